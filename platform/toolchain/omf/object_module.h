@@ -1,7 +1,7 @@
 // One object module as the assembler produces it and the linker consumes it: the
 // meaning of an OMF object, independent of how its records are laid out.
 //
-// omf.h turns an ObjectModule into OMF records and back; asm86 builds ObjectModules,
+// omf.h (this folder) turns an ObjectModule into OMF records and back; asm86 builds ObjectModules,
 // link86 reads them from any OMF producer (asm86, NASM's -f obj, ...).
 //
 // Indices are 0-based positions in the module's own vectors; OMF's 1-based indices are
