@@ -27,8 +27,8 @@ class Fpu {
   // multi-byte operands are read and written in `memory` (the machine's 1 MB) byte by
   // byte with the offset wrapping inside the segment. Returns false, changing nothing,
   // when the encoding lies outside the supported subset.
-  bool execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment,
-               std::uint16_t offset, std::span<std::uint8_t> memory);
+  bool execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment, std::uint16_t offset,
+               std::span<std::uint8_t> memory);
 
   // True once for each instruction that raised an exception which the control word
   // does not mask; the CPU then latches its NMI input.
@@ -47,6 +47,8 @@ class Fpu {
   };
 
   void run(const Instruction& instruction, const Operand& operand);
+  fpu_host::Outcome<fpu_host::Extended> source(const Instruction& instruction,
+                                               const Operand& operand);
   void load(const Instruction& instruction, const Operand& operand);
   void store(const Instruction& instruction, const Operand& operand);
   void arithmetic(const Instruction& instruction, const Operand& operand);
@@ -56,6 +58,7 @@ class Fpu {
   void load_control(const Operand& operand);
 
   unsigned top() const;
+  void set_top(unsigned top);
   Register& st(unsigned index);
   void push(const fpu_host::Extended& value, std::uint16_t exceptions);
   void pop(unsigned count);
