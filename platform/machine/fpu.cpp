@@ -112,8 +112,9 @@ constexpr Arithmetic kArithmetic[8] = {
 
 struct FpuInstruction {
   Action action;
-  std::optional<Format> memory = std::nullopt;  // the memory operand's format; none: ST(i)
-  std::uint8_t index = 0;                       // i of ST(i)
+  bool from_memory = false;           // the operand is in memory, not ST(i)
+  Format format = Format::kExtended;  // of the memory operand
+  std::uint8_t index = 0;             // i of ST(i)
   std::uint8_t pops = 0;
   std::uint8_t group = 0;    // reg field of an arithmetic instruction
   bool to_register = false;  // the result goes to ST(i) rather than ST
@@ -159,31 +160,34 @@ namespace {
 
 using Instruction = FpuInstruction;
 
-std::optional<Instruction> arithmetic_group(unsigned reg, std::optional<Format> memory,
-                                            unsigned index, bool to_register, unsigned pops) {
-  Instruction instruction{Action::kArithmetic,
-                          memory,
-                          static_cast<std::uint8_t>(index),
-                          static_cast<std::uint8_t>(pops),
-                          static_cast<std::uint8_t>(reg),
-                          to_register};
-  if (is_compare(reg)) {
-    if (to_register) return std::nullopt;
-    instruction.action = Action::kCompare;
-    instruction.pops = reg == 3 ? 1 : 0;
-  }
-  return instruction;
+Instruction in_memory(Action action, Format format, unsigned pops = 0) {
+  return {action, true, format, 0, static_cast<std::uint8_t>(pops)};
+}
+
+Instruction on_register(Action action, unsigned index = 0, unsigned pops = 0) {
+  return {action, false, Format::kExtended, static_cast<std::uint8_t>(index),
+          static_cast<std::uint8_t>(pops)};
+}
+
+// The arithmetic group; `base` carries the operand, the destination and the pops.
+std::optional<Instruction> arithmetic_group(unsigned reg, Instruction base) {
+  base.group = static_cast<std::uint8_t>(reg);
+  if (!is_compare(reg)) return base;
+  if (base.to_register) return std::nullopt;
+  base.action = Action::kCompare;
+  base.pops = reg == 3 ? 1 : 0;
+  return base;
 }
 
 // Loads and stores of one memory format: reg 0 load, 2 store, 3 store and pop.
 std::optional<Instruction> load_store(unsigned reg, Format format) {
   switch (reg) {
     case 0:
-      return Instruction{Action::kLoad, format};
+      return in_memory(Action::kLoad, format);
     case 2:
-      return Instruction{Action::kStore, format};
+      return in_memory(Action::kStore, format);
     case 3:
-      return Instruction{Action::kStore, format, 0, 1};
+      return in_memory(Action::kStore, format, 1);
     default:
       return std::nullopt;
   }
@@ -192,19 +196,19 @@ std::optional<Instruction> load_store(unsigned reg, Format format) {
 std::optional<Instruction> decode_memory(std::uint8_t opcode, unsigned reg) {
   switch (opcode) {
     case 0xD8:
-      return arithmetic_group(reg, Format::kSingle, 0, false, 0);
+      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kSingle));
     case 0xDC:
-      return arithmetic_group(reg, Format::kDouble, 0, false, 0);
+      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kDouble));
     case 0xD9:
-      if (reg == 5) return Instruction{Action::kLoadControl};
-      if (reg == 7) return Instruction{Action::kStoreControl};
+      if (reg == 5) return in_memory(Action::kLoadControl, Format::kInt16);
+      if (reg == 7) return in_memory(Action::kStoreControl, Format::kInt16);
       return load_store(reg, Format::kSingle);
     case 0xDB:
-      if (reg == 5) return Instruction{Action::kLoad, Format::kExtended};
-      if (reg == 7) return Instruction{Action::kStore, Format::kExtended, 0, 1};
+      if (reg == 5) return in_memory(Action::kLoad, Format::kExtended);
+      if (reg == 7) return in_memory(Action::kStore, Format::kExtended, 1);
       return load_store(reg, Format::kInt32);
     case 0xDD:
-      if (reg == 7) return Instruction{Action::kStoreStatus};
+      if (reg == 7) return in_memory(Action::kStoreStatus, Format::kInt16);
       return load_store(reg, Format::kDouble);
     case 0xDF:
       return load_store(reg, Format::kInt16);
@@ -215,39 +219,42 @@ std::optional<Instruction> decode_memory(std::uint8_t opcode, unsigned reg) {
 
 std::optional<Instruction> decode_register(std::uint8_t opcode, std::uint8_t modrm) {
   const unsigned reg = (modrm >> 3) & 7;
-  const auto i = static_cast<std::uint8_t>(modrm & 7);
+  const unsigned i = modrm & 7;
+  Instruction to_st_i = on_register(Action::kArithmetic, i);
+  to_st_i.to_register = true;
   switch (opcode) {
     case 0xD8:
-      return arithmetic_group(reg, std::nullopt, i, false, 0);
+      return arithmetic_group(reg, on_register(Action::kArithmetic, i));
     case 0xDC:
-      return arithmetic_group(reg, std::nullopt, i, true, 0);
+      return arithmetic_group(reg, to_st_i);
     case 0xDE:
-      if (modrm == 0xD9) return Instruction{Action::kCompare, std::nullopt, 1, 2};
-      return arithmetic_group(reg, std::nullopt, i, true, 1);
+      if (modrm == 0xD9) return on_register(Action::kCompare, 1, 2);  // FCOMPP
+      to_st_i.pops = 1;
+      return arithmetic_group(reg, to_st_i);
     case 0xD9:
-      if (reg == 0) return Instruction{Action::kLoad, std::nullopt, i};
-      if (reg == 1) return Instruction{Action::kExchange, std::nullopt, i};
+      if (reg == 0) return on_register(Action::kLoad, i);
+      if (reg == 1) return on_register(Action::kExchange, i);
       switch (modrm) {
         case 0xE0:
-          return Instruction{Action::kChangeSign};
+          return on_register(Action::kChangeSign);
         case 0xE1:
-          return Instruction{Action::kAbsolute};
+          return on_register(Action::kAbsolute);
         case 0xE4:
-          return Instruction{Action::kTest};
+          return on_register(Action::kTest);
         case 0xE8:
-          return Instruction{Action::kLoadOne};
+          return on_register(Action::kLoadOne);
         case 0xEE:
-          return Instruction{Action::kLoadZero};
+          return on_register(Action::kLoadZero);
         default:
           return std::nullopt;
       }
     case 0xDB:
-      if (modrm == 0xE2) return Instruction{Action::kClearExceptions};
-      if (modrm == 0xE3) return Instruction{Action::kInit};
+      if (modrm == 0xE2) return on_register(Action::kClearExceptions);
+      if (modrm == 0xE3) return on_register(Action::kInit);
       return std::nullopt;
     case 0xDD:
-      if (reg == 2) return Instruction{Action::kStore, std::nullopt, i};
-      if (reg == 3) return Instruction{Action::kStore, std::nullopt, i, 1};
+      if (reg == 2) return on_register(Action::kStore, i);
+      if (reg == 3) return on_register(Action::kStore, i, 1);
       return std::nullopt;
     default:
       return std::nullopt;
@@ -359,14 +366,14 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
 // The instruction's source: its memory operand, converted with the exceptions that
 // raised, or ST(i).
 fpu_host::Outcome<Extended> Fpu::source(const Instruction& instruction, const Operand& operand) {
-  if (instruction.memory) {
-    return fpu_host::load(*instruction.memory, operand.read(*instruction.memory), host_control());
+  if (instruction.from_memory) {
+    return fpu_host::load(instruction.format, operand.read(instruction.format), host_control());
   }
   return {st(instruction.index).value, 0};
 }
 
 void Fpu::load(const Instruction& instruction, const Operand& operand) {
-  if (!instruction.memory && st(instruction.index).empty) return push(kIndefinite, kInvalid);
+  if (!instruction.from_memory && st(instruction.index).empty) return push(kIndefinite, kInvalid);
   const auto loaded = source(instruction, operand);
   push(loaded.value, loaded.status);
 }
@@ -374,13 +381,13 @@ void Fpu::load(const Instruction& instruction, const Operand& operand) {
 void Fpu::store(const Instruction& instruction, const Operand& operand) {
   std::uint16_t exceptions = st(0).empty ? kInvalid : 0;
   const Extended value = st(0).empty ? kIndefinite : st(0).value;
-  if (instruction.memory) {
-    const auto stored = fpu_host::store(*instruction.memory, value, host_control());
+  if (instruction.from_memory) {
+    const auto stored = fpu_host::store(instruction.format, value, host_control());
     exceptions |= stored.status;
     // Into memory, an unmasked overflow or underflow stops the store as well.
     const auto stopping = static_cast<std::uint16_t>(exceptions & ~fpu_host::kPrecision);
     if (unmasked(stopping)) return raise(stopping);
-    operand.write(*instruction.memory, stored.value);
+    operand.write(instruction.format, stored.value);
   } else {
     if (unmasked(exceptions)) return raise(exceptions);
     st(instruction.index) = Register{value, false};
@@ -390,7 +397,7 @@ void Fpu::store(const Instruction& instruction, const Operand& operand) {
 }
 
 void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
-  const bool stack_fault = st(0).empty || (!instruction.memory && st(instruction.index).empty);
+  const bool stack_fault = st(0).empty || (!instruction.from_memory && st(instruction.index).empty);
   fpu_host::Outcome<Extended> result{kIndefinite, kInvalid};
   if (!stack_fault) {
     const auto other = source(instruction, operand);
@@ -409,7 +416,7 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
 void Fpu::compare(const Instruction& instruction, const Operand& operand) {
   const bool test = instruction.action == Action::kTest;
   const bool stack_fault =
-      st(0).empty || (!test && !instruction.memory && st(instruction.index).empty);
+      st(0).empty || (!test && !instruction.from_memory && st(instruction.index).empty);
   std::uint16_t outcome = kInvalid | kConditions;  // unordered
   if (!stack_fault) {
     const auto other = test ? fpu_host::Outcome<Extended>{kZero, 0} : source(instruction, operand);
