@@ -31,7 +31,9 @@ class Fpu {
                std::span<std::uint8_t> memory);
 
   // True once for each instruction that raised an exception which the control word
-  // does not mask; the CPU then latches its NMI input.
+  // does not mask (an FLDCW that unmasks an exception whose flag is already set counts
+  // as raising it); the CPU then latches its NMI input. With the interrupt-enable mask
+  // (control word bit 7) set, the status word's bit 7 is set but no request is made.
   bool take_interrupt_request();
 
   std::uint16_t control_word() const;
