@@ -22,6 +22,16 @@ class DosTextReader {
   bool open(const char* name);
   void close();
 
+  // Reads at most `limit` characters into `out`, ending after a newline;
+  // returns how many. 0 once the text has ended.
+  std::size_t read_line(char* out, std::size_t limit);
+
+  // True when a read error, not the end of the file, ended the text.
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr unsigned char kEndOfText = 0x1A;  // Ctrl-Z
+
   // The next character of the text, or -1 once the text has ended: at the end
   // of the file, at a Ctrl-Z, or at a read error.
   int get() {
@@ -34,16 +44,6 @@ class DosTextReader {
     }
     return get_slow();
   }
-
-  // Reads at most `limit` characters into `out`, ending after a newline;
-  // returns how many. 0 once the text has ended.
-  std::size_t read_line(char* out, std::size_t limit);
-
-  // True when a read error, not the end of the file, ended the text.
-  bool failed() const { return failed_; }
-
- private:
-  static constexpr unsigned char kEndOfText = 0x1A;  // Ctrl-Z
 
   int get_slow();
   bool fill();
