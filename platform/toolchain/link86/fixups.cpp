@@ -171,9 +171,10 @@ class FixupApplier {
     return group.frame;
   }
 
+  // The word at a location, as a signed addend.
   std::int64_t word_at(std::uint32_t location) const {
     const auto& image = context_.result.image;
-    return image[location] | (image[location + 1] << 8);
+    return static_cast<std::int16_t>(image[location] | (image[location + 1] << 8));
   }
 
   void put_word(std::uint32_t location, std::uint16_t value) {
