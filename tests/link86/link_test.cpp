@@ -321,6 +321,26 @@ TEST(Link, LocalSymbolsResolveWithinTheirModuleOnly) {
   EXPECT_EQ(unresolved.errors[0], "link86: error: unresolved external HELPER (referenced in c.obj)");
 }
 
+TEST(Link, AbsoluteSymbolsNeedNoRelocation) {
+  ObjectModule constants;
+  constants.name = "constants";
+  PublicDef limit = public_symbol("LIMIT", -1, 0x1234);
+  limit.absolute_frame = 0xB800;
+  constants.publics = {limit};
+  ObjectModule user;
+  user.name = "user";
+  user.segments = {segment("_TEXT", "CODE", Align::kWord, Combine::kPublic, 4)};
+  user.externs = {{"LIMIT", false}};
+  user.data = {data(0, 0, {0, 0, 0, 0},
+                    {fixup(0, FixupLocation::kOffset, TargetKind::kExternal, 0),
+                     fixup(2, FixupLocation::kBase, TargetKind::kExternal, 0)})};
+  const LinkResult result = link({as_file("user.obj", user), as_file("constants.obj", constants)});
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  EXPECT_EQ(word_at(result.image, 0), 0x1234);
+  EXPECT_EQ(word_at(result.image, 2), 0xB800);
+  EXPECT_TRUE(result.relocations.empty());
+}
+
 TEST(Link, ProgramLevelErrors) {
   const auto code = [](const std::string& name, Combine combine, std::uint32_t length) {
     ObjectModule m;
