@@ -179,7 +179,7 @@ TEST(Link, SegmentsCombineByNameAndClassAndOrderByClass) {
     SCOPED_TRACE(c.what);
     std::vector<LinkInput> inputs;
     for (std::size_t i = 0; i < c.segments.size(); ++i) {
-      inputs.push_back(as_file("m" + std::to_string(i) + ".obj",
+      inputs.push_back(as_file(std::string("m").append(std::to_string(i)).append(".obj"),
                                one_segment("m", c.segments[i], static_cast<std::uint8_t>(i + 1))));
     }
     const LinkResult result = link(inputs);
