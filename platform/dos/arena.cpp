@@ -112,6 +112,7 @@ ArenaAnswer Arena::free(std::uint16_t segment) {
   });
   if (!known) return {.error = error::kInvalidBlock};
   machine_->write_word(static_cast<std::uint16_t>(segment - 1), 1, 0);
+  coalesce();
   return {};
 }
 
@@ -147,6 +148,7 @@ void Arena::free_owned_by(std::uint16_t owner) {
     for (const MemoryBlock& block : *chain) {
       if (block.owner == owner) machine_->write_word(static_cast<std::uint16_t>(block.segment - 1), 1, 0);
     }
+    coalesce();
   }
 }
 

@@ -32,6 +32,7 @@ class Arena {
 
   // First fit. A request larger than every free block fails with the largest free size.
   ArenaAnswer allocate(std::uint16_t paragraphs, std::uint16_t owner);
+  // Freeing joins the block with free neighbours at once.
   ArenaAnswer free(std::uint16_t segment);
   // Grows into a free block that follows, or shrinks, in place.
   ArenaAnswer resize(std::uint16_t segment, std::uint16_t paragraphs);
