@@ -63,34 +63,29 @@ print_newline ENDP
 ; Right after an INT 21h call, DX = a label ended by '$': prints the label, the carry
 ; as 0 or 1, AX and BX, and a line end.
 print_answer PROC NEAR
-        push    ax
-        push    bx
         push    dx
-        push    bx
-        push    ax
-        mov     al, '0'
-        adc     al, 0
-        call    print_string
+        call    label_and_carry
         mov     dl, ' '
         call    print_char
-        mov     dl, al
-        call    print_char
-        mov     dl, ' '
-        call    print_char
-        pop     ax
         call    print_hex
         call    print_char
-        pop     ax
+        xchg    ax, bx
         call    print_hex
+        xchg    ax, bx
         call    print_newline
         pop     dx
-        pop     bx
-        pop     ax
         ret
 print_answer ENDP
 
 ; The same with the label and the carry only.
 print_carry PROC NEAR
+        call    label_and_carry
+        call    print_newline
+        ret
+print_carry ENDP
+
+; DX = label, carry flag: prints the label, a blank and the carry as 0 or 1.
+label_and_carry PROC NEAR
         push    ax
         push    dx
         mov     al, '0'
@@ -100,11 +95,10 @@ print_carry PROC NEAR
         call    print_char
         mov     dl, al
         call    print_char
-        call    print_newline
         pop     dx
         pop     ax
         ret
-print_carry ENDP
+label_and_carry ENDP
 
 _TEXT   ENDS
         END
