@@ -31,7 +31,7 @@ TEST_F(FpuTest, ArithmeticExceptionsMaskedAndUnmasked) {
     std::uint8_t modrm;  // DE xx
     Extended masked;
     std::uint16_t masked_flags;
-    Extended unmasked;  // the result when the flag is unmasked; unused when the
+    Extended unmasked;             // the result when the flag is unmasked; unused when the
     std::uint16_t unmasked_flags;  // instruction must not complete (flag I, D or Z)
   };
   const Case cases[] = {
@@ -43,8 +43,15 @@ TEST_F(FpuTest, ArithmeticExceptionsMaskedAndUnmasked) {
       {"-1 / 0", kZ, extended(-1), extended(0), 0xF9, {kInfinity.significand, 0xFFFF}, kZ, {}, kZ},
       // Unmasked, an overflow or underflow into a register wraps the exponent by 24576.
       {"max * 2", kO, kMax, extended(2), 0xC9, kInfinity, kO | kP, {kMax.significand, 0x1FFF}, kO},
-      {"smallest / 2", kU, kAlmostSmallest, extended(2), 0xF9, {0x4000000000000000, 0}, kU | kP,
-       {0x8000000000000001, 0x6000}, kU},
+      {"smallest / 2",
+       kU,
+       kAlmostSmallest,
+       extended(2),
+       0xF9,
+       {0x4000000000000000, 0},
+       kU | kP,
+       {0x8000000000000001, 0x6000},
+       kU},
       {"1 / 3", kP, extended(1), extended(3), 0xF9, extended(1.0L / 3), kP, extended(1.0L / 3), kP},
   };
   for (const Case& c : cases) {
@@ -249,6 +256,48 @@ TEST_F(FpuTest, UnmaskingARaisedFlagRequestsTheInterrupt) {
   EXPECT_FALSE(fpu_.take_interrupt_request());
   load_control(unmasking(kP));
   expect_interrupt(fpu_, true);
+}
+
+}  // namespace
+}  // namespace fpu_test
+
+namespace fpu_test {
+namespace {
+
+// The host's own x87 state: control word, status word and tag word (FNSTENV layout).
+struct HostUnit {
+  std::uint16_t control, status, tags;
+};
+
+HostUnit host_unit() {
+  std::uint16_t environment[14];
+  asm volatile("fnstenv %0\n\tfldenv %0" : "+m"(environment));
+  return {environment[0], environment[2], environment[4]};
+}
+
+TEST_F(FpuTest, LeavesTheHostUnitAsItFoundIt) {
+  const HostUnit before = host_unit();
+  load_control(0x0340);  // every exception unmasked: the host computes unmasked too
+  const Extended tiny{0x8000000000000001, 0x0001};
+  const Extended huge{0xFFFFFFFFFFFFFFFF, 0x7FFE};
+  for (const Extended& value : {tiny, huge}) {
+    push(value);
+    push(value);
+    run(0xDC, 0xC9);           // FMUL ST(1), ST: underflow or overflow, wrapped
+    run(0xDE, 0xF9);           // FDIVP
+    run(0xD9, mem(2), 0x100);  // FST m32: stopped by the unmasked exception
+    run(0xDF, mem(2), 0x100);  // FIST m16: invalid
+    run(0xD8, 0xD1);           // FCOM ST(1)
+    run(0xDE, 0xD9);           // FCOMPP
+  }
+  EXPECT_NE(flags() & (kO | kU | kI), 0);
+  const HostUnit after = host_unit();
+  EXPECT_EQ(after.control, before.control);
+  EXPECT_EQ(after.tags, before.tags) << "nothing left on the host's stack";
+  EXPECT_EQ(after.status & 0xFF, 0) << "no exception left pending on the host";
+  volatile long double third = 1.0L;
+  third = third / 3;  // would trap if the host unit were left unmasked with a flag set
+  EXPECT_EQ(third, 1.0L / 3);
 }
 
 }  // namespace
