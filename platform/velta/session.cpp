@@ -108,6 +108,30 @@ struct Session::State {
     r.flags = kParentFlags;
   }
 
+  // Bytes at segment:offset, the offset wrapping inside the segment as the 8086 has it.
+  void write_in_segment(std::uint16_t segment, std::uint16_t offset,
+                        std::span<const std::uint8_t> bytes) {
+    if (offset + bytes.size() <= 0x10000) {
+      machine.write_bytes(machine::physical(segment, offset), bytes);
+      return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      machine.write_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i)),
+                         bytes[i]);
+    }
+  }
+
+  void read_in_segment(std::uint16_t segment, std::uint16_t offset,
+                       std::span<std::uint8_t> bytes) const {
+    if (offset + bytes.size() <= 0x10000) {
+      machine.read_bytes(machine::physical(segment, offset), bytes);
+      return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = machine.read_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i)));
+    }
+  }
+
   void push_word(machine::Registers& r, std::uint16_t value) {
     r.sp = static_cast<std::uint16_t>(r.sp - 2);
     machine.write_word(r.ss, r.sp, value);
@@ -265,9 +289,7 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
   const machine::FarAddress stack = block_stack(*this, s.segment(), options.stack);
   r.ss = stack.segment;
   r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    s.machine.write_byte(machine::physical(r.ss, static_cast<std::uint16_t>(r.sp + i)), block[i]);
-  }
+  s.write_in_segment(r.ss, r.sp, block);
   // The far call: return address, segment word above offset word.
   s.push_word(r, s.segment());
   s.push_word(r, kCallReturn);
@@ -294,10 +316,7 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
     into.registers = r;
     if (into.status == Status::kOk && result_size != 0) {
       into.result.resize(result_size);
-      for (std::uint16_t i = 0; i < result_size; ++i) {
-        into.result[i] =
-            s.machine.read_byte(machine::physical(r.ss, static_cast<std::uint16_t>(r.sp + i)));
-      }
+      s.read_in_segment(r.ss, r.sp, into.result);
     }
     s.own_state(r);
     return;
