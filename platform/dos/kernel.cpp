@@ -197,6 +197,7 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   fields.critical_error = vector(*machine_, 0x24);
   fields.cpm_call = kCpmEntry;
   fields.tail = request.tail;
+  machine_->read_bytes(physical(request.parent_psp, kHandleTableOffset), fields.handles);
   write_psp(*machine_, psp, fields);
   set_vector(*machine_, 0x22, request.terminate);
 

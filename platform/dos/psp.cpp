@@ -29,10 +29,7 @@ void write_psp(machine::Machine& machine, std::uint16_t segment, const PspFields
   write_far(machine, segment, 0x0E, fields.ctrl_break);      // 0Eh: Ctrl-Break handler
   write_far(machine, segment, 0x12, fields.critical_error);  // 12h: critical-error handler
   machine.write_word(segment, 0x16, fields.parent);          // 16h: parent's PSP
-  // 18h: the handle table. 0 to 2 are the console (CON), 3 AUX, 4 PRN, the rest closed.
-  const std::array<std::uint8_t, kHandleCount> handles = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  machine.write_bytes(machine::physical(segment, kHandleTableOffset), handles);
+  machine.write_bytes(machine::physical(segment, kHandleTableOffset), fields.handles);  // 18h
   machine.write_word(segment, 0x2C, fields.environment);  // 2Ch: environment segment
   // 2Eh: SS:SP at the last INT 21h call, written when the program starts a child.
   machine.write_word(segment, 0x32, kHandleCount);        // 32h: size of the handle table

@@ -74,6 +74,7 @@ TEST(Programs, ParentExecsChildAndReadsItsReturnCode) {
             "PARENT " + parent_psp + "\r\n" +
                 "REFUSED 1 0005 " + out.substr(out.find("REFUSED") + 15, 4) + "\r\n" +
                 "CHILD [ from parent] PSP " + child_psp + " PARENT " + parent_psp + "\r\n" +
+                "HANDLE4 1 0006 0004\r\n" +  // closed by the parent before EXEC
                 "RETURNED 0 002A 0000\r\n" + "STACK SAME\r\n" + "AGAIN 0 0000 0000\r\n");
   // The child's memory went back to the arena when it ended.
   const auto blocks = g->dos->memory_blocks();
