@@ -79,8 +79,7 @@ class Kernel {
   void set_zero(bool on);
   void fail(std::uint16_t code);
   void unsupported(std::uint16_t function, bool has_subfunction);
-  void write_console(int handle, std::uint16_t segment, std::uint16_t offset,
-                     std::uint16_t count);
+  void write_console(int handle, std::uint16_t segment, std::uint16_t offset, std::uint16_t count);
   void put_character(std::uint8_t c);  // AL = the character, as functions 02h and 06h leave it
   void print_dollar_string();
   void write_handle();

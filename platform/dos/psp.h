@@ -20,9 +20,9 @@ inline constexpr std::uint16_t kHandleCount = 20;
 inline constexpr std::uint8_t kClosedHandle = 0xFF;
 
 struct PspFields {
-  std::uint16_t top = 0;          // first segment after the program's memory block
-  std::uint16_t parent = 0;       // parent's PSP segment
-  std::uint16_t environment = 0;  // environment segment
+  std::uint16_t top = 0;               // first segment after the program's memory block
+  std::uint16_t parent = 0;            // parent's PSP segment
+  std::uint16_t environment = 0;       // environment segment
   machine::FarAddress terminate;       // where the program returns when it ends
   machine::FarAddress ctrl_break;      // vector 23h when it started
   machine::FarAddress critical_error;  // vector 24h when it started

@@ -16,11 +16,16 @@ namespace {
 constexpr std::uint8_t kDollar = '$';
 // IOCTL device information word: character device, not at end of file, special console
 // output, and for CON also the console input and output bits.
-constexpr std::array<std::uint16_t, 5> kDeviceInformation = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA0C0};
+constexpr std::array<std::uint16_t, 5> kDeviceInformation = {0x80D3, 0x80D3, 0x80D3, 0x80C0,
+                                                             0xA0C0};
 constexpr std::uint16_t kFirstFileHandle = 5;
 
-std::uint8_t high(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
-std::uint8_t low(std::uint16_t value) { return static_cast<std::uint8_t>(value); }
+std::uint8_t high(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value >> 8);
+}
+std::uint8_t low(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value);
+}
 
 }  // namespace
 
@@ -48,12 +53,12 @@ void Kernel::fail(std::uint16_t code) {
 }
 
 void Kernel::unsupported(std::uint16_t function, bool has_subfunction) {
-  const std::uint16_t key = has_subfunction ? function : static_cast<std::uint16_t>(function & 0xFF00);
+  const std::uint16_t key =
+      has_subfunction ? function : static_cast<std::uint16_t>(function & 0xFF00);
   if (reported_.insert(key).second) {
-    diagnose(has_subfunction
-                 ? format("INT 21h function %02Xh subfunction %02Xh is not supported", high(function),
-                          low(function))
-                 : format("INT 21h function %02Xh is not supported", high(function)));
+    diagnose(has_subfunction ? format("INT 21h function %02Xh subfunction %02Xh is not supported",
+                                      high(function), low(function))
+                             : format("INT 21h function %02Xh is not supported", high(function)));
   }
   fail(error::kInvalidFunction);
 }
@@ -85,9 +90,8 @@ void Kernel::print_dollar_string() {
   machine::Registers& r = machine_->registers();
   // Up to the dollar sign, within the segment; a string without one prints nothing.
   std::uint32_t length = 0;
-  while (length < 0x10000 &&
-         machine_->read_byte(machine::physical(r.ds, static_cast<std::uint16_t>(r.dx + length))) !=
-             kDollar) {
+  while (length < 0x10000 && machine_->read_byte(machine::physical(
+                                 r.ds, static_cast<std::uint16_t>(r.dx + length))) != kDollar) {
     ++length;
   }
   if (length < 0x10000) write_console(1, r.ds, r.dx, static_cast<std::uint16_t>(length));
@@ -235,7 +239,8 @@ void Kernel::exec_from_guest() {
   machine::Registers& r = machine_->registers();
   std::string name;
   for (std::uint16_t i = 0; i < 128; ++i) {
-    const std::uint8_t c = machine_->read_byte(machine::physical(r.ds, static_cast<std::uint16_t>(r.dx + i)));
+    const std::uint8_t c =
+        machine_->read_byte(machine::physical(r.ds, static_cast<std::uint16_t>(r.dx + i)));
     if (c == 0) break;
     name.push_back(static_cast<char>(c));
   }
@@ -264,7 +269,8 @@ void Kernel::exec_from_guest() {
                           environment != 0 ? environment : machine_->read_word(current_psp_, 0x2C),
                       .terminate = back};
   for (std::uint16_t i = 0; i < request.tail.size(); ++i) {
-    request.tail[i] = machine_->read_byte(machine::physical(tail.segment, static_cast<std::uint16_t>(tail.offset + i)));
+    request.tail[i] = machine_->read_byte(
+        machine::physical(tail.segment, static_cast<std::uint16_t>(tail.offset + i)));
   }
   const Loaded loaded = load(request);
   if (loaded.error != 0) {
