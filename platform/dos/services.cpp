@@ -29,22 +29,15 @@ std::uint8_t low(std::uint16_t value) {
 
 }  // namespace
 
-void Kernel::set_carry(bool on) {
+void Kernel::set_frame_flag(std::uint16_t mask, bool on) {
   const machine::Registers& r = machine_->registers();
   const auto at = static_cast<std::uint16_t>(r.sp + 4);
   const std::uint16_t flags = machine_->read_word(r.ss, at);
-  machine_->write_word(r.ss, at,
-                       static_cast<std::uint16_t>(on ? flags | machine::flag::kCarry
-                                                     : flags & ~machine::flag::kCarry));
+  machine_->write_word(r.ss, at, static_cast<std::uint16_t>(on ? flags | mask : flags & ~mask));
 }
 
-void Kernel::set_zero(bool on) {
-  const machine::Registers& r = machine_->registers();
-  const auto at = static_cast<std::uint16_t>(r.sp + 4);
-  const std::uint16_t flags = machine_->read_word(r.ss, at);
-  machine_->write_word(r.ss, at,
-                       static_cast<std::uint16_t>(on ? flags | machine::flag::kZero
-                                                     : flags & ~machine::flag::kZero));
+void Kernel::set_carry(bool on) {
+  set_frame_flag(machine::flag::kCarry, on);
 }
 
 void Kernel::fail(std::uint16_t code) {
@@ -103,9 +96,9 @@ void Kernel::write_handle() {
   if (r.bx >= kHandleCount || machine_->read_byte(handle_slot(r.bx)) == kClosedHandle) {
     return fail(error::kInvalidHandle);
   }
-  if (r.bx >= kFirstFileHandle || r.bx == 3 || r.bx == 4) {
+  if (r.bx >= 3) {
     // AUX and PRN lead nowhere here; refusing keeps the program from losing output quietly.
-    if (reported_.insert(static_cast<std::uint16_t>(0x4000 | r.bx)).second) {
+    if (refused_handles_.insert(r.bx).second) {
       diagnose(format("INT 21h function 40h: handle %u leads to no device here", r.bx));
     }
     return fail(error::kAccessDenied);
@@ -146,7 +139,7 @@ Kernel::Outcome Kernel::int21() {
     case 0x06:  // direct console I/O: DL = FFh asks for input, of which there is none
       if (low(r.dx) == 0xFF) {
         r.ax &= 0xFF00;
-        set_zero(true);
+        set_frame_flag(machine::flag::kZero, true);
       } else {
         put_character(low(r.dx));
       }
