@@ -91,8 +91,11 @@ void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool rede
     error(s.name + " is declared EXTRN and cannot be defined here");
     return;
   }
-  bool first_this_pass = s.defined_pass != pass_;
-  if (first_this_pass && (s.kind != kind || !(s.value == value))) changed_ = true;
+  // Forward references see the value from the pass before; a change means another pass.
+  if (s.defined_pass != pass_) {
+    if (s.kind != kind || !(s.first_value == value)) changed_ = true;
+    s.first_value = value;
+  }
   s.kind = kind;
   s.value = value;
   s.defined_pass = pass_;
