@@ -1,5 +1,5 @@
 ; The sample routine set as compiled for the 8086: one module, one code
-; segment, the routines in the order of samples.f.  Routine 10 (DSPLIT)
+; segment, the routines in the order of routines.f.  Routine 10 (DSPLIT)
 ; therefore lies between routine 3 (IMAT34) and routine 4 (IZERO); the
 ; routine table, not this order, gives the routine numbers.
 ;
@@ -13,7 +13,7 @@
 ; back in DX:AX, INTEGER*2 in AX, COMPLEX and CHARACTER in the result
 ; area with its far address in DX:AX.
 
-        TITLE   samples
+        TITLE   routines
 
 SAMPLES_TEXT    SEGMENT  BYTE PUBLIC 'CODE'
 SAMPLES_TEXT    ENDS
