@@ -48,6 +48,8 @@ class VeltaSampleSet final : public SampleSet {
   // CallFailed unless it returned with status ok.
   void call(std::string_view name, std::span<const velta::Argument> arguments,
             std::uint16_t character_length = 0);
+  // Keeps the call's output; throws CallFailed unless it returned with status ok.
+  void check(std::string_view name);
 
   velta::Session& session_;
   std::vector<velta::Definition> definitions_;
