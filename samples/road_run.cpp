@@ -51,7 +51,9 @@ std::string complex(samples::Complex c) {
   return out.str();
 }
 
-std::string logical(std::int32_t value) { return value != 0 ? ".TRUE." : ".FALSE."; }
+std::string logical(std::int32_t value) {
+  return value != 0 ? ".TRUE." : ".FALSE.";
+}
 
 // One call: its heading, then status, result, changed arguments and console output.
 class Report {
@@ -62,8 +64,9 @@ class Report {
             const std::function<std::string()>& run,
             const std::function<std::string()>& changed = {}) {
     const auto& d = set_.definition(name);
-    std::cout << "\n" << d.number << "  " << velta::type_word(d.type) << " " << name << "("
-              << arguments << ")\n";
+    std::cout << "\n"
+              << d.number << "  " << velta::type_word(d.type) << " " << name << "(" << arguments
+              << ")\n";
     std::string result;
     try {
       result = run();
@@ -74,8 +77,7 @@ class Report {
     }
     const auto& r = set_.last_call();
     std::cout << "   status   " << static_cast<unsigned>(r.status) << " ("
-              << velta::to_string(r.status) << "), " << r.instructions
-              << " instructions\n";
+              << velta::to_string(r.status) << "), " << r.instructions << " instructions\n";
     if (!result.empty()) std::cout << "   result   " << result << "\n";
     if (changed) std::cout << "   changed  " << changed() << "\n";
     for (const auto& record : samples::split_records(r.output))
@@ -113,27 +115,50 @@ int run(const char* executable, const char* definitions_file) {
               [&] { return std::to_string(set.imult(65536, 65536)) + " (low 32 bits)"; });
 
   std::int32_t n = -2147483647 - 1;
-  report.call("INEG", "N = -5", [&] { n = -5; set.ineg(n); return std::string(); },
-              [&] { return "N = " + std::to_string(n); });
-  report.call("INEG", "N = -2147483648",
-              [&] { n = -2147483647 - 1; set.ineg(n); return std::string(); },
-              [&] { return "N = " + std::to_string(n) + " (no positive counterpart)"; });
+  report.call(
+      "INEG", "N = -5",
+      [&] {
+        n = -5;
+        set.ineg(n);
+        return std::string();
+      },
+      [&] { return "N = " + std::to_string(n); });
+  report.call(
+      "INEG", "N = -2147483648",
+      [&] {
+        n = -2147483647 - 1;
+        set.ineg(n);
+        return std::string();
+      },
+      [&] { return "N = " + std::to_string(n) + " (no positive counterpart)"; });
 
   samples::Matrix34 a = {1000, 4, 7, 2, -100, 8, 3, 6, 9, 0, 1, 12};
-  report.call("IMAT34", "A(3, 4) = " + list(a) + " in memory order",
-              [&] { set.imat34(a); return std::string(); },
-              [&] { return "A = " + list(a); });
-  report.call("IMAT34", "A(3, 4) = " + list(a),
-              [&] { set.imat34(a); return std::string(); },
-              [&] { return "A = " + list(a); });
+  report.call(
+      "IMAT34", "A(3, 4) = " + list(a) + " in memory order",
+      [&] {
+        set.imat34(a);
+        return std::string();
+      },
+      [&] { return "A = " + list(a); });
+  report.call(
+      "IMAT34", "A(3, 4) = " + list(a),
+      [&] {
+        set.imat34(a);
+        return std::string();
+      },
+      [&] { return "A = " + list(a); });
 
   report.call("IZERO", "", [&] { return std::to_string(set.izero()); });
 
   samples::Vector10 x, y, z{};
   for (int i = 0; i < 10; ++i) x[i] = 0.5f * static_cast<float>(i + 1), y[i] = 0.25f;
-  report.call("RVADD", "X = " + list(x) + "; Y = " + list(y) + "; Z",
-              [&] { set.rvadd(x, y, z); return std::string(); },
-              [&] { return "Z = " + list(z); });
+  report.call(
+      "RVADD", "X = " + list(x) + "; Y = " + list(y) + "; Z",
+      [&] {
+        set.rvadd(x, y, z);
+        return std::string();
+      },
+      [&] { return "Z = " + list(z); });
 
   const samples::Complex c1{1, 2}, c2{3, 4};
   report.call("CXADD", complex(c1) + ", " + complex(c2), [&] {
@@ -143,15 +168,18 @@ int run(const char* executable, const char* definitions_file) {
   });
 
   for (const auto& [p, q] : {std::pair{1, 1}, {1, 0}, {0, 1}})
-    report.call("LAND", logical(p) + ", " + logical(q),
-                [&] { return logical(set.land(p, q)); });
+    report.call("LAND", logical(p) + ", " + logical(q), [&] { return logical(set.land(p, q)); });
 
   samples::Chars15 to, from;
   std::memcpy(to.data(), "...............", 15);
   std::memcpy(from.data(), "FORTRAN STRINGS", 15);
-  report.call("CHCOPY", "TO = " + quoted(to) + ", FROM = " + quoted(from),
-              [&] { set.chcopy(to, from); return std::string(); },
-              [&] { return "TO = " + quoted(to); });
+  report.call(
+      "CHCOPY", "TO = " + quoted(to) + ", FROM = " + quoted(from),
+      [&] {
+        set.chcopy(to, from);
+        return std::string();
+      },
+      [&] { return "TO = " + quoted(to); });
 
   samples::Chars12 name;
   std::memcpy(name.data(), "VELTA USERS!", 12);
@@ -159,15 +187,17 @@ int run(const char* executable, const char* definitions_file) {
 
   samples::Doubles23 source = {1, 2, 3, 4, 5, 6};
   samples::Doubles3 first{}, second{};
-  report.call("DSPLIT", "A, B, C(2, 3) = " + list(source) + " in memory order",
-              [&] { set.dsplit(first, second, source); return std::string(); },
-              [&] { return "A = " + list(first) + "; B = " + list(second); });
+  report.call(
+      "DSPLIT", "A, B, C(2, 3) = " + list(source) + " in memory order",
+      [&] {
+        set.dsplit(first, second, source);
+        return std::string();
+      },
+      [&] { return "A = " + list(first) + "; B = " + list(second); });
 
   const velta::EndResult end = session.end();
-  std::cout << "\nHost ended with exit status " << unsigned{end.exit_status}
-            << "; vectors 0 and 2 "
-            << (end.vectors == session.vectors_before_start() ? "given back"
-                                                               : "NOT given back")
+  std::cout << "\nHost ended with exit status " << unsigned{end.exit_status} << "; vectors 0 and 2 "
+            << (end.vectors == session.vectors_before_start() ? "given back" : "NOT given back")
             << ".\n";
   return report.failures() == 0 ? 0 : 1;
 }

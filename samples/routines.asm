@@ -29,9 +29,6 @@ DGROUP  GROUP   CONST, _BSS, _DATA
         PUBLIC  IMULT, INEG, IMAT34, DSPLIT, IZERO
         PUBLIC  RVADD, CXADD, LAND, CHCOPY, GREET
 
-        EXTRN   FRTIMUL:FAR     ; 32-bit multiply: DX:AX = low 32 bits
-        EXTRN   FRTWRITE:FAR    ; one formatted WRITE statement
-
 ; Compiled descriptions of the two WRITE statements: unit, item count,
 ; one kind byte and length word per item, then the format text.
 CONST   SEGMENT
@@ -63,6 +60,8 @@ RV_I            DD      ?
 _BSS    ENDS
 
 SAMPLES_TEXT    SEGMENT
+        EXTRN   FRTIMUL:FAR     ; 32-bit multiply: DX:AX = low 32 bits
+        EXTRN   FRTWRITE:FAR    ; one formatted WRITE statement
 
 ; INTEGER FUNCTION IMULT(I, J)
 IMULT   PROC    FAR

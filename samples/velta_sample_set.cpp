@@ -19,8 +19,7 @@ velta::Argument bytes_of(T& value) {
 
 }  // namespace
 
-VeltaSampleSet::VeltaSampleSet(velta::Session& session,
-                               std::vector<velta::Definition> definitions)
+VeltaSampleSet::VeltaSampleSet(velta::Session& session, std::vector<velta::Definition> definitions)
     : session_(session), definitions_(std::move(definitions)) {}
 
 const velta::Definition& VeltaSampleSet::definition(std::string_view name) const {
@@ -32,8 +31,8 @@ const velta::Definition& VeltaSampleSet::definition(std::string_view name) const
 void VeltaSampleSet::call(std::string_view name, std::span<const velta::Argument> arguments,
                           std::uint16_t character_length) {
   const velta::Definition& d = definition(name);
-  session_.call(static_cast<std::int16_t>(d.number), arguments, velta::result_area_size(d.type, character_length),
-                last_);
+  session_.call(static_cast<std::int16_t>(d.number), arguments,
+                velta::result_area_size(d.type, character_length), last_);
   check(name);
 }
 
@@ -49,8 +48,7 @@ void VeltaSampleSet::check(std::string_view name) {
 std::int32_t VeltaSampleSet::imult(std::int32_t i, std::int32_t j) {
   const velta::Argument args[] = {bytes_of(i), bytes_of(j)};
   call("IMULT", args);
-  return static_cast<std::int32_t>(std::uint32_t{last_.registers.dx} << 16 |
-                                   last_.registers.ax);
+  return static_cast<std::int32_t>(std::uint32_t{last_.registers.dx} << 16 | last_.registers.ax);
 }
 
 void VeltaSampleSet::ineg(std::int32_t& n) {
@@ -88,8 +86,10 @@ void VeltaSampleSet::rvadd_in_place(Vector10& x, const Vector10& y) {
   const machine::FarAddress order[3] = {kX, kY, kX};  // pushed first to last: Z lowest
   for (int i = 0; i < 3; ++i) {
     std::uint8_t* slot = block + 4 * (2 - i);
-    slot[0] = static_cast<std::uint8_t>(order[i].offset), slot[1] = order[i].offset >> 8;
-    slot[2] = static_cast<std::uint8_t>(order[i].segment), slot[3] = order[i].segment >> 8;
+    slot[0] = static_cast<std::uint8_t>(order[i].offset),
+    slot[1] = static_cast<std::uint8_t>(order[i].offset >> 8);
+    slot[2] = static_cast<std::uint8_t>(order[i].segment),
+    slot[3] = static_cast<std::uint8_t>(order[i].segment >> 8);
   }
   session_.call_with_block(static_cast<std::int16_t>(definition("RVADD").number), block, 0, last_);
   check("RVADD");
@@ -108,8 +108,7 @@ Complex VeltaSampleSet::cxadd(Complex a, Complex b) {
 std::int32_t VeltaSampleSet::land(std::int32_t p, std::int32_t q) {
   const velta::Argument args[] = {bytes_of(p), bytes_of(q)};
   call("LAND", args);
-  return static_cast<std::int32_t>(std::uint32_t{last_.registers.dx} << 16 |
-                                   last_.registers.ax);
+  return static_cast<std::int32_t>(std::uint32_t{last_.registers.dx} << 16 | last_.registers.ax);
 }
 
 void VeltaSampleSet::chcopy(Chars15& s, const Chars15& t) {

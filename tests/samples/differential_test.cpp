@@ -47,8 +47,8 @@ std::vector<std::string> exercise(SampleSet& set) {
   };
   constexpr float kInf = std::numeric_limits<float>::infinity();
 
-  const std::int32_t integers[] = {0, 1, -1, 7, -7, 65535, 65536, -65536, 123456789,
-                                   INT32_MAX, INT32_MIN};
+  const std::int32_t integers[] = {0,     1,      -1,        7,         -7,       65535,
+                                   65536, -65536, 123456789, INT32_MAX, INT32_MIN};
   for (auto i : integers)
     for (auto j : integers) note("IMULT " + std::to_string(set.imult(i, j)));
   for (auto i : integers) {

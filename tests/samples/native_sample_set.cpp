@@ -128,8 +128,7 @@ class NativeSampleSet final : public SampleSet {
 
 }  // namespace
 
-std::unique_ptr<SampleSet> load_native_sample_set(const std::string& path,
-                                                  std::string& error) {
+std::unique_ptr<SampleSet> load_native_sample_set(const std::string& path, std::string& error) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     error = dlerror();

@@ -10,7 +10,6 @@ namespace samples {
 
 // Loads the library at `path`; returns null when it cannot be loaded (gfortran was
 // absent at build time, for example). `error` then says why.
-std::unique_ptr<SampleSet> load_native_sample_set(const std::string& path,
-                                                  std::string& error);
+std::unique_ptr<SampleSet> load_native_sample_set(const std::string& path, std::string& error);
 
 }  // namespace samples

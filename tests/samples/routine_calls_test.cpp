@@ -35,8 +35,7 @@ TEST_F(RoutineCallsTest, ImultKeepsTheLow32BitsOfTheProduct) {
       {kMinInteger, -1, kMinInteger},
       {123456789, 1000, static_cast<std::int32_t>(123456789u * 1000u)},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(set().imult(c.i, c.j), c.product) << c.i << " * " << c.j;
+  for (const auto& c : cases) EXPECT_EQ(set().imult(c.i, c.j), c.product) << c.i << " * " << c.j;
 }
 
 TEST_F(RoutineCallsTest, ImultLeavesItsArgumentsAlone) {
@@ -53,7 +52,7 @@ TEST_F(RoutineCallsTest, InegNegatesInPlace) {
   struct Case {
     std::int32_t before, after;
   } cases[] = {
-      {5, -5}, {-5, 5}, {0, 0}, {kMinInteger, kMinInteger},
+      {5, -5},         {-5, 5}, {0, 0}, {kMinInteger, kMinInteger},
       {65536, -65536},  // low word 0: no borrow into the high word
       {1, -1},
   };
@@ -113,8 +112,11 @@ TEST_F(RoutineCallsTest, LandTestsFirstBytesOnly) {
   struct Case {
     std::int32_t p, q, result;
   } cases[] = {
-      {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0},
-      {0x0100, 1, 0},              // first byte 0: false, whatever the rest holds
+      {1, 1, 1},
+      {1, 0, 0},
+      {0, 1, 0},
+      {0, 0, 0},
+      {0x0100, 1, 0},  // first byte 0: false, whatever the rest holds
       {1, static_cast<std::int32_t>(0xFFFFFF00), 0},
       {0x80, 0x40, 1},
   };

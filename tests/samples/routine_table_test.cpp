@@ -12,8 +12,8 @@
 namespace samples {
 namespace {
 
-const char* const kRoutineOrder[] = {"IMULT", "INEG",  "IMAT34", "IZERO", "RVADD",
-                                     "CXADD", "LAND",  "CHCOPY", "GREET", "DSPLIT"};
+const char* const kRoutineOrder[] = {"IMULT", "INEG", "IMAT34", "IZERO", "RVADD",
+                                     "CXADD", "LAND", "CHCOPY", "GREET", "DSPLIT"};
 
 // Publics of the link map: name -> frame:offset, as the linker placed them.
 std::map<std::string, machine::FarAddress> map_publics() {
@@ -23,9 +23,9 @@ std::map<std::string, machine::FarAddress> map_publics() {
   for (std::string text; std::getline(in, text);) {
     std::smatch m;
     if (std::regex_match(text, m, line))
-      publics.emplace(m[3], machine::FarAddress{
-                                static_cast<std::uint16_t>(std::stoul(m[2], nullptr, 16)),
-                                static_cast<std::uint16_t>(std::stoul(m[1], nullptr, 16))});
+      publics.emplace(
+          m[3], machine::FarAddress{static_cast<std::uint16_t>(std::stoul(m[2], nullptr, 16)),
+                                    static_cast<std::uint16_t>(std::stoul(m[1], nullptr, 16))});
   }
   return publics;
 }
@@ -77,10 +77,11 @@ TEST_F(RoutineTableTest, EveryRoutineRemovesItsArgumentBytes) {
     std::size_t arguments[3];  // bytes of each actual argument, 0 for none
     std::uint16_t result_area;
   } cases[] = {
-      {"IMULT", {4, 4}, 0},      {"INEG", {4}, 0},          {"IMAT34", {48}, 0},
-      {"IZERO", {}, 0},          {"RVADD", {40, 40, 40}, 0}, {"CXADD", {8, 8}, 8},
-      {"LAND", {4, 4}, 0},       {"CHCOPY", {15, 15}, 0},   {"GREET", {12}, 24},
-      {"DSPLIT", {24, 24, 48}, 0},
+      {"IMULT", {4, 4}, 0},       {"INEG", {4}, 0},
+      {"IMAT34", {48}, 0},        {"IZERO", {}, 0},
+      {"RVADD", {40, 40, 40}, 0}, {"CXADD", {8, 8}, 8},
+      {"LAND", {4, 4}, 0},        {"CHCOPY", {15, 15}, 0},
+      {"GREET", {12}, 24},        {"DSPLIT", {24, 24, 48}, 0},
   };
   for (const auto& c : cases) {
     std::vector<std::vector<std::uint8_t>> storage;
