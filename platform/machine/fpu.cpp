@@ -60,6 +60,7 @@ constexpr std::uint16_t kBeforeResult =
     fpu_host::kInvalid | fpu_host::kDenormal | fpu_host::kZeroDivide;
 
 constexpr std::uint16_t kInterruptRequest = 0x0080;  // status word
+constexpr std::uint16_t kBusy = 0x8000;              // status word
 constexpr std::uint16_t kInterruptMask = 0x0080;     // control word, IEM
 constexpr std::uint16_t kTopShift = 11;
 constexpr std::uint16_t kTopBits = 0x3800;
@@ -87,13 +88,14 @@ enum class Action : std::uint8_t {
   kLoadOne,
 };
 
-// The operand's format in memory; kRegister when the operand is ST(i).
-enum class Format : std::uint8_t { kRegister, kSingle, kDouble, kExtended, kInt16, kInt32 };
+using fpu_host::Format;
 
 // The reg field of the arithmetic group: 0 FADD, 1 FMUL, 2 FCOM, 3 FCOMP, 4 FSUB,
 // 5 FSUBR, 6 FDIV, 7 FDIVR. Whatever the destination, the plain forms compute
 // ST op source and the reversed ones source op ST.
-constexpr bool is_compare(unsigned reg) { return reg == 2 || reg == 3; }
+constexpr bool is_compare(unsigned reg) {
+  return reg == 2 || reg == 3;
+}
 
 struct Arithmetic {
   Operation operation;
@@ -110,11 +112,12 @@ constexpr Arithmetic kArithmetic[8] = {
 
 struct FpuInstruction {
   Action action;
-  Format format = Format::kRegister;
-  std::uint8_t index = 0;  // i of ST(i)
+  bool from_memory = false;           // the operand is in memory, not ST(i)
+  Format format = Format::kExtended;  // of the memory operand
+  std::uint8_t index = 0;             // i of ST(i)
   std::uint8_t pops = 0;
-  std::uint8_t group = 0;       // reg field of an arithmetic instruction
-  bool to_register = false;     // the result goes to ST(i) rather than ST
+  std::uint8_t group = 0;    // reg field of an arithmetic instruction
+  bool to_register = false;  // the result goes to ST(i) rather than ST
 };
 
 // A memory operand: bytes read and written one by one, the offset wrapping inside the
@@ -124,23 +127,28 @@ class FpuOperand {
   FpuOperand(std::span<std::uint8_t> memory, std::uint16_t segment, std::uint16_t offset)
       : memory_(memory), segment_(segment), offset_(offset) {}
 
-  std::uint64_t read(unsigned at, unsigned size) const {
-    std::uint64_t value = 0;
-    for (unsigned k = 0; k < size; ++k) {
-      value |= std::uint64_t{memory_[address(at + k)]} << (8 * k);
-    }
-    return value;
+  fpu_host::Bytes read(Format format) const {
+    fpu_host::Bytes bytes{};
+    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) bytes[k] = memory_[address(k)];
+    return bytes;
   }
 
-  void write(unsigned at, unsigned size, std::uint64_t value) const {
-    for (unsigned k = 0; k < size; ++k) {
-      memory_[address(at + k)] = static_cast<std::uint8_t>(value >> (8 * k));
-    }
+  void write(Format format, const fpu_host::Bytes& bytes) const {
+    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) memory_[address(k)] = bytes[k];
+  }
+
+  std::uint16_t read_word() const {
+    return static_cast<std::uint16_t>(memory_[address(0)] | (memory_[address(1)] << 8));
+  }
+
+  void write_word(std::uint16_t value) const {
+    memory_[address(0)] = static_cast<std::uint8_t>(value);
+    memory_[address(1)] = static_cast<std::uint8_t>(value >> 8);
   }
 
  private:
-  std::uint32_t address(unsigned at) const {
-    return physical(segment_, static_cast<std::uint16_t>(offset_ + at));
+  std::uint32_t address(unsigned k) const {
+    return physical(segment_, static_cast<std::uint16_t>(offset_ + k));
   }
 
   std::span<std::uint8_t> memory_;
@@ -152,141 +160,110 @@ namespace {
 
 using Instruction = FpuInstruction;
 
-std::optional<Instruction> arithmetic_group(unsigned reg, Format format, unsigned index,
-                                            bool to_register, unsigned pops) {
-  Instruction instruction{Action::kArithmetic, format, static_cast<std::uint8_t>(index),
-                          static_cast<std::uint8_t>(pops), static_cast<std::uint8_t>(reg),
-                          to_register};
-  if (is_compare(reg)) {
-    if (to_register) return std::nullopt;
-    instruction.action = Action::kCompare;
-    instruction.pops = reg == 3 ? 1 : 0;
-  }
-  return instruction;
+Instruction in_memory(Action action, Format format, unsigned pops = 0) {
+  return {action, true, format, 0, static_cast<std::uint8_t>(pops)};
+}
+
+Instruction on_register(Action action, unsigned index = 0, unsigned pops = 0) {
+  return {action, false, Format::kExtended, static_cast<std::uint8_t>(index),
+          static_cast<std::uint8_t>(pops)};
+}
+
+// The arithmetic group; `base` carries the operand, the destination and the pops.
+std::optional<Instruction> arithmetic_group(unsigned reg, Instruction base) {
+  base.group = static_cast<std::uint8_t>(reg);
+  if (!is_compare(reg)) return base;
+  if (base.to_register) return std::nullopt;
+  base.action = Action::kCompare;
+  base.pops = reg == 3 ? 1 : 0;
+  return base;
 }
 
 // Loads and stores of one memory format: reg 0 load, 2 store, 3 store and pop.
 std::optional<Instruction> load_store(unsigned reg, Format format) {
   switch (reg) {
-    case 0: return Instruction{Action::kLoad, format};
-    case 2: return Instruction{Action::kStore, format};
-    case 3: return Instruction{Action::kStore, format, 0, 1};
-    default: return std::nullopt;
+    case 0:
+      return in_memory(Action::kLoad, format);
+    case 2:
+      return in_memory(Action::kStore, format);
+    case 3:
+      return in_memory(Action::kStore, format, 1);
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Instruction> decode_memory(std::uint8_t opcode, unsigned reg) {
   switch (opcode) {
-    case 0xD8: return arithmetic_group(reg, Format::kSingle, 0, false, 0);
-    case 0xDC: return arithmetic_group(reg, Format::kDouble, 0, false, 0);
+    case 0xD8:
+      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kSingle));
+    case 0xDC:
+      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kDouble));
     case 0xD9:
-      if (reg == 5) return Instruction{Action::kLoadControl};
-      if (reg == 7) return Instruction{Action::kStoreControl};
+      if (reg == 5) return in_memory(Action::kLoadControl, Format::kInt16);
+      if (reg == 7) return in_memory(Action::kStoreControl, Format::kInt16);
       return load_store(reg, Format::kSingle);
     case 0xDB:
-      if (reg == 5) return Instruction{Action::kLoad, Format::kExtended};
-      if (reg == 7) return Instruction{Action::kStore, Format::kExtended, 0, 1};
+      if (reg == 5) return in_memory(Action::kLoad, Format::kExtended);
+      if (reg == 7) return in_memory(Action::kStore, Format::kExtended, 1);
       return load_store(reg, Format::kInt32);
     case 0xDD:
-      if (reg == 7) return Instruction{Action::kStoreStatus};
+      if (reg == 7) return in_memory(Action::kStoreStatus, Format::kInt16);
       return load_store(reg, Format::kDouble);
-    case 0xDF: return load_store(reg, Format::kInt16);
-    default: return std::nullopt;
+    case 0xDF:
+      return load_store(reg, Format::kInt16);
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Instruction> decode_register(std::uint8_t opcode, std::uint8_t modrm) {
   const unsigned reg = (modrm >> 3) & 7;
-  const auto i = static_cast<std::uint8_t>(modrm & 7);
+  const unsigned i = modrm & 7;
+  Instruction to_st_i = on_register(Action::kArithmetic, i);
+  to_st_i.to_register = true;
   switch (opcode) {
-    case 0xD8: return arithmetic_group(reg, Format::kRegister, i, false, 0);
-    case 0xDC: return arithmetic_group(reg, Format::kRegister, i, true, 0);
+    case 0xD8:
+      return arithmetic_group(reg, on_register(Action::kArithmetic, i));
+    case 0xDC:
+      return arithmetic_group(reg, to_st_i);
     case 0xDE:
-      if (modrm == 0xD9) return Instruction{Action::kCompare, Format::kRegister, 1, 2};
-      return arithmetic_group(reg, Format::kRegister, i, true, 1);
+      if (modrm == 0xD9) return on_register(Action::kCompare, 1, 2);  // FCOMPP
+      to_st_i.pops = 1;
+      return arithmetic_group(reg, to_st_i);
     case 0xD9:
-      if (reg == 0) return Instruction{Action::kLoad, Format::kRegister, i};
-      if (reg == 1) return Instruction{Action::kExchange, Format::kRegister, i};
+      if (reg == 0) return on_register(Action::kLoad, i);
+      if (reg == 1) return on_register(Action::kExchange, i);
       switch (modrm) {
-        case 0xE0: return Instruction{Action::kChangeSign};
-        case 0xE1: return Instruction{Action::kAbsolute};
-        case 0xE4: return Instruction{Action::kTest};
-        case 0xE8: return Instruction{Action::kLoadOne};
-        case 0xEE: return Instruction{Action::kLoadZero};
-        default: return std::nullopt;
+        case 0xE0:
+          return on_register(Action::kChangeSign);
+        case 0xE1:
+          return on_register(Action::kAbsolute);
+        case 0xE4:
+          return on_register(Action::kTest);
+        case 0xE8:
+          return on_register(Action::kLoadOne);
+        case 0xEE:
+          return on_register(Action::kLoadZero);
+        default:
+          return std::nullopt;
       }
     case 0xDB:
-      if (modrm == 0xE2) return Instruction{Action::kClearExceptions};
-      if (modrm == 0xE3) return Instruction{Action::kInit};
+      if (modrm == 0xE2) return on_register(Action::kClearExceptions);
+      if (modrm == 0xE3) return on_register(Action::kInit);
       return std::nullopt;
     case 0xDD:
-      if (reg == 2) return Instruction{Action::kStore, Format::kRegister, i};
-      if (reg == 3) return Instruction{Action::kStore, Format::kRegister, i, 1};
+      if (reg == 2) return on_register(Action::kStore, i);
+      if (reg == 3) return on_register(Action::kStore, i, 1);
       return std::nullopt;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Instruction> decode(std::uint8_t opcode, std::uint8_t modrm) {
   if ((modrm >> 6) == 3) return decode_register(opcode, modrm);
   return decode_memory(opcode, (modrm >> 3) & 7);
-}
-
-// A memory operand's value as an extended real, with the exceptions its conversion
-// raised (a denormal, or an invalid operation for a signalling NaN).
-fpu_host::Outcome<Extended> read_real(Format format, const FpuOperand& operand,
-                                      std::uint16_t control) {
-  switch (format) {
-    case Format::kSingle:
-      return fpu_host::load_single(static_cast<std::uint32_t>(operand.read(0, 4)), control);
-    case Format::kDouble: return fpu_host::load_double(operand.read(0, 8), control);
-    case Format::kInt16:
-      return fpu_host::load_int16(static_cast<std::uint16_t>(operand.read(0, 2)), control);
-    case Format::kInt32:
-      return fpu_host::load_int32(static_cast<std::uint32_t>(operand.read(0, 4)), control);
-    case Format::kExtended:
-      return {{operand.read(0, 8), static_cast<std::uint16_t>(operand.read(8, 2))}, 0};
-    case Format::kRegister: break;
-  }
-  return {kIndefinite, kInvalid};
-}
-
-// Converts `value` to `format`: the bits to write and the exceptions raised.
-fpu_host::Outcome<std::uint64_t> convert(Format format, const Extended& value,
-                                         std::uint16_t control) {
-  switch (format) {
-    case Format::kSingle: {
-      const auto stored = fpu_host::store_single(value, control);
-      return {stored.value, stored.status};
-    }
-    case Format::kDouble: {
-      const auto stored = fpu_host::store_double(value, control);
-      return {stored.value, stored.status};
-    }
-    case Format::kInt16: {
-      const auto stored = fpu_host::store_int16(value, control);
-      return {stored.value, stored.status};
-    }
-    case Format::kInt32: {
-      const auto stored = fpu_host::store_int32(value, control);
-      return {stored.value, stored.status};
-    }
-    case Format::kExtended:
-    case Format::kRegister: break;
-  }
-  return {value.significand, 0};
-}
-
-unsigned size_of(Format format) {
-  switch (format) {
-    case Format::kInt16: return 2;
-    case Format::kSingle:
-    case Format::kInt32: return 4;
-    case Format::kDouble: return 8;
-    case Format::kExtended: return 10;
-    case Format::kRegister: break;
-  }
-  return 0;
 }
 
 // 00 valid, 01 zero, 10 special (NaN, infinity, denormal, unnormal), 11 empty.
@@ -299,7 +276,9 @@ unsigned tag_of(const Extended& value) {
 
 }  // namespace
 
-Fpu::Fpu() { reset(); }
+Fpu::Fpu() {
+  reset();
+}
 
 void Fpu::reset() {
   for (Register& r : registers_) r = Register{};
@@ -316,10 +295,16 @@ bool Fpu::execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment
   return true;
 }
 
-bool Fpu::take_interrupt_request() { return std::exchange(interrupt_request_, false); }
+bool Fpu::take_interrupt_request() {
+  return std::exchange(interrupt_request_, false);
+}
 
-std::uint16_t Fpu::control_word() const { return control_; }
-std::uint16_t Fpu::status_word() const { return status_; }
+std::uint16_t Fpu::control_word() const {
+  return control_;
+}
+std::uint16_t Fpu::status_word() const {
+  return status_;
+}
 
 std::uint16_t Fpu::tag_word() const {
   std::uint16_t tags = 0;
@@ -332,75 +317,95 @@ std::uint16_t Fpu::tag_word() const {
 
 void Fpu::run(const Instruction& instruction, const Operand& operand) {
   switch (instruction.action) {
-    case Action::kInit: reset(); break;
-    case Action::kClearExceptions:
-      status_ &= static_cast<std::uint16_t>(~(kExceptions | kInterruptRequest | 0x8000));
+    case Action::kInit:
+      reset();
       break;
-    case Action::kLoadControl: load_control(operand); break;
-    case Action::kStoreControl: operand.write(0, 2, control_); break;
-    case Action::kStoreStatus: operand.write(0, 2, status_); break;
-    case Action::kLoad: load(instruction, operand); break;
-    case Action::kStore: store(instruction, operand); break;
-    case Action::kArithmetic: arithmetic(instruction, operand); break;
+    case Action::kClearExceptions:
+      status_ &= static_cast<std::uint16_t>(~(kExceptions | kInterruptRequest | kBusy));
+      break;
+    case Action::kLoadControl:
+      load_control(operand);
+      break;
+    case Action::kStoreControl:
+      operand.write_word(control_);
+      break;
+    case Action::kStoreStatus:
+      operand.write_word(status_);
+      break;
+    case Action::kLoad:
+      load(instruction, operand);
+      break;
+    case Action::kStore:
+      store(instruction, operand);
+      break;
+    case Action::kArithmetic:
+      arithmetic(instruction, operand);
+      break;
     case Action::kCompare:
-    case Action::kTest: compare(instruction, operand); break;
-    case Action::kExchange: exchange(instruction); break;
-    case Action::kChangeSign: change_sign(false); break;
-    case Action::kAbsolute: change_sign(true); break;
-    case Action::kLoadZero: push(kZero, 0); break;
-    case Action::kLoadOne: push(kOne, 0); break;
+    case Action::kTest:
+      compare(instruction, operand);
+      break;
+    case Action::kExchange:
+      exchange(instruction);
+      break;
+    case Action::kChangeSign:
+      change_sign(false);
+      break;
+    case Action::kAbsolute:
+      change_sign(true);
+      break;
+    case Action::kLoadZero:
+      push(kZero, 0);
+      break;
+    case Action::kLoadOne:
+      push(kOne, 0);
+      break;
   }
 }
 
+// The instruction's source: its memory operand, converted with the exceptions that
+// raised, or ST(i).
+fpu_host::Outcome<Extended> Fpu::source(const Instruction& instruction, const Operand& operand) {
+  if (instruction.from_memory) {
+    return fpu_host::load(instruction.format, operand.read(instruction.format), host_control());
+  }
+  return {st(instruction.index).value, 0};
+}
+
 void Fpu::load(const Instruction& instruction, const Operand& operand) {
-  if (instruction.format != Format::kRegister) {
-    const auto loaded = read_real(instruction.format, operand, host_control());
-    push(loaded.value, loaded.status);
-    return;
-  }
-  const Register& source = st(instruction.index);
-  if (source.empty) {
-    push(kIndefinite, kInvalid);
-  } else {
-    push(source.value, 0);
-  }
+  if (!instruction.from_memory && st(instruction.index).empty) return push(kIndefinite, kInvalid);
+  const auto loaded = source(instruction, operand);
+  push(loaded.value, loaded.status);
 }
 
 void Fpu::store(const Instruction& instruction, const Operand& operand) {
   std::uint16_t exceptions = st(0).empty ? kInvalid : 0;
   const Extended value = st(0).empty ? kIndefinite : st(0).value;
-  if (instruction.format == Format::kRegister) {
+  if (instruction.from_memory) {
+    const auto stored = fpu_host::store(instruction.format, value, host_control());
+    exceptions |= stored.status;
+    // Into memory, an unmasked overflow or underflow stops the store as well.
+    const auto stopping = static_cast<std::uint16_t>(exceptions & ~fpu_host::kPrecision);
+    if (unmasked(stopping)) return raise(stopping);
+    operand.write(instruction.format, stored.value);
+  } else {
     if (unmasked(exceptions)) return raise(exceptions);
     st(instruction.index) = Register{value, false};
-  } else {
-    const auto converted = convert(instruction.format, value, host_control());
-    exceptions |= converted.status;
-    // Into memory, an unmasked overflow or underflow stops the store as well.
-    const std::uint16_t stopping = exceptions & static_cast<std::uint16_t>(~fpu_host::kPrecision);
-    if (unmasked(stopping)) return raise(stopping);
-    if (instruction.format == Format::kExtended) {
-      operand.write(0, 8, value.significand);
-      operand.write(8, 2, value.sign_exponent);
-    } else {
-      operand.write(0, size_of(instruction.format), converted.value);
-    }
   }
   pop(instruction.pops);
   raise(exceptions);
 }
 
 void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
-  const bool from_memory = instruction.format != Format::kRegister;
-  const bool stack_fault = st(0).empty || (!from_memory && st(instruction.index).empty);
+  const bool stack_fault = st(0).empty || (!instruction.from_memory && st(instruction.index).empty);
   fpu_host::Outcome<Extended> result{kIndefinite, kInvalid};
   if (!stack_fault) {
-    const auto source = from_memory ? read_real(instruction.format, operand, host_control())
-                                    : fpu_host::Outcome<Extended>{st(instruction.index).value, 0};
+    const auto other = source(instruction, operand);
     const Arithmetic a = kArithmetic[instruction.group];
-    const Extended& x = a.reversed ? source.value : st(0).value;
-    const Extended& y = a.reversed ? st(0).value : source.value;
+    const Extended& x = a.reversed ? other.value : st(0).value;
+    const Extended& y = a.reversed ? st(0).value : other.value;
     result = fpu_host::compute(a.operation, x, y, host_control());
-    result.status |= source.status;
+    result.status |= other.status;
   }
   if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
   st(instruction.to_register ? instruction.index : 0) = Register{result.value, false};
@@ -409,17 +414,13 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
 }
 
 void Fpu::compare(const Instruction& instruction, const Operand& operand) {
-  const bool from_memory = instruction.format != Format::kRegister;
-  const bool stack_fault = st(0).empty || (instruction.action == Action::kCompare &&
-                                           !from_memory && st(instruction.index).empty);
+  const bool test = instruction.action == Action::kTest;
+  const bool stack_fault =
+      st(0).empty || (!test && !instruction.from_memory && st(instruction.index).empty);
   std::uint16_t outcome = kInvalid | kConditions;  // unordered
   if (!stack_fault) {
-    fpu_host::Outcome<Extended> source{kZero, 0};
-    if (instruction.action == Action::kCompare) {
-      source = from_memory ? read_real(instruction.format, operand, host_control())
-                           : fpu_host::Outcome<Extended>{st(instruction.index).value, 0};
-    }
-    outcome = fpu_host::compare(st(0).value, source.value, host_control()) | source.status;
+    const auto other = test ? fpu_host::Outcome<Extended>{kZero, 0} : source(instruction, operand);
+    outcome = fpu_host::compare(st(0).value, other.value, host_control()) | other.status;
   }
   const std::uint16_t exceptions = outcome & kExceptions;
   if (unmasked(exceptions & kBeforeResult)) return raise(exceptions & kBeforeResult);
@@ -455,14 +456,22 @@ void Fpu::change_sign(bool absolute) {
 }
 
 void Fpu::load_control(const Operand& operand) {
-  control_ = static_cast<std::uint16_t>(operand.read(0, 2));
+  control_ = operand.read_word();
   // Unmasking an exception whose flag is already set requests the interrupt now.
   if (unmasked(status_ & kExceptions)) request_interrupt();
 }
 
-unsigned Fpu::top() const { return (status_ & kTopBits) >> kTopShift; }
+unsigned Fpu::top() const {
+  return (status_ & kTopBits) >> kTopShift;
+}
 
-Fpu::Register& Fpu::st(unsigned index) { return registers_[(top() + index) & 7]; }
+void Fpu::set_top(unsigned top) {
+  status_ = static_cast<std::uint16_t>((status_ & ~kTopBits) | ((top & 7) << kTopShift));
+}
+
+Fpu::Register& Fpu::st(unsigned index) {
+  return registers_[(top() + index) & 7];
+}
 
 // Pushes `value`, which an operand conversion produced with `exceptions`. A push onto a
 // full register is a stack overflow, whose masked response pushes the indefinite.
@@ -470,8 +479,7 @@ void Fpu::push(const Extended& value, std::uint16_t exceptions) {
   const bool overflow = !st(7).empty;
   if (overflow) exceptions |= kInvalid;
   if (unmasked(exceptions & kBeforeResult)) return raise(exceptions & kBeforeResult);
-  const unsigned new_top = (top() + 7) & 7;
-  status_ = static_cast<std::uint16_t>((status_ & ~kTopBits) | (new_top << kTopShift));
+  set_top(top() + 7);
   st(0) = Register{overflow ? kIndefinite : value, false};
   raise(exceptions);
 }
@@ -479,8 +487,7 @@ void Fpu::push(const Extended& value, std::uint16_t exceptions) {
 void Fpu::pop(unsigned count) {
   for (unsigned k = 0; k < count; ++k) {
     st(0).empty = true;
-    const unsigned new_top = (top() + 1) & 7;
-    status_ = static_cast<std::uint16_t>((status_ & ~kTopBits) | (new_top << kTopShift));
+    set_top(top() + 1);
   }
 }
 
@@ -493,8 +500,8 @@ std::uint16_t Fpu::host_control() const {
   constexpr std::uint16_t kReserved = 0x0040;
   constexpr std::uint16_t kGuestMasks =
       fpu_host::kOverflow | fpu_host::kUnderflow | fpu_host::kPrecision;
-  return static_cast<std::uint16_t>((control_ & kPrecisionAndRounding) | kReserved |
-                                    kBeforeResult | (control_ & kGuestMasks));
+  return static_cast<std::uint16_t>((control_ & kPrecisionAndRounding) | kReserved | kBeforeResult |
+                                    (control_ & kGuestMasks));
 }
 
 bool Fpu::unmasked(std::uint16_t exceptions) const {

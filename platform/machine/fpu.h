@@ -27,11 +27,13 @@ class Fpu {
   // multi-byte operands are read and written in `memory` (the machine's 1 MB) byte by
   // byte with the offset wrapping inside the segment. Returns false, changing nothing,
   // when the encoding lies outside the supported subset.
-  bool execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment,
-               std::uint16_t offset, std::span<std::uint8_t> memory);
+  bool execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment, std::uint16_t offset,
+               std::span<std::uint8_t> memory);
 
   // True once for each instruction that raised an exception which the control word
-  // does not mask; the CPU then latches its NMI input.
+  // does not mask (an FLDCW that unmasks an exception whose flag is already set counts
+  // as raising it); the CPU then latches its NMI input. With the interrupt-enable mask
+  // (control word bit 7) set, the status word's bit 7 is set but no request is made.
   bool take_interrupt_request();
 
   std::uint16_t control_word() const;
@@ -47,6 +49,8 @@ class Fpu {
   };
 
   void run(const Instruction& instruction, const Operand& operand);
+  fpu_host::Outcome<fpu_host::Extended> source(const Instruction& instruction,
+                                               const Operand& operand);
   void load(const Instruction& instruction, const Operand& operand);
   void store(const Instruction& instruction, const Operand& operand);
   void arithmetic(const Instruction& instruction, const Operand& operand);
@@ -56,6 +60,7 @@ class Fpu {
   void load_control(const Operand& operand);
 
   unsigned top() const;
+  void set_top(unsigned top);
   Register& st(unsigned index);
   void push(const fpu_host::Extended& value, std::uint16_t exceptions);
   void pop(unsigned count);

@@ -19,37 +19,39 @@ namespace {
 #define FPU_HOST_END "fldcw %[saved]"
 
 // One memory-to-stack load, the result kept as an extended real.
-#define FPU_HOST_LOAD(instruction, in, control, result)                                    \
-  do {                                                                                      \
-    std::uint16_t saved;                                                                    \
-    asm volatile(FPU_HOST_BEGIN instruction " %[source]\n\t" FPU_HOST_STATUS               \
-                 "fstpt %[out]\n\t" FPU_HOST_END                                            \
+#define FPU_HOST_LOAD(instruction, in, control, result)                                        \
+  do {                                                                                         \
+    std::uint16_t saved;                                                                       \
+    asm volatile(FPU_HOST_BEGIN instruction " %[source]\n\t" FPU_HOST_STATUS                   \
+                                            "fstpt %[out]\n\t" FPU_HOST_END                    \
                  : [out] "=m"(result.value), [status] "=m"(result.status), [saved] "=m"(saved) \
-                 : [source] "m"(in), [control] "m"(control)                                 \
-                 : "st");                                                                   \
+                 : [source] "m"(in), [control] "m"(control)                                    \
+                 : "st");                                                                      \
   } while (false)
 
 // One stack-to-memory store without pop, so the stack is the same whether or not the
-// store took place; the value is then dropped.
-#define FPU_HOST_STORE(instruction, x, control, result)                                    \
-  do {                                                                                      \
-    std::uint16_t saved;                                                                    \
-    asm volatile(FPU_HOST_BEGIN "fldt %[source]\n\t" instruction " %[out]\n\t"             \
-                 FPU_HOST_STATUS "fstp %%st(0)\n\t" FPU_HOST_END                            \
-                 : [out] "=m"(result.value), [status] "=m"(result.status), [saved] "=m"(saved) \
-                 : [source] "m"(x), [control] "m"(control)                                  \
-                 : "st");                                                                   \
+// store took place; the value is then dropped. The output is read-write because the
+// store writes only the first bytes of it.
+#define FPU_HOST_STORE(instruction, x, control, result)                                        \
+  do {                                                                                         \
+    std::uint16_t saved;                                                                       \
+    asm volatile(FPU_HOST_BEGIN "fldt %[source]\n\t" instruction " %[out]\n\t" FPU_HOST_STATUS \
+                                "fstp %%st(0)\n\t" FPU_HOST_END                                \
+                 : [out] "+m"(result.value), [status] "=m"(result.status), [saved] "=m"(saved) \
+                 : [source] "m"(x), [control] "m"(control)                                     \
+                 : "st");                                                                      \
   } while (false)
 
 // ST(1) := ST(1) op ST(0) with x in ST(1) and y in ST(0), then y is dropped.
-#define FPU_HOST_COMPUTE(bytes, x, y, control, result)                                     \
-  do {                                                                                      \
-    std::uint16_t saved;                                                                    \
-    asm volatile(FPU_HOST_BEGIN "fldt %[first]\n\tfldt %[second]\n\t.byte " bytes "\n\t"   \
-                 FPU_HOST_STATUS "fstp %%st(0)\n\tfstpt %[out]\n\t" FPU_HOST_END            \
+#define FPU_HOST_COMPUTE(bytes, x, y, control, result)                                         \
+  do {                                                                                         \
+    std::uint16_t saved;                                                                       \
+    asm volatile(FPU_HOST_BEGIN "fldt %[first]\n\tfldt %[second]\n\t.byte " bytes              \
+                                "\n\t" FPU_HOST_STATUS                                         \
+                                "fstp %%st(0)\n\tfstpt %[out]\n\t" FPU_HOST_END                \
                  : [out] "=m"(result.value), [status] "=m"(result.status), [saved] "=m"(saved) \
-                 : [first] "m"(x), [second] "m"(y), [control] "m"(control)                  \
-                 : "st", "st(1)");                                                          \
+                 : [first] "m"(x), [second] "m"(y), [control] "m"(control)                     \
+                 : "st", "st(1)");                                                             \
   } while (false)
 
 template <class T>
@@ -58,53 +60,80 @@ Outcome<T> exceptions_only(Outcome<T> result) {
   return result;
 }
 
+Extended extended_from(const Bytes& bytes) {
+  Extended value;
+  for (unsigned k = 0; k < 8; ++k) value.significand |= std::uint64_t{bytes[k]} << (8 * k);
+  value.sign_exponent = static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
+  return value;
+}
+
+Bytes bytes_of(const Extended& value) {
+  Bytes bytes;
+  for (unsigned k = 0; k < 8; ++k)
+    bytes[k] = static_cast<std::uint8_t>(value.significand >> (8 * k));
+  bytes[8] = static_cast<std::uint8_t>(value.sign_exponent);
+  bytes[9] = static_cast<std::uint8_t>(value.sign_exponent >> 8);
+  return bytes;
+}
+
 }  // namespace
 
-Outcome<Extended> load_single(std::uint32_t bits, std::uint16_t control) {
+unsigned size_of(Format format) {
+  switch (format) {
+    case Format::kInt16:
+      return 2;
+    case Format::kSingle:
+    case Format::kInt32:
+      return 4;
+    case Format::kDouble:
+      return 8;
+    case Format::kExtended:
+      break;
+  }
+  return 10;
+}
+
+Outcome<Extended> load(Format format, const Bytes& bytes, std::uint16_t control) {
   Outcome<Extended> result;
-  FPU_HOST_LOAD("flds", bits, control, result);
+  switch (format) {
+    case Format::kSingle:
+      FPU_HOST_LOAD("flds", bytes, control, result);
+      break;
+    case Format::kDouble:
+      FPU_HOST_LOAD("fldl", bytes, control, result);
+      break;
+    case Format::kInt16:
+      FPU_HOST_LOAD("filds", bytes, control, result);
+      break;
+    case Format::kInt32:
+      FPU_HOST_LOAD("fildl", bytes, control, result);
+      break;
+    case Format::kExtended:
+      result.value = extended_from(bytes);
+      break;
+  }
   return exceptions_only(result);
 }
 
-Outcome<Extended> load_double(std::uint64_t bits, std::uint16_t control) {
-  Outcome<Extended> result;
-  FPU_HOST_LOAD("fldl", bits, control, result);
-  return exceptions_only(result);
-}
-
-Outcome<Extended> load_int16(std::uint16_t bits, std::uint16_t control) {
-  Outcome<Extended> result;
-  FPU_HOST_LOAD("filds", bits, control, result);
-  return exceptions_only(result);
-}
-
-Outcome<Extended> load_int32(std::uint32_t bits, std::uint16_t control) {
-  Outcome<Extended> result;
-  FPU_HOST_LOAD("fildl", bits, control, result);
-  return exceptions_only(result);
-}
-
-Outcome<std::uint32_t> store_single(const Extended& x, std::uint16_t control) {
-  Outcome<std::uint32_t> result;
-  FPU_HOST_STORE("fsts", x, control, result);
-  return exceptions_only(result);
-}
-
-Outcome<std::uint64_t> store_double(const Extended& x, std::uint16_t control) {
-  Outcome<std::uint64_t> result;
-  FPU_HOST_STORE("fstl", x, control, result);
-  return exceptions_only(result);
-}
-
-Outcome<std::uint16_t> store_int16(const Extended& x, std::uint16_t control) {
-  Outcome<std::uint16_t> result;
-  FPU_HOST_STORE("fists", x, control, result);
-  return exceptions_only(result);
-}
-
-Outcome<std::uint32_t> store_int32(const Extended& x, std::uint16_t control) {
-  Outcome<std::uint32_t> result;
-  FPU_HOST_STORE("fistl", x, control, result);
+Outcome<Bytes> store(Format format, const Extended& x, std::uint16_t control) {
+  Outcome<Bytes> result;
+  switch (format) {
+    case Format::kSingle:
+      FPU_HOST_STORE("fsts", x, control, result);
+      break;
+    case Format::kDouble:
+      FPU_HOST_STORE("fstl", x, control, result);
+      break;
+    case Format::kInt16:
+      FPU_HOST_STORE("fists", x, control, result);
+      break;
+    case Format::kInt32:
+      FPU_HOST_STORE("fistl", x, control, result);
+      break;
+    case Format::kExtended:
+      result.value = bytes_of(x);
+      break;
+  }
   return exceptions_only(result);
 }
 
@@ -132,11 +161,12 @@ std::uint16_t compare(const Extended& x, const Extended& y, std::uint16_t contro
   std::uint16_t status;
   std::uint16_t saved;
   // FCOMPP compares ST (x) with ST(1) (y) and pops both.
-  asm volatile(FPU_HOST_BEGIN "fldt %[second]\n\tfldt %[first]\n\t.byte 0xDE, 0xD9\n\t"
-               FPU_HOST_STATUS FPU_HOST_END
-               : [status] "=m"(status), [saved] "=m"(saved)
-               : [first] "m"(x), [second] "m"(y), [control] "m"(control)
-               : "st", "st(1)");
+  asm volatile(
+      FPU_HOST_BEGIN
+      "fldt %[second]\n\tfldt %[first]\n\t.byte 0xDE, 0xD9\n\t" FPU_HOST_STATUS FPU_HOST_END
+      : [status] "=m"(status), [saved] "=m"(saved)
+      : [first] "m"(x), [second] "m"(y), [control] "m"(control)
+      : "st", "st(1)");
   return status & (kExceptions | kConditions);
 }
 

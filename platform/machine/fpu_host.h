@@ -9,6 +9,7 @@
 // Everything goes through inline assembly: no compile-time folding can change a result.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,17 +46,20 @@ struct Outcome {
 
 enum class Operation { kAdd, kMultiply, kSubtract, kDivide };
 
+// The memory formats: single, double and extended reals, 16- and 32-bit integers.
+enum class Format : std::uint8_t { kSingle, kDouble, kExtended, kInt16, kInt32 };
+unsigned size_of(Format format);
+
+// An operand as it lies in memory, low byte first; a format uses its first size_of bytes.
+using Bytes = std::array<std::uint8_t, 10>;
+
 // `control` is the host control word to run under (see fpu.cpp for how it is derived).
-// Loads are exact; stores round by the rounding control; `compute` returns x op y
-// rounded by precision and rounding control; `compare` sets C0, C2, C3 for x against y.
-Outcome<Extended> load_single(std::uint32_t bits, std::uint16_t control);
-Outcome<Extended> load_double(std::uint64_t bits, std::uint16_t control);
-Outcome<Extended> load_int16(std::uint16_t bits, std::uint16_t control);
-Outcome<Extended> load_int32(std::uint32_t bits, std::uint16_t control);
-Outcome<std::uint32_t> store_single(const Extended& x, std::uint16_t control);
-Outcome<std::uint64_t> store_double(const Extended& x, std::uint16_t control);
-Outcome<std::uint16_t> store_int16(const Extended& x, std::uint16_t control);
-Outcome<std::uint32_t> store_int32(const Extended& x, std::uint16_t control);
+// A load is exact and raises only denormal or invalid (a signalling NaN); a store rounds
+// by the rounding control. An extended real moves bit for bit either way. `compute`
+// returns x op y rounded by precision and rounding control; `compare` sets C0, C2 and C3
+// for x against y.
+Outcome<Extended> load(Format format, const Bytes& bytes, std::uint16_t control);
+Outcome<Bytes> store(Format format, const Extended& x, std::uint16_t control);
 Outcome<Extended> compute(Operation operation, const Extended& x, const Extended& y,
                           std::uint16_t control);
 std::uint16_t compare(const Extended& x, const Extended& y, std::uint16_t control);

@@ -30,12 +30,12 @@ TEST_F(SingleSum, IsTheIeeeSingleSumInTheDefaultControlWord) {
   const Case cases[] = {
       {1.5f, 2.25f, 0},
       {0.1f, 0.2f, kP},
-      {1.0f, 0x1p-24f, kP},             // a tie, to even: 1.0
-      {1.0f, 0x3p-24f, kP},             // rounds up to 1 + 2^-22
-      {16777216.0f, 1.0f, kP},          // beyond 24 bits
-      {-1.5f, 1.5f, 0},                 // +0 in round to nearest
-      {FLT_MAX, FLT_MAX, kO | kP},      // +infinity
-      {0x1.000002p-126f, -0x1p-126f, 0},  // an exact denormal result
+      {1.0f, 0x1p-24f, kP},                // a tie, to even: 1.0
+      {1.0f, 0x3p-24f, kP},                // rounds up to 1 + 2^-22
+      {16777216.0f, 1.0f, kP},             // beyond 24 bits
+      {-1.5f, 1.5f, 0},                    // +0 in round to nearest
+      {FLT_MAX, FLT_MAX, kO | kP},         // +infinity
+      {0x1.000002p-126f, -0x1p-126f, 0},   // an exact denormal result
       {-FLT_TRUE_MIN, -FLT_TRUE_MIN, kD},  // denormal operands
   };
   for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST_F(FpuTest, RoundingControlAppliesToResultsAndStores) {
   struct Case {
     std::uint16_t control;
     std::int32_t plus_two_and_a_half, minus_two_and_a_half, plus_three_and_a_half;
-    std::uint32_t third, minus_third;           // 1/3 stored as a single
+    std::uint32_t third, minus_third;              // 1/3 stored as a single
     std::uint64_t third_in_24, minus_third_in_24;  // significands of 1/3 computed in 24 bits
   };
   const Case cases[] = {
@@ -146,22 +146,22 @@ TEST_F(FpuTest, EachEncodingTakesItsOperandsInItsOrder) {
   };
   const long double kPopped = NAN;
   const Case cases[] = {
-      {"FADD ST,ST(1)", 0xD8, 0xC1, 10, 2},      {"FMUL ST,ST(1)", 0xD8, 0xC9, 16, 2},
-      {"FSUB ST,ST(1)", 0xD8, 0xE1, 6, 2},       {"FSUBR ST,ST(1)", 0xD8, 0xE9, -6, 2},
-      {"FDIV ST,ST(1)", 0xD8, 0xF1, 4, 2},       {"FDIVR ST,ST(1)", 0xD8, 0xF9, 0.25, 2},
-      {"FADD ST(1),ST", 0xDC, 0xC1, 8, 10},      {"FMUL ST(1),ST", 0xDC, 0xC9, 8, 16},
-      {"FSUBR ST(1),ST", 0xDC, 0xE1, 8, 6},      {"FSUB ST(1),ST", 0xDC, 0xE9, 8, -6},
-      {"FDIVR ST(1),ST", 0xDC, 0xF1, 8, 4},      {"FDIV ST(1),ST", 0xDC, 0xF9, 8, 0.25},
-      {"FADDP", 0xDE, 0xC1, 10, kPopped},        {"FMULP", 0xDE, 0xC9, 16, kPopped},
-      {"FSUBRP", 0xDE, 0xE1, 6, kPopped},        {"FSUBP", 0xDE, 0xE9, -6, kPopped},
-      {"FDIVRP", 0xDE, 0xF1, 4, kPopped},        {"FDIVP", 0xDE, 0xF9, 0.25, kPopped},
-      {"FADD ST,ST(0)", 0xD8, 0xC0, 16, 2},      {"FADDP ST(0)", 0xDE, 0xC0, 2, kPopped},
-      {"FADD m32", 0xD8, mem(0), 10, 2},         {"FMUL m32", 0xD8, mem(1), 16, 2},
-      {"FSUB m32", 0xD8, mem(4), 6, 2},          {"FSUBR m32", 0xD8, mem(5), -6, 2},
-      {"FDIV m32", 0xD8, mem(6), 4, 2},          {"FDIVR m32", 0xD8, mem(7), 0.25, 2},
-      {"FADD m64", 0xDC, mem(0), 10, 2},         {"FMUL m64", 0xDC, mem(1), 16, 2},
-      {"FSUB m64", 0xDC, mem(4), 6, 2},          {"FSUBR m64", 0xDC, mem(5), -6, 2},
-      {"FDIV m64", 0xDC, mem(6), 4, 2},          {"FDIVR m64", 0xDC, mem(7), 0.25, 2},
+      {"FADD ST,ST(1)", 0xD8, 0xC1, 10, 2}, {"FMUL ST,ST(1)", 0xD8, 0xC9, 16, 2},
+      {"FSUB ST,ST(1)", 0xD8, 0xE1, 6, 2},  {"FSUBR ST,ST(1)", 0xD8, 0xE9, -6, 2},
+      {"FDIV ST,ST(1)", 0xD8, 0xF1, 4, 2},  {"FDIVR ST,ST(1)", 0xD8, 0xF9, 0.25, 2},
+      {"FADD ST(1),ST", 0xDC, 0xC1, 8, 10}, {"FMUL ST(1),ST", 0xDC, 0xC9, 8, 16},
+      {"FSUBR ST(1),ST", 0xDC, 0xE1, 8, 6}, {"FSUB ST(1),ST", 0xDC, 0xE9, 8, -6},
+      {"FDIVR ST(1),ST", 0xDC, 0xF1, 8, 4}, {"FDIV ST(1),ST", 0xDC, 0xF9, 8, 0.25},
+      {"FADDP", 0xDE, 0xC1, 10, kPopped},   {"FMULP", 0xDE, 0xC9, 16, kPopped},
+      {"FSUBRP", 0xDE, 0xE1, 6, kPopped},   {"FSUBP", 0xDE, 0xE9, -6, kPopped},
+      {"FDIVRP", 0xDE, 0xF1, 4, kPopped},   {"FDIVP", 0xDE, 0xF9, 0.25, kPopped},
+      {"FADD ST,ST(0)", 0xD8, 0xC0, 16, 2}, {"FADDP ST(0)", 0xDE, 0xC0, 2, kPopped},
+      {"FADD m32", 0xD8, mem(0), 10, 2},    {"FMUL m32", 0xD8, mem(1), 16, 2},
+      {"FSUB m32", 0xD8, mem(4), 6, 2},     {"FSUBR m32", 0xD8, mem(5), -6, 2},
+      {"FDIV m32", 0xD8, mem(6), 4, 2},     {"FDIVR m32", 0xD8, mem(7), 0.25, 2},
+      {"FADD m64", 0xDC, mem(0), 10, 2},    {"FMUL m64", 0xDC, mem(1), 16, 2},
+      {"FSUB m64", 0xDC, mem(4), 6, 2},     {"FSUBR m64", 0xDC, mem(5), -6, 2},
+      {"FDIV m64", 0xDC, mem(6), 4, 2},     {"FDIVR m64", 0xDC, mem(7), 0.25, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,11 +189,11 @@ TEST_F(FpuTest, StackInstructionsMoveRegisters) {
     std::vector<long double> stack;  // from ST down
   };
   const Case cases[] = {
-      {"FLD ST(2)", 0xD9, 0xC2, {1, -3, 2, 1}},   {"FLD ST(0)", 0xD9, 0xC0, {-3, -3, 2, 1}},
-      {"FXCH ST(2)", 0xD9, 0xCA, {1, 2, -3}},     {"FXCH ST(1)", 0xD9, 0xC9, {2, -3, 1}},
-      {"FST ST(2)", 0xDD, 0xD2, {-3, 2, -3}},     {"FSTP ST(2)", 0xDD, 0xDA, {2, -3}},
-      {"FSTP ST(0)", 0xDD, 0xD8, {2, 1}},         {"FCHS", 0xD9, 0xE0, {3, 2, 1}},
-      {"FABS", 0xD9, 0xE1, {3, 2, 1}},            {"FLDZ", 0xD9, 0xEE, {0, -3, 2, 1}},
+      {"FLD ST(2)", 0xD9, 0xC2, {1, -3, 2, 1}}, {"FLD ST(0)", 0xD9, 0xC0, {-3, -3, 2, 1}},
+      {"FXCH ST(2)", 0xD9, 0xCA, {1, 2, -3}},   {"FXCH ST(1)", 0xD9, 0xC9, {2, -3, 1}},
+      {"FST ST(2)", 0xDD, 0xD2, {-3, 2, -3}},   {"FSTP ST(2)", 0xDD, 0xDA, {2, -3}},
+      {"FSTP ST(0)", 0xDD, 0xD8, {2, 1}},       {"FCHS", 0xD9, 0xE0, {3, 2, 1}},
+      {"FABS", 0xD9, 0xE1, {3, 2, 1}},          {"FLDZ", 0xD9, 0xEE, {0, -3, 2, 1}},
       {"FLD1", 0xD9, 0xE8, {1, -3, 2, 1}},
   };
   for (const Case& c : cases) {
@@ -211,7 +211,10 @@ TEST_F(FpuTest, SignInstructionsTouchOnlyTheSignBit) {
   const Extended nan{0xC000000000000001, 0x7FFF};
   push(nan);
   run(0xD9, 0xE0);  // FCHS
+  run(0xD9, 0xC0);  // FLD ST(0)
   EXPECT_EQ(pop(), (Extended{nan.significand, 0xFFFF}));
+  run(0xD9, 0xE1);  // FABS
+  EXPECT_EQ(pop(), nan);
   run(0xD9, 0xEE);  // FLDZ
   run(0xD9, 0xE0);
   EXPECT_EQ(pop(), (Extended{0, 0x8000}));

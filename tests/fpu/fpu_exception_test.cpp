@@ -31,7 +31,7 @@ TEST_F(FpuTest, ArithmeticExceptionsMaskedAndUnmasked) {
     std::uint8_t modrm;  // DE xx
     Extended masked;
     std::uint16_t masked_flags;
-    Extended unmasked;  // the result when the flag is unmasked; unused when the
+    Extended unmasked;             // the result when the flag is unmasked; unused when the
     std::uint16_t unmasked_flags;  // instruction must not complete (flag I, D or Z)
   };
   const Case cases[] = {
@@ -43,8 +43,15 @@ TEST_F(FpuTest, ArithmeticExceptionsMaskedAndUnmasked) {
       {"-1 / 0", kZ, extended(-1), extended(0), 0xF9, {kInfinity.significand, 0xFFFF}, kZ, {}, kZ},
       // Unmasked, an overflow or underflow into a register wraps the exponent by 24576.
       {"max * 2", kO, kMax, extended(2), 0xC9, kInfinity, kO | kP, {kMax.significand, 0x1FFF}, kO},
-      {"smallest / 2", kU, kAlmostSmallest, extended(2), 0xF9, {0x4000000000000000, 0}, kU | kP,
-       {0x8000000000000001, 0x6000}, kU},
+      {"smallest / 2",
+       kU,
+       kAlmostSmallest,
+       extended(2),
+       0xF9,
+       {0x4000000000000000, 0},
+       kU | kP,
+       {0x8000000000000001, 0x6000},
+       kU},
       {"1 / 3", kP, extended(1), extended(3), 0xF9, extended(1.0L / 3), kP, extended(1.0L / 3), kP},
   };
   for (const Case& c : cases) {

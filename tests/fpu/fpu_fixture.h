@@ -34,7 +34,9 @@ inline Extended extended(long double value) {
 inline constexpr Extended kIndefinite{0xC000'0000'0000'0000, 0xFFFF};
 
 // ModRM for a memory operand with the given reg field (direct address, mod 00 rm 110).
-constexpr std::uint8_t mem(unsigned reg) { return static_cast<std::uint8_t>((reg << 3) | 6); }
+constexpr std::uint8_t mem(unsigned reg) {
+  return static_cast<std::uint8_t>((reg << 3) | 6);
+}
 
 class FpuTest : public ::testing::Test {
  protected:

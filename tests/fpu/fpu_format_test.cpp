@@ -30,24 +30,24 @@ TEST_F(FpuTest, LoadsAndStoresConvertBetweenFormats) {
     std::uint16_t flags;
   };
   const Case cases[] = {
-      {kSingle, {0x40700000}, kSingle, {0x40700000}, 0},                     // 3.75
-      {kSingle, {0x7F800000}, kSingle, {0x7F800000}, 0},                     // +infinity
+      {kSingle, {0x40700000}, kSingle, {0x40700000}, 0},  // 3.75
+      {kSingle, {0x7F800000}, kSingle, {0x7F800000}, 0},  // +infinity
       {kSingle, {0x7F800000}, kDouble, {0x7FF0000000000000}, 0},
-      {kSingle, {0xFF800000}, kExtended, {0x8000000000000000, 0xFFFF}, 0},   // -infinity
-      {kSingle, {0x7FC12345}, kSingle, {0x7FC12345}, 0},                     // QNaN, payload kept
+      {kSingle, {0xFF800000}, kExtended, {0x8000000000000000, 0xFFFF}, 0},  // -infinity
+      {kSingle, {0x7FC12345}, kSingle, {0x7FC12345}, 0},                    // QNaN, payload kept
       {kSingle, {0x7FC12345}, kDouble, {0x7FF82468A0000000}, 0},
-      {kSingle, {0x7F812345}, kSingle, {0x7FC12345}, kI},                    // SNaN is quietened
-      {kSingle, {0x80000000}, kDouble, {0x8000000000000000}, 0},             // -0
+      {kSingle, {0x7F812345}, kSingle, {0x7FC12345}, kI},         // SNaN is quietened
+      {kSingle, {0x80000000}, kDouble, {0x8000000000000000}, 0},  // -0
       {kSingle, {0x80000000}, kInt16, {0x0000}, 0},
-      {kSingle, {0x00000001}, kDouble, {0x36A0000000000000}, kD},            // a denormal
+      {kSingle, {0x00000001}, kDouble, {0x36A0000000000000}, kD},  // a denormal
       {kSingle, {0x00000001}, kSingle, {0x00000001}, kD},
-      {kDouble, {0x3FF8000000000000}, kDouble, {0x3FF8000000000000}, 0},     // 1.5
-      {kDouble, {0x7FF0000000000001}, kDouble, {0x7FF8000000000001}, kI},    // SNaN
+      {kDouble, {0x3FF8000000000000}, kDouble, {0x3FF8000000000000}, 0},   // 1.5
+      {kDouble, {0x7FF0000000000001}, kDouble, {0x7FF8000000000001}, kI},  // SNaN
       {kDouble, {0x7FF8000000000000}, kExtended, {0xC000000000000000, 0x7FFF}, 0},
-      {kDouble, {0x7E37E43C8800759C}, kSingle, {0x7F800000}, kO | kP},       // 1e300
-      {kDouble, {0x3FB999999999999A}, kSingle, {0x3DCCCCCD}, kP},            // 0.1
-      {kDouble, {0x40EFFFF000000000}, kInt32, {0x00010000}, kP},             // 65535.5, to even
-      {kExtended, {0xC000000000000000, 0xFFFF}, kSingle, {0xFFC00000}, 0},   // indefinite
+      {kDouble, {0x7E37E43C8800759C}, kSingle, {0x7F800000}, kO | kP},      // 1e300
+      {kDouble, {0x3FB999999999999A}, kSingle, {0x3DCCCCCD}, kP},           // 0.1
+      {kDouble, {0x40EFFFF000000000}, kInt32, {0x00010000}, kP},            // 65535.5, to even
+      {kExtended, {0xC000000000000000, 0xFFFF}, kSingle, {0xFFC00000}, 0},  // indefinite
       {kExtended, {0xC000000000000000, 0xFFFF}, kDouble, {0xFFF8000000000000}, 0},
       {kExtended, {0xC000000000000000, 0xFFFF}, kInt16, {0x8000}, kI},
       {kExtended, {0xC000000000000000, 0xFFFF}, kInt32, {0x80000000}, kI},
@@ -55,13 +55,13 @@ TEST_F(FpuTest, LoadsAndStoresConvertBetweenFormats) {
       {kExtended, {0x8000000000000001, 0x7FFF}, kExtended, {0x8000000000000001, 0x7FFF}, 0},
       {kExtended, {0x0000000000000001, 0x8000}, kExtended, {0x0000000000000001, 0x8000}, 0},
       {kExtended, {0xFFFFFFFFFFFFFFFF, 0x7FFE}, kDouble, {0x7FF0000000000000}, kO | kP},
-      {kInt16, {0x8000}, kInt32, {0xFFFF8000}, 0},                             // -32768
+      {kInt16, {0x8000}, kInt32, {0xFFFF8000}, 0},  // -32768
       {kInt16, {0x8000}, kSingle, {0xC7000000}, 0},
       {kInt16, {0x7FFF}, kInt16, {0x7FFF}, 0},
       {kInt32, {0x7FFFFFFF}, kInt32, {0x7FFFFFFF}, 0},
       {kInt32, {0x7FFFFFFF}, kInt16, {0x8000}, kI},
-      {kInt32, {0x7FFFFFFF}, kSingle, {0x4F000000}, kP},                     // 2^31
-      {kInt32, {0x075BCD15}, kDouble, {0x419D6F3454000000}, 0},              // 123456789
+      {kInt32, {0x7FFFFFFF}, kSingle, {0x4F000000}, kP},         // 2^31
+      {kInt32, {0x075BCD15}, kDouble, {0x419D6F3454000000}, 0},  // 123456789
       {kInt32, {0x80000000}, kInt32, {0x80000000}, 0},
   };
   constexpr std::uint16_t kIn = 0x800, kOut = 0x820;
@@ -184,21 +184,21 @@ TEST_F(FpuTest, UnsupportedEncodingsChangeNothing) {
     std::uint8_t opcode, modrm;
   };
   const Case cases[] = {
-      {"FIADD m32int", 0xDA, mem(0)},  {"FICOM m16int", 0xDE, mem(2)},
-      {"FIMUL m16int", 0xDE, mem(1)},  {"FLDENV", 0xD9, mem(4)},
-      {"FNSTENV", 0xD9, mem(6)},       {"D9 /1", 0xD9, mem(1)},
-      {"FRSTOR", 0xDD, mem(4)},        {"FNSAVE", 0xDD, mem(6)},
-      {"DD /1", 0xDD, mem(1)},         {"FBLD", 0xDF, mem(4)},
-      {"FILD m64int", 0xDF, mem(5)},   {"FBSTP", 0xDF, mem(6)},
-      {"FISTP m64int", 0xDF, mem(7)},  {"DB /1", 0xDB, mem(1)},
-      {"FNOP", 0xD9, 0xD0},            {"FXAM", 0xD9, 0xE5},
-      {"FLDPI", 0xD9, 0xEB},           {"F2XM1", 0xD9, 0xF0},
-      {"FSQRT", 0xD9, 0xFA},           {"FENI", 0xDB, 0xE0},
-      {"FDISI", 0xDB, 0xE1},           {"FFREE", 0xDD, 0xC0},
-      {"FXCH alias", 0xDD, 0xC9},      {"FCOM alias", 0xDC, 0xD1},
-      {"FCOMP alias", 0xDE, 0xD8},     {"FSTP alias", 0xD9, 0xD9},
-      {"FNSTSW AX", 0xDF, 0xE0},       {"FUCOMPP", 0xDA, 0xE9},
-      {"DA reg", 0xDA, 0xC1},          {"not an ESC opcode", 0x90, 0xC0},
+      {"FIADD m32int", 0xDA, mem(0)}, {"FICOM m16int", 0xDE, mem(2)},
+      {"FIMUL m16int", 0xDE, mem(1)}, {"FLDENV", 0xD9, mem(4)},
+      {"FNSTENV", 0xD9, mem(6)},      {"D9 /1", 0xD9, mem(1)},
+      {"FRSTOR", 0xDD, mem(4)},       {"FNSAVE", 0xDD, mem(6)},
+      {"DD /1", 0xDD, mem(1)},        {"FBLD", 0xDF, mem(4)},
+      {"FILD m64int", 0xDF, mem(5)},  {"FBSTP", 0xDF, mem(6)},
+      {"FISTP m64int", 0xDF, mem(7)}, {"DB /1", 0xDB, mem(1)},
+      {"FNOP", 0xD9, 0xD0},           {"FXAM", 0xD9, 0xE5},
+      {"FLDPI", 0xD9, 0xEB},          {"F2XM1", 0xD9, 0xF0},
+      {"FSQRT", 0xD9, 0xFA},          {"FENI", 0xDB, 0xE0},
+      {"FDISI", 0xDB, 0xE1},          {"FFREE", 0xDD, 0xC0},
+      {"FXCH alias", 0xDD, 0xC9},     {"FCOM alias", 0xDC, 0xD1},
+      {"FCOMP alias", 0xDE, 0xD8},    {"FSTP alias", 0xD9, 0xD9},
+      {"FNSTSW AX", 0xDF, 0xE0},      {"FUCOMPP", 0xDA, 0xE9},
+      {"DA reg", 0xDA, 0xC1},         {"not an ESC opcode", 0x90, 0xC0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -49,4 +49,8 @@ inline LinkInput as_file(const std::string& file_name, const ObjectModule& modul
   return LinkInput{file_name, read_object(write_object(module), file_name)};
 }
 
+inline std::uint16_t word_at_image(const LinkResult& result, std::size_t offset) {
+  return static_cast<std::uint16_t>(result.image.at(offset) | result.image.at(offset + 1) << 8);
+}
+
 }  // namespace toolchain::testing

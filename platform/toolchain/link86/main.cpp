@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     try {
       inputs.push_back({name, toolchain::read_object(bytes, name)});
     } catch (const toolchain::OmfError& error) {
-      std::cerr << error.what() << '\n';
+      std::cerr << error.file() << ": error: " << error.message() << '\n';
       failed = true;
     }
   }

@@ -24,7 +24,13 @@ namespace toolchain {
 class OmfError : public std::runtime_error {
  public:
   OmfError(const std::string& file, const std::string& message)
-      : std::runtime_error(file + ": " + message) {}
+      : std::runtime_error(file + ": " + message), file_(file), message_(message) {}
+  const std::string& file() const { return file_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string file_;
+  std::string message_;
 };
 
 // Throws OmfError (prefixed with the module name) when the module does not fit OMF:

@@ -31,7 +31,7 @@ bool has_32bit_variant(std::uint8_t base) {
 
 std::string hex_offset(std::size_t offset) {
   char text[24];
-  std::snprintf(text, sizeof text, "%zXh", offset);
+  std::snprintf(text, sizeof text, "%04zXh", offset);
   return text;
 }
 
