@@ -29,9 +29,16 @@ DGROUP  GROUP   CONST, _BSS, _DATA
         PUBLIC  IMULT, INEG, IMAT34, DSPLIT, IZERO
         PUBLIC  RVADD, CXADD, LAND, CHCOPY, GREET
 
-; Compiled descriptions of the two WRITE statements: unit, item count,
-; one kind byte and length word per item, then the format text.
-CONST   SEGMENT
+; Static storage, in _DATA and 0 in the image: the loop counters of IMAT34,
+; DSPLIT and RVADD and IMAT34's running value, then the compiled descriptions of
+; the two WRITE statements (unit, item count, one kind byte and length word per
+; item, then the format text), which the run-time reads.
+_DATA   SEGMENT
+IM_I            DD      0
+IM_J            DD      0
+IM_K            DD      0
+DS_J            DD      0
+RV_I            DD      0
 IM_WRITE        DB      0FFh, 4                 ; unit *, four items
                 DB      1
                 DW      4                       ; INTEGER by value
@@ -46,18 +53,12 @@ GR_WRITE        DB      0FFh, 1                 ; unit *, one item
                 DB      2
                 DW      12                      ; CHARACTER*12 by address
                 DB      15, "(' HELLO ',A12)"
+_DATA   ENDS
+
+; Constants.
+CONST   SEGMENT
 GR_TEXT         DB      'VELTA FORTRAN INTERFACE '
 CONST   ENDS
-
-; Static INTEGER variables: the loop counters of IMAT34, DSPLIT and RVADD
-; and IMAT34's running value.  The start-up code clears this segment.
-_BSS    SEGMENT
-IM_I            DD      ?
-IM_J            DD      ?
-IM_K            DD      ?
-DS_J            DD      ?
-RV_I            DD      ?
-_BSS    ENDS
 
 SAMPLES_TEXT    SEGMENT
         EXTRN   FRTIMUL:FAR     ; 32-bit multiply: DX:AX = low 32 bits
