@@ -69,7 +69,7 @@ TEST_F(RoutineCallsTest, Imat34WritesTheRowsAtEntryThenNumbersTheElements) {
   Matrix34 a = {999, 0, 0, 1000, 0, 0, -99, 0, 0, -100, 0, 7};
   set().imat34(a);
   EXPECT_EQ(set().take_records(),
-            (std::vector<std::string>{"999-99******", "  0  0  0  0", "  0  0  0  7"}));
+            (std::vector<std::string>{"999***-99***", "  0  0  0  0", "  0  0  0  7"}));
   EXPECT_EQ(a, numbered);
 
   set().imat34(a);
@@ -128,11 +128,16 @@ TEST_F(RoutineCallsTest, LandTestsFirstBytesOnly) {
 
 // The registers after every instruction of one LAND call, got by raising the NMI after
 // 1, 2, 3, ... instructions: the host's trap ends the call where it stands and the
-// parent sees the registers of that point.
+// parent sees the registers of that point. The parent sets only what the protocol
+// asks, so the registers it leaves alone (an abandoned call's BP, for one) are cleared
+// before each call, and every call starts from the same state. CX is the one register
+// the trace cannot show: the trap loads the status code into it.
 std::vector<machine::Registers> land_trace(velta::Session& session, std::int16_t number,
                                            std::uint32_t p, std::uint32_t q) {
   std::vector<machine::Registers> steps;
   for (std::uint64_t k = 1; k < 10000; ++k) {
+    machine::Registers& parent = session.machine().registers();
+    parent.ax = parent.bp = parent.si = parent.di = parent.es = 0;
     std::uint32_t first = p, second = q;
     velta::Argument args[] = {{reinterpret_cast<std::uint8_t*>(&first), 4},
                               {reinterpret_cast<std::uint8_t*>(&second), 4}};
@@ -155,7 +160,7 @@ bool same(const std::vector<machine::Registers>& a, const std::vector<machine::R
 }
 
 TEST_F(RoutineCallsTest, LandDoesNotReadItsSecondArgumentWhenTheFirstIsFalse) {
-  const auto number = routine("LAND").number;
+  const auto number = static_cast<std::int16_t>(routine("LAND").number);
   set().land(0, 0);  // the first call points the NMI vector at the host's trap
 
   // With P false, what Q holds must leave no mark on any instruction's outcome.

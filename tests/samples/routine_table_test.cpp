@@ -15,34 +15,55 @@ namespace {
 const char* const kRoutineOrder[] = {"IMULT", "INEG", "IMAT34", "IZERO", "RVADD",
                                      "CXADD", "LAND", "CHCOPY", "GREET", "DSPLIT"};
 
-// Publics of the link map: name -> frame:offset, as the linker placed them.
-std::map<std::string, machine::FarAddress> map_publics() {
+struct LinkMap {
+  std::map<std::string, machine::FarAddress> publics;   // name -> frame:offset
+  std::map<std::string, std::uint32_t> segment_starts;  // name -> linear start
+  std::map<std::string, std::uint16_t> group_origins;   // name -> frame paragraph
+};
+
+// The parts of CALLHOST.MAP that the tests need.
+LinkMap read_map() {
   std::ifstream in(CALLHOST_MAP);
-  std::map<std::string, machine::FarAddress> publics;
-  const std::regex line(R"(^ ([0-9A-F]{4}):([0-9A-F]{4}) +(?:Abs)? *(\S+)\s*$)");
+  LinkMap map;
+  const std::regex public_line(R"(^ ([0-9A-F]{4}):([0-9A-F]{4}) +(?:Abs)? *(\S+)\s*$)");
+  const std::regex segment_line(R"(^ ([0-9A-F]{5})H [0-9A-F]{5}H [0-9A-F]{5}H (\S+) +\S+\s*$)");
+  const std::regex group_line(R"(^ ([0-9A-F]{4}):0 +(\S+)\s*$)");
+  const auto hex = [](const std::string& text) { return std::stoul(text, nullptr, 16); };
   for (std::string text; std::getline(in, text);) {
     std::smatch m;
-    if (std::regex_match(text, m, line))
-      publics.emplace(
-          m[3], machine::FarAddress{static_cast<std::uint16_t>(std::stoul(m[2], nullptr, 16)),
-                                    static_cast<std::uint16_t>(std::stoul(m[1], nullptr, 16))});
+    if (std::regex_match(text, m, public_line))
+      map.publics.emplace(m[3], machine::FarAddress{static_cast<std::uint16_t>(hex(m[2])),
+                                                    static_cast<std::uint16_t>(hex(m[1]))});
+    else if (std::regex_match(text, m, segment_line))
+      map.segment_starts.emplace(m[2], static_cast<std::uint32_t>(hex(m[1])));
+    else if (std::regex_match(text, m, group_line))
+      map.group_origins.emplace(m[2], static_cast<std::uint16_t>(hex(m[1])));
   }
-  return publics;
+  return map;
 }
 
 class RoutineTableTest : public SampleHostTest {};
 
-TEST_F(RoutineTableTest, TableAndCountLieAtTheirOffsetsInTheHostDataSegment) {
-  const auto publics = map_publics();
-  ASSERT_TRUE(publics.count("_vltiftbl") && publics.count("_vltifsiz")) << CALLHOST_MAP;
-  const auto table = publics.at("_vltiftbl"), count = publics.at("_vltifsiz");
-  EXPECT_EQ(table.offset, 0x004A);
-  EXPECT_EQ(count.offset, 0x0072);
-  EXPECT_EQ(table.segment, count.segment);
+// The host data segment begins with the host's data words (the first _DATA of the
+// link), then the routines' static storage and WRITE descriptions, then the table.
+// The group's frame is the paragraph that holds the first _DATA byte, so the words
+// start at that byte's offset in the paragraph: 0 when the code ends on a paragraph.
+TEST_F(RoutineTableTest, TableAndCountLieAtTheirOffsetsFromTheHostDataWords) {
+  const LinkMap map = read_map();
+  ASSERT_TRUE(map.publics.count("_vltiftbl") && map.publics.count("_vltifsiz")) << CALLHOST_MAP;
+  ASSERT_TRUE(map.segment_starts.count("_DATA") && map.group_origins.count("DGROUP"));
+  const auto table = map.publics.at("_vltiftbl"), count = map.publics.at("_vltifsiz");
+  const std::uint16_t dgroup = map.group_origins.at("DGROUP");
+  const auto data_words = static_cast<std::uint16_t>(map.segment_starts.at("_DATA") - 16u * dgroup);
+
+  EXPECT_EQ(table.segment, dgroup);
+  EXPECT_EQ(count.segment, dgroup);
+  EXPECT_EQ(table.offset - data_words, 0x004A) << "host data words at " << data_words;
+  EXPECT_EQ(count.offset - data_words, 0x0072);
 }
 
 TEST_F(RoutineTableTest, LoadedTableHoldsTheTenRoutinesInOrderAndTheirCount) {
-  const auto publics = map_publics();
+  const auto publics = read_map().publics;
   ASSERT_TRUE(publics.count("_vltiftbl") && publics.count("_vltifsiz")) << CALLHOST_MAP;
   const auto& m = session().machine();
   const std::uint16_t ds = session().hand_over().host_data_segment;
@@ -61,7 +82,7 @@ TEST_F(RoutineTableTest, LoadedTableHoldsTheTenRoutinesInOrderAndTheirCount) {
 }
 
 TEST_F(RoutineTableTest, DsplitsCodeLiesBetweenImat34AndIzero) {
-  const auto publics = map_publics();
+  const auto publics = read_map().publics;
   const auto linear = [&](const char* name) { return publics.at(name).linear(); };
   ASSERT_TRUE(publics.count("IMAT34") && publics.count("DSPLIT") && publics.count("IZERO"));
   EXPECT_LT(linear("IMAT34"), linear("DSPLIT"));
