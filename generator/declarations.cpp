@@ -2,6 +2,7 @@
 // checked against the forms the interface supports and gathered into the
 // declaration list in file order.
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -14,6 +15,19 @@ namespace {
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// How normalise_statement treats each character; the end of the line is its
+// newline or the terminator.
+enum class CharacterKind : unsigned char { kOther, kBlank, kOpen, kClose, kEnd };
+
+constexpr std::array<CharacterKind, 256> kCharacterKind = [] {
+  std::array<CharacterKind, 256> kinds{};
+  kinds[' '] = kinds['\t'] = CharacterKind::kBlank;
+  kinds['('] = CharacterKind::kOpen;
+  kinds[')'] = CharacterKind::kClose;
+  kinds['\n'] = kinds['\0'] = CharacterKind::kEnd;
+  return kinds;
+}();
 
 char* skip_non_letters(char* p) {
   while (*p != '\0' && !is_letter(*p)) ++p;
@@ -56,18 +70,11 @@ std::int16_t read_declarations(Run& run, const std::string& name) {
 }
 
 std::int16_t read_statement_line(DosTextReader& file, LineBuffer& line) {
-  line.length = 0;
-  line.text[0] = '\0';
-  int c = file.get();
-  while (c == '\n') c = file.get();  // an empty line is passed over
-  if (c < 0) return -1;
-  for (;;) {
-    line.text[line.length++] = static_cast<char>(c);
-    if (c == '\n' || line.length == kLineLimit) break;
-    c = file.get();
-    if (c < 0) break;
-  }
-  line.text[line.length] = '\0';
+  do {
+    line.length = file.read_line(line.text.data(), kLineLimit);
+    line.text[line.length] = '\0';
+    if (line.length == 0) return -1;
+  } while (line.text[0] == '\n');  // an empty line is passed over
   return 0;
 }
 
@@ -76,18 +83,27 @@ std::int16_t read_statement_line(DosTextReader& file, LineBuffer& line) {
 std::int16_t normalise_statement(const LineBuffer& line, StatementBuffer& statement) {
   std::int16_t depth = 0;
   char* out = statement.data();
-  for (const char* p = line.text.data(); *p != '\0' && *p != '\n'; ++p) {
-    char c = *p;
-    if (c == ' ' || c == '\t') continue;
-    if (c == '(') {
-      *out++ = depth == 0 ? '(' : '[';
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-      *out++ = depth == 0 ? ')' : ']';
-    } else if (depth < 2) {
-      *out++ = upper_case(c);
+  for (const char* p = line.text.data();; ++p) {
+    const char c = *p;
+    switch (kCharacterKind[static_cast<unsigned char>(c)]) {
+      case CharacterKind::kOther:
+        *out = upper_case(c);
+        out += depth < 2;  // nothing is kept inside inner parentheses
+        continue;
+      case CharacterKind::kBlank:
+        continue;
+      case CharacterKind::kOpen:
+        *out++ = depth == 0 ? '(' : '[';
+        ++depth;
+        continue;
+      case CharacterKind::kClose:
+        --depth;
+        *out++ = depth == 0 ? ')' : ']';
+        continue;
+      case CharacterKind::kEnd:
+        break;
     }
+    break;
   }
   *out = '\0';
   return depth;

@@ -2,7 +2,6 @@
 // number, its type word, how it is called and its name.
 
 #include <charconv>
-#include <cstring>
 #include <ostream>
 
 #include "generator.h"
@@ -13,17 +12,22 @@ void write_definitions(Run& run, std::string& name) {
   OutputFile file = open_output_file(run.console, name);
   if (!file) return;
 
-  std::string line;
   std::uint64_t number = 1;
   for (Declaration* record = run.declarations.first; record; record = record->link) {
-    // In the record itself: the name storage keeps one spare byte for this.
-    if (record->argument_count != 0) std::strcat(record->name(), "(");
+    std::string_view routine = record->name();
+    if (record->argument_count != 0) {
+      // In the record itself: the name storage keeps one spare byte for this.
+      record->name()[routine.size()] = '(';
+      record->name()[routine.size() + 1] = '\0';
+      routine = {record->name(), routine.size() + 1};
+    }
     char digits[24];
-    line.assign(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-    line.append(" ").append(type_word_for_code(record->type_code));
-    line.append(record->argument_count != 0 ? " LANG.CALL " : " LANG.NO.ARGS ");
-    line.append(record->name()).append("\n");
-    file.write(line);
+    file.put({digits, std::to_chars(digits, digits + sizeof digits, number).ptr});
+    file.put(" ");
+    file.put(type_word_for_code(record->type_code));
+    file.put(record->argument_count != 0 ? " LANG.CALL " : " LANG.NO.ARGS ");
+    file.put(routine);
+    file.end_line();
     ++number;
   }
 

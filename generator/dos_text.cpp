@@ -1,5 +1,6 @@
 #include "dos_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace generator {
@@ -55,30 +56,48 @@ int DosTextReader::get_slow() {
   return '\n';
 }
 
+std::size_t DosTextReader::read_line(char* out, std::size_t limit) {
+  std::size_t count = 0;
+  while (count < limit) {
+    // Ordinary characters straight from the buffer, through local pointers
+    // that the stores into `out` cannot disturb.
+    const unsigned char* p = next_;
+    const unsigned char* stop = p + std::min<std::size_t>(end_ - p, limit - count);
+    while (p < stop && *p != '\n' && *p != '\r' && *p != kEndOfText) out[count++] = static_cast<char>(*p++);
+    next_ = p;
+    if (count == limit) break;
+    int c = get();  // a newline, a CR, the end of the text or of the buffer
+    if (c < 0) break;
+    out[count++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return count;
+}
+
+OutputFile::OutputFile(std::FILE* file) : file_(file), buffer_(new char[kBufferSize]) {
+  // Whole buffers go to the stream, which needs none of its own.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     close();
-    file_ = other.file_;
-    failed_ = other.failed_;
-    other.file_ = nullptr;
+    file_ = std::exchange(other.file_, nullptr);
+    buffer_ = std::move(other.buffer_);
+    used_ = std::exchange(other.used_, 0);
+    failed_ = std::exchange(other.failed_, false);
   }
   return *this;
 }
 
-void OutputFile::write(std::string_view text) {
-  if (file_ == nullptr) return;
-  while (!text.empty()) {
-    const void* newline = std::memchr(text.data(), '\n', text.size());
-    std::size_t run = newline ? static_cast<const char*>(newline) - text.data() : text.size();
-    if (std::fwrite(text.data(), 1, run, file_) != run) failed_ = true;
-    if (newline == nullptr) break;
-    if (std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
-    text.remove_prefix(run + 1);
-  }
+void OutputFile::flush() {
+  if (file_ != nullptr && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) failed_ = true;
+  used_ = 0;
 }
 
 bool OutputFile::close() {
   if (file_ == nullptr) return !failed_;
+  flush();
   bool written = !failed_;
   if (std::fflush(file_) != 0 || std::ferror(file_)) written = false;
   if (std::fclose(file_) != 0) written = false;

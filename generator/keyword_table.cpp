@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "generator.h"
 
 namespace generator {
@@ -24,9 +22,11 @@ const std::array<Keyword, 10> keyword_table = {{
 std::int16_t find_keyword(const char* statement, std::size_t& length) {
   const Keyword* row = keyword_table.data();
   for (; row->keyword != nullptr; ++row) {
-    std::size_t keyword_length = std::strlen(row->keyword);
-    if (std::strncmp(statement, row->keyword, keyword_length) == 0) {
-      length = keyword_length;
+    const char* k = row->keyword;
+    const char* s = statement;
+    while (*k != '\0' && *k == *s) ++k, ++s;
+    if (*k == '\0') {
+      length = static_cast<std::size_t>(k - row->keyword);
       break;
     }
   }

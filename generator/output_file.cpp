@@ -66,7 +66,6 @@ OutputFile open_output_file(Console& console, std::string& name) {
     console.err << "COULD NOT OPEN " << name << "\n";
     return {};
   }
-  std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   return OutputFile(file);
 }
 

@@ -42,8 +42,8 @@ const std::array<const char*, 5> table_trailer_lines = {
 
 void write_template_lines(OutputFile& file, std::span<const char* const> lines) {
   for (const char* line : lines) {
-    file.write(line);
-    file.write("\n");
+    file.put(line);
+    file.end_line();
   }
 }
 
@@ -52,10 +52,11 @@ void write_table_source(Run& run, std::string& name) {
   if (!file) return;
 
   write_template_lines(file, table_header_lines);
-  std::string line;
   for (const Declaration* record = run.declarations.first; record; record = record->link) {
-    line.assign("\tEXTRN ").append(record->name()).append(":FAR\n");
-    file.write(line);
+    file.put("\tEXTRN ");
+    file.put(record->name());
+    file.put(":FAR");
+    file.end_line();
   }
   write_template_lines(file, table_middle_lines);
 
@@ -64,12 +65,13 @@ void write_table_source(Run& run, std::string& name) {
   std::uint64_t number = 1;
   for (const Declaration* record = run.declarations.first; record; record = record->link) {
     // Later rows stand under the first, behind blanks as wide as its label.
-    line.assign(number == 1 ? "_vltiftbl" : "         ");
-    line.append(" DD ").append(record->name()).append("\t; FUNCTION/SUBROUTINE ");
+    file.put(number == 1 ? "_vltiftbl" : "         ");
+    file.put(" DD ");
+    file.put(record->name());
+    file.put("\t; FUNCTION/SUBROUTINE ");
     char digits[24];
-    line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-    line.append("\n");
-    file.write(line);
+    file.put({digits, std::to_chars(digits, digits + sizeof digits, number).ptr});
+    file.end_line();
     ++number;
   }
   write_template_lines(file, table_trailer_lines);

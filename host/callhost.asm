@@ -14,7 +14,7 @@
 
 CALLHOST_TEXT   SEGMENT WORD PUBLIC 'CODE'
 CALLHOST_TEXT   ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
+_DATA           SEGMENT PARA PUBLIC 'DATA'   ; the host data words start DGROUP
 _DATA           ENDS
 CONST           SEGMENT WORD PUBLIC 'CONST'
 CONST           ENDS
@@ -25,6 +25,8 @@ DGROUP          GROUP   _DATA, CONST, _BSS
                 EXTRN   _vltiftbl:DWORD
                 EXTRN   _vltifsiz:WORD
                 PUBLIC  main
+                ; Public so that the map shows where the entries lie.
+                PUBLIC  callhost_exit, callhost_call, callhost_nmi_trap, callhost_divide_trap
 
 ; Host data words, in this order. The loader leaves them 0; main and the call entry
 ; fill them.
@@ -50,8 +52,8 @@ main            PROC    FAR
                 int     21h
                 mov     es, bx
                 mov     dx, cs
-                mov     ax, OFFSET call_entry
-                mov     cx, OFFSET exit_entry
+                mov     ax, OFFSET callhost_call
+                mov     cx, OFFSET callhost_exit
                 mov     bx, 0081h
                 jmp     DWORD PTR es:[bx]
 main            ENDP
@@ -59,20 +61,20 @@ main            ENDP
 ; Exit entry: entered by far call or far jump from any stack with any segments. Puts
 ; the stack back as main found it and returns into the start-up code as if main had
 ; returned; AX then holds DGROUP, and the start-up code passes it on as main's value.
-exit_entry      PROC    FAR
+callhost_exit   PROC    FAR
                 mov     ax, DGROUP
                 mov     ds, ax
                 mov     es, ax
                 mov     ss, ax
                 mov     sp, saved_sp            ; right after SS: no interrupt between
                 mov     bp, saved_bp
-                ret
-exit_entry      ENDP
+                retf
+callhost_exit   ENDP
 
 ; Call entry. In: BX = routine number (signed), CX = argument block size, DX = result
 ; area size; the caller's far return address on its stack with the argument block
 ; above it. Out: CX = status; BX = DS = DGROUP.
-call_entry      PROC    FAR
+callhost_call   PROC    FAR
                 cld
                 mov     ax, DGROUP
                 mov     ds, ax
@@ -81,14 +83,14 @@ call_entry      PROC    FAR
                 ; Point vectors 2 and 0 at the traps: offset before segment, 2 before 0.
                 xor     ax, ax
                 mov     es, ax
-                mov     WORD PTR es:[0008h], OFFSET nmi_trap
+                mov     WORD PTR es:[0008h], OFFSET callhost_nmi_trap
                 mov     WORD PTR es:[000Ah], cs
-                mov     WORD PTR es:[0000h], OFFSET divide_trap
+                mov     WORD PTR es:[0000h], OFFSET callhost_divide_trap
                 mov     WORD PTR es:[0002h], cs
                 ; 1 <= BX <= _vltifsiz, signed
                 or      bx, bx
                 jle     no_such_routine
-                mov     es, count_segment
+                mov     es, cs:count_segment
                 cmp     bx, es:_vltifsiz
                 jg      no_such_routine
                 ; Frame base S - DX - CX; the copy source is the caller's stack.
@@ -116,14 +118,14 @@ area_zeroed:
                 dec     bx
                 shl     bx, 1
                 shl     bx, 1
-                mov     es, table_segment
+                mov     es, cs:table_segment
                 call    DWORD PTR es:_vltiftbl[bx]
                 xor     cx, cx
                 jmp     SHORT common_return
 no_such_routine:
                 mov     cx, 2
                 jmp     SHORT common_return
-call_entry      ENDP
+callhost_call   ENDP
 
 ; Host constant words: the loader relocates them to the segments of the table and of
 ; its count.
@@ -134,10 +136,12 @@ count_segment   DW      SEG _vltifsiz
 ; the most recent caller with interrupts and single-step off, as the processor took the
 ; interrupt; the interrupted flags stay in the frame.
                 ORG     00B3h
-nmi_trap:       mov     cx, 0FFFEh
+callhost_nmi_trap:
+                mov     cx, 0FFFEh
                 jmp     SHORT common_return
                 ORG     00B8h
-divide_trap:    mov     cx, 0FFFFh
+callhost_divide_trap:
+                mov     cx, 0FFFFh
 
 ; Common return: DS by way of BX (no valid DS is needed on entry), then back to the
 ; caller through the saved return address.

@@ -170,6 +170,10 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   }
   const auto size = static_cast<std::uint16_t>(std::min<std::uint32_t>(wanted, largest));
   const ArenaAnswer block = arena_.allocate(size, request.parent_psp);
+  if (block.error != 0) {
+    arena_.free(env.segment);
+    return refuse(block.error, "the memory arena is damaged");
+  }
   const std::uint16_t psp = block.segment;
   const auto load_segment = static_cast<std::uint16_t>(psp + kPspParagraphs);
   arena_.set_owner(env.segment, psp);

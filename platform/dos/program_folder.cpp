@@ -85,7 +85,8 @@ FolderFile read_from_folder(const fs::path& folder, std::string_view guest_path)
       return refusal(last ? error::kFileNotFound : error::kPathNotFound, "no such file: " + shown);
     }
     here = *entry;
-    dos_path += "\\" + upper(parts[i]);
+    dos_path += '\\';
+    dos_path += upper(parts[i]);
   }
   const fs::path real = fs::canonical(here, failure);
   if (failure || !is_inside(root, real)) {

@@ -93,11 +93,12 @@ std::string upper(std::string text) {
 std::string dos_path(const fs::path& folder, const fs::path& program) {
   std::error_code failure;
   const fs::path relative = fs::relative(fs::absolute(program), fs::absolute(folder), failure);
+  const bool inside = !failure && !relative.empty() && *relative.begin() != "..";
   std::string path = "C:";
-  if (failure || relative.empty() || *relative.begin() == "..") {
-    return path + "\\" + upper(program.filename().string());
+  for (const fs::path& part : inside ? relative : program.filename()) {
+    path += '\\';
+    path += upper(part.string());
   }
-  for (const fs::path& part : relative) path += "\\" + upper(part.string());
   return path;
 }
 

@@ -23,7 +23,6 @@ STACK           SEGMENT WORD STACK 'STACK'
 STACK           ENDS
 DGROUP          GROUP   _DATA, CONST, FRT_CONST_END, _BSS, STACK
 
-                EXTRN   main:FAR
                 PUBLIC  FRTSTART, FRTEXIT, FRTERROR
 
 ; Room left below the arguments of main for the call frames and the routines.
@@ -79,6 +78,7 @@ STACK           ENDS
 
 FRT_TEXT        SEGMENT
                 ASSUME  CS:FRT_TEXT, DS:DGROUP, SS:DGROUP
+                EXTRN   main:FAR
 
 ; Entered by MS-DOS with DS = ES = PSP.
 FRTSTART        PROC    FAR

@@ -20,7 +20,6 @@ _BSS            SEGMENT WORD PUBLIC 'BSS'
 _BSS            ENDS
 DGROUP          GROUP   _DATA, CONST, _BSS
 
-                EXTRN   FRTERROR:FAR
                 PUBLIC  FRTWRITE
 
 ASTERISK_UNIT   EQU     0FFh
@@ -56,6 +55,7 @@ _BSS            ENDS
 
 FRT_TEXT        SEGMENT
                 ASSUME  CS:FRT_TEXT, DS:DGROUP, SS:DGROUP
+                EXTRN   FRTERROR:FAR
 
 ; FRTWRITE(items..., description): the items pushed in order, 4 bytes each (INTEGER by
 ; value, high word first; CHARACTER by far address, segment first), then the far
@@ -206,14 +206,18 @@ after_descriptor:
                 jmp     next_descriptor
 format_closed:
                 cmp     al, ')'
-                jne     next_descriptor
+                je      format_end_reached
+                jmp     next_descriptor
+format_end_reached:
                 ; The format's end: the statement is over when no item is left;
                 ; otherwise this record is complete and the format starts again.
                 mov     ax, item_next
                 cmp     ax, item_count
                 jae     statement_done
                 cmp     pass_has_data, 0
-                je      format_error            ; the items would never be written
+                jne     format_again
+                jmp     format_error            ; the items would never be written
+format_again:
                 call    write_record
                 mov     di, OFFSET DGROUP:record_text
                 mov     si, format_restart

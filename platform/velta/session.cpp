@@ -8,7 +8,7 @@
 //   0100h  the parent hook (anywhere up to 01FFh: SessionOptions::hook_offset)
 //   0200h  trap: the call entry returns here
 //   0204h  trap: the terminate address, where MS-DOS returns when the host has ended
-//   0210h  FWAIT; FLDCW [0220h], then trap 0215h: the coprocessor control stub
+//   0210h  FNCLEX; FWAIT; FLDCW [0220h], then trap 0217h: the coprocessor control stub
 //   0220h  the control word for the stub
 //   0300h  its stack, up to 1000h
 //   1000h  the actual arguments of a call, up to the end of the segment
@@ -30,7 +30,7 @@ constexpr std::uint16_t kHookHighest = 0x01FF;
 constexpr std::uint16_t kCallReturn = 0x0200;
 constexpr std::uint16_t kTerminate = 0x0204;
 constexpr std::uint16_t kControlStub = 0x0210;
-constexpr std::uint16_t kControlDone = 0x0215;
+constexpr std::uint16_t kControlDone = 0x0217;
 constexpr std::uint16_t kControlWord = 0x0220;
 constexpr std::uint16_t kStackTop = 0x1000;
 constexpr std::uint16_t kStackBottom = 0x0300;
@@ -170,7 +170,7 @@ Session Session::start(std::span<const std::uint8_t> executable, SessionOptions 
     s.machine.write_byte(s.trap(point), kHlt);
     s.machine.add_trap(s.trap(point));
   }
-  const std::uint8_t stub[] = {0x9B, 0xD9, 0x2E, kControlWord & 0xFF, kControlWord >> 8};
+  const std::uint8_t stub[] = {0xDB, 0xE2, 0x9B, 0xD9, 0x2E, kControlWord & 0xFF, kControlWord >> 8};
   s.machine.write_bytes(s.trap(kControlStub), stub);
 
   // The command tail: the hook's far address, offset first, then any text and a CR.

@@ -239,7 +239,9 @@ class Session {
                        const CallOptions& options = {});
 
   // Loads the coprocessor's control word (FLDCW) from the parent's own code, for
-  // example to unmask exceptions; the host never sets it.
+  // example to unmask exceptions; the host never sets it. The exception flags are
+  // cleared first (FNCLEX), so that an exception already flagged under a mask does not
+  // raise the interrupt the moment it is unmasked.
   void set_coprocessor_control(std::uint16_t control_word);
 
   // Enters the exit entry and runs the host to its end.

@@ -260,3 +260,45 @@ TEST_F(FpuTest, UnmaskingARaisedFlagRequestsTheInterrupt) {
 
 }  // namespace
 }  // namespace fpu_test
+
+namespace fpu_test {
+namespace {
+
+// The host's own x87 state: control word, status word and tag word (FNSTENV layout).
+struct HostUnit {
+  std::uint16_t control, status, tags;
+};
+
+HostUnit host_unit() {
+  std::uint16_t environment[14];
+  asm volatile("fnstenv %0\n\tfldenv %0" : "+m"(environment));
+  return {environment[0], environment[2], environment[4]};
+}
+
+TEST_F(FpuTest, LeavesTheHostUnitAsItFoundIt) {
+  const HostUnit before = host_unit();
+  load_control(0x0340);  // every exception unmasked: the host computes unmasked too
+  const Extended tiny{0x8000000000000001, 0x0001};
+  const Extended huge{0xFFFFFFFFFFFFFFFF, 0x7FFE};
+  for (const Extended& value : {tiny, huge}) {
+    push(value);
+    push(value);
+    run(0xDC, 0xC9);           // FMUL ST(1), ST: underflow or overflow, wrapped
+    run(0xDE, 0xF9);           // FDIVP
+    run(0xD9, mem(2), 0x100);  // FST m32: stopped by the unmasked exception
+    run(0xDF, mem(2), 0x100);  // FIST m16: invalid
+    run(0xD8, 0xD1);           // FCOM ST(1)
+    run(0xDE, 0xD9);           // FCOMPP
+  }
+  EXPECT_NE(flags() & (kO | kU | kI), 0);
+  const HostUnit after = host_unit();
+  EXPECT_EQ(after.control, before.control);
+  EXPECT_EQ(after.tags, before.tags) << "nothing left on the host's stack";
+  EXPECT_EQ(after.status & 0xFF, 0) << "no exception left pending on the host";
+  volatile long double third = 1.0L;
+  third = third / 3;  // would trap if the host unit were left unmasked with a flag set
+  EXPECT_EQ(third, 1.0L / 3);
+}
+
+}  // namespace
+}  // namespace fpu_test

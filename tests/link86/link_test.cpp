@@ -310,6 +310,8 @@ TEST(Link, ProgramLevelErrors) {
   grouped.segments.push_back(segment("FAR", "FAR_DATA", Align::kParagraph, Combine::kPublic,
                                      0x10000));
   grouped.groups = {{"DGROUP", {0, 1}}};
+  ObjectModule unsound = code("u", Combine::kPublic, 1);  // built in memory, never through OMF
+  unsound.data[0].fixups = {fixup(0, FixupLocation::kLowByte, TargetKind::kExternal, 5)};
 
   struct Case {
     const char* what;
@@ -329,6 +331,8 @@ TEST(Link, ProgramLevelErrors) {
        {as_file("big.obj", big), as_file("more.obj", code("more", Combine::kPublic, 1))},
        "link86: error: segment _TEXT is longer than 64K (10001H bytes)"},
       {"group over 64K", {as_file("g.obj", grouped)}, "link86: error: group DGROUP is larger than 64K"},
+      {"unsound module", {LinkInput{"u.obj", unsound}},
+       "u.obj: error: invalid object: fixup names external 5, which is not defined"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -56,6 +56,9 @@ enum class Match { kNo, kYes, kSizeUnknown };
 
 Match memory_of_size(const Value& v, int size, const InstructionForm& form, Operand other) {
   if (!is_memory(v)) return Match::kNo;
+  // A code label is where a jump goes, not a word to jump through.
+  bool code_label = (v.type == DataType::kNear || v.type == DataType::kFar) && !v.type_from_ptr;
+  if ((form.flags & kWordDefault) && code_label && !v.has_registers()) return Match::kNo;
   if (untyped(v) || v.undefined) {
     if (sizes_the_other(other)) return Match::kYes;
     if ((form.flags & kWordDefault) && size == 2) return Match::kYes;
@@ -288,6 +291,7 @@ class InstructionEncoder {
         std::int64_t beyond = distance > 0 ? distance - 127 : -128 - distance;
         reason = "jump out of range by " + std::to_string(beyond) + " byte" +
                  (beyond == 1 ? "" : "s");
+        e.bytes.push_back(0);
         return false;
       }
       e.bytes.push_back(static_cast<std::uint8_t>(distance & 0xFF));
@@ -382,7 +386,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     error("too many operands for " + std::string(mnemonic));
     return;
   }
-  std::optional<Encoding> best;
+  std::optional<Encoding> best, fallback;
   std::string reason;
   bool size_unknown = false;
   std::size_t line = static_cast<std::size_t>(line_index_);
@@ -390,8 +394,9 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     if (static_cast<std::size_t>(form.operand_count()) != ops.size()) continue;
     bool ok = true;
     for (std::size_t i = 0; i < ops.size() && ok; ++i) {
+      if (ops[i].is_short && form.operands[i] != Operand::kRel8) ok = false;
       Operand other = ops.size() == 2 ? form.operands[1 - i] : Operand::kNone;
-      Match m = matches(form.operands[i], ops[i], form, other);
+      Match m = ok ? matches(form.operands[i], ops[i], form, other) : Match::kNo;
       if (m == Match::kSizeUnknown) size_unknown = true;
       ok = m == Match::kYes;
     }
@@ -414,6 +419,10 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
       if (!encoder.encode(form, ops, e, why)) {
         if (short_jump && !why.empty() && pass_ > 1 && !ops[0].is_short) long_jump_[line] = 1;
         if (!why.empty()) reason = why;
+        // A jump that cannot reach keeps its size, so that the labels after it (and
+        // the distance in the message) stay where they are.
+        if (form.operands[0] == Operand::kRel8 && e.bytes.size() == form.opcode_length + 1u)
+          fallback = std::move(e);
         continue;
       }
     }
@@ -421,7 +430,10 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   }
   if (!best) {
     if (forms.empty()) error("unknown instruction " + std::string(mnemonic));
-    else if (!reason.empty()) error(reason);
+    else if (!reason.empty()) {
+      error(reason);
+      if (fallback) emit_encoding(*fallback);
+    }
     else if (size_unknown) error("operand size is not known: write BYTE PTR or WORD PTR");
     else error("invalid operands for " + std::string(mnemonic));
     return;

@@ -36,13 +36,13 @@ const char* const kLocation[] = {"lobyte", "offset", "base",   "pointer", "hibyt
                                  "?12",    "loader-offset32", "?14", "?15"};
 
 std::string fix_text(const omf::FixData& fix) {
-  std::string text = fix.frame_thread ? "frame thread " + std::to_string(fix.frame)
-                                      : "frame F" + std::to_string(fix.frame);
-  if (!fix.frame_thread && fix.frame <= 3) text += " " + std::to_string(fix.frame_datum);
-  text += fix.target_thread ? ", target thread " + std::to_string(fix.target)
-                            : ", target T" + std::to_string(fix.target);
-  if (!fix.target_thread) text += " " + std::to_string(fix.target_datum);
-  if (fix.has_displacement) text += ", disp " + hex4(fix.displacement);
+  std::string text = fix.frame_thread ? "frame thread " : "frame F";
+  text += std::to_string(fix.frame);
+  if (!fix.frame_thread && fix.frame <= 3) text.append(" ").append(std::to_string(fix.frame_datum));
+  text += fix.target_thread ? ", target thread " : ", target T";
+  text += std::to_string(fix.target);
+  if (!fix.target_thread) text.append(" ").append(std::to_string(fix.target_datum));
+  if (fix.has_displacement) text.append(", disp ").append(hex4(fix.displacement));
   return text;
 }
 
@@ -83,7 +83,7 @@ class Dumper {
  private:
   std::string name_at(int index) const {
     if (index == 0) return "-";
-    if (index > static_cast<int>(names_.size())) return "?" + std::to_string(index);
+    if (index > static_cast<int>(names_.size())) return std::string("?").append(std::to_string(index));
     return names_[index - 1].empty() ? "\"\"" : names_[index - 1];
   }
 
