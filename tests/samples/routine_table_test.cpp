@@ -44,22 +44,21 @@ LinkMap read_map() {
 
 class RoutineTableTest : public SampleHostTest {};
 
-// The host data segment begins with the host's data words (the first _DATA of the
-// link), then the routines' static storage and WRITE descriptions, then the table.
-// The group's frame is the paragraph that holds the first _DATA byte, so the words
-// start at that byte's offset in the paragraph: 0 when the code ends on a paragraph.
-TEST_F(RoutineTableTest, TableAndCountLieAtTheirOffsetsFromTheHostDataWords) {
+// The host data segment begins with the host's data words (the entry module's _DATA,
+// on a paragraph), then the routines' static storage and WRITE descriptions (65 bytes),
+// then, at the next word, the routine table and its count.
+TEST_F(RoutineTableTest, TableAndCountLieAtTheirOffsetsInTheHostDataSegment) {
   const LinkMap map = read_map();
   ASSERT_TRUE(map.publics.count("_vltiftbl") && map.publics.count("_vltifsiz")) << CALLHOST_MAP;
   ASSERT_TRUE(map.segment_starts.count("_DATA") && map.group_origins.count("DGROUP"));
   const auto table = map.publics.at("_vltiftbl"), count = map.publics.at("_vltifsiz");
   const std::uint16_t dgroup = map.group_origins.at("DGROUP");
-  const auto data_words = static_cast<std::uint16_t>(map.segment_starts.at("_DATA") - 16u * dgroup);
 
+  EXPECT_EQ(map.segment_starts.at("_DATA"), 16u * dgroup);  // the data words at offset 0
   EXPECT_EQ(table.segment, dgroup);
   EXPECT_EQ(count.segment, dgroup);
-  EXPECT_EQ(table.offset - data_words, 0x004A) << "host data words at " << data_words;
-  EXPECT_EQ(count.offset - data_words, 0x0072);
+  EXPECT_EQ(table.offset, 0x004A);
+  EXPECT_EQ(count.offset, 0x0072);
 }
 
 TEST_F(RoutineTableTest, LoadedTableHoldsTheTenRoutinesInOrderAndTheirCount) {
