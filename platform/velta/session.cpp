@@ -111,8 +111,9 @@ struct Session::State {
   // Bytes at segment:offset, the offset wrapping inside the segment as the 8086 has it.
   void write_in_segment(std::uint16_t segment, std::uint16_t offset,
                         std::span<const std::uint8_t> bytes) {
-    if (offset + bytes.size() <= 0x10000) {
-      machine.write_bytes(machine::physical(segment, offset), bytes);
+    const std::uint32_t address = machine::physical(segment, offset);
+    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
+      std::copy(bytes.begin(), bytes.end(), machine.memory().begin() + address);
       return;
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -123,8 +124,10 @@ struct Session::State {
 
   void read_in_segment(std::uint16_t segment, std::uint16_t offset,
                        std::span<std::uint8_t> bytes) const {
-    if (offset + bytes.size() <= 0x10000) {
-      machine.read_bytes(machine::physical(segment, offset), bytes);
+    const std::uint32_t address = machine::physical(segment, offset);
+    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
+      const auto from = machine.memory().begin() + address;
+      std::copy(from, from + static_cast<std::ptrdiff_t>(bytes.size()), bytes.begin());
       return;
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -358,8 +361,7 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
     if (argument.size() > kArgumentStorageEnd - next) {
       throw std::invalid_argument("the arguments do not fit the parent's argument storage");
     }
-    s.machine.write_bytes(machine::physical(s.segment(), static_cast<std::uint16_t>(next)),
-                          argument);
+    s.write_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
     std::uint8_t* slot = &block[4 * (arguments.size() - 1 - i)];
     slot[0] = static_cast<std::uint8_t>(next & 0xFF);
     slot[1] = static_cast<std::uint8_t>(next >> 8);
@@ -370,8 +372,7 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
   call_with_block(number, block, result_size, into, options);
   next = kArgumentStorage;
   for (const Argument& argument : arguments) {
-    s.machine.read_bytes(machine::physical(s.segment(), static_cast<std::uint16_t>(next)),
-                         argument);
+    s.read_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
     next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
   }
 }
