@@ -26,6 +26,12 @@ void expect_trap(const velta::Session& session, const velta::CallResult& result,
   EXPECT_EQ(r.ss, host) << "the routine ran on the host stack";
   const std::uint16_t frame_cs = session.machine().read_word(r.ss, static_cast<std::uint16_t>(r.sp + 2));
   EXPECT_NE(frame_cs, session.hand_over().call_entry.segment) << "interrupted in the routine";
+  // The caller gets the flags as the processor left them on taking the interrupt
+  // (interrupts off); the interrupted ones, interrupts on, stay in the frame.
+  const std::uint16_t frame_flags =
+      session.machine().read_word(r.ss, static_cast<std::uint16_t>(r.sp + 4));
+  EXPECT_EQ(r.flags & machine::flag::kInterrupt, 0);
+  EXPECT_NE(frame_flags & machine::flag::kInterrupt, 0);
   EXPECT_TRUE(result.result.empty());
 }
 
