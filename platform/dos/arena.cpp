@@ -19,8 +19,7 @@ void Arena::reset() {
   new_mcb(first_mcb_, true, 0, static_cast<std::uint16_t>(kConventionalTop - first_mcb_ - 1));
 }
 
-void Arena::write_mcb(std::uint16_t mcb, bool last, std::uint16_t owner,
-                      std::uint16_t paragraphs) {
+void Arena::write_mcb(std::uint16_t mcb, bool last, std::uint16_t owner, std::uint16_t paragraphs) {
   machine_->write_byte(machine::physical(mcb, 0), last ? kLast : kMiddle);
   machine_->write_word(mcb, 1, owner);
   machine_->write_word(mcb, 3, paragraphs);
@@ -81,7 +80,9 @@ std::uint16_t Arena::largest_free() const {
   return largest;
 }
 
-std::vector<MemoryBlock> Arena::blocks() const { return walk().value_or(std::vector<MemoryBlock>{}); }
+std::vector<MemoryBlock> Arena::blocks() const {
+  return walk().value_or(std::vector<MemoryBlock>{});
+}
 
 ArenaAnswer Arena::allocate(std::uint16_t paragraphs, std::uint16_t owner) {
   if (!coalesce()) return {.error = error::kArenaDamaged};
@@ -97,7 +98,7 @@ ArenaAnswer Arena::allocate(std::uint16_t paragraphs, std::uint16_t owner) {
       // The rest becomes a free block of its own after a new MCB.
       new_mcb(mcb, false, owner, paragraphs);
       new_mcb(static_cast<std::uint16_t>(block.segment + paragraphs), last, 0,
-                static_cast<std::uint16_t>(block.paragraphs - paragraphs - 1));
+              static_cast<std::uint16_t>(block.paragraphs - paragraphs - 1));
     }
     return {.error = 0, .segment = block.segment};
   }
@@ -138,7 +139,7 @@ ArenaAnswer Arena::resize(std::uint16_t segment, std::uint16_t paragraphs) {
   } else {
     write_mcb(mcb, false, block.owner, paragraphs);
     new_mcb(static_cast<std::uint16_t>(segment + paragraphs), last_after_merge, 0,
-              static_cast<std::uint16_t>(room - paragraphs - 1));
+            static_cast<std::uint16_t>(room - paragraphs - 1));
   }
   return {};
 }
@@ -146,7 +147,8 @@ ArenaAnswer Arena::resize(std::uint16_t segment, std::uint16_t paragraphs) {
 void Arena::free_owned_by(std::uint16_t owner) {
   if (auto chain = walk()) {
     for (const MemoryBlock& block : *chain) {
-      if (block.owner == owner) machine_->write_word(static_cast<std::uint16_t>(block.segment - 1), 1, 0);
+      if (block.owner == owner)
+        machine_->write_word(static_cast<std::uint16_t>(block.segment - 1), 1, 0);
     }
     coalesce();
   }

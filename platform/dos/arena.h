@@ -15,7 +15,6 @@
 
 namespace dos {
 
-
 struct ArenaAnswer {
   std::uint16_t error = 0;    // 0 = done
   std::uint16_t segment = 0;  // allocate: the new block

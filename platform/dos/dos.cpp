@@ -11,11 +11,16 @@ struct Dos::State {
 
 const char* to_string(StopReason reason) {
   switch (reason) {
-    case StopReason::kTrapReached: return "trap reached";
-    case StopReason::kChildExited: return "child program ended";
-    case StopReason::kHalted: return "HLT executed";
-    case StopReason::kBudgetExhausted: return "instruction budget used up";
-    case StopReason::kUnsupportedInstruction: return "unsupported instruction";
+    case StopReason::kTrapReached:
+      return "trap reached";
+    case StopReason::kChildExited:
+      return "child program ended";
+    case StopReason::kHalted:
+      return "HLT executed";
+    case StopReason::kBudgetExhausted:
+      return "instruction budget used up";
+    case StopReason::kUnsupportedInstruction:
+      return "unsupported instruction";
   }
   return "unknown stop";
 }
@@ -44,7 +49,9 @@ Dos::~Dos() = default;
 Dos::Dos(Dos&&) noexcept = default;
 Dos& Dos::operator=(Dos&&) noexcept = default;
 
-machine::Machine& Dos::machine() { return state_->kernel.machine(); }
+machine::Machine& Dos::machine() {
+  return state_->kernel.machine();
+}
 
 std::optional<NativeParent> Dos::create_native_parent(std::uint16_t paragraphs) {
   return state_->kernel.create_native_parent(paragraphs);
@@ -54,10 +61,16 @@ ExecResult Dos::exec(const NativeParent& parent, const ExecRequest& request) {
   return state_->kernel.exec(parent, request);
 }
 
-RunResult Dos::run(std::uint64_t budget) { return state_->kernel.run(budget); }
+RunResult Dos::run(std::uint64_t budget) {
+  return state_->kernel.run(budget);
+}
 
-std::uint16_t Dos::current_psp() const { return state_->kernel.current_psp(); }
+std::uint16_t Dos::current_psp() const {
+  return state_->kernel.current_psp();
+}
 
-std::vector<MemoryBlock> Dos::memory_blocks() const { return state_->kernel.memory_blocks(); }
+std::vector<MemoryBlock> Dos::memory_blocks() const {
+  return state_->kernel.memory_blocks();
+}
 
 }  // namespace dos

@@ -78,10 +78,10 @@ struct ExecRequest {
 };
 
 struct ExecResult {
-  std::string error;  // empty on success; otherwise why the program was not started
-  std::uint16_t psp = 0;               // the child's PSP segment
-  machine::FarAddress entry;           // CS:IP at the child's first instruction
-  machine::FarAddress stack;           // SS:SP (offset = SP)
+  std::string error;          // empty on success; otherwise why the program was not started
+  std::uint16_t psp = 0;      // the child's PSP segment
+  machine::FarAddress entry;  // CS:IP at the child's first instruction
+  machine::FarAddress stack;  // SS:SP (offset = SP)
   explicit operator bool() const { return error.empty(); }
 };
 
@@ -96,15 +96,20 @@ enum class StopReason {
 const char* to_string(StopReason reason);
 
 // How a program ended, as INT 21h 4Dh reports it in AH.
-enum class Termination : std::uint8_t { kNormal = 0, kCtrlC = 1, kCriticalError = 2, kResident = 3 };
+enum class Termination : std::uint8_t {
+  kNormal = 0,
+  kCtrlC = 1,
+  kCriticalError = 2,
+  kResident = 3
+};
 
 struct RunResult {
   StopReason reason = StopReason::kBudgetExhausted;
-  std::uint64_t executed = 0;      // instructions executed during this run
-  std::uint32_t address = 0;       // physical address of CS:IP when the run stopped
-  std::uint8_t exit_status = 0;    // kChildExited: the child's return code (AL of 4Ch)
+  std::uint64_t executed = 0;    // instructions executed during this run
+  std::uint32_t address = 0;     // physical address of CS:IP when the run stopped
+  std::uint8_t exit_status = 0;  // kChildExited: the child's return code (AL of 4Ch)
   Termination termination = Termination::kNormal;  // kChildExited
-  std::string detail;              // kUnsupportedInstruction: from the machine
+  std::string detail;                              // kUnsupportedInstruction: from the machine
 };
 
 // One line for the user: why the run stopped, with CS:IP, the status or the detail.

@@ -146,8 +146,7 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   const ParsedProgram program = parse_program(request.file);
   if (!program) return refuse(error::kBadFormat, program.error);
   const ProgramImage& image = program.image;
-  const auto environment =
-      inherit_environment(*machine_, request.environment_source, request.path);
+  const auto environment = inherit_environment(*machine_, request.environment_source, request.path);
   if (!environment) return refuse(error::kBadEnvironment, "the parent's environment has no end");
 
   // The block: the PSP, the load module, and what the header asks for beyond it. A COM
@@ -184,9 +183,9 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   machine_->write_bytes(physical(load_segment, 0), image.load_module);
   for (const SegmentOffset& where : image.relocations) {
     const auto segment = static_cast<std::uint16_t>(load_segment + where.segment);
-    machine_->write_word(segment, where.offset,
-                         static_cast<std::uint16_t>(machine_->read_word(segment, where.offset) +
-                                                    load_segment));
+    machine_->write_word(
+        segment, where.offset,
+        static_cast<std::uint16_t>(machine_->read_word(segment, where.offset) + load_segment));
   }
   PspFields fields;
   fields.top = static_cast<std::uint16_t>(psp + size);
@@ -197,13 +196,16 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   fields.critical_error = vector(*machine_, 0x24);
   fields.cpm_call = kCpmEntry;
   fields.tail = request.tail;
+  machine_->read_bytes(physical(request.parent_psp, kHandleTableOffset), fields.handles);
   write_psp(*machine_, psp, fields);
   set_vector(*machine_, 0x22, request.terminate);
 
   loaded.psp = psp;
   if (image.is_exe) {
-    loaded.entry = {image.entry.offset, static_cast<std::uint16_t>(load_segment + image.entry.segment)};
-    loaded.stack = {image.stack.offset, static_cast<std::uint16_t>(load_segment + image.stack.segment)};
+    loaded.entry = {image.entry.offset,
+                    static_cast<std::uint16_t>(load_segment + image.entry.segment)};
+    loaded.stack = {image.stack.offset,
+                    static_cast<std::uint16_t>(load_segment + image.stack.segment)};
   } else {
     // SP at the top of the 64 KB segment, or of the block when it is smaller, with a zero
     // word there, so that a near RET leads to the INT 20h at PSP:0000.

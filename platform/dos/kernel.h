@@ -75,12 +75,12 @@ class Kernel {
 
   // INT 21h, with the registers as the guest left them and the interrupt frame at SS:SP.
   Outcome int21();
+  // The flags that the IRET will restore, in the frame at SS:SP.
+  void set_frame_flag(std::uint16_t mask, bool on);
   void set_carry(bool on);
-  void set_zero(bool on);
   void fail(std::uint16_t code);
   void unsupported(std::uint16_t function, bool has_subfunction);
-  void write_console(int handle, std::uint16_t segment, std::uint16_t offset,
-                     std::uint16_t count);
+  void write_console(int handle, std::uint16_t segment, std::uint16_t offset, std::uint16_t count);
   void put_character(std::uint8_t c);  // AL = the character, as functions 02h and 06h leave it
   void print_dollar_string();
   void write_handle();
@@ -96,9 +96,10 @@ class Kernel {
   std::uint16_t current_psp_ = 0;
   std::vector<Process> processes_;
   std::set<std::uint16_t> native_parents_;
-  std::uint16_t return_code_ = 0;  // what INT 21h 4Dh reports next
-  RunResult last_exit_;            // filled by terminate for a native parent's child
-  std::set<std::uint16_t> reported_;
+  std::uint16_t return_code_ = 0;            // what INT 21h 4Dh reports next
+  RunResult last_exit_;                      // filled by terminate for a native parent's child
+  std::set<std::uint16_t> reported_;         // unsupported functions, already diagnosed
+  std::set<std::uint16_t> refused_handles_;  // writes to AUX/PRN, already diagnosed
 };
 
 }  // namespace dos

@@ -29,17 +29,14 @@ void write_psp(machine::Machine& machine, std::uint16_t segment, const PspFields
   write_far(machine, segment, 0x0E, fields.ctrl_break);      // 0Eh: Ctrl-Break handler
   write_far(machine, segment, 0x12, fields.critical_error);  // 12h: critical-error handler
   machine.write_word(segment, 0x16, fields.parent);          // 16h: parent's PSP
-  // 18h: the handle table. 0 to 2 are the console (CON), 3 AUX, 4 PRN, the rest closed.
-  const std::array<std::uint8_t, kHandleCount> handles = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  machine.write_bytes(machine::physical(segment, kHandleTableOffset), handles);
+  machine.write_bytes(machine::physical(segment, kHandleTableOffset), fields.handles);  // 18h
   machine.write_word(segment, 0x2C, fields.environment);  // 2Ch: environment segment
   // 2Eh: SS:SP at the last INT 21h call, written when the program starts a child.
-  machine.write_word(segment, 0x32, kHandleCount);        // 32h: size of the handle table
+  machine.write_word(segment, 0x32, kHandleCount);  // 32h: size of the handle table
   write_far(machine, segment, 0x34, {kHandleTableOffset, segment});  // 34h: where it lies
-  write_far(machine, segment, 0x38, {0xFFFF, 0xFFFF});   // 38h: previous PSP (none)
-  byte(0x40, 5);                                         // 40h: version to report, 5.0
-  byte(0x50, 0xCD);                                      // 50h: INT 21h, RETF
+  write_far(machine, segment, 0x38, {0xFFFF, 0xFFFF});               // 38h: previous PSP (none)
+  byte(0x40, 5);                                                     // 40h: version to report, 5.0
+  byte(0x50, 0xCD);                                                  // 50h: INT 21h, RETF
   byte(0x51, 0x21);
   byte(0x52, 0xCB);
   // 5Ch and 6Ch: the two default FCBs, drive 0 and a blank name.
@@ -69,7 +66,8 @@ std::optional<std::vector<std::uint8_t>> inherit_environment(const machine::Mach
   // The strings end at the first empty one: a zero byte at the start or after a zero.
   bool ended = false;
   for (std::size_t i = 0; i < kEnvironmentLimit && !ended; ++i) {
-    const std::uint8_t value = machine.read_byte(static_cast<std::uint32_t>(base + i) & (machine::kMemorySize - 1));
+    const std::uint8_t value =
+        machine.read_byte(static_cast<std::uint32_t>(base + i) & (machine::kMemorySize - 1));
     ended = value == 0 && (block.empty() || block.back() == 0);
     block.push_back(value);
   }

@@ -20,13 +20,18 @@ inline constexpr std::uint16_t kHandleCount = 20;
 inline constexpr std::uint8_t kClosedHandle = 0xFF;
 
 struct PspFields {
-  std::uint16_t top = 0;          // first segment after the program's memory block
-  std::uint16_t parent = 0;       // parent's PSP segment
-  std::uint16_t environment = 0;  // environment segment
+  std::uint16_t top = 0;               // first segment after the program's memory block
+  std::uint16_t parent = 0;            // parent's PSP segment
+  std::uint16_t environment = 0;       // environment segment
   machine::FarAddress terminate;       // where the program returns when it ends
   machine::FarAddress ctrl_break;      // vector 23h when it started
   machine::FarAddress critical_error;  // vector 24h when it started
   machine::FarAddress cpm_call;        // target of the CP/M-style far call at 05h
+  // The handle table: 0 to 2 are the console (CON), 3 AUX, 4 PRN, the rest closed. A child
+  // inherits its parent's table.
+  std::array<std::uint8_t, kHandleCount> handles = {1,    1,    1,    0,    2,    0xFF, 0xFF,
+                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::array<std::uint8_t, 128> tail{};  // PSP:80h to FFh: length byte, then the text
 };
 

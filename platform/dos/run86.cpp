@@ -1,8 +1,8 @@
 // run86: runs an MS-DOS program in the machine model, with its console output on the
 // terminal, and ends with the program's exit status.
-#include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "                        (default: the program's own folder)\n"
     "  --help                show this text\n";
 
-constexpr int kFailure = 1;   // run86 itself failed, or stopped the program
+constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
 constexpr int kBadUsage = 2;
 
 struct Settings {
@@ -132,9 +132,8 @@ int main(int argc, char** argv) {
     return kFailure;
   }
 
-  const fs::path folder = settings.dir.value_or(settings.program.parent_path().empty()
-                                                    ? fs::path(".")
-                                                    : settings.program.parent_path());
+  const fs::path folder = settings.dir.value_or(
+      settings.program.parent_path().empty() ? fs::path(".") : settings.program.parent_path());
   machine::Machine machine;
   dos::Options options;
   options.standard_output = [](std::string_view bytes) { write_out(stdout, bytes); };

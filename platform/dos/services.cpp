@@ -16,30 +16,28 @@ namespace {
 constexpr std::uint8_t kDollar = '$';
 // IOCTL device information word: character device, not at end of file, special console
 // output, and for CON also the console input and output bits.
-constexpr std::array<std::uint16_t, 5> kDeviceInformation = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA0C0};
+constexpr std::array<std::uint16_t, 5> kDeviceInformation = {0x80D3, 0x80D3, 0x80D3, 0x80C0,
+                                                             0xA0C0};
 constexpr std::uint16_t kFirstFileHandle = 5;
 
-std::uint8_t high(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
-std::uint8_t low(std::uint16_t value) { return static_cast<std::uint8_t>(value); }
+std::uint8_t high(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value >> 8);
+}
+std::uint8_t low(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value);
+}
 
 }  // namespace
 
-void Kernel::set_carry(bool on) {
+void Kernel::set_frame_flag(std::uint16_t mask, bool on) {
   const machine::Registers& r = machine_->registers();
   const auto at = static_cast<std::uint16_t>(r.sp + 4);
   const std::uint16_t flags = machine_->read_word(r.ss, at);
-  machine_->write_word(r.ss, at,
-                       static_cast<std::uint16_t>(on ? flags | machine::flag::kCarry
-                                                     : flags & ~machine::flag::kCarry));
+  machine_->write_word(r.ss, at, static_cast<std::uint16_t>(on ? flags | mask : flags & ~mask));
 }
 
-void Kernel::set_zero(bool on) {
-  const machine::Registers& r = machine_->registers();
-  const auto at = static_cast<std::uint16_t>(r.sp + 4);
-  const std::uint16_t flags = machine_->read_word(r.ss, at);
-  machine_->write_word(r.ss, at,
-                       static_cast<std::uint16_t>(on ? flags | machine::flag::kZero
-                                                     : flags & ~machine::flag::kZero));
+void Kernel::set_carry(bool on) {
+  set_frame_flag(machine::flag::kCarry, on);
 }
 
 void Kernel::fail(std::uint16_t code) {
@@ -48,12 +46,12 @@ void Kernel::fail(std::uint16_t code) {
 }
 
 void Kernel::unsupported(std::uint16_t function, bool has_subfunction) {
-  const std::uint16_t key = has_subfunction ? function : static_cast<std::uint16_t>(function & 0xFF00);
+  const std::uint16_t key =
+      has_subfunction ? function : static_cast<std::uint16_t>(function & 0xFF00);
   if (reported_.insert(key).second) {
-    diagnose(has_subfunction
-                 ? format("INT 21h function %02Xh subfunction %02Xh is not supported", high(function),
-                          low(function))
-                 : format("INT 21h function %02Xh is not supported", high(function)));
+    diagnose(has_subfunction ? format("INT 21h function %02Xh subfunction %02Xh is not supported",
+                                      high(function), low(function))
+                             : format("INT 21h function %02Xh is not supported", high(function)));
   }
   fail(error::kInvalidFunction);
 }
@@ -85,9 +83,8 @@ void Kernel::print_dollar_string() {
   machine::Registers& r = machine_->registers();
   // Up to the dollar sign, within the segment; a string without one prints nothing.
   std::uint32_t length = 0;
-  while (length < 0x10000 &&
-         machine_->read_byte(machine::physical(r.ds, static_cast<std::uint16_t>(r.dx + length))) !=
-             kDollar) {
+  while (length < 0x10000 && machine_->read_byte(machine::physical(
+                                 r.ds, static_cast<std::uint16_t>(r.dx + length))) != kDollar) {
     ++length;
   }
   if (length < 0x10000) write_console(1, r.ds, r.dx, static_cast<std::uint16_t>(length));
@@ -99,9 +96,9 @@ void Kernel::write_handle() {
   if (r.bx >= kHandleCount || machine_->read_byte(handle_slot(r.bx)) == kClosedHandle) {
     return fail(error::kInvalidHandle);
   }
-  if (r.bx >= kFirstFileHandle || r.bx == 3 || r.bx == 4) {
+  if (r.bx >= 3) {
     // AUX and PRN lead nowhere here; refusing keeps the program from losing output quietly.
-    if (reported_.insert(static_cast<std::uint16_t>(0x4000 | r.bx)).second) {
+    if (refused_handles_.insert(r.bx).second) {
       diagnose(format("INT 21h function 40h: handle %u leads to no device here", r.bx));
     }
     return fail(error::kAccessDenied);
@@ -142,7 +139,7 @@ Kernel::Outcome Kernel::int21() {
     case 0x06:  // direct console I/O: DL = FFh asks for input, of which there is none
       if (low(r.dx) == 0xFF) {
         r.ax &= 0xFF00;
-        set_zero(true);
+        set_frame_flag(machine::flag::kZero, true);
       } else {
         put_character(low(r.dx));
       }
@@ -235,7 +232,8 @@ void Kernel::exec_from_guest() {
   machine::Registers& r = machine_->registers();
   std::string name;
   for (std::uint16_t i = 0; i < 128; ++i) {
-    const std::uint8_t c = machine_->read_byte(machine::physical(r.ds, static_cast<std::uint16_t>(r.dx + i)));
+    const std::uint8_t c =
+        machine_->read_byte(machine::physical(r.ds, static_cast<std::uint16_t>(r.dx + i)));
     if (c == 0) break;
     name.push_back(static_cast<char>(c));
   }
@@ -264,7 +262,8 @@ void Kernel::exec_from_guest() {
                           environment != 0 ? environment : machine_->read_word(current_psp_, 0x2C),
                       .terminate = back};
   for (std::uint16_t i = 0; i < request.tail.size(); ++i) {
-    request.tail[i] = machine_->read_byte(machine::physical(tail.segment, static_cast<std::uint16_t>(tail.offset + i)));
+    request.tail[i] = machine_->read_byte(
+        machine::physical(tail.segment, static_cast<std::uint16_t>(tail.offset + i)));
   }
   const Loaded loaded = load(request);
   if (loaded.error != 0) {

@@ -108,6 +108,33 @@ struct Session::State {
     r.flags = kParentFlags;
   }
 
+  // Bytes at segment:offset, the offset wrapping inside the segment as the 8086 has it.
+  void write_in_segment(std::uint16_t segment, std::uint16_t offset,
+                        std::span<const std::uint8_t> bytes) {
+    const std::uint32_t address = machine::physical(segment, offset);
+    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
+      std::copy(bytes.begin(), bytes.end(), machine.memory().begin() + address);
+      return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      machine.write_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i)),
+                         bytes[i]);
+    }
+  }
+
+  void read_in_segment(std::uint16_t segment, std::uint16_t offset,
+                       std::span<std::uint8_t> bytes) const {
+    const std::uint32_t address = machine::physical(segment, offset);
+    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
+      const auto from = machine.memory().begin() + address;
+      std::copy(from, from + static_cast<std::ptrdiff_t>(bytes.size()), bytes.begin());
+      return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = machine.read_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i)));
+    }
+  }
+
   void push_word(machine::Registers& r, std::uint16_t value) {
     r.sp = static_cast<std::uint16_t>(r.sp - 2);
     machine.write_word(r.ss, r.sp, value);
@@ -265,9 +292,7 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
   const machine::FarAddress stack = block_stack(*this, s.segment(), options.stack);
   r.ss = stack.segment;
   r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    s.machine.write_byte(machine::physical(r.ss, static_cast<std::uint16_t>(r.sp + i)), block[i]);
-  }
+  s.write_in_segment(r.ss, r.sp, block);
   // The far call: return address, segment word above offset word.
   s.push_word(r, s.segment());
   s.push_word(r, kCallReturn);
@@ -294,10 +319,7 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
     into.registers = r;
     if (into.status == Status::kOk && result_size != 0) {
       into.result.resize(result_size);
-      for (std::uint16_t i = 0; i < result_size; ++i) {
-        into.result[i] =
-            s.machine.read_byte(machine::physical(r.ss, static_cast<std::uint16_t>(r.sp + i)));
-      }
+      s.read_in_segment(r.ss, r.sp, into.result);
     }
     s.own_state(r);
     return;
@@ -339,8 +361,7 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
     if (argument.size() > kArgumentStorageEnd - next) {
       throw std::invalid_argument("the arguments do not fit the parent's argument storage");
     }
-    s.machine.write_bytes(machine::physical(s.segment(), static_cast<std::uint16_t>(next)),
-                          argument);
+    s.write_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
     std::uint8_t* slot = &block[4 * (arguments.size() - 1 - i)];
     slot[0] = static_cast<std::uint8_t>(next & 0xFF);
     slot[1] = static_cast<std::uint8_t>(next >> 8);
@@ -351,8 +372,7 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
   call_with_block(number, block, result_size, into, options);
   next = kArgumentStorage;
   for (const Argument& argument : arguments) {
-    s.machine.read_bytes(machine::physical(s.segment(), static_cast<std::uint16_t>(next)),
-                         argument);
+    s.read_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
     next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
   }
 }

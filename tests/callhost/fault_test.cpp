@@ -1,5 +1,10 @@
 // Faults during a call: divide error, coprocessor exception, NMI, runaway routines and
 // run-time errors.
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "dos/dos.h"
 #include "test_host.h"
 
 namespace callhost_test {
@@ -21,6 +26,12 @@ void expect_trap(const velta::Session& session, const velta::CallResult& result,
   EXPECT_EQ(r.ss, host) << "the routine ran on the host stack";
   const std::uint16_t frame_cs = session.machine().read_word(r.ss, static_cast<std::uint16_t>(r.sp + 2));
   EXPECT_NE(frame_cs, session.hand_over().call_entry.segment) << "interrupted in the routine";
+  // The caller gets the flags as the processor left them on taking the interrupt
+  // (interrupts off); the interrupted ones, interrupts on, stay in the frame.
+  const std::uint16_t frame_flags =
+      session.machine().read_word(r.ss, static_cast<std::uint16_t>(r.sp + 4));
+  EXPECT_EQ(r.flags & machine::flag::kInterrupt, 0);
+  EXPECT_NE(frame_flags & machine::flag::kInterrupt, 0);
   EXPECT_TRUE(result.result.empty());
 }
 
@@ -125,6 +136,40 @@ TEST(RunTimeError, EndsTheHostAndGivesTheVectorsBack) {
   EXPECT_EQ(session.vectors(), session.vectors_before_start());
   EXPECT_FALSE(session.host_running());
   EXPECT_THROW(session.call(kIprod, imul_arguments), velta::Error);
+}
+
+// Until the first call replaces vector 0, a divide error is the run-time's: run-time
+// error 1, exit status 1, the vectors given back. Raised here by the parent at the hook.
+TEST(DivideError, BeforeAnyCallIsARunTimeError) {
+  std::ifstream file(TESTHOST_EXE, std::ios::binary);
+  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file), {}};
+  machine::Machine m;
+  std::string error_output;
+  dos::Options options;
+  options.standard_error = [&](std::string_view bytes) { error_output += bytes; };
+  dos::Dos dos(m, options);
+  const std::optional<dos::NativeParent> parent = dos.create_native_parent(0x100);
+  ASSERT_TRUE(parent);
+  const machine::FarAddress hook{0x0100, parent->psp};
+  m.add_trap(hook.linear());
+  const std::vector<std::uint8_t> before = guest_bytes(m, 0, 0, 12);
+  dos::ExecRequest request;
+  request.image = image;
+  request.path = "C:\\CALLHOST.EXE";
+  request.tail_text = {0x00, 0x01, static_cast<std::uint8_t>(parent->psp),
+                       static_cast<std::uint8_t>(parent->psp >> 8), '\r'};
+  request.tail_length = 4;
+  request.return_point = {0x0104, parent->psp};
+  request.parent_stack = {0x0400, parent->psp};
+  ASSERT_TRUE(dos.exec(*parent, request));
+  ASSERT_EQ(dos.run(1'000'000).address, hook.linear());
+
+  m.interrupt(0);
+  const dos::RunResult end = dos.run(1'000'000);
+  EXPECT_EQ(end.reason, dos::StopReason::kChildExited);
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(error_output, "run-time error F1: divide by zero\r\n");
+  EXPECT_EQ(guest_bytes(m, 0, 0, 12), before) << "vectors 0 to 2 as before the start";
 }
 
 }  // namespace

@@ -156,6 +156,39 @@ TEST(StartUp, RefusesAHookOutsideTheParentsHookArea) {
   EXPECT_THROW(start_test_host(options), std::invalid_argument);
 }
 
+struct NotAHostCase {
+  const char* name;
+  std::vector<std::uint8_t> image;  // a COM program: its bytes run from PSP:0100h
+  const char* message;              // what the error says, in part
+};
+
+class NotAHost : public ::testing::TestWithParam<NotAHostCase> {};
+
+TEST_P(NotAHost, IsReportedAtTheStart) {
+  const NotAHostCase& c = GetParam();
+  velta::SessionOptions options;
+  options.instruction_budget = 100'000;
+  try {
+    velta::Session::start(c.image, options);
+    FAIL() << "started";
+  } catch (const velta::Error& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, NotAHost,
+    ::testing::Values(
+        // mov ax, 4C03h; int 21h
+        NotAHostCase{"ends_first", {0xB8, 0x03, 0x4C, 0xCD, 0x21},
+                     "exit status 3 before it reached the parent hook"},
+        // mov bx, 0081h; jmp far [bx]: DX:0000 is not the signature
+        NotAHostCase{"no_signature", {0xBB, 0x81, 0x00, 0xFF, 0x2F},
+                     "does not begin with the host signature 3F71h"},
+        // jmp $
+        NotAHostCase{"never_hands_over", {0xEB, 0xFE}, "did not reach the parent hook within"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The entry module's code segment is the program's first, with the entries at fixed
 // offsets; the map shows them, and the image begins with the signature.
 TEST(LinkedHost, HasTheEntriesAtTheirOffsets) {

@@ -16,9 +16,7 @@ using machine::physical;
 
 class ExecTest : public ::testing::Test {
  protected:
-  ExecTest() : dos(machine, Options{}) {
-    parent = *dos.create_native_parent(0x40);
-  }
+  ExecTest() : dos(machine, Options{}) { parent = *dos.create_native_parent(0x40); }
 
   ExecResult start(std::vector<std::uint8_t> image, std::uint8_t tail_length = 0,
                    std::vector<std::uint8_t> tail = {}) {
@@ -143,8 +141,12 @@ TEST_F(ExecTest, TheBlockFollowsTheHeaderAllocation) {
     fields.min_extra = c.min_extra;
     fields.max_extra = c.max_extra;
     const auto image = test::make_mz(fields);
-    const ExecResult child = d.exec(p, {.image = image, .path = "C:\\A.EXE", .tail_length = 0,
-                                        .tail_text = {}, .return_point = {}, .parent_stack = {}});
+    const ExecResult child = d.exec(p, {.image = image,
+                                        .path = "C:\\A.EXE",
+                                        .tail_length = 0,
+                                        .tail_text = {},
+                                        .return_point = {},
+                                        .parent_stack = {}});
     ASSERT_TRUE(child) << child.error;
     const std::uint16_t top = m.read_word(child.psp, 2);
     if (c.whole) {

@@ -15,7 +15,9 @@
 
 namespace dos::test {
 
-inline std::filesystem::path programs_dir() { return DOS_PROGRAMS_DIR; }
+inline std::filesystem::path programs_dir() {
+  return DOS_PROGRAMS_DIR;
+}
 
 inline std::vector<std::uint8_t> read_program(const std::string& name) {
   std::ifstream file(programs_dir() / name, std::ios::binary);

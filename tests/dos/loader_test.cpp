@@ -69,7 +69,10 @@ TEST(Loader, RefusesDamagedFilesWithAReason) {
     const char* message;
   };
   const Case cases[] = {
-      {"truncated header", [] { return std::vector<std::uint8_t>{'M', 'Z', 1, 0, 1}; },
+      {"truncated header",
+       [] {
+         return std::vector<std::uint8_t>{'M', 'Z', 1, 0, 1};
+       },
        "truncated MZ header"},
       {"file shorter than the header says",
        [] {

@@ -8,7 +8,7 @@
 namespace dos::test {
 
 struct MzFields {
-  std::vector<std::uint8_t> load_module = {0xF4};  // HLT
+  std::vector<std::uint8_t> load_module = {0xF4};                    // HLT
   std::vector<std::pair<std::uint16_t, std::uint16_t>> relocations;  // segment, offset
   std::uint16_t min_extra = 0;
   std::uint16_t max_extra = 0xFFFF;

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramFolder, FindsFilesInsideAndRefusesTheRest) {
-  const fs::path base = fs::temp_directory_path() / ("program_folder_" + std::to_string(::getpid()));
+  const fs::path base =
+      fs::temp_directory_path() / ("program_folder_" + std::to_string(::getpid()));
   const fs::path folder = base / "shown";
   fs::create_directories(folder / "Sub");
   std::ofstream(folder / "child.exe") << "MZ-child";

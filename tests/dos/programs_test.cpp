@@ -70,16 +70,15 @@ TEST(Programs, ParentExecsChildAndReadsItsReturnCode) {
   const std::size_t child_psp_at = out.find("] PSP ");
   ASSERT_NE(child_psp_at, std::string::npos) << out;
   const std::string child_psp = out.substr(child_psp_at + 6, 4);
-  EXPECT_EQ(out,
-            "PARENT " + parent_psp + "\r\n" +
-                "REFUSED 1 0005 " + out.substr(out.find("REFUSED") + 15, 4) + "\r\n" +
-                "CHILD [ from parent] PSP " + child_psp + " PARENT " + parent_psp + "\r\n" +
-                "RETURNED 0 002A 0000\r\n" + "STACK SAME\r\n" + "AGAIN 0 0000 0000\r\n");
+  EXPECT_EQ(out, "PARENT " + parent_psp + "\r\n" + "REFUSED 1 0005 " +
+                     out.substr(out.find("REFUSED") + 15, 4) + "\r\n" +
+                     "CHILD [ from parent] PSP " + child_psp + " PARENT " + parent_psp + "\r\n" +
+                     "HANDLE4 1 0006 0004\r\n" +  // closed by the parent before EXEC
+                     "RETURNED 0 002A 0000\r\n" + "STACK SAME\r\n" + "AGAIN 0 0000 0000\r\n");
   // The child's memory went back to the arena when it ended.
   const auto blocks = g->dos->memory_blocks();
-  EXPECT_TRUE(std::none_of(blocks.begin(), blocks.end(), [&](const MemoryBlock& b) {
-    return hex4(b.owner) == child_psp;
-  }));
+  EXPECT_TRUE(std::none_of(blocks.begin(), blocks.end(),
+                           [&](const MemoryBlock& b) { return hex4(b.owner) == child_psp; }));
   ASSERT_EQ(g->diagnostics.size(), 1u);
   EXPECT_NE(g->diagnostics[0].find("leaves the program folder"), std::string::npos);
 }
@@ -90,16 +89,23 @@ TEST(Programs, AllocationAndResizeAnswerAsDosDoes) {
   const unsigned psp = g->child.psp;
   const std::string next = hex4(psp + 0x101);  // the first block after its own 100h
   const std::string largest = hex4(kConventionalTop - (psp + 0x100) - 1);
-  EXPECT_EQ(g->out, "SHRINK 0\r\n"
-                    "ALL 1 0008 " + largest + "\r\n"
-                    "LARGEST 0 " + next + " " + largest + "\r\n"
-                    "NONE 1 0008 0000\r\n"
-                    "FREE 0\r\n"
-                    "ALLOC 0 " + next + " 0010\r\n"
-                    "GROW 0\r\n"
-                    "OWN 1 0008 0100\r\n"
-                    "FREE 0\r\n"
-                    "TWICE 1 0009 0100\r\n");
+  EXPECT_EQ(g->out,
+            "SHRINK 0\r\n"
+            "ALL 1 0008 " +
+                largest +
+                "\r\n"
+                "LARGEST 0 " +
+                next + " " + largest +
+                "\r\n"
+                "NONE 1 0008 0000\r\n"
+                "FREE 0\r\n"
+                "ALLOC 0 " +
+                next +
+                " 0010\r\n"
+                "GROW 0\r\n"
+                "OWN 1 0008 0100\r\n"
+                "FREE 0\r\n"
+                "TWICE 1 0009 0100\r\n");
 }
 
 TEST(Programs, VectorsCanBeSetReadAndChained) {
@@ -111,16 +117,17 @@ TEST(Programs, VectorsCanBeSetReadAndChained) {
 TEST(Programs, SmallServicesAndUnsupportedFunctions) {
   const auto g = run_program("SERVICES.EXE");
   expect_clean_end(*g, 0);
-  EXPECT_EQ(g->out, "VERSION 0 0005 0000\r\n"
-                    "OPEN 1 0001 0000\r\n"
-                    "OPEN 1 0001 0000\r\n"
-                    "IOCTL0 0 80D3 80D3\r\n"
-                    "IOCTL1 0 80D3 80D3\r\n"
-                    "IOCTL2 0 80D3 80D3\r\n"
-                    "CLOSE 0\r\n"
-                    "CLOSE 1 0006 0004\r\n"
-                    "BADWRITE 1 0006 0007\r\n"
-                    "06");
+  EXPECT_EQ(g->out,
+            "VERSION 0 0005 0000\r\n"
+            "OPEN 1 0001 0000\r\n"
+            "OPEN 1 0001 0000\r\n"
+            "IOCTL0 0 80D3 80D3\r\n"
+            "IOCTL1 0 80D3 80D3\r\n"
+            "IOCTL2 0 80D3 80D3\r\n"
+            "CLOSE 0\r\n"
+            "CLOSE 1 0006 0004\r\n"
+            "BADWRITE 1 0006 0007\r\n"
+            "06");
   EXPECT_EQ(g->err, "TO STDERR\r\n");
   EXPECT_NE(g->console.find("BADWRITE 1 0006 0007\r\nTO STDERR\r\n06"), std::string::npos);
   // Asked twice, reported once.

@@ -14,6 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path in single quotes for the shell, built by appending (g++ 12 misreads "'" + path).
+std::string quoted(const fs::path& path) {
+  std::string text(1, '\'');
+  text += path.string();
+  text += '\'';
+  return text;
+}
+
 struct Outcome {
   int status = -1;
   std::string out, err;
@@ -37,8 +45,8 @@ class Run86 : public ::testing::Test {
   // Runs `run86 ARGUMENTS` through the shell; arguments are quoted by the caller.
   Outcome run86(const std::string& arguments) {
     const fs::path out = scratch / "out", err = scratch / "err";
-    const std::string command = std::string("'") + RUN86_PATH + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
+    const std::string command =
+        quoted(RUN86_PATH) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
     const int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -47,9 +55,7 @@ class Run86 : public ::testing::Test {
     return outcome;
   }
 
-  std::string program(const std::string& name) {
-    return "'" + (dos::test::programs_dir() / name).string() + "'";
-  }
+  std::string program(const std::string& name) { return quoted(dos::test::programs_dir() / name); }
 
   fs::path scratch;
 };
@@ -76,7 +82,7 @@ TEST_F(Run86, GuestExecLoadsFromTheMappedFolderOnly) {
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_NE(own.out.find("RETURNED 0 002A"), std::string::npos) << own.out;
   // --dir names another folder, which has no CHILD.EXE.
-  const Outcome other = run86("--dir '" + scratch.string() + "' " + program("PARENT.EXE"));
+  const Outcome other = run86("--dir " + quoted(scratch) + " " + program("PARENT.EXE"));
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.out.find("FAILED 1 0002"), std::string::npos) << other.out;
   EXPECT_NE(other.err.find("no such file: child.exe"), std::string::npos) << other.err;
@@ -104,8 +110,8 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
     int status;
     const char* message;
   } cases[] = {
-      {"'" + (scratch / "BAD.EXE").string() + "'", 1, "truncated MZ header"},
-      {"'" + (scratch / "MISSING.EXE").string() + "'", 1, "cannot open"},
+      {quoted(scratch / "BAD.EXE"), 1, "truncated MZ header"},
+      {quoted(scratch / "MISSING.EXE"), 1, "cannot open"},
       {"", 2, "no program given"},
       {"--max-instructions x " + program("HELLO.EXE"), 2, "positive number"},
       {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},

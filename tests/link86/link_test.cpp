@@ -295,6 +295,52 @@ TEST(Link, ErrorsNameSymbolsAndModulesAndAreAllReported) {
   EXPECT_TRUE(result.image.empty());
 }
 
+TEST(Link, LocalSymbolsResolveWithinTheirModuleOnly) {
+  const auto module = [](const std::string& name, std::uint16_t helper_offset) {
+    ObjectModule m;
+    m.name = name;
+    m.segments = {segment("_TEXT", "CODE", Align::kWord, Combine::kPublic, 4)};
+    PublicDef helper = public_symbol("HELPER", 0, helper_offset);
+    helper.local = true;
+    m.publics = {helper};
+    m.externs = {{"HELPER", true}};
+    m.data = {data(0, 0, {0, 0, 0x90, 0x90},
+                   {fixup(0, FixupLocation::kOffset, TargetKind::kExternal, 0)})};
+    return m;
+  };
+  const LinkResult result = link({as_file("a.obj", module("a", 2)), as_file("b.obj", module("b", 3))});
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  EXPECT_EQ(word_at(result.image, 0), 2);
+  EXPECT_EQ(word_at(result.image, 4), 4 + 3);
+
+  ObjectModule outsider;  // a global reference does not see a local public
+  outsider.name = "c";
+  outsider.externs = {{"HELPER", false}};
+  const LinkResult unresolved = link({as_file("a.obj", module("a", 2)), as_file("c.obj", outsider)});
+  ASSERT_EQ(unresolved.errors.size(), 1u);
+  EXPECT_EQ(unresolved.errors[0], "link86: error: unresolved external HELPER (referenced in c.obj)");
+}
+
+TEST(Link, AbsoluteSymbolsNeedNoRelocation) {
+  ObjectModule constants;
+  constants.name = "constants";
+  PublicDef limit = public_symbol("LIMIT", -1, 0x1234);
+  limit.absolute_frame = 0xB800;
+  constants.publics = {limit};
+  ObjectModule user;
+  user.name = "user";
+  user.segments = {segment("_TEXT", "CODE", Align::kWord, Combine::kPublic, 4)};
+  user.externs = {{"LIMIT", false}};
+  user.data = {data(0, 0, {0, 0, 0, 0},
+                    {fixup(0, FixupLocation::kOffset, TargetKind::kExternal, 0),
+                     fixup(2, FixupLocation::kBase, TargetKind::kExternal, 0)})};
+  const LinkResult result = link({as_file("user.obj", user), as_file("constants.obj", constants)});
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  EXPECT_EQ(word_at(result.image, 0), 0x1234);
+  EXPECT_EQ(word_at(result.image, 2), 0xB800);
+  EXPECT_TRUE(result.relocations.empty());
+}
+
 TEST(Link, ProgramLevelErrors) {
   const auto code = [](const std::string& name, Combine combine, std::uint32_t length) {
     ObjectModule m;

@@ -5,6 +5,16 @@
 #include "toolchain/omf/omf.h"
 #include "toolchain/omf/records.h"
 
+// OMF features these tests cover:
+//  1. THEADR, LNAMES (with the empty name), SEGDEF (byte/word/para, public/stack),
+//     GRPDEF, EXTDEF, PUBDEF with and without a group: golden dump of the writer
+//  2. LEDATA split at 1024 bytes, never through a fixup's bytes
+//  3. FIXUPP explicit fixups: base, pointer, offset with displacement, T4-T6 forms
+//  4. MODEND with a start address, and without
+//  5. reading: COMENT, 32-bit SEGDEF/PUBDEF/LEDATA/FIXUPP/MODEND, frame and target
+//     threads, nested LIDATA, LEXTDEF/LPUBDEF, checksum 0
+//  6. rejecting: bad framing, checksums, indices, data and fixups out of place,
+//     runaway LIDATA, COMDEF, libraries, modules the writer cannot express
 namespace toolchain {
 namespace {
 

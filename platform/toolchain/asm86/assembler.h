@@ -44,6 +44,7 @@ struct Symbol {
   std::string name;  // as first written
   SymbolKind kind = SymbolKind::kUndefined;
   Value value;       // what a reference to the symbol evaluates to
+  Value first_value;  // its first value in the pass (= may change it later in the pass)
   int defined_pass = 0;
   int line = 0;
   bool redefinable = false;  // defined with =

@@ -344,6 +344,9 @@ class DirectiveRunner {
       a_.error("symbol " + s.name + " is already defined (line " + std::to_string(s.line) + ")");
       return true;
     }
+    // After the first pass every symbol has been seen: a value still unknown refers
+    // to itself, and stays unknown.
+    if (v.undefined && a_.pass_ > 1) a_.error("the value of " + s.name + " cannot be determined");
     a_.define(s, SymbolKind::kEquate, v, redefinable);
     return true;
   }

@@ -17,7 +17,19 @@ namespace {
 struct Resolved {
   Address address;
   Frame frame;
-  std::string description;  // for messages: "symbol FOO", "segment _TEXT", "group DGROUP"
+  const char* kind = "";               // for messages: "symbol", "segment", "group"
+  const std::string* name = nullptr;   // its name
+  std::string description() const { return std::string(kind) + " " + *name; }
+};
+
+// Where a fixup lies, spelled out only when a message needs it.
+struct Site {
+  const OutputSegment* segment = nullptr;  // none: the start address
+  std::uint32_t location = 0;
+  std::string text() const {
+    if (segment == nullptr) return "start address";
+    return "fixup at " + segment->name + ":" + hex(location - segment->frame().base());
+  }
 };
 
 class FixupApplier {
@@ -27,7 +39,7 @@ class FixupApplier {
   // The target of a fixup or the start address, or nothing (the reason reported).
   std::optional<Resolved> resolve(const Module& module, TargetKind target_kind, int target_index,
                                   FrameKind frame_kind, int frame_index,
-                                  const OutputSegment* location_segment, const std::string& where) {
+                                  const Site& where) {
     Resolved target;
     std::optional<Frame> target_frame;
     switch (target_kind) {
@@ -37,7 +49,8 @@ class FixupApplier {
         const OutputSegment& segment = context_.segments[piece.output];
         target.address = Address{piece.start, segment.absolute};
         target_frame = segment.frame();
-        target.description = "segment " + segment.name;
+        target.kind = "segment";
+        target.name = &segment.name;
         break;
       }
       case TargetKind::kGroup: {
@@ -45,7 +58,8 @@ class FixupApplier {
         if (!group) return std::nullopt;
         target.address = Address{group->base(), group->absolute};
         target_frame = group;
-        target.description = "group " + context_.groups[module.output_group[target_index]].name;
+        target.kind = "group";
+        target.name = &context_.groups[module.output_group[target_index]].name;
         break;
       }
       case TargetKind::kExternal: {
@@ -53,7 +67,8 @@ class FixupApplier {
         if (symbol == -1 || !context_.symbols[symbol].frame) return std::nullopt;  // reported
         target.address = context_.symbols[symbol].address;
         target_frame = context_.symbols[symbol].frame;
-        target.description = "symbol " + context_.symbols[symbol].name;
+        target.kind = "symbol";
+        target.name = &context_.symbols[symbol].name;
         break;
       }
     }
@@ -78,8 +93,8 @@ class FixupApplier {
         break;
       }
       case FrameKind::kLocation:
-        if (location_segment == nullptr) return std::nullopt;
-        target.frame = location_segment->frame();
+        if (where.segment == nullptr) return std::nullopt;
+        target.frame = where.segment->frame();
         break;
       case FrameKind::kTarget: target.frame = *target_frame; break;
     }
@@ -91,15 +106,15 @@ class FixupApplier {
     if (piece.output == -1) return;
     const OutputSegment& segment = context_.segments[piece.output];
     const std::uint32_t location = piece.start + fixup.offset;
-    const std::string where = "fixup at " + segment.name + ":" +
-                              hex(location - segment.frame().base());
+    const Site where{&segment, location};
     const auto target = resolve(module, fixup.target_kind, fixup.target_index, fixup.frame_kind,
-                                fixup.frame_index, &segment, where);
+                                fixup.frame_index, where);
     if (!target) return;
     const Frame frame = target->frame;
     auto& image = context_.result.image;
     const auto fail = [&](const std::string& message) {
-      context_.error(module.file(), where + " (" + target->description + "): " + message);
+      context_.error(module.file(),
+                     where.text() + " (" + target->description() + "): " + message);
     };
 
     if (fixup.location == FixupLocation::kBase) {
@@ -162,10 +177,10 @@ class FixupApplier {
   }
 
  private:
-  std::optional<Frame> group_frame(const Module& module, int group_index, const std::string& where) {
+  std::optional<Frame> group_frame(const Module& module, int group_index, const Site& where) {
     const OutputGroup& group = context_.groups[module.output_group[group_index]];
     if (group.segments.empty()) {
-      context_.error(module.file(), where + ": group " + group.name + " has no segments");
+      context_.error(module.file(), where.text() + ": group " + group.name + " has no segments");
       return std::nullopt;
     }
     return group.frame;
@@ -222,8 +237,7 @@ void find_entry_and_stack(LinkContext& context) {
     const StartAddress& start = *module.object().start;
     FixupApplier applier(context);
     const auto target = applier.resolve(module, start.target_kind, start.target_index,
-                                        start.frame_kind, start.frame_index, nullptr,
-                                        "start address");
+                                        start.frame_kind, start.frame_index, Site{});
     if (!target) continue;
     const std::int64_t ip =
         std::int64_t{target->address.linear} + start.displacement - target->frame.base();

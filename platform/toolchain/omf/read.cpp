@@ -25,22 +25,27 @@ std::string hex(std::uint32_t value) {
 class Reader {
  public:
   ObjectModule run(std::span<const std::uint8_t> bytes) {
-    for (const omf::Record& record : omf::split_records(bytes)) {
+    const std::vector<omf::Record> records = omf::split_records(bytes);
+    for (const omf::Record& record : records) {
       if (seen_modend_) break;
-      read_record(record);
+      try {
+        read_record(record);
+      } catch (const FormatError& error) {
+        throw FormatError(where(record) + error.what());
+      }
     }
-    where.clear();
     if (!seen_modend_) throw FormatError("no MODEND record: the file is truncated");
     return std::move(module_);
   }
 
-  // Context for errors: set while a record is read.
-  std::string where;
+  // Context for an error in a record.
+  static std::string where(const omf::Record& record) {
+    return "record at " + hex(static_cast<std::uint32_t>(record.offset)) + " (" +
+           omf::type_name(record.type) + "): ";
+  }
 
  private:
   void read_record(const omf::Record& record) {
-    where = "record at " + hex(static_cast<std::uint32_t>(record.offset)) + " (" +
-            omf::type_name(record.type) + "): ";
     const bool wide = omf::is_32bit(record.type);
     FieldReader fields(record.payload, wide);
     switch (omf::base_type(record.type)) {
@@ -349,7 +354,7 @@ ObjectModule read_object(std::span<const std::uint8_t> bytes, const std::string&
   try {
     return reader.run(bytes);
   } catch (const FormatError& error) {
-    throw OmfError(file_name, reader.where + error.what());
+    throw OmfError(file_name, error.what());
   }
 }
 

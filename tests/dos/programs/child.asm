@@ -1,8 +1,9 @@
-; Started by PARENT.EXE: prints its command tail, its PSP and its parent's, and ends with
-; exit status 2Ah.
+; Started by PARENT.EXE: prints its command tail, its PSP and its parent's, asks for the
+; device information of handle 4 (see print_answer), and ends with exit status 2Ah.
 ;   CHILD [<tail>] PSP <psp> PARENT <parent>
+;   HANDLE4 <carry> <ax> <bx>
         .8086
-        EXTRN   print_string:NEAR, print_hex:NEAR, print_newline:NEAR, print_char:NEAR
+        EXTRN   print_string:NEAR, print_hex:NEAR, print_newline:NEAR, print_answer:NEAR
 DGROUP  GROUP   _DATA, STACK
 
 _TEXT   SEGMENT WORD PUBLIC 'CODE'
@@ -30,6 +31,11 @@ start:  mov     ax, DGROUP
         mov     ax, es:[16h]
         call    print_hex
         call    print_newline
+        mov     ax, 4400h
+        mov     bx, 4
+        int     21h
+        mov     dx, OFFSET DGROUP:handle_label
+        call    print_answer
         mov     ax, 4C2Ah
         int     21h
 _TEXT   ENDS
@@ -38,6 +44,7 @@ _DATA   SEGMENT WORD PUBLIC 'DATA'
 child_label  DB 'CHILD [$'
 psp_label    DB '] PSP $'
 parent_label DB ' PARENT $'
+handle_label DB 'HANDLE4$'
 _DATA   ENDS
 
 STACK   SEGMENT PARA STACK 'STACK'

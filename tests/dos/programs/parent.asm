@@ -1,5 +1,5 @@
 ; Starts CHILD.EXE through EXEC and reports what came back:
-;   PARENT <psp>
+;   PARENT <psp>            (then it closes handle 4, which the child inherits closed)
 ;   REFUSED <carry> <error> <bx>  EXEC of a path that leaves the program folder
 ;   (the child's own lines)
 ;   RETURNED <carry> <4Dh word> <bx>, then STACK <SAME|MOVED>
@@ -26,6 +26,10 @@ start:  mov     ax, DGROUP
         mov     ax, psp
         call    print_hex
         call    print_newline
+        mov     bx, 4
+        mov     ah, 3Eh
+        int     21h
+        jc      failed
 
         mov     WORD PTR params[4], ds
         push    ds
