@@ -60,6 +60,9 @@ BENCHMARK(BM_IzeroCall);
 
 // The guest instructions alone: a loop of `MOV AX, [SI]; ADD AX, BX; LOOP` run
 // through Machine::run, counted the same way, for a rate to set against the call's.
+// Argument 1 adds a native trap elsewhere in memory, as a session has them (the DOS
+// entry points, the parent's hook and return): the run loop then checks every
+// instruction's address against the trap set.
 void BM_MachineInstructions(benchmark::State& state) {
   machine::Machine m;
   // 1000:0000  8B 04     mov ax, [si]
@@ -68,6 +71,7 @@ void BM_MachineInstructions(benchmark::State& state) {
   //            F4        hlt
   const std::uint8_t code[] = {0x8B, 0x04, 0x01, 0xD8, 0xE2, 0xFA, 0xF4};
   m.write_bytes(machine::physical(0x1000, 0), code);
+  if (state.range(0) != 0) m.add_trap(machine::physical(0x3000, 0));
   std::uint64_t instructions = 0;
   for (auto _ : state) {
     auto& r = m.registers();
@@ -77,7 +81,7 @@ void BM_MachineInstructions(benchmark::State& state) {
   state.counters["instructions/s"] =
       benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MachineInstructions);
+BENCHMARK(BM_MachineInstructions)->ArgName("traps")->Arg(0)->Arg(1);
 
 }  // namespace
 
