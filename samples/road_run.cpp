@@ -64,9 +64,8 @@ class Report {
             const std::function<std::string()>& run,
             const std::function<std::string()>& changed = {}) {
     const auto& d = set_.definition(name);
-    std::cout << "\n"
-              << d.number << "  " << velta::type_word(d.type) << " " << name << "(" << arguments
-              << ")\n";
+    std::cout << "\nroutine " << d.number << "  " << name << "(" << arguments << ")  "
+              << velta::type_word(d.type) << "\n";
     std::string result;
     try {
       result = run();
@@ -77,7 +76,7 @@ class Report {
     }
     const auto& r = set_.last_call();
     std::cout << "   status   " << static_cast<unsigned>(r.status) << " ("
-              << velta::to_string(r.status) << "), " << r.instructions << " instructions\n";
+              << velta::to_string(r.status) << "), " << r.instructions << " guest instructions\n";
     if (!result.empty()) std::cout << "   result   " << result << "\n";
     if (changed) std::cout << "   changed  " << changed() << "\n";
     for (const auto& record : samples::split_records(r.output))
@@ -106,6 +105,10 @@ int run(const char* executable, const char* definitions_file) {
             << far(h.call_entry.segment, h.call_entry.offset) << ", exit entry "
             << far(h.exit_entry.segment, h.exit_entry.offset) << ", host data segment "
             << hex4(h.host_data_segment) << ", stack top " << hex4(h.saved_stack_top) << "\n";
+
+  std::cout << "\nEach call below: the routine and its arguments, the status code that the"
+               " call entry\nleft in CX, the result, the arguments that the routine changed,"
+               " and what the\nroutine wrote on the console (after carriage control).\n";
 
   VeltaSampleSet set(session, std::move(definitions));
   Report report(set);

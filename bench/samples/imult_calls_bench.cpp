@@ -3,12 +3,13 @@
 // calls the run-time's multiply, and everything returns to the parent.
 //
 // Reported: calls per second (items_per_second) and guest instructions per call.
-// A second benchmark runs the same number of instructions as one call, straight
+// The last benchmark runs the same number of instructions as one call, straight
 // through the machine, to show how much of a call's time the emulated instructions
 // themselves take and how much the library around them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <span>
 
 #include "velta/velta.h"
 
@@ -18,18 +19,16 @@ velta::Session start_host() {
   return velta::Session::start(std::filesystem::path(CALLHOST_EXE));
 }
 
-std::int16_t imult_number() {
+std::int16_t routine_number(const char* name) {
   for (const auto& d : velta::read_definitions(SAMPLES_DEF))
-    if (d.name == "IMULT") return static_cast<std::int16_t>(d.number);
-  return 1;
+    if (d.name == name) return static_cast<std::int16_t>(d.number);
+  return 0;
 }
 
-void BM_ImultCall(benchmark::State& state) {
+// Calls routine `name` with `args` over and over, reusing one CallResult.
+void run_calls(benchmark::State& state, const char* name, std::span<const velta::Argument> args) {
   velta::Session session = start_host();
-  const std::int16_t number = imult_number();
-  std::int32_t i = 123456, j = -789;
-  const velta::Argument args[] = {{reinterpret_cast<std::uint8_t*>(&i), 4},
-                                  {reinterpret_cast<std::uint8_t*>(&j), 4}};
+  const std::int16_t number = routine_number(name);
   velta::CallResult result;
   std::uint64_t instructions = 0;
   for (auto _ : state) {
@@ -37,17 +36,33 @@ void BM_ImultCall(benchmark::State& state) {
     instructions += result.instructions;
     benchmark::DoNotOptimize(result.registers.ax);
   }
-  if (result.status != velta::Status::kOk) state.SkipWithError("IMULT did not return ok");
+  if (result.status != velta::Status::kOk) state.SkipWithError("the routine did not return ok");
   state.SetItemsProcessed(state.iterations());
   state.counters["instructions/call"] = benchmark::Counter(static_cast<double>(instructions) /
                                                            static_cast<double>(state.iterations()));
   state.counters["instructions/s"] =
       benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
+
+void BM_ImultCall(benchmark::State& state) {
+  std::int32_t i = 123456, j = -789;
+  const velta::Argument args[] = {{reinterpret_cast<std::uint8_t*>(&i), 4},
+                                  {reinterpret_cast<std::uint8_t*>(&j), 4}};
+  run_calls(state, "IMULT", args);
+}
 BENCHMARK(BM_ImultCall);
+
+// The shortest call there is: no arguments, no copy, three instructions of routine.
+void BM_IzeroCall(benchmark::State& state) {
+  run_calls(state, "IZERO", {});
+}
+BENCHMARK(BM_IzeroCall);
 
 // The guest instructions alone: a loop of `MOV AX, [SI]; ADD AX, BX; LOOP` run
 // through Machine::run, counted the same way, for a rate to set against the call's.
+// Argument 1 adds a native trap elsewhere in memory, as a session has them (the DOS
+// entry points, the parent's hook and return): the run loop then checks every
+// instruction's address against the trap set.
 void BM_MachineInstructions(benchmark::State& state) {
   machine::Machine m;
   // 1000:0000  8B 04     mov ax, [si]
@@ -56,6 +71,7 @@ void BM_MachineInstructions(benchmark::State& state) {
   //            F4        hlt
   const std::uint8_t code[] = {0x8B, 0x04, 0x01, 0xD8, 0xE2, 0xFA, 0xF4};
   m.write_bytes(machine::physical(0x1000, 0), code);
+  if (state.range(0) != 0) m.add_trap(machine::physical(0x3000, 0));
   std::uint64_t instructions = 0;
   for (auto _ : state) {
     auto& r = m.registers();
@@ -65,7 +81,7 @@ void BM_MachineInstructions(benchmark::State& state) {
   state.counters["instructions/s"] =
       benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MachineInstructions);
+BENCHMARK(BM_MachineInstructions)->ArgName("traps")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -86,6 +86,9 @@ TEST(Diagnostics, StructureFaults) {
       {"S SEGMENT\nDB 40000 DUP (1), 40000 DUP (2)\nS ENDS\nEND\n",
        "x.asm(2): error: segment S is larger than 64K"},
       {"COMMENT\nEND\n", "x.asm(1): error: COMMENT needs a delimiter character"},
+      // The size of A depends on where B lands, which depends on the size of A.
+      {"S SEGMENT\nA: DB (100 - (B - A)) DUP (0)\nB:\nS ENDS\nEND\n",
+       "x.asm(5): error: the layout does not settle: sizes depend on labels that move with them"},
   };
   for (const auto& c : cases) {
     auto r = assemble(c.source, "x.asm");

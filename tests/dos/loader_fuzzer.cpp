@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a program file, read by the loader and then loaded by
 // EXEC into a fresh machine. Neither may crash or touch memory outside its own.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  machine::Machine machine;
+  // One machine for the whole run, wiped for each input: a fresh 1 MB per input would cost
+  // more than the work being fuzzed.
+  static machine::Machine machine;
+  std::fill(machine.memory().begin(), machine.memory().end(), std::uint8_t{0});
+  machine.registers() = machine::Registers{};
   dos::Dos dos(machine, dos::Options{});
   const auto parent = dos.create_native_parent(0x20);
   dos::ExecRequest request;

@@ -100,6 +100,32 @@ TEST_F(RoutineCallsTest, RvaddAddsElementwiseAlsoInPlace) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(x[i], 1.5f * static_cast<float>(i)) << "element " << i;
 }
 
+// RVADD and CXADD add in whatever state the parent left the coprocessor in: they set
+// no control word, so a rounding mode shows in the sums and an unmasked overflow
+// reaches the host's trap.
+TEST_F(RoutineCallsTest, CoprocessorRoutinesAddInTheParentsControlState) {
+  const float three_quarters_ulp = std::bit_cast<float>(0x33C00000u);  // 0.75 ulp of 1
+  Vector10 x, y, z{};
+  x.fill(1.0f);
+  y.fill(three_quarters_ulp);
+  set().rvadd(x, y, z);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(z[0]), 0x3F800001u);  // to nearest: up
+
+  session().set_coprocessor_control(0x0F7F);  // every exception masked, round toward 0
+  set().rvadd(x, y, z);
+  for (float v : z) EXPECT_EQ(std::bit_cast<std::uint32_t>(v), 0x3F800000u);
+  const Complex sum = set().cxadd({1.0f, 1.0f}, {three_quarters_ulp, 0});
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(sum.re), 0x3F800000u);
+
+  session().set_coprocessor_control(0x0377);  // overflow unmasked
+  std::array<float, 10> big;
+  big.fill(3e38f);
+  velta::Argument args[] = {{reinterpret_cast<std::uint8_t*>(big.data()), 40},
+                            {reinterpret_cast<std::uint8_t*>(big.data()), 40},
+                            {reinterpret_cast<std::uint8_t*>(z.data()), 40}};
+  EXPECT_EQ(session().call(routine("RVADD").number, args).status, velta::Status::kNmi);
+}
+
 TEST_F(RoutineCallsTest, CxaddReturnsTheSumInTheResultAreaAndItsFarAddress) {
   EXPECT_EQ(set().cxadd({1, 2}, {3, 4}), (Complex{4, 6}));
   const auto& r = set().last_call().registers;
