@@ -19,8 +19,9 @@
 namespace callhost_test {
 
 // Routine numbers of testhost.dcl.
-enum Routine : std::int16_t { kIprod = 1, kIquot, kRdiv, kWrtest, kSpin, kProbe };
-inline constexpr std::int16_t kRoutineCount = 6;
+enum Routine : std::int16_t { kIprod = 1, kIquot, kRdiv, kWrtest, kSpin, kShut, kProbe };
+// PROBE is the last row, so the frame tests also call routine number _vltifsiz.
+inline constexpr std::int16_t kRoutineCount = kProbe;
 
 inline velta::Session start_test_host(velta::SessionOptions options = {}) {
   return velta::Session::start(std::filesystem::path(TESTHOST_EXE), std::move(options));

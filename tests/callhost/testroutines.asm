@@ -17,7 +17,7 @@ _BSS            SEGMENT WORD PUBLIC 'BSS'
 _BSS            ENDS
 DGROUP          GROUP   _DATA, CONST, _BSS
 
-                PUBLIC  IPROD, IQUOT, RDIV, WRTEST, SPIN, PROBE
+                PUBLIC  IPROD, IQUOT, RDIV, WRTEST, SPIN, SHUT, PROBE
 
 PROBE_WINDOW    EQU     64
 
@@ -135,6 +135,14 @@ SPIN            PROC    FAR
 spin_again:
                 jmp     spin_again
 SPIN            ENDP
+
+; SUBROUTINE SHUT: closes the standard output handle, so that the next WRITE fails.
+SHUT            PROC    FAR
+                mov     bx, 1
+                mov     ah, 3Eh
+                int     21h
+                retf
+SHUT            ENDP
 
 ; SUBROUTINE PROBE: records SP, SS, DS, the flags and the stack from SP up as it finds
 ; them, and returns DX:AX = the record's far address. Its far return removes nothing,

@@ -114,6 +114,16 @@ TEST_P(WriteFault, IsARunTimeError) {
   EXPECT_EQ(result.error_output, "run-time error F" + c.message + "\r\n");
 }
 
+TEST(FailedWrite, IsRunTimeError3) {
+  velta::Session session = start_test_host();
+  ASSERT_EQ(session.call(kShut).status, velta::Status::kOk);
+  Statement statement("(' ',I1)", {1});
+  const velta::CallResult result = statement.run(session);
+  EXPECT_FALSE(result.returned);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.error_output, "run-time error F3: write error on unit *\r\n");
+}
+
 const std::string kLong(200, 'L');
 
 INSTANTIATE_TEST_SUITE_P(
