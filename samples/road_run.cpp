@@ -170,8 +170,11 @@ int run(const char* executable, const char* definitions_file) {
     return complex(sum) + " in the result area at " + far(r.dx, r.ax);
   });
 
-  for (const auto& [p, q] : {std::pair{1, 1}, {1, 0}, {0, 1}})
-    report.call("LAND", logical(p) + ", " + logical(q), [&] { return logical(set.land(p, q)); });
+  for (const auto& operands : {std::pair{1, 1}, {1, 0}, {0, 1}}) {
+    const auto [p, q] = operands;
+    report.call("LAND", logical(p) + ", " + logical(q),
+                [&set, p = p, q = q] { return logical(set.land(p, q)); });
+  }
 
   samples::Chars15 to, from;
   std::memcpy(to.data(), "...............", 15);
