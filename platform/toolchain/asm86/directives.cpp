@@ -357,6 +357,7 @@ class DirectiveRunner {
     unit_ = type_size(type);
     std::uint32_t start = location();
     first_length_ = 0;
+    seen_item_ = false;
     if (at_end()) a_.error("data expected");
     else list(0);
     if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
@@ -387,6 +388,8 @@ class DirectiveRunner {
   }
 
   void item(int depth) {
+    bool first_item = depth == 0 && !seen_item_;
+    if (depth == 0) seen_item_ = true;
     const Token& t = peek();
     if (t.is("?") && ends_item(1)) {
       ++pos_;
@@ -418,7 +421,7 @@ class DirectiveRunner {
     Value v = a_.evaluate_part(t_, pos_);
     if (peek().is("DUP")) {
       ++pos_;
-      dup(v, depth);
+      dup(v, depth, first_item);
       return;
     }
     if (!ends_item(0)) {
@@ -429,7 +432,7 @@ class DirectiveRunner {
   }
 
   // count DUP ( item, ... )
-  void dup(const Value& count, int depth) {
+  void dup(const Value& count, int depth, bool first_item) {
     if (depth >= kMaxDupDepth) {
       a_.error("DUP is nested too deeply");
       skip_rest();
@@ -446,7 +449,8 @@ class DirectiveRunner {
       if (!count.is_constant() || count.number < 0) a_.error("DUP needs a count that is a constant");
       else n = count.number;
     }
-    if (depth == 0 && first_length_ == 0) first_length_ = static_cast<int>(std::min<std::int64_t>(n, 0xFFFF));
+    // LENGTH of a variable: the count of a DUP that stands first in its definition.
+    if (first_item) first_length_ = static_cast<int>(std::min<std::int64_t>(n, 0xFFFF));
     std::size_t body = pos_;
     // n DUP (?): reserved space, no data.
     if (peek().is("?") && peek(1).is(')')) {
@@ -746,6 +750,7 @@ class DirectiveRunner {
   const Token* name_;
   int unit_ = 1;
   int first_length_ = 0;
+  bool seen_item_ = false;
 };
 
 bool Assembler::directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name) {
