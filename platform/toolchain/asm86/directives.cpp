@@ -134,7 +134,6 @@ class DirectiveRunner {
     SegmentDef def;
     def.name = name_->spelling;
     bool given = false;
-    bool align_given = false;
     while (!at_end()) {
       const Token& t = peek();
       ++pos_;
@@ -144,7 +143,6 @@ class DirectiveRunner {
       } else if (t.is("BYTE") || t.is("WORD") || t.is("PARA") || t.is("PAGE")) {
         def.align = t.is("BYTE") ? Align::kByte : t.is("WORD") ? Align::kWord
                     : t.is("PARA") ? Align::kParagraph : Align::kPage;
-        align_given = true;
       } else if (t.is("PUBLIC") || t.is("MEMORY")) {
         def.combine = Combine::kPublic;
       } else if (t.is("STACK")) {
@@ -158,13 +156,11 @@ class DirectiveRunner {
         if (!v.undefined && !v.is_constant()) a_.error("AT needs a constant paragraph number");
         def.align = Align::kAbsolute;
         def.absolute_frame = static_cast<std::uint16_t>(v.number & 0xFFFF);
-        align_given = true;
       } else {
         a_.error("unknown segment attribute '" + t.spelling + "'");
         return true;
       }
     }
-    (void)align_given;
     Symbol& s = a_.symbol(*name_);
     int index;
     if (s.kind == SymbolKind::kSegment) {
@@ -183,7 +179,7 @@ class DirectiveRunner {
         seg.is_code = to_upper(def.class_name).ends_with("CODE");
       }
     } else if (s.kind == SymbolKind::kUndefined) {
-      index = new_segment(def, given);
+      index = new_segment(*name_, def, given);
     } else {
       a_.error(name_->spelling + " is already defined as something other than a segment");
       return true;
@@ -194,14 +190,14 @@ class DirectiveRunner {
     return true;
   }
 
-  int new_segment(const SegmentDef& def, bool given) {
+  int new_segment(const Token& name, const SegmentDef& def, bool given) {
     Segment seg;
     seg.def = def;
     seg.attributes_given = given;
     seg.is_code = to_upper(def.class_name).ends_with("CODE");
     a_.segments_.push_back(std::move(seg));
     int index = static_cast<int>(a_.segments_.size() - 1);
-    Symbol& s = a_.symbol(*name_);
+    Symbol& s = a_.symbol(name);
     s.kind = SymbolKind::kSegment;
     s.value = Value{};
     s.value.ref = {RefKind::kSegment, index};
@@ -259,10 +255,7 @@ class DirectiveRunner {
         // A group may name a segment that is opened further down.
         SegmentDef def;
         def.name = t.spelling;
-        const Token* saved = name_;
-        name_ = &t;
-        seg = new_segment(def, false);
-        name_ = saved;
+        seg = new_segment(t, def, false);
       } else {
         a_.error(t.spelling + " is not a segment");
         return true;
