@@ -47,8 +47,8 @@ ObjectModule module(int i) {
                            FrameKind::kTarget, 0, 0});
     code.fixups.push_back({at + 6, FixupLocation::kOffset, false, TargetKind::kSegment, 1,
                            FrameKind::kGroup, 0, 4 * r});
-    code.fixups.push_back({at + 9, FixupLocation::kOffset, true, TargetKind::kSegment, 0,
-                           FrameKind::kTarget, 0, 0});
+    code.fixups.push_back(
+        {at + 9, FixupLocation::kOffset, true, TargetKind::kSegment, 0, FrameKind::kTarget, 0, 0});
     table.fixups.push_back({static_cast<std::uint32_t>(4 * r), FixupLocation::kPointer, false,
                             TargetKind::kSegment, 0, FrameKind::kTarget, 0,
                             static_cast<std::int32_t>(at)});

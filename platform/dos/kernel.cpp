@@ -235,14 +235,9 @@ Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
   return_code_ = static_cast<std::uint16_t>(static_cast<std::uint16_t>(how) << 8 | code);
   const auto it = std::find_if(processes_.rbegin(), processes_.rend(),
                                [&](const Process& p) { return p.psp == current_psp_; });
-  if (it == processes_.rend()) {
-    // The native parent's own code ended "itself": there is nobody to return to.
-    last_exit_ = RunResult{};
-    last_exit_.reason = StopReason::kChildExited;
-    last_exit_.exit_status = code;
-    last_exit_.termination = how;
-    return Outcome::kChildExited;
-  }
+  // No child running: guest code running as the native parent asked to end, and there is
+  // nobody to return to; the native parent hears of it as of a child's end.
+  if (it == processes_.rend()) return ended_to_native_parent(code, how);
   const Process process = *it;
   processes_.erase(std::next(it).base(), processes_.end());
 
@@ -261,7 +256,10 @@ Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
   r = process.parent_registers;
   r.cs = terminate.segment;
   r.ip = terminate.offset;
-  if (!process.native_parent) return Outcome::kResume;
+  return process.native_parent ? ended_to_native_parent(code, how) : Outcome::kResume;
+}
+
+Kernel::Outcome Kernel::ended_to_native_parent(std::uint8_t code, Termination how) {
   last_exit_ = RunResult{};
   last_exit_.reason = StopReason::kChildExited;
   last_exit_.exit_status = code;

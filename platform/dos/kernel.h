@@ -72,6 +72,7 @@ class Kernel {
   void enter_child(const Loaded& loaded);
   // Ends the running program; kChildExited when its parent is native.
   Outcome terminate(std::uint8_t code, Termination how);
+  Outcome ended_to_native_parent(std::uint8_t code, Termination how);
 
   // INT 21h, with the registers as the guest left them and the interrupt frame at SS:SP.
   Outcome int21();

@@ -339,18 +339,36 @@ MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m) {
 // inlined into the run loop, so that all of this lives in host registers.
 class Executor {
  public:
-  // `executed` counts the instructions of this run; a repeated string instruction adds
-  // its extra elements to it, and splits when `budget` would be passed, if `split_reps`.
-  Executor(Cpu& cpu, std::uint64_t& executed, std::uint64_t budget, bool split_reps)
-      : cpu_(cpu), r_(cpu.regs), executed_(executed), budget_(budget), split_reps_(split_reps) {}
+  explicit Executor(Cpu& cpu) : cpu_(cpu), r_(cpu.regs), flags_(cpu.regs.flags) {}
 
-  // Executes the instruction at CS:`ip` and returns where the next one starts, with
-  // kHalted or kUnsupported in the bits above. IP lives in a host register from one
-  // instruction to the next; regs.ip is written only where other code needs it.
-  static constexpr std::uint32_t kHalted = 1u << 16, kUnsupported = 2u << 16;
-  MACHINE_INLINE std::uint32_t run(U16 ip);
+  // The flags word lives in the executor while it runs, for the same reason as IP: an
+  // ALU operation reads and writes it, and a round trip through memory would chain one
+  // instruction to the next. regs.flags is brought up to date around everything else.
+  MACHINE_INLINE void store_flags() { r_.flags = flags_; }
+  MACHINE_INLINE void load_flags() { flags_ = r_.flags; }
+  MACHINE_INLINE U16 flags() const { return flags_; }
+
+  // Executes the instruction at CS:`ip`. Returns where the next one starts (bits 0-15),
+  // kHalted or kUnsupported (bits 16-17), and the elements a repeated string
+  // instruction ran beyond its first (bits 32-63). It runs at most `rep_allowance`
+  // elements. IP lives in a host register from one instruction to the next; regs.ip is
+  // written only where other code needs it.
+  // kFlagsLoaded marks POPF and IRET, after which TF may be set.
+  static constexpr std::uint64_t kHalted = 1u << 16, kUnsupported = 2u << 16,
+                                 kFlagsLoaded = 4u << 16;
+  static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded;
+  MACHINE_INLINE std::uint64_t run(U16 ip, std::uint64_t rep_allowance);
 
  private:
+  MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
+  // Runs `body`, code outside the executor that reads or writes regs.flags.
+  template <class Body>
+  MACHINE_INLINE void with_flags_in_registers(Body&& body) {
+    store_flags();
+    body();
+    load_flags();
+  }
+
   // --- fetching --------------------------------------------------------------------
   MACHINE_INLINE U8 fetch8() { return *pc_++; }
   MACHINE_INLINE U16 fetch16() {
@@ -425,7 +443,7 @@ class Executor {
   // The sixteen conditions of Jcc, by the low four bits of the opcode: bit n of
   // `holds` is condition 2n, and odd codes are the negations.
   MACHINE_INLINE bool condition(unsigned code) const {
-    const unsigned f = r_.flags;
+    const unsigned f = flags_;
     const unsigned cf = f & 1, pf = (f >> 2) & 1, zf = (f >> 6) & 1, sf = (f >> 7) & 1;
     const unsigned of = (f >> 11) & 1, less = sf ^ of;
     const unsigned holds = of | cf << 1 | zf << 2 | (cf | zf) << 3 | sf << 4 | pf << 5 |
@@ -450,10 +468,10 @@ class Executor {
     const T source = rm<T>();
     T& reg = alu_register<T>();
     if (to_register) {
-      const T result = alu::arith<T>(kOp, reg, source, r_.flags);
+      const T result = alu::arith<T>(kOp, reg, source, flags_);
       if constexpr (kOp != alu::Op::kCmp) reg = result;
     } else {
-      const T result = alu::arith<T>(kOp, source, reg, r_.flags);
+      const T result = alu::arith<T>(kOp, source, reg, flags_);
       if constexpr (kOp != alu::Op::kCmp) set_rm<T>(result);
     }
   }
@@ -465,7 +483,7 @@ class Executor {
   MACHINE_INLINE void arith_accumulator() {
     const T immediate = fetch<T>();
     T& accumulator = reg<T>(r_, 0);
-    const T result = alu::arith<T>(kOp, accumulator, immediate, r_.flags);
+    const T result = alu::arith<T>(kOp, accumulator, immediate, flags_);
     if constexpr (kOp != alu::Op::kCmp) accumulator = result;
   }
   template <Operand T>
@@ -479,22 +497,22 @@ class Executor {
       immediate = fetch8();
     }
     const auto op = static_cast<alu::Op>(m_.reg);
-    const T result = alu::arith<T>(op, value, immediate, r_.flags);
+    const T result = alu::arith<T>(op, value, immediate, flags_);
     if (op != alu::Op::kCmp) set_rm<T>(result);
   }
   template <Operand T>
   MACHINE_INLINE void shift_group(bool by_cl) {
     const unsigned count = by_cl ? (r_.cx & 0xFF) : 1;
-    set_rm<T>(alu::shift<T>(static_cast<alu::Shift>(m_.reg), rm<T>(), count, r_.flags));
+    set_rm<T>(alu::shift<T>(static_cast<alu::Shift>(m_.reg), rm<T>(), count, flags_));
   }
   template <Operand T>
   MACHINE_INLINE void group3() {
     if (m_.reg < 2) {
-      alu::logic_result<T>(static_cast<T>(rm<T>() & fetch<T>()), r_.flags);
+      alu::logic_result<T>(static_cast<T>(rm<T>() & fetch<T>()), flags_);
       commit_ip();
     } else {
       commit_ip();
-      machine::group3<T>(cpu_, m_, rep_ != 0);
+      with_flags_in_registers([&] { machine::group3<T>(cpu_, m_, rep_ != 0); });
     }
   }
   // FEh/FFh: INC, DEC, and for words the indirect calls, jumps and PUSH. The 8086 also
@@ -503,8 +521,8 @@ class Executor {
   MACHINE_INLINE void group5() {
     commit_ip();
     switch (m_.reg) {
-      case 0: set_rm<T>(alu::inc<T>(rm<T>(), r_.flags)); break;
-      case 1: set_rm<T>(alu::dec<T>(rm<T>(), r_.flags)); break;
+      case 0: set_rm<T>(alu::inc<T>(rm<T>(), flags_)); break;
+      case 1: set_rm<T>(alu::dec<T>(rm<T>(), flags_)); break;
       case 2: {
         const U16 target = rm<T>();
         push(cpu_, r_.ip);
@@ -530,26 +548,25 @@ class Executor {
     }
   }
 
+  // Returns the elements run beyond the first.
   template <Operand T>
-  MACHINE_INLINE void string_instruction(U8 opcode) {
+  MACHINE_INLINE std::uint64_t string_instruction(U8 opcode, std::uint64_t rep_allowance) {
     const U16 source_segment = data_segment(kDs);
     commit_ip();
     if (!rep_) {
-      string_element<T>(cpu_, opcode, source_segment);
-      return;
+      with_flags_in_registers([&] { string_element<T>(cpu_, opcode, source_segment); });
+      return 0;
     }
-    const std::uint64_t allowance =
-        split_reps_ ? budget_ - executed_ : std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t iterations =
-        repeat_string<T>(cpu_, opcode, source_segment, rep_, allowance, start_ip_);
-    if (iterations > 1) executed_ += iterations - 1;
+    std::uint64_t iterations = 0;
+    with_flags_in_registers([&] {
+      iterations = repeat_string<T>(cpu_, opcode, source_segment, rep_, rep_allowance, start_ip_);
+    });
+    return iterations > 1 ? iterations - 1 : 0;
   }
 
   Cpu& cpu_;
   Registers& r_;
-  std::uint64_t& executed_;
-  const std::uint64_t budget_;
-  const bool split_reps_;
+  U16 flags_;
   const U8* pc_ = nullptr;
   const U8* start_pc_ = nullptr;
   U16 start_ip_ = 0;
@@ -570,7 +587,7 @@ class Executor {
   case (n) + 5: arith_accumulator<U16, op>(); break
 // clang-format on
 
-std::uint32_t Executor::run(U16 ip) {
+std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
   start_ip_ = ip;
   override_ = kNoOverride;
   rep_ = 0;
@@ -623,12 +640,12 @@ std::uint32_t Executor::run(U16 ip) {
       break;
     case 0x26: case 0x2E: case 0x36: case 0x3E: case 0xF0: case 0xF1: case 0xF2: case 0xF3:
       break;  // prefixes were taken above
-    case 0x27: decimal_adjust(r_, false); break;
-    case 0x2F: decimal_adjust(r_, true); break;
-    case 0x37: ascii_adjust(r_, false); break;
-    case 0x3F: ascii_adjust(r_, true); break;
-    CASE8(0x40): reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), r_.flags); break;
-    CASE8(0x48): reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), r_.flags); break;
+    case 0x27: with_flags_in_registers([&] { decimal_adjust(r_, false); }); break;
+    case 0x2F: with_flags_in_registers([&] { decimal_adjust(r_, true); }); break;
+    case 0x37: with_flags_in_registers([&] { ascii_adjust(r_, false); }); break;
+    case 0x3F: with_flags_in_registers([&] { ascii_adjust(r_, true); }); break;
+    CASE8(0x40): reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), flags_); break;
+    CASE8(0x48): reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), flags_); break;
     CASE8(0x50): {
       // PUSH SP stores SP as it is after the decrement.
       r_.sp = static_cast<U16>(r_.sp - 2);
@@ -648,8 +665,8 @@ std::uint32_t Executor::run(U16 ip) {
     case 0x80: case 0x82: group1<U8>(false); break;
     case 0x81: group1<U16>(false); break;
     case 0x83: group1<U16>(true); break;
-    case 0x84: alu::logic_result<U8>(rm<U8>() & alu_register<U8>(), r_.flags); break;
-    case 0x85: alu::logic_result<U16>(rm<U16>() & alu_register<U16>(), r_.flags); break;
+    case 0x84: alu::logic_result<U8>(rm<U8>() & alu_register<U8>(), flags_); break;
+    case 0x85: alu::logic_result<U16>(rm<U16>() & alu_register<U16>(), flags_); break;
     case 0x86: {
       const U8 value = rm<U8>();
       set_rm<U8>(alu_register<U8>());
@@ -685,22 +702,24 @@ std::uint32_t Executor::run(U16 ip) {
       return far_call(fetch16(), offset);
     }
     case 0x9B: break;  // WAIT: the coprocessor model finishes each instruction at once
-    case 0x9C: push(cpu_, r_.flags); break;
-    case 0x9D: r_.flags = normalised_flags(pop(cpu_)); break;
-    case 0x9E: r_.flags = normalised_flags(static_cast<U16>((r_.flags & 0xFF00) | (r_.ax >> 8))); break;
-    case 0x9F: reg8(r_, 4) = static_cast<U8>(r_.flags); break;
+    case 0x9C: push(cpu_, flags_); break;
+    case 0x9D: flags_ = normalised_flags(pop(cpu_)); return next_ip() | kFlagsLoaded;
+    case 0x9E: flags_ = normalised_flags(static_cast<U16>((flags_ & 0xFF00) | (r_.ax >> 8))); break;
+    case 0x9F: reg8(r_, 4) = static_cast<U8>(flags_); break;
     case 0xA0: reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), fetch16()); break;
     case 0xA1: r_.ax = load<U16>(cpu_, data_segment(kDs), fetch16()); break;
     case 0xA2: store<U8>(cpu_, data_segment(kDs), fetch16(), reg8(r_, 0)); break;
     case 0xA3: store<U16>(cpu_, data_segment(kDs), fetch16(), r_.ax); break;
-    case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE:
-      string_instruction<U8>(opcode);
-      return r_.ip;
-    case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF:
-      string_instruction<U16>(opcode);
-      return r_.ip;
-    case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), r_.flags); break;
-    case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), r_.flags); break;
+    case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE: {
+      const std::uint64_t extra = string_instruction<U8>(opcode, rep_allowance);
+      return r_.ip | extra << 32;
+    }
+    case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF: {
+      const std::uint64_t extra = string_instruction<U16>(opcode, rep_allowance);
+      return r_.ip | extra << 32;
+    }
+    case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), flags_); break;
+    case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), flags_); break;
     CASE8(0xB0): reg8(r_, opcode & 7) = fetch8(); break;
     CASE8(0xB8): reg16(r_, opcode & 7) = fetch16(); break;
     case 0xC0: case 0xC2: {
@@ -730,22 +749,25 @@ std::uint32_t Executor::run(U16 ip) {
       r_.cs = pop(cpu_);
       return target;
     }
-    case 0xCC: commit_ip(); cpu_.interrupt(3); return r_.ip;
+    case 0xCC:
+      commit_ip();
+      with_flags_in_registers([&] { cpu_.interrupt(3); });
+      return r_.ip;
     case 0xCD: {
       const U8 type = fetch8();
       commit_ip();
-      cpu_.interrupt(type);
+      with_flags_in_registers([&] { cpu_.interrupt(type); });
       return r_.ip;
     }
     case 0xCE:
       commit_ip();
-      if (flag_set(r_, flag::kOverflow)) cpu_.interrupt(4);
+      if (flag_set(flag::kOverflow)) with_flags_in_registers([&] { cpu_.interrupt(4); });
       return r_.ip;
     case 0xCF: {
       const U16 target = pop(cpu_);
       r_.cs = pop(cpu_);
-      r_.flags = normalised_flags(pop(cpu_));
-      return target;
+      flags_ = normalised_flags(pop(cpu_));
+      return target | kFlagsLoaded;
     }
     case 0xD0: shift_group<U8>(false); break;
     case 0xD1: shift_group<U16>(false); break;
@@ -754,11 +776,15 @@ std::uint32_t Executor::run(U16 ip) {
     case 0xD4: {
       const U8 base = fetch8();
       commit_ip();
-      adjust_after_multiply(cpu_, base);
+      with_flags_in_registers([&] { adjust_after_multiply(cpu_, base); });
       return r_.ip;
     }
-    case 0xD5: adjust_before_divide(r_, fetch8()); break;
-    case 0xD6: reg8(r_, 0) = flag_set(r_, flag::kCarry) ? 0xFF : 0x00; break;
+    case 0xD5: {
+      const U8 base = fetch8();
+      with_flags_in_registers([&] { adjust_before_divide(r_, base); });
+      break;
+    }
+    case 0xD6: reg8(r_, 0) = flag_set(flag::kCarry) ? 0xFF : 0x00; break;
     case 0xD7:
       reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), static_cast<U16>(r_.bx + reg8(r_, 0)));
       break;
@@ -769,8 +795,8 @@ std::uint32_t Executor::run(U16 ip) {
       const auto displacement = static_cast<std::int8_t>(fetch8());
       --r_.cx;
       bool taken = r_.cx != 0;
-      if (opcode == 0xE0) taken = taken && !flag_set(r_, flag::kZero);
-      if (opcode == 0xE1) taken = taken && flag_set(r_, flag::kZero);
+      if (opcode == 0xE0) taken = taken && !flag_set(flag::kZero);
+      if (opcode == 0xE1) taken = taken && flag_set(flag::kZero);
       if (taken) return jump_relative(displacement);
       break;
     }
@@ -815,15 +841,15 @@ std::uint32_t Executor::run(U16 ip) {
       cpu_.port_out(static_cast<U16>(r_.dx + 1), reg8(r_, 4));
       break;
     case 0xF4: return next_ip() | kHalted;
-    case 0xF5: r_.flags ^= flag::kCarry; break;
+    case 0xF5: flags_ ^= flag::kCarry; break;
     case 0xF6: group3<U8>(); return r_.ip;
     case 0xF7: group3<U16>(); return r_.ip;
-    case 0xF8: r_.flags &= static_cast<U16>(~flag::kCarry); break;
-    case 0xF9: r_.flags |= flag::kCarry; break;
-    case 0xFA: r_.flags &= static_cast<U16>(~flag::kInterrupt); break;
-    case 0xFB: r_.flags |= flag::kInterrupt; break;
-    case 0xFC: r_.flags &= static_cast<U16>(~flag::kDirection); break;
-    case 0xFD: r_.flags |= flag::kDirection; break;
+    case 0xF8: flags_ &= static_cast<U16>(~flag::kCarry); break;
+    case 0xF9: flags_ |= flag::kCarry; break;
+    case 0xFA: flags_ &= static_cast<U16>(~flag::kInterrupt); break;
+    case 0xFB: flags_ |= flag::kInterrupt; break;
+    case 0xFC: flags_ &= static_cast<U16>(~flag::kDirection); break;
+    case 0xFD: flags_ |= flag::kDirection; break;
     case 0xFE: group5<U8>(); return r_.ip;
     case 0xFF: group5<U16>(); return r_.ip;
   }
@@ -928,56 +954,68 @@ std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
   return text + buffer;
 }
 
+// The loop keeps IP and the count of instructions left in host registers. TF is looked
+// at only while `tracing`, which is set at the start of a run and after the
+// instructions that load the flags word, so that the common case pays nothing for it.
 template <bool kWithTraps>
 RunResult Cpu::run_loop(std::uint64_t budget) {
   RunResult result;
-  std::uint64_t executed = 0;
-  Executor executor(*this, executed, budget, true);
+  std::uint64_t remaining = budget;
+  Executor executor(*this);
   U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
-  bool first = true;
+  bool tracing = (regs.flags & flag::kTrap) != 0;
   for (;;) {
-    if constexpr (kWithTraps) {
-      if (!first && is_trap(physical(regs.cs, ip))) {
-        result.reason = StopReason::kTrapReached;
-        break;
-      }
-    }
-    if (executed >= budget) {
+    if (remaining == 0) {
       result.reason = StopReason::kBudgetExhausted;
       break;
     }
     if (events_) [[unlikely]] {
       regs.ip = ip;
+      executor.store_flags();
       const bool taken = take_pending_interrupts();
+      executor.load_flags();
       ip = regs.ip;
       if (taken) {
-        first = false;
+        tracing = (regs.flags & flag::kTrap) != 0;
+        if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+          result.reason = StopReason::kTrapReached;
+          break;
+        }
         continue;
       }
     }
-    first = false;
     // With TF set the instruction runs alone (a repeated string instruction one
     // element at a time) and interrupt 1 follows it.
-    const bool stepping = (regs.flags & flag::kTrap) != 0;
-    const std::uint32_t next = stepping ? Executor(*this, executed, executed + 1, true).run(ip)
-                                        : executor.run(ip);
+    const bool stepping = tracing && (executor.flags() & flag::kTrap) != 0;
+    const std::uint64_t next = executor.run(ip, stepping ? 1 : remaining);
     ip = static_cast<U16>(next);
-    if (next > 0xFFFF) [[unlikely]] {
+    if (next & Executor::kSpecial) [[unlikely]] {
       if (next & Executor::kUnsupported) {
         regs.ip = ip;
         result.detail = describe_unsupported(ip);
         result.reason = StopReason::kUnsupportedInstruction;
         break;
       }
-      ++executed;
+      remaining -= 1 + (next >> 32);
       if (stepping) events_ |= kStepEvent;
-      result.reason = StopReason::kHalted;
+      tracing = (executor.flags() & flag::kTrap) != 0;
+      if (next & Executor::kHalted) {
+        result.reason = StopReason::kHalted;
+        break;
+      }
+    } else {
+      remaining -= 1 + (next >> 32);
+      if (stepping) [[unlikely]] events_ |= kStepEvent;
+    }
+    // Traps are checked before each instruction but the first of the run.
+    if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+      result.reason = StopReason::kTrapReached;
       break;
     }
-    ++executed;
-    if (stepping) [[unlikely]] events_ |= kStepEvent;
   }
   regs.ip = ip;
+  executor.store_flags();
+  const std::uint64_t executed = budget - remaining;
   total_executed += executed;
   result.executed = executed;
   result.address = physical(regs.cs, regs.ip);
@@ -992,15 +1030,16 @@ RunResult Cpu::step() {
   RunResult result;
   if (events_) take_pending_interrupts();
   const bool stepping = (regs.flags & flag::kTrap) != 0;
-  std::uint64_t executed = 0;
-  const std::uint32_t next =
-      Executor(*this, executed, std::numeric_limits<std::uint64_t>::max(), false).run(regs.ip);
+  Executor executor(*this);
+  const std::uint64_t next = executor.run(regs.ip, std::numeric_limits<std::uint64_t>::max());
+  executor.store_flags();
   regs.ip = static_cast<U16>(next);
+  std::uint64_t executed = 0;
   if (next & Executor::kUnsupported) {
     result.detail = describe_unsupported(regs.ip);
     result.reason = StopReason::kUnsupportedInstruction;
   } else {
-    ++executed;
+    executed = 1 + (next >> 32);
     if (stepping) events_ |= kStepEvent;
     result.reason = (next & Executor::kHalted) ? StopReason::kHalted : StopReason::kBudgetExhausted;
   }

@@ -56,6 +56,15 @@ TEST(Encoding, ReturnInsideAFarProcedureIsFar) {
             "CB CA 02 00 C3 CB");
 }
 
+TEST(Encoding, JumpDistanceAndKindAsWritten) {
+  // FAR PTR and NEAR PTR on a label ask for the direct far and near forms; WORD PTR and
+  // DWORD PTR for a jump through memory.
+  EXPECT_EQ(bytes_of("L: NOP\nJMP FAR PTR L\nCALL FAR PTR L\nJMP NEAR PTR L\nJMP L\n"
+                     "JMP WORD PTR L\nCALL DWORD PTR L\nJMP FAR PTR [BX]\nCALL NEAR PTR [DI]"),
+            "90 EA 00 00 00 00 9A 00 00 00 00 E9 F2 FF EB F0 2E FF 26 00 00 2E FF 1E 00 00 "
+            "FF 2F FF 15");
+}
+
 TEST(Encoding, JumpsAreShortWhileTheyReach) {
   // Forward 127 and 128 bytes; backward -128 and -129.
   EXPECT_EQ(bytes_of("JMP L\nDB 127 DUP (0)\nL:").substr(0, 5), "EB 7F");

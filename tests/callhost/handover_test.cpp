@@ -150,6 +150,21 @@ TEST_P(MainArguments, AreTheTailsPartsAndThePspStaysAsItWas) {
 INSTANTIATE_TEST_SUITE_P(HookBytes, MainArguments,
                          ::testing::Values(0x0104, 0x0120, 0x0109, 0x010D, 0x0100));
 
+// The start-up shrinks the host's block (which the header asked to be all memory) to the
+// PSP, the code and 64 KB of data group, and the rest is free again.
+TEST(StartUp, KeepsThePspTheCodeAnd64KBOfDataGroup) {
+  velta::Session session = start_test_host();
+  const velta::HandOver& h = session.hand_over();
+  const machine::Machine& m = session.machine();
+  const std::uint16_t mcb = h.host_psp - 1;  // the block's memory control block
+  EXPECT_EQ(m.read_word(mcb, 1), h.host_psp) << "owner";
+  const std::uint16_t size = m.read_word(mcb, 3);
+  EXPECT_EQ(size, h.host_data_segment - h.host_psp + 0x1000);
+  const std::uint16_t next = mcb + 1 + size;
+  EXPECT_EQ(m.read_word(next, 1), 0) << "the memory after the block is free";
+  EXPECT_GT(m.read_word(next, 3), 0x1000);
+}
+
 TEST(StartUp, RefusesAHookOutsideTheParentsHookArea) {
   velta::SessionOptions options;
   options.hook_offset = 0x0200;

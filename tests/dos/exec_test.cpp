@@ -193,5 +193,47 @@ TEST_F(ExecTest, OnlyTheRunningParentMayStartAChild) {
   EXPECT_NE(second.error.find("has not ended"), std::string::npos) << second.error;
 }
 
+TEST_F(ExecTest, EveryWayOfEndingStopsTheRunWithItsReason) {
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> code;
+    StopReason reason;
+    std::uint8_t status;
+    const char* described;
+  } cases[] = {
+      {"INT 21h 4Ch",
+       {0xB8, 0x2A, 0x4C, 0xCD, 0x21},
+       StopReason::kChildExited,
+       0x2A,
+       "exit status 42"},
+      {"INT 21h 00h", {0xB4, 0x00, 0xCD, 0x21}, StopReason::kChildExited, 0, "exit status 0"},
+      {"INT 20h", {0xCD, 0x20}, StopReason::kChildExited, 0, "exit status 0"},
+      {"near RET to PSP:0000", {0xC3}, StopReason::kChildExited, 0, "exit status 0"},
+      {"HLT", {0xF4}, StopReason::kHalted, 0, "HLT"},
+      {"endless loop", {0xEB, 0xFE}, StopReason::kBudgetExhausted, 0, "budget used up after 50"},
+  };
+  for (const auto& c : cases) {
+    machine::Machine m;
+    Dos d(m, Options{});
+    const NativeParent p = *d.create_native_parent(0x20);
+    const ExecResult child = d.exec(p, {.image = c.code,
+                                        .path = "C:\\END.COM",
+                                        .tail_length = 0,
+                                        .tail_text = {},
+                                        .return_point = {0x0010, p.first_free()},
+                                        .parent_stack = {0x0100, p.first_free()}});
+    ASSERT_TRUE(child) << c.name << ": " << child.error;
+    const RunResult result = d.run(50);
+    EXPECT_EQ(result.reason, c.reason) << c.name << ": " << describe(result);
+    EXPECT_EQ(result.exit_status, c.status) << c.name;
+    EXPECT_NE(describe(result).find(c.described), std::string::npos) << describe(result);
+    if (c.reason == StopReason::kChildExited) {
+      EXPECT_EQ(m.registers().cs, p.first_free()) << c.name;
+      EXPECT_EQ(m.registers().ip, 0x0010) << c.name;
+      EXPECT_EQ(d.current_psp(), p.psp) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dos

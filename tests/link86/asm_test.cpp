@@ -31,7 +31,8 @@ LinkInput assembled(const std::string& file_name, const std::string& source) {
 std::string map_line(const std::string& map, const std::string& name) {
   std::istringstream lines(map);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0 &&
+    if (line.size() > name.size() &&
+        line.compare(line.size() - name.size(), name.size(), name) == 0 &&
         line[line.size() - name.size() - 1] == ' ' && line.find(':') == 5) {
       return line;
     }
@@ -104,15 +105,21 @@ DGROUP  GROUP   _DATA, STACK
 )";
 
 std::string routine_source(const std::string& name, int result) {
-  return name + "_TEXT SEGMENT BYTE PUBLIC 'CODE'\n"
-                "        ASSUME  CS:" + name + "_TEXT\n"
-                "        PUBLIC  " + name + "\n" +
-         name + "  PROC    FAR\n"
-                "        MOV     AX, " + std::to_string(result) + "\n"
-                "        RET\n" +
-         name + "  ENDP\n" +
-         name + "_TEXT ENDS\n"
-                "        END\n";
+  return name +
+         "_TEXT SEGMENT BYTE PUBLIC 'CODE'\n"
+         "        ASSUME  CS:" +
+         name +
+         "_TEXT\n"
+         "        PUBLIC  " +
+         name + "\n" + name +
+         "  PROC    FAR\n"
+         "        MOV     AX, " +
+         std::to_string(result) +
+         "\n"
+         "        RET\n" +
+         name + "  ENDP\n" + name +
+         "_TEXT ENDS\n"
+         "        END\n";
 }
 
 TEST(AssembledProgram, WorkedExampleTableHoldsThreeFarAddressesAndTheCount) {
@@ -170,8 +177,8 @@ global NVALUE
 NVALUE: dw 4321h
 group DGROUP _DATA
 )";
-  const std::string command = "nasm -f obj -o '" + (dir / "far.obj").string() + "' '" +
-                              (dir / "far.asm").string() + "'";
+  const std::string command =
+      "nasm -f obj -o '" + (dir / "far.obj").string() + "' '" + (dir / "far.asm").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(dir / "far.obj", std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),

@@ -56,9 +56,10 @@ enum class Match { kNo, kYes, kSizeUnknown };
 
 Match memory_of_size(const Value& v, int size, const InstructionForm& form, Operand other) {
   if (!is_memory(v)) return Match::kNo;
-  // A code label is where a jump goes, not a word to jump through.
-  bool code_label = (v.type == DataType::kNear || v.type == DataType::kFar) && !v.type_from_ptr;
-  if ((form.flags & kWordDefault) && code_label && !v.has_registers()) return Match::kNo;
+  // A code label (also one written NEAR PTR or FAR PTR) is where a jump goes, not a
+  // word to jump through.
+  bool code_label = (v.type == DataType::kNear || v.type == DataType::kFar) && !v.has_registers();
+  if ((form.flags & kIndirect) && code_label) return Match::kNo;
   if (untyped(v) || v.undefined) {
     if (sizes_the_other(other)) return Match::kYes;
     if ((form.flags & kWordDefault) && size == 2) return Match::kYes;
@@ -103,7 +104,10 @@ Match matches(Operand o, const Value& v, const InstructionForm& form, Operand ot
     case Operand::kImm16: return yes(immediate(v) && (v.ref || v.undefined || fits_word(v.number)));
     case Operand::kOne: return yes(constant_or_unknown() && !v.undefined && v.number == 1);
     case Operand::kThree: return yes(constant_or_unknown() && !v.undefined && v.number == 3);
-    case Operand::kRel8: return yes(direct_target(v) && v.type != DataType::kFar);
+    case Operand::kRel8:
+      // JMP NEAR PTR asks for the near form.
+      if (form.mnemonic == "JMP" && v.type == DataType::kNear && v.type_from_ptr) return Match::kNo;
+      return yes(direct_target(v) && v.type != DataType::kFar);
     case Operand::kRel16:
       return yes(direct_target(v) && v.type != DataType::kFar && !v.is_short);
     case Operand::kFarPtr:
@@ -330,7 +334,13 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   // String instructions with operands: the operands give the size and the source's
   // segment; the bytes are those of the B or W form.
   for (const StringInstruction& s : kStringInstructions) {
-    if (s.name != mnemonic || ops.empty()) continue;
+    if (s.name != mnemonic) continue;
+    if (ops.empty() && s.byte_opcode == 0xD7) break;  // XLAT alone: the table row
+    if (ops.empty()) {
+      error(std::string(mnemonic) + " needs its memory operands; " + std::string(mnemonic) +
+            "B and " + std::string(mnemonic) + "W take none");
+      return;
+    }
     if (static_cast<int>(ops.size()) != s.operands) {
       error(std::string(mnemonic) + " takes " + std::to_string(s.operands) + " operand" +
             (s.operands == 1 ? "" : "s"));

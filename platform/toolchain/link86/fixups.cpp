@@ -17,8 +17,8 @@ namespace {
 struct Resolved {
   Address address;
   Frame frame;
-  const char* kind = "";               // for messages: "symbol", "segment", "group"
-  const std::string* name = nullptr;   // its name
+  const char* kind = "";              // for messages: "symbol", "segment", "group"
+  const std::string* name = nullptr;  // its name
   std::string description() const { return std::string(kind) + " " + *name; }
 };
 
@@ -38,8 +38,7 @@ class FixupApplier {
 
   // The target of a fixup or the start address, or nothing (the reason reported).
   std::optional<Resolved> resolve(const Module& module, TargetKind target_kind, int target_index,
-                                  FrameKind frame_kind, int frame_index,
-                                  const Site& where) {
+                                  FrameKind frame_kind, int frame_index, const Site& where) {
     Resolved target;
     std::optional<Frame> target_frame;
     switch (target_kind) {
@@ -96,7 +95,9 @@ class FixupApplier {
         if (where.segment == nullptr) return std::nullopt;
         target.frame = where.segment->frame();
         break;
-      case FrameKind::kTarget: target.frame = *target_frame; break;
+      case FrameKind::kTarget:
+        target.frame = *target_frame;
+        break;
     }
     return target;
   }
@@ -113,8 +114,7 @@ class FixupApplier {
     const Frame frame = target->frame;
     auto& image = context_.result.image;
     const auto fail = [&](const std::string& message) {
-      context_.error(module.file(),
-                     where.text() + " (" + target->description() + "): " + message);
+      context_.error(module.file(), where.text() + " (" + target->description() + "): " + message);
     };
 
     if (fixup.location == FixupLocation::kBase) {
@@ -127,8 +127,8 @@ class FixupApplier {
     }
     const std::int64_t frame_offset = std::int64_t{target->address.linear} - frame.base();
     if (frame_offset < 0 || frame_offset > 0xFFFF) {
-      return fail("target is not within the frame at " + hex(frame.paragraph) +
-                  " (offset " + std::to_string(frame_offset) + ")");
+      return fail("target is not within the frame at " + hex(frame.paragraph) + " (offset " +
+                  std::to_string(frame_offset) + ")");
     }
     const std::uint32_t width = omf::location_width(fixup.location);
     const std::int64_t target_address = std::int64_t{target->address.linear} + fixup.displacement;
@@ -172,7 +172,8 @@ class FixupApplier {
         put_word(location, static_cast<std::uint16_t>(value));
         put_base(location + 2, frame, segment);
         break;
-      case FixupLocation::kBase: break;
+      case FixupLocation::kBase:
+        break;
     }
   }
 
@@ -248,9 +249,8 @@ void find_entry_and_stack(LinkContext& context) {
     } else {
       header.cs = static_cast<std::uint16_t>(target->frame.paragraph);
       header.ip = static_cast<std::uint16_t>(ip);
-      context.entry_address = Address{static_cast<std::uint32_t>(target->address.linear +
-                                                                 start.displacement),
-                                      false};
+      context.entry_address =
+          Address{static_cast<std::uint32_t>(target->address.linear + start.displacement), false};
       context.entry_frame = target->frame;
     }
   }

@@ -4,16 +4,11 @@
 
 #include "toolchain/omf/codes.h"
 #include "toolchain/omf/omf.h"
+#include "toolchain/omf/records.h"
 
 namespace toolchain {
 
 namespace {
-
-std::string hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04Xh", value);
-  return text;
-}
 
 class Checker {
  public:
@@ -34,14 +29,14 @@ class Checker {
       if (!segment(data.segment, "data")) continue;
       const SegmentDef& def = module_.segments[data.segment];
       if (data.offset + data.bytes.size() > def.length) {
-        faults_.push_back("data at offset " + hex(data.offset) + " runs past the end of segment " +
-                          def.name);
+        faults_.push_back("data at offset " + omf::hex4(data.offset) +
+                          " runs past the end of segment " + def.name);
       }
       for (const Fixup& fixup : data.fixups) {
-        if (fixup.offset < data.offset || fixup.offset + omf::location_width(fixup.location) >
-                                              data.offset + data.bytes.size()) {
-          faults_.push_back("fixup at offset " + hex(fixup.offset) + " of segment " + def.name +
-                            " lies outside its data");
+        if (fixup.offset < data.offset ||
+            fixup.offset + omf::location_width(fixup.location) > data.offset + data.bytes.size()) {
+          faults_.push_back("fixup at offset " + omf::hex4(fixup.offset) + " of segment " +
+                            def.name + " lies outside its data");
         }
         reference(fixup.target_kind, fixup.target_index, fixup.frame_kind, fixup.frame_index,
                   "fixup");
@@ -76,10 +71,17 @@ class Checker {
                  const std::string& what) {
     const auto named = [&](int kind, int index) {
       switch (kind) {
-        case 0: segment(index, what); break;
-        case 1: group(index, what); break;
-        case 2: in_range(index, module_.externs.size(), "external", what); break;
-        default: break;
+        case 0:
+          segment(index, what);
+          break;
+        case 1:
+          group(index, what);
+          break;
+        case 2:
+          in_range(index, module_.externs.size(), "external", what);
+          break;
+        default:
+          break;
       }
     };
     named(omf::target_method(target_kind), target_index);
@@ -92,6 +94,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<std::string> object_faults(const ObjectModule& module) { return Checker(module).run(); }
+std::vector<std::string> object_faults(const ObjectModule& module) {
+  return Checker(module).run();
+}
 
 }  // namespace toolchain

@@ -114,9 +114,10 @@ class Writer {
     const PublicDef* base = nullptr;
     RecordBuilder record(omf::kPubdef);
     for (const PublicDef& symbol : module_.publics) {
-      const bool same_base = base != nullptr && base->segment == symbol.segment &&
-                             base->group == symbol.group && base->local == symbol.local &&
-                             (symbol.segment != -1 || base->absolute_frame == symbol.absolute_frame);
+      const bool same_base =
+          base != nullptr && base->segment == symbol.segment && base->group == symbol.group &&
+          base->local == symbol.local &&
+          (symbol.segment != -1 || base->absolute_frame == symbol.absolute_frame);
       if (!same_base || record.size() + symbol.name.size() + 4 > omf::kMaxPayload) {
         flush(record);
         record = RecordBuilder(symbol.local ? omf::kLpubdef : omf::kPubdef);
@@ -201,9 +202,9 @@ class Writer {
     } else {
       const StartAddress& start = *module_.start;
       record.u8(0xC1);  // main module, start address given, logical address
-      omf::write_fix_data(record, fix_data(start.target_kind, start.target_index,
-                                           start.frame_kind, start.frame_index,
-                                           start.displacement, true, "start address"));
+      omf::write_fix_data(record,
+                          fix_data(start.target_kind, start.target_index, start.frame_kind,
+                                   start.frame_index, start.displacement, true, "start address"));
     }
     record.append_to(out_);
   }
