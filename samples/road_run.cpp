@@ -1,9 +1,12 @@
-// road_run: the main job's last step. Starts CALLHOST.EXE under the velta library,
+// run_samples: the main job's last step. Starts CALLHOST.EXE under the velta library,
 // calls each of the ten sample routines by the routine number that the definitions
 // file gives it, and shows for every call what went in, what came back and what the
 // routine wrote on the console.
 //
-//   road_run CALLHOST.EXE SAMPLES.DEF
+//   run_samples CALLHOST.EXE SAMPLES.DEF
+//
+// Exits 0 when every call came back with status ok and the host, once ended, had given
+// vectors 0 and 2 back; 1 otherwise.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -170,8 +173,11 @@ int run(const char* executable, const char* definitions_file) {
     return complex(sum) + " in the result area at " + far(r.dx, r.ax);
   });
 
-  for (const auto& [p, q] : {std::pair{1, 1}, {1, 0}, {0, 1}})
-    report.call("LAND", logical(p) + ", " + logical(q), [&] { return logical(set.land(p, q)); });
+  for (const auto& operands : {std::pair{1, 1}, {1, 0}, {0, 1}}) {
+    const auto [p, q] = operands;
+    report.call("LAND", logical(p) + ", " + logical(q),
+                [&set, p = p, q = q] { return logical(set.land(p, q)); });
+  }
 
   samples::Chars15 to, from;
   std::memcpy(to.data(), "...............", 15);
@@ -199,23 +205,23 @@ int run(const char* executable, const char* definitions_file) {
       [&] { return "A = " + list(first) + "; B = " + list(second); });
 
   const velta::EndResult end = session.end();
+  const bool vectors_back = end.vectors == session.vectors_before_start();
   std::cout << "\nHost ended with exit status " << unsigned{end.exit_status} << "; vectors 0 and 2 "
-            << (end.vectors == session.vectors_before_start() ? "given back" : "NOT given back")
-            << ".\n";
-  return report.failures() == 0 ? 0 : 1;
+            << (vectors_back ? "given back" : "NOT given back") << ".\n";
+  return report.failures() == 0 && vectors_back ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: road_run CALLHOST.EXE DEFINITIONS-FILE\n";
+    std::cerr << "usage: run_samples CALLHOST.EXE DEFINITIONS-FILE\n";
     return 2;
   }
   try {
     return run(argv[1], argv[2]);
   } catch (const std::exception& error) {
-    std::cerr << "road_run: " << error.what() << "\n";
+    std::cerr << "run_samples: " << error.what() << "\n";
     return 1;
   }
 }

@@ -92,4 +92,28 @@ void BM_AssembleAndLink10Modules(benchmark::State& state) {
 }
 BENCHMARK(BM_AssembleAndLink10Modules)->Unit(benchmark::kMillisecond);
 
+// The linker's share of the above: the same ten objects, assembled once.
+void BM_LinkAssembled10Modules(benchmark::State& state) {
+  std::vector<std::vector<std::uint8_t>> objects;
+  for (int i = 0; i < kModules; ++i) {
+    asm86::AssembleResult assembled = asm86::assemble(module_source(i), "m.asm");
+    if (!assembled.ok()) {
+      state.SkipWithError(assembled.errors.front().to_string().c_str());
+      return;
+    }
+    objects.push_back(write_object(assembled.module));
+  }
+  for (auto _ : state) {
+    std::vector<LinkInput> inputs;
+    for (const auto& object : objects) inputs.push_back({"m.obj", read_object(object, "m.obj")});
+    LinkResult result = link(inputs);
+    if (!result.ok()) {
+      state.SkipWithError(result.errors.front().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(result.file.data());
+  }
+}
+BENCHMARK(BM_LinkAssembled10Modules)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -39,6 +39,7 @@ TEST(Data, DefinitionsLayOutTheirBytes) {
       {"DB 1, ?, 2", "01 00 02"},
       {"DB 0 DUP (5), 6", "06"},
       {"X DW 3 DUP (?)\nDB LENGTH X, SIZE X, TYPE X", "00 00 00 00 00 00 03 06 02"},
+      {"Y DB 1, 4 DUP (0)\nDB LENGTH Y", "01 00 00 00 00 01"},
       {"DB 1\nEVEN\nDB 2", "01 00 02"},
       {"DB 1\nALIGN 4\nDB 2", "01 00 00 00 02"},
       {"ORG 3\nDB 1\nORG $+1\nDB 2", "00 00 00 01 00 02"},

@@ -51,6 +51,7 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"MOV AX, BX, CX", 3, "too many operands for MOV"},
       {"ESC 64, [BX]", 3, "ESC takes an opcode number 0 to 63"},
       {"MOVS [DI], [SI]", 3, "operand size is not known: write BYTE PTR or WORD PTR"},
+      {"LODS", 3, "LODS needs its memory operands; LODSB and LODSW take none"},
       {"STOS BYTE PTR DS:[DI]", 3, "the destination of STOS is always ES:[DI]"},
       {"DD 1.5\nDB 2.5", 4, "a real number needs DD, DQ or DT"},
       {"MOV AX, 1.5", 3, "a real number is allowed only in DD, DQ and DT"},

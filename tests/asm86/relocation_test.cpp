@@ -171,4 +171,18 @@ HOST_TEXT ENDS
   EXPECT_EQ(fixups[1].displacement, -4);
 }
 
+TEST(Relocation, AbsoluteExternalIsAnImmediate) {
+  auto r = assemble("EXTRN K:ABS\nC SEGMENT\nMOV AX, K\nADD BX, K\nDW K\nC ENDS\nEND\n", "abs.asm");
+  ASSERT_TRUE(r.ok()) << first_error(r);
+  // Never the sign-extended byte form: the value is not known here.
+  EXPECT_EQ(hex(segment_bytes(r.module, 0)), "B8 00 00 81 C3 00 00 00 00");
+  auto fixups = segment_fixups(r.module, 0);
+  ASSERT_EQ(fixups.size(), 3u);
+  for (const auto& f : fixups) {
+    EXPECT_EQ(f.location, FixupLocation::kOffset);
+    EXPECT_EQ(f.target_kind, TargetKind::kExternal);
+  }
+  EXPECT_EQ(fixups[1].offset, 5u);
+}
+
 }  // namespace

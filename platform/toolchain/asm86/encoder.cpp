@@ -334,7 +334,13 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   // String instructions with operands: the operands give the size and the source's
   // segment; the bytes are those of the B or W form.
   for (const StringInstruction& s : kStringInstructions) {
-    if (s.name != mnemonic || ops.empty()) continue;
+    if (s.name != mnemonic) continue;
+    if (ops.empty() && s.byte_opcode == 0xD7) break;  // XLAT alone: the table row
+    if (ops.empty()) {
+      error(std::string(mnemonic) + " needs its memory operands; " + std::string(mnemonic) +
+            "B and " + std::string(mnemonic) + "W take none");
+      return;
+    }
     if (static_cast<int>(ops.size()) != s.operands) {
       error(std::string(mnemonic) + " takes " + std::to_string(s.operands) + " operand" +
             (s.operands == 1 ? "" : "s"));
