@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolchain/asm86/asm86.h"
+#include "toolchain/asm86/instruction_table.h"
 
 namespace {
 
@@ -414,6 +415,18 @@ TEST(InstructionCorpus, ObjdumpReadsEachFormBackAsWritten) {
     ASSERT_EQ(d.text, expected) << "source: " << c.source << " at offset " << std::hex << d.address;
   }
   EXPECT_EQ(next, lines.size());
+}
+
+TEST(InstructionCorpus, CoversEveryMnemonicOfTheTable) {
+  for (const auto& form : toolchain::asm86::instruction_forms()) {
+    bool found = false;
+    for (const Case& c : kCorpus) {
+      std::string_view source = c.source;
+      std::string_view word = source.substr(0, source.find(' '));
+      found = found || word == form.mnemonic;
+    }
+    EXPECT_TRUE(found) << form.mnemonic << " has no case in the corpus";
+  }
 }
 
 }  // namespace

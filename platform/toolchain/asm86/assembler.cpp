@@ -91,8 +91,11 @@ void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool rede
     error(s.name + " is declared EXTRN and cannot be defined here");
     return;
   }
-  bool first_this_pass = s.defined_pass != pass_;
-  if (first_this_pass && (s.kind != kind || !(s.value == value))) changed_ = true;
+  // Forward references see the value from the pass before; a change means another pass.
+  if (s.defined_pass != pass_) {
+    if (s.kind != kind || !(s.first_value == value)) changed_ = true;
+    s.first_value = value;
+  }
   s.kind = kind;
   s.value = value;
   s.defined_pass = pass_;
@@ -147,24 +150,24 @@ void Assembler::emit(std::span<const std::uint8_t> bytes) {
     error("an AT segment holds labels only, not code or data");
     return;
   }
-  for (std::uint8_t b : bytes) {
-    if (s.location >= kSegmentLimit) {
-      if (!s.overflowed) error("segment " + s.def.name + " is larger than 64K");
-      s.overflowed = true;
-      return;
-    }
-    if (s.bytes.size() <= s.location) {
-      std::size_t size = std::max<std::size_t>(s.location + 1, s.bytes.size() * 2);
-      s.bytes.resize(std::min<std::size_t>(size, kSegmentLimit), 0);
-      s.initialised.resize(s.bytes.size(), 0);
-    }
-    s.bytes[s.location] = b;
-    s.initialised[s.location] = 1;
-    ++s.location;
-    s.length = std::max(s.length, s.location);
-    auto& listed = listing_[static_cast<std::size_t>(line_index_)].bytes;
-    if (listed.size() < 64) listed.push_back(b);
+  std::size_t room = kSegmentLimit - std::min(s.location, kSegmentLimit);
+  if (bytes.size() > room) {
+    if (!s.overflowed) error("segment " + s.def.name + " is larger than 64K");
+    s.overflowed = true;
+    bytes = bytes.first(room);
   }
+  std::size_t end = s.location + bytes.size();
+  if (s.bytes.size() < end) {
+    std::size_t size = std::min<std::size_t>(std::max(end, s.bytes.size() * 2), kSegmentLimit);
+    s.bytes.resize(size, 0);
+    s.initialised.resize(size, 0);
+  }
+  std::copy(bytes.begin(), bytes.end(), s.bytes.begin() + s.location);
+  std::fill(s.initialised.begin() + s.location, s.initialised.begin() + static_cast<std::ptrdiff_t>(end), 1);
+  s.location = static_cast<std::uint32_t>(end);
+  s.length = std::max(s.length, s.location);
+  auto& listed = listing_[static_cast<std::size_t>(line_index_)].bytes;
+  for (std::size_t i = 0; i < bytes.size() && listed.size() < 64; ++i) listed.push_back(bytes[i]);
 }
 
 void Assembler::set_location(std::uint64_t location) {
@@ -463,7 +466,7 @@ AssembleResult Assembler::run() {
       break;
     }
   }
-  if (!settled) error("instruction sizes do not settle; simplify the expressions that depend on later labels");
+  if (!settled) error("the layout does not settle: sizes depend on labels that move with them");
   AssembleResult result;
   std::stable_sort(errors_.begin(), errors_.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });

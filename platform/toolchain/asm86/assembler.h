@@ -44,6 +44,7 @@ struct Symbol {
   std::string name;  // as first written
   SymbolKind kind = SymbolKind::kUndefined;
   Value value;       // what a reference to the symbol evaluates to
+  Value first_value;  // its first value in the pass (= may change it later in the pass)
   int defined_pass = 0;
   int line = 0;
   bool redefinable = false;  // defined with =
@@ -106,8 +107,6 @@ class Assembler {
   // As evaluate, but stops quietly at the first token that cannot continue the
   // expression (a DUP, ...).
   Value evaluate_part(const std::vector<Token>& tokens, std::size_t& pos);
-  // The whole of tokens[begin, end) as one expression; errors if anything is left.
-  Value evaluate_range(const std::vector<Token>& tokens, std::size_t begin, std::size_t end);
   static std::optional<DataType> type_keyword(std::string_view word);
   static std::optional<Register> register_named(std::string_view word);
 
@@ -156,7 +155,6 @@ class Assembler {
 
   // Per pass.
   int pass_ = 0;
-  bool final_pass_ = false;
   bool changed_ = false;  // a symbol or segment length differs from the pass before
   int line_index_ = 0;    // 0-based index of the statement being assembled
   std::vector<int> segment_stack_;
@@ -171,14 +169,12 @@ class Assembler {
   bool ended_ = false;
   std::string module_name_;
   std::vector<Diagnostic> errors_;
-  int equate_depth_ = 0;
   int expression_depth_ = 0;
 
   // Kept from pass to pass, per source line.
   std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long
   std::vector<std::uint16_t> min_size_;    // instruction sizes grow only, late in the run
   std::vector<ListingLine> listing_;
-  std::uint32_t statement_start_ = 0;      // location of the statement being assembled
 
  private:
   void run_pass();

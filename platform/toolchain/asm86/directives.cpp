@@ -134,7 +134,6 @@ class DirectiveRunner {
     SegmentDef def;
     def.name = name_->spelling;
     bool given = false;
-    bool align_given = false;
     while (!at_end()) {
       const Token& t = peek();
       ++pos_;
@@ -144,7 +143,6 @@ class DirectiveRunner {
       } else if (t.is("BYTE") || t.is("WORD") || t.is("PARA") || t.is("PAGE")) {
         def.align = t.is("BYTE") ? Align::kByte : t.is("WORD") ? Align::kWord
                     : t.is("PARA") ? Align::kParagraph : Align::kPage;
-        align_given = true;
       } else if (t.is("PUBLIC") || t.is("MEMORY")) {
         def.combine = Combine::kPublic;
       } else if (t.is("STACK")) {
@@ -158,13 +156,11 @@ class DirectiveRunner {
         if (!v.undefined && !v.is_constant()) a_.error("AT needs a constant paragraph number");
         def.align = Align::kAbsolute;
         def.absolute_frame = static_cast<std::uint16_t>(v.number & 0xFFFF);
-        align_given = true;
       } else {
         a_.error("unknown segment attribute '" + t.spelling + "'");
         return true;
       }
     }
-    (void)align_given;
     Symbol& s = a_.symbol(*name_);
     int index;
     if (s.kind == SymbolKind::kSegment) {
@@ -183,7 +179,7 @@ class DirectiveRunner {
         seg.is_code = to_upper(def.class_name).ends_with("CODE");
       }
     } else if (s.kind == SymbolKind::kUndefined) {
-      index = new_segment(def, given);
+      index = new_segment(*name_, def, given);
     } else {
       a_.error(name_->spelling + " is already defined as something other than a segment");
       return true;
@@ -194,14 +190,14 @@ class DirectiveRunner {
     return true;
   }
 
-  int new_segment(const SegmentDef& def, bool given) {
+  int new_segment(const Token& name, const SegmentDef& def, bool given) {
     Segment seg;
     seg.def = def;
     seg.attributes_given = given;
     seg.is_code = to_upper(def.class_name).ends_with("CODE");
     a_.segments_.push_back(std::move(seg));
     int index = static_cast<int>(a_.segments_.size() - 1);
-    Symbol& s = a_.symbol(*name_);
+    Symbol& s = a_.symbol(name);
     s.kind = SymbolKind::kSegment;
     s.value = Value{};
     s.value.ref = {RefKind::kSegment, index};
@@ -259,10 +255,7 @@ class DirectiveRunner {
         // A group may name a segment that is opened further down.
         SegmentDef def;
         def.name = t.spelling;
-        const Token* saved = name_;
-        name_ = &t;
-        seg = new_segment(def, false);
-        name_ = saved;
+        seg = new_segment(t, def, false);
       } else {
         a_.error(t.spelling + " is not a segment");
         return true;
@@ -344,6 +337,9 @@ class DirectiveRunner {
       a_.error("symbol " + s.name + " is already defined (line " + std::to_string(s.line) + ")");
       return true;
     }
+    // After the first pass every symbol has been seen: a value still unknown refers
+    // to itself, and stays unknown.
+    if (v.undefined && a_.pass_ > 1) a_.error("the value of " + s.name + " cannot be determined");
     a_.define(s, SymbolKind::kEquate, v, redefinable);
     return true;
   }
@@ -354,6 +350,7 @@ class DirectiveRunner {
     unit_ = type_size(type);
     std::uint32_t start = location();
     first_length_ = 0;
+    seen_item_ = false;
     if (at_end()) a_.error("data expected");
     else list(0);
     if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
@@ -384,6 +381,8 @@ class DirectiveRunner {
   }
 
   void item(int depth) {
+    bool first_item = depth == 0 && !seen_item_;
+    if (depth == 0) seen_item_ = true;
     const Token& t = peek();
     if (t.is("?") && ends_item(1)) {
       ++pos_;
@@ -415,7 +414,7 @@ class DirectiveRunner {
     Value v = a_.evaluate_part(t_, pos_);
     if (peek().is("DUP")) {
       ++pos_;
-      dup(v, depth);
+      dup(v, depth, first_item);
       return;
     }
     if (!ends_item(0)) {
@@ -426,7 +425,7 @@ class DirectiveRunner {
   }
 
   // count DUP ( item, ... )
-  void dup(const Value& count, int depth) {
+  void dup(const Value& count, int depth, bool first_item) {
     if (depth >= kMaxDupDepth) {
       a_.error("DUP is nested too deeply");
       skip_rest();
@@ -443,7 +442,8 @@ class DirectiveRunner {
       if (!count.is_constant() || count.number < 0) a_.error("DUP needs a count that is a constant");
       else n = count.number;
     }
-    if (depth == 0 && first_length_ == 0) first_length_ = static_cast<int>(std::min<std::int64_t>(n, 0xFFFF));
+    // LENGTH of a variable: the count of a DUP that stands first in its definition.
+    if (first_item) first_length_ = static_cast<int>(std::min<std::int64_t>(n, 0xFFFF));
     std::size_t body = pos_;
     // n DUP (?): reserved space, no data.
     if (peek().is("?") && peek(1).is(')')) {
@@ -743,6 +743,7 @@ class DirectiveRunner {
   const Token* name_;
   int unit_ = 1;
   int first_length_ = 0;
+  bool seen_item_ = false;
 };
 
 bool Assembler::directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name) {

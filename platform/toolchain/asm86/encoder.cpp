@@ -56,6 +56,10 @@ enum class Match { kNo, kYes, kSizeUnknown };
 
 Match memory_of_size(const Value& v, int size, const InstructionForm& form, Operand other) {
   if (!is_memory(v)) return Match::kNo;
+  // A code label (also one written NEAR PTR or FAR PTR) is where a jump goes, not a
+  // word to jump through.
+  bool code_label = (v.type == DataType::kNear || v.type == DataType::kFar) && !v.has_registers();
+  if ((form.flags & kIndirect) && code_label) return Match::kNo;
   if (untyped(v) || v.undefined) {
     if (sizes_the_other(other)) return Match::kYes;
     if ((form.flags & kWordDefault) && size == 2) return Match::kYes;
@@ -100,7 +104,10 @@ Match matches(Operand o, const Value& v, const InstructionForm& form, Operand ot
     case Operand::kImm16: return yes(immediate(v) && (v.ref || v.undefined || fits_word(v.number)));
     case Operand::kOne: return yes(constant_or_unknown() && !v.undefined && v.number == 1);
     case Operand::kThree: return yes(constant_or_unknown() && !v.undefined && v.number == 3);
-    case Operand::kRel8: return yes(direct_target(v) && v.type != DataType::kFar);
+    case Operand::kRel8:
+      // JMP NEAR PTR asks for the near form.
+      if (form.mnemonic == "JMP" && v.type == DataType::kNear && v.type_from_ptr) return Match::kNo;
+      return yes(direct_target(v) && v.type != DataType::kFar);
     case Operand::kRel16:
       return yes(direct_target(v) && v.type != DataType::kFar && !v.is_short);
     case Operand::kFarPtr:
@@ -288,6 +295,7 @@ class InstructionEncoder {
         std::int64_t beyond = distance > 0 ? distance - 127 : -128 - distance;
         reason = "jump out of range by " + std::to_string(beyond) + " byte" +
                  (beyond == 1 ? "" : "s");
+        e.bytes.push_back(0);
         return false;
       }
       e.bytes.push_back(static_cast<std::uint8_t>(distance & 0xFF));
@@ -326,7 +334,13 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   // String instructions with operands: the operands give the size and the source's
   // segment; the bytes are those of the B or W form.
   for (const StringInstruction& s : kStringInstructions) {
-    if (s.name != mnemonic || ops.empty()) continue;
+    if (s.name != mnemonic) continue;
+    if (ops.empty() && s.byte_opcode == 0xD7) break;  // XLAT alone: the table row
+    if (ops.empty()) {
+      error(std::string(mnemonic) + " needs its memory operands; " + std::string(mnemonic) +
+            "B and " + std::string(mnemonic) + "W take none");
+      return;
+    }
     if (static_cast<int>(ops.size()) != s.operands) {
       error(std::string(mnemonic) + " takes " + std::to_string(s.operands) + " operand" +
             (s.operands == 1 ? "" : "s"));
@@ -382,7 +396,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     error("too many operands for " + std::string(mnemonic));
     return;
   }
-  std::optional<Encoding> best;
+  std::optional<Encoding> best, fallback;
   std::string reason;
   bool size_unknown = false;
   std::size_t line = static_cast<std::size_t>(line_index_);
@@ -390,8 +404,9 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     if (static_cast<std::size_t>(form.operand_count()) != ops.size()) continue;
     bool ok = true;
     for (std::size_t i = 0; i < ops.size() && ok; ++i) {
+      if (ops[i].is_short && form.operands[i] != Operand::kRel8) ok = false;
       Operand other = ops.size() == 2 ? form.operands[1 - i] : Operand::kNone;
-      Match m = matches(form.operands[i], ops[i], form, other);
+      Match m = ok ? matches(form.operands[i], ops[i], form, other) : Match::kNo;
       if (m == Match::kSizeUnknown) size_unknown = true;
       ok = m == Match::kYes;
     }
@@ -414,6 +429,10 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
       if (!encoder.encode(form, ops, e, why)) {
         if (short_jump && !why.empty() && pass_ > 1 && !ops[0].is_short) long_jump_[line] = 1;
         if (!why.empty()) reason = why;
+        // A jump that cannot reach keeps its size, so that the labels after it (and
+        // the distance in the message) stay where they are.
+        if (form.operands[0] == Operand::kRel8 && e.bytes.size() == form.opcode_length + 1u)
+          fallback = std::move(e);
         continue;
       }
     }
@@ -421,7 +440,10 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   }
   if (!best) {
     if (forms.empty()) error("unknown instruction " + std::string(mnemonic));
-    else if (!reason.empty()) error(reason);
+    else if (!reason.empty()) {
+      error(reason);
+      if (fallback) emit_encoding(*fallback);
+    }
     else if (size_unknown) error("operand size is not known: write BYTE PTR or WORD PTR");
     else error("invalid operands for " + std::string(mnemonic));
     return;

@@ -532,20 +532,4 @@ Value Assembler::evaluate_part(const std::vector<Token>& tokens, std::size_t& po
   return v;
 }
 
-Value Assembler::evaluate_range(const std::vector<Token>& tokens, std::size_t begin,
-                                std::size_t end) {
-  std::vector<Token> part(tokens.begin() + static_cast<std::ptrdiff_t>(begin),
-                          tokens.begin() + static_cast<std::ptrdiff_t>(end));
-  Token last;
-  last.column = end < tokens.size() ? tokens[end].column : 0;
-  part.push_back(last);
-  std::size_t pos = 0;
-  Value v = evaluate(part, pos);
-  if (part[pos].kind != TokenKind::kEnd) {
-    error("unexpected ','");
-    v.undefined = true;
-  }
-  return v;
-}
-
 }  // namespace toolchain::asm86

@@ -150,12 +150,12 @@ void add_integer_rows(TableBuilder& t) {
   t.add("JMP", kRel8, kNone, 0xEB, kNoModrm);
   t.add("JMP", kRel16, kNone, 0xE9, kNoModrm);
   t.add("JMP", kFarPtr, kNone, 0xEA, kNoModrm);
-  t.add("JMP", kRm16, kNone, 0xFF, 4, kNoPlus, kWordDefault);
-  t.add("JMP", kMem32, kNone, 0xFF, 5);
+  t.add("JMP", kRm16, kNone, 0xFF, 4, kNoPlus, kWordDefault | kIndirect);
+  t.add("JMP", kMem32, kNone, 0xFF, 5, kNoPlus, kIndirect);
   t.add("CALL", kRel16, kNone, 0xE8, kNoModrm);
   t.add("CALL", kFarPtr, kNone, 0x9A, kNoModrm);
-  t.add("CALL", kRm16, kNone, 0xFF, 2, kNoPlus, kWordDefault);
-  t.add("CALL", kMem32, kNone, 0xFF, 3);
+  t.add("CALL", kRm16, kNone, 0xFF, 2, kNoPlus, kWordDefault | kIndirect);
+  t.add("CALL", kMem32, kNone, 0xFF, 3, kNoPlus, kIndirect);
 
   static constexpr std::pair<std::string_view, std::uint8_t> kSingle[] = {
       {"AAA", 0x37},   {"AAS", 0x3F},   {"DAA", 0x27},   {"DAS", 0x2F},   {"CBW", 0x98},

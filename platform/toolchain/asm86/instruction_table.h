@@ -33,7 +33,7 @@ enum FormFlag : std::uint8_t {
   kFlagNone = 0,
   kWait = 1,         // a coprocessor instruction that the assembler precedes with WAIT
   kWordDefault = 2,  // a memory operand without a type counts as a word (PUSH, JMP, ...)
-  kFarReturn = 4,    // RET inside a FAR procedure becomes this row's opcode
+  kIndirect = 4,     // a jump or call through memory: a label is not its operand
 };
 
 struct InstructionForm {
