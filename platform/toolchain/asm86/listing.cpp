@@ -90,11 +90,12 @@ std::string Assembler::listing() const {
   }
 
   out += "\nSymbols:\n\n";
-  std::vector<const Symbol*> sorted;
+  std::vector<std::pair<std::string_view, const Symbol*>> sorted;
   for (const auto& [key, s] : symbols_)
     if (s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kEquate || s.kind == SymbolKind::kExternal)
-      sorted.push_back(&s);
-  for (const Symbol* s : sorted) {
+      sorted.emplace_back(key, &s);
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& [key, s] : sorted) {
     const Value& v = s->value;
     std::string line = pad(s->name, 32);
     if (s->kind == SymbolKind::kExternal) {
