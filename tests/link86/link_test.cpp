@@ -20,11 +20,11 @@ ObjectModule main_module() {
   m.publics = {public_symbol("MAIN", 0, 0)};
   m.data = {
       data(0, 0,
-           {0xB8, 0, 0,           // mov ax, DGROUP
-            0x8E, 0xD8,           // mov ds, ax
-            0x9A, 0, 0, 0, 0,     // call far SUB
-            0xA1, 0, 0,           // mov ax, [COUNT]
-            0xCB},                // retf
+           {0xB8, 0, 0,        // mov ax, DGROUP
+            0x8E, 0xD8,        // mov ds, ax
+            0x9A, 0, 0, 0, 0,  // call far SUB
+            0xA1, 0, 0,        // mov ax, [COUNT]
+            0xCB},             // retf
            {fixup(1, FixupLocation::kBase, TargetKind::kGroup, 0),
             fixup(6, FixupLocation::kPointer, TargetKind::kExternal, 0),
             fixup(11, FixupLocation::kOffset, TargetKind::kExternal, 1, FrameKind::kGroup, 0)}),
@@ -48,8 +48,8 @@ ObjectModule sub_module() {
   m.externs = {{"main", false}};  // names compare case-insensitively
   m.publics = {public_symbol("SUB", 0, 0), public_symbol("COUNT", 1, 0, 0)};
   m.data = {data(0, 0, {0xE8, 0, 0, 0xCB},  // call near MAIN; retf
-                 {fixup(1, FixupLocation::kOffset, TargetKind::kExternal, 0, FrameKind::kTarget,
-                        0, 0, true)}),
+                 {fixup(1, FixupLocation::kOffset, TargetKind::kExternal, 0, FrameKind::kTarget, 0,
+                        0, true)}),
             data(1, 0, {7, 0})};
   return m;
 }
@@ -64,11 +64,11 @@ TEST(Link, TwoModuleProgramImageRelocationsAndHeader) {
   ASSERT_TRUE(result.ok()) << result.errors.front();
   // _TEXT at 0 (main's 14 bytes, then sub's 4), _DATA at 12h, STACK at 20h, _BSS at 60h;
   // DGROUP's frame is paragraph 1, so _DATA begins at offset 2 in it.
-  const std::vector<std::uint8_t> image = {
-      0xB8, 0x01, 0x00, 0x8E, 0xD8, 0x9A, 0x0E, 0x00, 0x00, 0x00, 0xA1, 0x06, 0x00, 0xCB,
-      0xE8, 0xEF, 0xFF, 0xCB,  // call MAIN: 0 - 11h
-      0x04, 0x00, 0x34, 0x12,  // 12h + 2 - 10h
-      0x07, 0x00};
+  const std::vector<std::uint8_t> image = {0xB8, 0x01, 0x00, 0x8E, 0xD8, 0x9A, 0x0E,
+                                           0x00, 0x00, 0x00, 0xA1, 0x06, 0x00, 0xCB,
+                                           0xE8, 0xEF, 0xFF, 0xCB,  // call MAIN: 0 - 11h
+                                           0x04, 0x00, 0x34, 0x12,  // 12h + 2 - 10h
+                                           0x07, 0x00};
   EXPECT_EQ(result.image, image);
   EXPECT_EQ(result.relocations, (std::vector<Relocation>{{0x0001, 0}, {0x0008, 0}}));
 
@@ -146,34 +146,40 @@ TEST(Link, SegmentsCombineByNameAndClassAndOrderByClass) {
       {"public pieces follow each other, each at its own alignment",
        {segment("C", "CODE", Align::kByte, Combine::kPublic, 3),
         segment("C", "CODE", Align::kWord, Combine::kPublic, 3)},
-       {0, 4}, 7},
+       {0, 4},
+       7},
       {"common pieces overlay",
        {segment("C", "DATA", Align::kByte, Combine::kCommon, 5),
         segment("C", "DATA", Align::kByte, Combine::kCommon, 3)},
-       {0, 0}, 5},
+       {0, 0},
+       5},
       {"private segments of one name stay apart",
        {segment("C", "CODE", Align::kByte, Combine::kPrivate, 3),
         segment("C", "CODE", Align::kParagraph, Combine::kPrivate, 3)},
-       {0, 16}, 19},
+       {0, 16},
+       19},
       {"same name, other class: another segment",
        {segment("C", "CODE", Align::kByte, Combine::kPublic, 3),
         segment("C", "DATA", Align::kByte, Combine::kPublic, 3)},
-       {0, 3}, 6},
+       {0, 3},
+       6},
       {"a later module's CODE goes before the first module's DATA",
        {segment("D", "DATA", Align::kByte, Combine::kPublic, 2),
         segment("X", "CODE", Align::kByte, Combine::kPublic, 2),
         segment("Y", "data", Align::kByte, Combine::kPublic, 2)},
-       {0, 4, 2}, 6},
+       {0, 4, 2},
+       6},
       {"page alignment",
        {segment("A", "CODE", Align::kByte, Combine::kPublic, 1),
         segment("B", "CODE", Align::kPage, Combine::kPublic, 1)},
-       {0, 256}, 257},
+       {0, 256},
+       257},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<LinkInput> inputs;
     for (std::size_t i = 0; i < c.segments.size(); ++i) {
-      inputs.push_back(as_file("m" + std::to_string(i) + ".obj",
+      inputs.push_back(as_file(std::string("m").append(std::to_string(i)).append(".obj"),
                                one_segment("m", c.segments[i], static_cast<std::uint8_t>(i + 1))));
     }
     const LinkResult result = link(inputs);
@@ -194,11 +200,11 @@ TEST(Link, OffsetsInANonParagraphSegmentCountFromItsFrame) {
   m.segments = {segment("A", "CODE", Align::kByte, Combine::kPublic, 6),
                 segment("B", "DATA", Align::kWord, Combine::kPublic, 4)};
   m.publics = {public_symbol("HERE", 1, 2)};
-  m.data = {data(0, 0, {0xB8, 0, 0, 0xBA, 0, 0},  // mov ax, SEG B ; mov dx, OFFSET B:2
-                 {fixup(1, FixupLocation::kBase, TargetKind::kSegment, 1),
-                  fixup(4, FixupLocation::kOffset, TargetKind::kSegment, 1, FrameKind::kTarget,
-                        0, 2)}),
-            data(1, 0, {1, 2, 3, 4})};
+  m.data = {
+      data(0, 0, {0xB8, 0, 0, 0xBA, 0, 0},  // mov ax, SEG B ; mov dx, OFFSET B:2
+           {fixup(1, FixupLocation::kBase, TargetKind::kSegment, 1),
+            fixup(4, FixupLocation::kOffset, TargetKind::kSegment, 1, FrameKind::kTarget, 0, 2)}),
+      data(1, 0, {1, 2, 3, 4})};
   const LinkResult result = link({as_file("m.obj", m)});
   ASSERT_TRUE(result.ok()) << result.errors.front();
   EXPECT_EQ(word_at(result.image, 1), 0);
@@ -210,44 +216,67 @@ TEST(Link, FixupArithmeticAndRangeChecks) {
   struct Case {
     const char* what;
     Fixup fixup;
-    std::vector<std::uint8_t> bytes;  // at 0 in segment A (CODE, 0..0Fh); B (DATA) is at 10h
+    std::vector<std::uint8_t> bytes;     // at 0 in segment A (CODE, 0..0Fh); B (DATA) is at 10h
     std::vector<std::uint8_t> expected;  // empty: an error containing `error`
     const char* error;
   };
   const Case cases[] = {
-      {"8-bit offset", fixup(0, FixupLocation::kLowByte, TargetKind::kSegment, 1,
-                             FrameKind::kSegment, 0, 0x20),
-       {0}, {0x30}, ""},
-      {"8-bit offset too large", fixup(0, FixupLocation::kLowByte, TargetKind::kSegment, 1,
-                                       FrameKind::kSegment, 0, 0xF0),
-       {0}, {}, "does not fit in a byte"},
-      {"short jump back", fixup(1, FixupLocation::kLowByte, TargetKind::kSegment, 0,
-                                FrameKind::kTarget, 0, 0, true),
-       {0xEB, 0}, {0xEB, 0xFE}, ""},
-      {"short jump too far", fixup(1, FixupLocation::kLowByte, TargetKind::kSegment, 1,
-                                   FrameKind::kSegment, 0, 0x90, true),
-       {0xEB, 0}, {}, "does not fit in a byte"},
-      {"high byte", fixup(0, FixupLocation::kHighByte, TargetKind::kSegment, 1,
-                          FrameKind::kSegment, 0, 0x1F0),
-       {0}, {0x02}, ""},
-      {"bytes at the location are added", fixup(0, FixupLocation::kOffset, TargetKind::kSegment,
-                                                1, FrameKind::kSegment, 0, 0),
-       {0x05, 0x01}, {0x15, 0x01}, ""},
-      {"negative displacement wraps", fixup(0, FixupLocation::kOffset, TargetKind::kSegment, 0,
-                                            FrameKind::kTarget, 0, -2),
-       {0, 0}, {0xFE, 0xFF}, ""},
-      {"word out of range", fixup(0, FixupLocation::kOffset, TargetKind::kSegment, 1,
-                                  FrameKind::kSegment, 0, 0x7FFF),
-       {0xFF, 0x7F}, {}, "does not fit in a word"},
-      {"target below its frame", fixup(0, FixupLocation::kOffset, TargetKind::kSegment, 0,
-                                       FrameKind::kSegment, 1, 0),
-       {0, 0}, {}, "is not within the frame"},
-      {"far pointer", fixup(0, FixupLocation::kPointer, TargetKind::kSegment, 1,
-                            FrameKind::kTarget, 0, 3),
-       {0, 0, 0, 0}, {0x03, 0x00, 0x01, 0x00}, ""},
-      {"self-relative base", fixup(0, FixupLocation::kBase, TargetKind::kSegment, 1,
-                                   FrameKind::kTarget, 0, 0, true),
-       {0, 0}, {}, "cannot be self-relative"},
+      {"8-bit offset",
+       fixup(0, FixupLocation::kLowByte, TargetKind::kSegment, 1, FrameKind::kSegment, 0, 0x20),
+       {0},
+       {0x30},
+       ""},
+      {"8-bit offset too large",
+       fixup(0, FixupLocation::kLowByte, TargetKind::kSegment, 1, FrameKind::kSegment, 0, 0xF0),
+       {0},
+       {},
+       "does not fit in a byte"},
+      {"short jump back",
+       fixup(1, FixupLocation::kLowByte, TargetKind::kSegment, 0, FrameKind::kTarget, 0, 0, true),
+       {0xEB, 0},
+       {0xEB, 0xFE},
+       ""},
+      {"short jump too far",
+       fixup(1, FixupLocation::kLowByte, TargetKind::kSegment, 1, FrameKind::kSegment, 0, 0x90,
+             true),
+       {0xEB, 0},
+       {},
+       "does not fit in a byte"},
+      {"high byte",
+       fixup(0, FixupLocation::kHighByte, TargetKind::kSegment, 1, FrameKind::kSegment, 0, 0x1F0),
+       {0},
+       {0x02},
+       ""},
+      {"bytes at the location are added",
+       fixup(0, FixupLocation::kOffset, TargetKind::kSegment, 1, FrameKind::kSegment, 0, 0),
+       {0x05, 0x01},
+       {0x15, 0x01},
+       ""},
+      {"negative displacement wraps",
+       fixup(0, FixupLocation::kOffset, TargetKind::kSegment, 0, FrameKind::kTarget, 0, -2),
+       {0, 0},
+       {0xFE, 0xFF},
+       ""},
+      {"word out of range",
+       fixup(0, FixupLocation::kOffset, TargetKind::kSegment, 1, FrameKind::kSegment, 0, 0x7FFF),
+       {0xFF, 0x7F},
+       {},
+       "does not fit in a word"},
+      {"target below its frame",
+       fixup(0, FixupLocation::kOffset, TargetKind::kSegment, 0, FrameKind::kSegment, 1, 0),
+       {0, 0},
+       {},
+       "is not within the frame"},
+      {"far pointer",
+       fixup(0, FixupLocation::kPointer, TargetKind::kSegment, 1, FrameKind::kTarget, 0, 3),
+       {0, 0, 0, 0},
+       {0x03, 0x00, 0x01, 0x00},
+       ""},
+      {"self-relative base",
+       fixup(0, FixupLocation::kBase, TargetKind::kSegment, 1, FrameKind::kTarget, 0, 0, true),
+       {0, 0},
+       {},
+       "cannot be self-relative"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,9 +295,9 @@ TEST(Link, FixupArithmeticAndRangeChecks) {
       EXPECT_TRUE(result.file.empty());
     } else {
       ASSERT_TRUE(result.ok()) << result.errors.front();
-      EXPECT_EQ(std::vector<std::uint8_t>(result.image.begin(),
-                                          result.image.begin() + c.expected.size()),
-                c.expected);
+      EXPECT_EQ(
+          std::vector<std::uint8_t>(result.image.begin(), result.image.begin() + c.expected.size()),
+          c.expected);
     }
   }
 }
@@ -295,6 +324,55 @@ TEST(Link, ErrorsNameSymbolsAndModulesAndAreAllReported) {
   EXPECT_TRUE(result.image.empty());
 }
 
+TEST(Link, LocalSymbolsResolveWithinTheirModuleOnly) {
+  const auto module = [](const std::string& name, std::uint16_t helper_offset) {
+    ObjectModule m;
+    m.name = name;
+    m.segments = {segment("_TEXT", "CODE", Align::kWord, Combine::kPublic, 4)};
+    PublicDef helper = public_symbol("HELPER", 0, helper_offset);
+    helper.local = true;
+    m.publics = {helper};
+    m.externs = {{"HELPER", true}};
+    m.data = {data(0, 0, {0, 0, 0x90, 0x90},
+                   {fixup(0, FixupLocation::kOffset, TargetKind::kExternal, 0)})};
+    return m;
+  };
+  const LinkResult result =
+      link({as_file("a.obj", module("a", 2)), as_file("b.obj", module("b", 3))});
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  EXPECT_EQ(word_at(result.image, 0), 2);
+  EXPECT_EQ(word_at(result.image, 4), 4 + 3);
+
+  ObjectModule outsider;  // a global reference does not see a local public
+  outsider.name = "c";
+  outsider.externs = {{"HELPER", false}};
+  const LinkResult unresolved =
+      link({as_file("a.obj", module("a", 2)), as_file("c.obj", outsider)});
+  ASSERT_EQ(unresolved.errors.size(), 1u);
+  EXPECT_EQ(unresolved.errors[0],
+            "link86: error: unresolved external HELPER (referenced in c.obj)");
+}
+
+TEST(Link, AbsoluteSymbolsNeedNoRelocation) {
+  ObjectModule constants;
+  constants.name = "constants";
+  PublicDef limit = public_symbol("LIMIT", -1, 0x1234);
+  limit.absolute_frame = 0xB800;
+  constants.publics = {limit};
+  ObjectModule user;
+  user.name = "user";
+  user.segments = {segment("_TEXT", "CODE", Align::kWord, Combine::kPublic, 4)};
+  user.externs = {{"LIMIT", false}};
+  user.data = {data(0, 0, {0, 0, 0, 0},
+                    {fixup(0, FixupLocation::kOffset, TargetKind::kExternal, 0),
+                     fixup(2, FixupLocation::kBase, TargetKind::kExternal, 0)})};
+  const LinkResult result = link({as_file("user.obj", user), as_file("constants.obj", constants)});
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  EXPECT_EQ(word_at(result.image, 0), 0x1234);
+  EXPECT_EQ(word_at(result.image, 2), 0xB800);
+  EXPECT_TRUE(result.relocations.empty());
+}
+
 TEST(Link, ProgramLevelErrors) {
   const auto code = [](const std::string& name, Combine combine, std::uint32_t length) {
     ObjectModule m;
@@ -307,9 +385,11 @@ TEST(Link, ProgramLevelErrors) {
   started.start = StartAddress{};
   ObjectModule big = code("big", Combine::kPublic, 0x10000);
   ObjectModule grouped = code("g", Combine::kPublic, 1);
-  grouped.segments.push_back(segment("FAR", "FAR_DATA", Align::kParagraph, Combine::kPublic,
-                                     0x10000));
+  grouped.segments.push_back(
+      segment("FAR", "FAR_DATA", Align::kParagraph, Combine::kPublic, 0x10000));
   grouped.groups = {{"DGROUP", {0, 1}}};
+  ObjectModule unsound = code("u", Combine::kPublic, 1);  // built in memory, never through OMF
+  unsound.data[0].fixups = {fixup(0, FixupLocation::kLowByte, TargetKind::kExternal, 5)};
 
   struct Case {
     const char* what;
@@ -328,7 +408,12 @@ TEST(Link, ProgramLevelErrors) {
       {"combined segment over 64K",
        {as_file("big.obj", big), as_file("more.obj", code("more", Combine::kPublic, 1))},
        "link86: error: segment _TEXT is longer than 64K (10001H bytes)"},
-      {"group over 64K", {as_file("g.obj", grouped)}, "link86: error: group DGROUP is larger than 64K"},
+      {"group over 64K",
+       {as_file("g.obj", grouped)},
+       "link86: error: group DGROUP is larger than 64K"},
+      {"unsound module",
+       {LinkInput{"u.obj", unsound}},
+       "u.obj: error: invalid object: fixup names external 5, which is not defined"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,8 +429,8 @@ TEST(Link, ComProgramIsTheImageFrom100h) {
   m.name = "hello";
   m.segments = {segment("_TEXT", "CODE", Align::kParagraph, Combine::kPublic, 0x103)};
   m.data = {data(0, 0x100, {0xEB, 0x00, 0xC3},
-                 {fixup(0x101, FixupLocation::kLowByte, TargetKind::kSegment, 0,
-                        FrameKind::kTarget, 0, 0x102, true)})};
+                 {fixup(0x101, FixupLocation::kLowByte, TargetKind::kSegment, 0, FrameKind::kTarget,
+                        0, 0x102, true)})};
   m.start = StartAddress{TargetKind::kSegment, 0, FrameKind::kTarget, 0, 0x100};
   LinkOptions options;
   options.format = OutputFormat::kCom;

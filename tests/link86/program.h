@@ -32,11 +32,10 @@ inline PublicDef public_symbol(std::string name, int segment, std::uint16_t offs
 }
 
 inline Fixup fixup(std::uint32_t offset, FixupLocation location, TargetKind target_kind,
-                   int target_index, FrameKind frame_kind = FrameKind::kTarget,
-                   int frame_index = 0, std::int32_t displacement = 0,
-                   bool self_relative = false) {
-  return Fixup{offset,      location,   self_relative, target_kind, target_index,
-               frame_kind,  frame_index, displacement};
+                   int target_index, FrameKind frame_kind = FrameKind::kTarget, int frame_index = 0,
+                   std::int32_t displacement = 0, bool self_relative = false) {
+  return Fixup{offset,       location,   self_relative, target_kind,
+               target_index, frame_kind, frame_index,   displacement};
 }
 
 inline SegmentData data(int segment, std::uint32_t offset, std::vector<std::uint8_t> bytes,

@@ -28,7 +28,8 @@ class ToolTest : public ::testing::Test {
 
   fs::path put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(dir_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return dir_ / name;
   }
   std::string read(const fs::path& path) {
@@ -55,10 +56,10 @@ ObjectModule far_routine_module() {
   m.groups = {{"DGROUP", {1}}};
   m.externs = {{"VALUE", false}};
   m.publics = {public_symbol("FARSUB", 0, 0)};
-  m.data = {data(0, 0, {0xCB}),  // retf
-            data(1, 0, {0, 0},   // dw VALUE, relative to DGROUP
-                 {fixup(0, FixupLocation::kOffset, TargetKind::kExternal, 0, FrameKind::kGroup,
-                        0)})};
+  m.data = {
+      data(0, 0, {0xCB}),  // retf
+      data(1, 0, {0, 0},   // dw VALUE, relative to DGROUP
+           {fixup(0, FixupLocation::kOffset, TargetKind::kExternal, 0, FrameKind::kGroup, 0)})};
   return m;
 }
 
@@ -130,8 +131,8 @@ extern FARSUB
   ASSERT_EQ(run("nasm -f obj -o main.obj main.asm"), 0) << errors;
   const fs::path main_obj = dir_ / "main.obj";
   const std::string bytes = read(main_obj);
-  LinkInput nasm{"main.obj", read_object(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                                         "main.obj")};
+  LinkInput nasm{"main.obj",
+                 read_object(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "main.obj")};
   const LinkResult result = link({nasm, as_file("farsub.obj", far_routine_module())});
   ASSERT_TRUE(result.ok()) << result.errors.front();
   // _TEXT at 0, FAR_TEXT at 20h, _DATA at 30h (ours at 38h), STACK at 40h-80h; DGROUP at 3.

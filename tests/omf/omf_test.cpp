@@ -1,10 +1,21 @@
+#include "toolchain/omf/omf.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "toolchain/omf/omf.h"
 #include "toolchain/omf/records.h"
 
+// OMF features these tests cover:
+//  1. THEADR, LNAMES (with the empty name), SEGDEF (byte/word/para, public/stack),
+//     GRPDEF, EXTDEF, PUBDEF with and without a group: golden dump of the writer
+//  2. LEDATA split at 1024 bytes, never through a fixup's bytes
+//  3. FIXUPP explicit fixups: base, pointer, offset with displacement, T4-T6 forms
+//  4. MODEND with a start address, and without
+//  5. reading: COMENT, 32-bit SEGDEF/PUBDEF/LEDATA/FIXUPP/MODEND, frame and target
+//     threads, nested LIDATA, LEXTDEF/LPUBDEF, checksum 0
+//  6. rejecting: bad framing, checksums, indices, data and fixups out of place,
+//     runaway LIDATA, COMDEF, libraries, modules the writer cannot express
 namespace toolchain {
 namespace {
 
@@ -33,8 +44,8 @@ ObjectModule sample_module() {
   SegmentData data;
   data.segment = 1;
   data.bytes = {1, 2, 0, 0, 0, 0};
-  data.fixups = {{2, FixupLocation::kOffset, false, TargetKind::kSegment, 1, FrameKind::kGroup,
-                  0, 4}};
+  data.fixups = {
+      {2, FixupLocation::kOffset, false, TargetKind::kSegment, 1, FrameKind::kGroup, 0, 4}};
   m.data.push_back(data);
   m.start = StartAddress{TargetKind::kSegment, 0, FrameKind::kTarget, 0, 0};
   return m;
@@ -77,10 +88,9 @@ TEST(OmfWrite, LongDataSplitsAt1024BytesBetweenFixups) {
   SegmentData data;
   data.bytes.assign(2100, 0x90);
   // A far pointer across the first 1024-byte boundary moves that boundary back.
-  data.fixups = {{1022, FixupLocation::kPointer, false, TargetKind::kSegment, 0,
-                  FrameKind::kTarget, 0, 0},
-                 {2099, FixupLocation::kLowByte, false, TargetKind::kSegment, 0,
-                  FrameKind::kTarget, 0, 0}};
+  data.fixups = {
+      {1022, FixupLocation::kPointer, false, TargetKind::kSegment, 0, FrameKind::kTarget, 0, 0},
+      {2099, FixupLocation::kLowByte, false, TargetKind::kSegment, 0, FrameKind::kTarget, 0, 0}};
   m.data = {data};
   std::string headers;
   std::istringstream dump(dump_object(write_object(m), "long.obj"));
@@ -112,11 +122,11 @@ TEST(OmfWrite, ModulesThatDoNotFitOmfAreRejected) {
       {"segment over 64K", [](ObjectModule& m) { m.segments[0].length = 0x10001; },
        "sample: segment _TEXT is longer than 64K"},
       {"fixup outside its data", [](ObjectModule& m) { m.data[0].fixups[0].offset = 11; },
-       "sample: fixup at offset 11 of segment _TEXT lies outside its data"},
+       "sample: fixup at offset 000Bh of segment _TEXT lies outside its data"},
       {"unknown external", [](ObjectModule& m) { m.data[0].fixups[1].target_index = 3; },
-       "sample: fixup names external 3, which is not declared"},
+       "sample: fixup names external 3, which is not defined"},
       {"data past the segment", [](ObjectModule& m) { m.segments[1].length = 5; },
-       "sample: data at offset 0 runs past the end of segment _DATA"},
+       "sample: data at offset 0000h runs past the end of segment _DATA"},
       {"long name", [](ObjectModule& m) { m.externs[0].name.assign(300, 'X'); },
        "sample: name longer than 255 characters"},
   };
@@ -255,9 +265,9 @@ TEST(OmfRead, AcceptsWhatOtherAssemblersWrite) {
   code.segment = 0;
   code.offset = 4;
   code.bytes = {0xB8, 0, 0, 0x9A, 0, 0, 0, 0};
-  code.fixups = {{5, FixupLocation::kOffset, false, TargetKind::kSegment, 1, FrameKind::kGroup, 0, 6},
-                 {8, FixupLocation::kPointer, false, TargetKind::kExternal, 0, FrameKind::kTarget,
-                  0, 0}};
+  code.fixups = {
+      {5, FixupLocation::kOffset, false, TargetKind::kSegment, 1, FrameKind::kGroup, 0, 6},
+      {8, FixupLocation::kPointer, false, TargetKind::kExternal, 0, FrameKind::kTarget, 0, 0}};
   SegmentData iterated;
   iterated.segment = 1;
   iterated.offset = 8;
@@ -311,11 +321,13 @@ TEST(OmfRead, MalformedInputGivesAnErrorNamingFileAndRecord) {
       {"bad checksum", bad_checksum, "t.obj: record at 0006h (MODEND): bad checksum"},
       {"bytes after MODEND", after_modend, ""},
       {"no MODEND", object({lnames}), "t.obj: no MODEND record: the file is truncated"},
-      {"truncated record", {0x80, 0x05, 0x00, 0x01}, "t.obj: record at 0000h (THEADR): length runs past"},
+      {"truncated record",
+       {0x80, 0x05, 0x00, 0x01},
+       "t.obj: record at 0000h (THEADR): length runs past"},
       {"name index past LNAMES", object({record(omf::kSegdef, {0x28, 4, 0, 5, 1, 1}), modend}),
        "t.obj: record at 0006h (SEGDEF): segment name index 5 is not in LNAMES"},
-      {"data for an undefined segment", object({lnames, segdef, record(omf::kLedata, {2, 0, 0, 1}),
-                                                modend}),
+      {"data for an undefined segment",
+       object({lnames, segdef, record(omf::kLedata, {2, 0, 0, 1}), modend}),
        "(LEDATA): segment index 2 is not defined"},
       {"data past the segment's end",
        object({lnames, segdef, record(omf::kLedata, {1, 2, 0, 1, 2, 3}), modend}),
@@ -335,11 +347,12 @@ TEST(OmfRead, MalformedInputGivesAnErrorNamingFileAndRecord) {
        "(LIDATA): iterated data runs past the end of the segment"},
       {"deeply nested iterated data",
        object({lnames, segdef,
-               record(omf::kLidata, [] {
-                 std::vector<std::uint8_t> p = {1, 0, 0};
-                 for (int i = 0; i < 40; ++i) p.insert(p.end(), {1, 0, 1, 0});
-                 return p;
-               }()),
+               record(omf::kLidata,
+                      [] {
+                        std::vector<std::uint8_t> p = {1, 0, 0};
+                        for (int i = 0; i < 40; ++i) p.insert(p.end(), {1, 0, 1, 0});
+                        return p;
+                      }()),
                modend}),
        "(LIDATA): iterated data nested too deeply"},
       {"communal variables", object({record(omf::kComdef, {1, 'C', 0, 0x62, 2})}),

@@ -49,9 +49,7 @@ struct OutputSegment {
   std::uint32_t start = 0;
   std::uint32_t length = 0;
 
-  Frame frame() const {
-    return absolute ? Frame{absolute_frame, true} : Frame{start >> 4, false};
-  }
+  Frame frame() const { return absolute ? Frame{absolute_frame, true} : Frame{start >> 4, false}; }
 };
 
 struct OutputGroup {
@@ -71,9 +69,9 @@ struct Symbol {
 // One input and what the passes learned about it.
 struct Module {
   const LinkInput* input = nullptr;
-  std::vector<int> piece_of_segment;  // module segment -> LinkContext::pieces
-  std::vector<int> output_group;      // module group -> LinkContext::groups
-  std::vector<int> extern_symbol;     // module external -> LinkContext::symbols (-1: none)
+  std::vector<int> piece_of_segment;         // module segment -> LinkContext::pieces
+  std::vector<int> output_group;             // module group -> LinkContext::groups
+  std::vector<int> extern_symbol;            // module external -> LinkContext::symbols (-1: none)
   std::map<std::string, int> local_symbols;  // LPUBDEF, by upper-case name
   const std::string& file() const { return input->file_name; }
   const ObjectModule& object() const { return input->module; }
@@ -90,8 +88,8 @@ struct LinkContext {
   std::optional<Address> entry_address;
   std::optional<Frame> entry_frame;
   int entry_module = -1;
-  std::uint32_t image_end = 0;     // end of the initialised bytes
-  std::uint32_t program_end = 0;   // end of the last segment
+  std::uint32_t image_end = 0;    // end of the initialised bytes
+  std::uint32_t program_end = 0;  // end of the last segment
   LinkResult result;
 
   void error(const std::string& file, const std::string& message) {
@@ -107,15 +105,15 @@ std::string upper(const std::string& text);
 std::string hex(std::uint32_t value, int digits = 4);  // "004Ah"
 
 // The passes, in the order the driver runs them.
-void check_modules(LinkContext& context);     // indices inside each module are in range
-void gather_segments(LinkContext& context);   // pieces -> output segments and groups
-void resolve_symbols(LinkContext& context);   // publics, externals, duplicates
-void lay_out(LinkContext& context);           // order, addresses, group frames
-void place_symbols(LinkContext& context);     // addresses of publics and the entry
-void copy_data(LinkContext& context);         // LEDATA bytes into the image
-void apply_fixups(LinkContext& context);      // patches, relocation entries
+void check_modules(LinkContext& context);         // indices inside each module are in range
+void gather_segments(LinkContext& context);       // pieces -> output segments and groups
+void resolve_symbols(LinkContext& context);       // publics, externals, duplicates
+void lay_out(LinkContext& context);               // order, addresses, group frames
+void place_symbols(LinkContext& context);         // addresses of publics and the entry
+void copy_data(LinkContext& context);             // LEDATA bytes into the image
+void apply_fixups(LinkContext& context);          // patches, relocation entries
 void find_entry_and_stack(LinkContext& context);  // CS:IP and SS:SP
-void write_output(LinkContext& context);      // header, relocation table, file
-void write_map(LinkContext& context);         // the map text
+void write_output(LinkContext& context);          // header, relocation table, file
+void write_map(LinkContext& context);             // the map text
 
 }  // namespace toolchain::linker

@@ -14,7 +14,9 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-std::uint32_t paragraphs(std::uint32_t bytes) { return (bytes + 15) / 16; }
+std::uint32_t paragraphs(std::uint32_t bytes) {
+  return (bytes + 15) / 16;
+}
 
 void write_exe(LinkContext& context) {
   LinkResult& result = context.result;
@@ -39,21 +41,21 @@ void write_exe(LinkContext& context) {
 
   std::vector<std::uint8_t>& out = result.file;
   out.clear();
-  out.push_back('M');                  // +00 signature
+  out.push_back('M');  // +00 signature
   out.push_back('Z');
-  put16(out, header.last_page_bytes);  // +02
-  put16(out, header.pages);            // +04
-  put16(out, header.relocation_count); // +06
-  put16(out, header.header_paragraphs);// +08
-  put16(out, header.min_alloc);        // +0A
-  put16(out, header.max_alloc);        // +0C
-  put16(out, header.ss);               // +0E
-  put16(out, header.sp);               // +10
-  put16(out, header.checksum);         // +12
-  put16(out, header.ip);               // +14
-  put16(out, header.cs);               // +16
-  put16(out, header.relocation_offset);// +18
-  put16(out, header.overlay);          // +1A
+  put16(out, header.last_page_bytes);                        // +02
+  put16(out, header.pages);                                  // +04
+  put16(out, header.relocation_count);                       // +06
+  put16(out, header.header_paragraphs);                      // +08
+  put16(out, header.min_alloc);                              // +0A
+  put16(out, header.max_alloc);                              // +0C
+  put16(out, header.ss);                                     // +0E
+  put16(out, header.sp);                                     // +10
+  put16(out, header.checksum);                               // +12
+  put16(out, header.ip);                                     // +14
+  put16(out, header.cs);                                     // +16
+  put16(out, header.relocation_offset);                      // +18
+  put16(out, header.overlay);                                // +1A
   for (const Relocation& relocation : result.relocations) {  // +1C offset, segment
     put16(out, relocation.offset);
     put16(out, relocation.segment);
@@ -70,9 +72,10 @@ void write_com(LinkContext& context) {
                                 hex(first.segment) + ":" + hex(first.offset));
   }
   if (result.header.cs != 0 || result.header.ip != kComOrigin) {
-    context.error("link86", "a COM program must start at 0000:0100H (ORG 100H in the first "
-                            "segment), not at " + hex(result.header.cs) + ":" +
-                                hex(result.header.ip));
+    context.error("link86",
+                  "a COM program must start at 0000:0100H (ORG 100H in the first "
+                  "segment), not at " +
+                      hex(result.header.cs) + ":" + hex(result.header.ip));
   }
   if (context.program_end > 0x10000) {
     context.error("link86", "a COM program must fit in 64K; this one needs " +

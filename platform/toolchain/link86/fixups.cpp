@@ -17,7 +17,19 @@ namespace {
 struct Resolved {
   Address address;
   Frame frame;
-  std::string description;  // for messages: "symbol FOO", "segment _TEXT", "group DGROUP"
+  const char* kind = "";              // for messages: "symbol", "segment", "group"
+  const std::string* name = nullptr;  // its name
+  std::string description() const { return std::string(kind) + " " + *name; }
+};
+
+// Where a fixup lies, spelled out only when a message needs it.
+struct Site {
+  const OutputSegment* segment = nullptr;  // none: the start address
+  std::uint32_t location = 0;
+  std::string text() const {
+    if (segment == nullptr) return "start address";
+    return "fixup at " + segment->name + ":" + hex(location - segment->frame().base());
+  }
 };
 
 class FixupApplier {
@@ -26,8 +38,7 @@ class FixupApplier {
 
   // The target of a fixup or the start address, or nothing (the reason reported).
   std::optional<Resolved> resolve(const Module& module, TargetKind target_kind, int target_index,
-                                  FrameKind frame_kind, int frame_index,
-                                  const OutputSegment* location_segment, const std::string& where) {
+                                  FrameKind frame_kind, int frame_index, const Site& where) {
     Resolved target;
     std::optional<Frame> target_frame;
     switch (target_kind) {
@@ -37,7 +48,8 @@ class FixupApplier {
         const OutputSegment& segment = context_.segments[piece.output];
         target.address = Address{piece.start, segment.absolute};
         target_frame = segment.frame();
-        target.description = "segment " + segment.name;
+        target.kind = "segment";
+        target.name = &segment.name;
         break;
       }
       case TargetKind::kGroup: {
@@ -45,7 +57,8 @@ class FixupApplier {
         if (!group) return std::nullopt;
         target.address = Address{group->base(), group->absolute};
         target_frame = group;
-        target.description = "group " + context_.groups[module.output_group[target_index]].name;
+        target.kind = "group";
+        target.name = &context_.groups[module.output_group[target_index]].name;
         break;
       }
       case TargetKind::kExternal: {
@@ -53,7 +66,8 @@ class FixupApplier {
         if (symbol == -1 || !context_.symbols[symbol].frame) return std::nullopt;  // reported
         target.address = context_.symbols[symbol].address;
         target_frame = context_.symbols[symbol].frame;
-        target.description = "symbol " + context_.symbols[symbol].name;
+        target.kind = "symbol";
+        target.name = &context_.symbols[symbol].name;
         break;
       }
     }
@@ -78,10 +92,12 @@ class FixupApplier {
         break;
       }
       case FrameKind::kLocation:
-        if (location_segment == nullptr) return std::nullopt;
-        target.frame = location_segment->frame();
+        if (where.segment == nullptr) return std::nullopt;
+        target.frame = where.segment->frame();
         break;
-      case FrameKind::kTarget: target.frame = *target_frame; break;
+      case FrameKind::kTarget:
+        target.frame = *target_frame;
+        break;
     }
     return target;
   }
@@ -91,15 +107,14 @@ class FixupApplier {
     if (piece.output == -1) return;
     const OutputSegment& segment = context_.segments[piece.output];
     const std::uint32_t location = piece.start + fixup.offset;
-    const std::string where = "fixup at " + segment.name + ":" +
-                              hex(location - segment.frame().base());
+    const Site where{&segment, location};
     const auto target = resolve(module, fixup.target_kind, fixup.target_index, fixup.frame_kind,
-                                fixup.frame_index, &segment, where);
+                                fixup.frame_index, where);
     if (!target) return;
     const Frame frame = target->frame;
     auto& image = context_.result.image;
     const auto fail = [&](const std::string& message) {
-      context_.error(module.file(), where + " (" + target->description + "): " + message);
+      context_.error(module.file(), where.text() + " (" + target->description() + "): " + message);
     };
 
     if (fixup.location == FixupLocation::kBase) {
@@ -112,8 +127,8 @@ class FixupApplier {
     }
     const std::int64_t frame_offset = std::int64_t{target->address.linear} - frame.base();
     if (frame_offset < 0 || frame_offset > 0xFFFF) {
-      return fail("target is not within the frame at " + hex(frame.paragraph) +
-                  " (offset " + std::to_string(frame_offset) + ")");
+      return fail("target is not within the frame at " + hex(frame.paragraph) + " (offset " +
+                  std::to_string(frame_offset) + ")");
     }
     const std::uint32_t width = omf::location_width(fixup.location);
     const std::int64_t target_address = std::int64_t{target->address.linear} + fixup.displacement;
@@ -157,15 +172,16 @@ class FixupApplier {
         put_word(location, static_cast<std::uint16_t>(value));
         put_base(location + 2, frame, segment);
         break;
-      case FixupLocation::kBase: break;
+      case FixupLocation::kBase:
+        break;
     }
   }
 
  private:
-  std::optional<Frame> group_frame(const Module& module, int group_index, const std::string& where) {
+  std::optional<Frame> group_frame(const Module& module, int group_index, const Site& where) {
     const OutputGroup& group = context_.groups[module.output_group[group_index]];
     if (group.segments.empty()) {
-      context_.error(module.file(), where + ": group " + group.name + " has no segments");
+      context_.error(module.file(), where.text() + ": group " + group.name + " has no segments");
       return std::nullopt;
     }
     return group.frame;
@@ -222,8 +238,7 @@ void find_entry_and_stack(LinkContext& context) {
     const StartAddress& start = *module.object().start;
     FixupApplier applier(context);
     const auto target = applier.resolve(module, start.target_kind, start.target_index,
-                                        start.frame_kind, start.frame_index, nullptr,
-                                        "start address");
+                                        start.frame_kind, start.frame_index, Site{});
     if (!target) continue;
     const std::int64_t ip =
         std::int64_t{target->address.linear} + start.displacement - target->frame.base();
@@ -234,9 +249,8 @@ void find_entry_and_stack(LinkContext& context) {
     } else {
       header.cs = static_cast<std::uint16_t>(target->frame.paragraph);
       header.ip = static_cast<std::uint16_t>(ip);
-      context.entry_address = Address{static_cast<std::uint32_t>(target->address.linear +
-                                                                 start.displacement),
-                                      false};
+      context.entry_address =
+          Address{static_cast<std::uint32_t>(target->address.linear + start.displacement), false};
       context.entry_frame = target->frame;
     }
   }

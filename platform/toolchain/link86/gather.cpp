@@ -23,10 +23,14 @@ namespace {
 
 const char* combine_name(Combine combine) {
   switch (combine) {
-    case Combine::kPrivate: return "PRIVATE";
-    case Combine::kPublic: return "PUBLIC";
-    case Combine::kStack: return "STACK";
-    case Combine::kCommon: return "COMMON";
+    case Combine::kPrivate:
+      return "PRIVATE";
+    case Combine::kPublic:
+      return "PUBLIC";
+    case Combine::kStack:
+      return "STACK";
+    case Combine::kCommon:
+      return "COMMON";
   }
   return "?";
 }
@@ -60,11 +64,10 @@ void gather_segments(LinkContext& context) {
         if (const auto found = by_name.find(key); found != by_name.end()) {
           OutputSegment& existing = context.segments[found->second];
           if (!combinable(existing.combine, def.combine)) {
-            context.error(module.file(), "segment " + def.name + " is " +
-                                             combine_name(def.combine) + " here but " +
-                                             combine_name(existing.combine) + " in " +
-                                             context.modules[context.pieces[existing.pieces[0]].module]
-                                                 .file());
+            context.error(module.file(),
+                          "segment " + def.name + " is " + combine_name(def.combine) +
+                              " here but " + combine_name(existing.combine) + " in " +
+                              context.modules[context.pieces[existing.pieces[0]].module].file());
             continue;
           }
           if (def.combine == Combine::kStack) existing.combine = Combine::kStack;

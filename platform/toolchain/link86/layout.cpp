@@ -14,11 +14,16 @@ constexpr std::uint32_t kMaxProgram = 0x100000;  // 1 MB: the 8086's address spa
 std::uint32_t alignment_bytes(Align align) {
   switch (align) {
     case Align::kAbsolute:
-    case Align::kByte: return 1;
-    case Align::kWord: return 2;
-    case Align::kDword: return 4;
-    case Align::kParagraph: return 16;
-    case Align::kPage: return 256;
+    case Align::kByte:
+      return 1;
+    case Align::kWord:
+      return 2;
+    case Align::kDword:
+      return 4;
+    case Align::kParagraph:
+      return 16;
+    case Align::kPage:
+      return 256;
   }
   return 16;
 }
@@ -152,7 +157,8 @@ void copy_data(LinkContext& context) {
         continue;
       }
       context.image_end = std::max<std::uint32_t>(
-          context.image_end, piece.start + data.offset + static_cast<std::uint32_t>(data.bytes.size()));
+          context.image_end,
+          piece.start + data.offset + static_cast<std::uint32_t>(data.bytes.size()));
     }
   }
   if (context.failed()) return;

@@ -13,12 +13,6 @@ namespace {
 
 using omf::FieldReader;
 
-std::string hex4(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04Xh", value);
-  return text;
-}
-
 void hex_bytes(std::ostringstream& out, std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 16 == 0) out << "\n    ";
@@ -29,20 +23,20 @@ void hex_bytes(std::ostringstream& out, std::span<const std::uint8_t> bytes) {
 }
 
 const char* const kAlign[] = {"abs", "byte", "word", "para", "page", "dword", "4k", "?"};
-const char* const kCombine[] = {"private", "?1", "public", "?3", "public4", "stack", "common",
-                                "public7"};
-const char* const kLocation[] = {"lobyte", "offset", "base",   "pointer", "hibyte", "loader-offset",
-                                 "?6",     "?7",     "?8",     "offset32", "?10",   "pointer48",
-                                 "?12",    "loader-offset32", "?14", "?15"};
+const char* const kCombine[] = {"private", "?1",    "public", "?3",
+                                "public4", "stack", "common", "public7"};
+const char* const kLocation[] = {
+    "lobyte", "offset",   "base", "pointer",   "hibyte", "loader-offset",   "?6",  "?7",
+    "?8",     "offset32", "?10",  "pointer48", "?12",    "loader-offset32", "?14", "?15"};
 
 std::string fix_text(const omf::FixData& fix) {
-  std::string text = fix.frame_thread ? "frame thread " + std::to_string(fix.frame)
-                                      : "frame F" + std::to_string(fix.frame);
-  if (!fix.frame_thread && fix.frame <= 3) text += " " + std::to_string(fix.frame_datum);
-  text += fix.target_thread ? ", target thread " + std::to_string(fix.target)
-                            : ", target T" + std::to_string(fix.target);
-  if (!fix.target_thread) text += " " + std::to_string(fix.target_datum);
-  if (fix.has_displacement) text += ", disp " + hex4(fix.displacement);
+  std::string text = fix.frame_thread ? "frame thread " : "frame F";
+  text += std::to_string(fix.frame);
+  if (!fix.frame_thread && fix.frame <= 3) text.append(" ").append(std::to_string(fix.frame_datum));
+  text += fix.target_thread ? ", target thread " : ", target T";
+  text += std::to_string(fix.target);
+  if (!fix.target_thread) text.append(" ").append(std::to_string(fix.target_datum));
+  if (fix.has_displacement) text.append(", disp ").append(omf::hex4(fix.displacement));
   return text;
 }
 
@@ -83,7 +77,8 @@ class Dumper {
  private:
   std::string name_at(int index) const {
     if (index == 0) return "-";
-    if (index > static_cast<int>(names_.size())) return "?" + std::to_string(index);
+    if (index > static_cast<int>(names_.size()))
+      return std::string("?").append(std::to_string(index));
     return names_[index - 1].empty() ? "\"\"" : names_[index - 1];
   }
 
@@ -92,7 +87,9 @@ class Dumper {
     FieldReader in(record.payload, wide);
     switch (omf::base_type(record.type)) {
       case omf::kTheadr:
-      case omf::kLheadr: out_ << ' ' << in.name(); break;
+      case omf::kLheadr:
+        out_ << ' ' << in.name();
+        break;
       case omf::kLnames:
       case omf::kLlnames:
         while (!in.at_end()) {
@@ -104,8 +101,8 @@ class Dumper {
         const omf::SegdefFields s = omf::read_segdef(record.payload, wide);
         out_ << ' ' << ++segments_ << ' ' << name_at(s.name) << " class " << name_at(s.class_name)
              << " overlay " << name_at(s.overlay) << ", " << kAlign[s.align] << ' '
-             << kCombine[s.combine] << ", length " << hex4(s.length) << (s.big ? " big" : "");
-        if (s.align == 0) out_ << ", at " << hex4(s.frame);
+             << kCombine[s.combine] << ", length " << omf::hex4(s.length) << (s.big ? " big" : "");
+        if (s.align == 0) out_ << ", at " << omf::hex4(s.frame);
         break;
       }
       case omf::kGrpdef:
@@ -127,11 +124,11 @@ class Dumper {
         const int group = in.index();
         const int segment = in.index();
         out_ << " group " << group << " segment " << segment;
-        if (segment == 0) out_ << " frame " << hex4(in.u16());
+        if (segment == 0) out_ << " frame " << omf::hex4(in.u16());
         out_ << ':';
         while (!in.at_end()) {
           out_ << ' ' << in.name() << '=';
-          out_ << hex4(in.word_or_dword());
+          out_ << omf::hex4(in.word_or_dword());
           in.index();
         }
         break;
@@ -140,7 +137,7 @@ class Dumper {
       case omf::kLidata: {
         const int segment = in.index();
         const std::uint32_t offset = in.word_or_dword();
-        out_ << " segment " << segment << " offset " << hex4(offset) << ", " << in.remaining()
+        out_ << " segment " << segment << " offset " << omf::hex4(offset) << ", " << in.remaining()
              << " bytes";
         hex_bytes(out_, in.rest());
         break;
@@ -152,9 +149,9 @@ class Dumper {
             out_ << (e.frame_thread ? "frame" : "target") << " thread " << e.thread << " = "
                  << (e.frame_thread ? "F" : "T") << e.method << ' ' << e.datum;
           } else {
-            out_ << hex4(static_cast<std::uint32_t>(e.data_offset)) << ' '
-                 << kLocation[e.location] << (e.segment_relative ? "" : " self-relative")
-                 << ", " << fix_text(e.fix);
+            out_ << omf::hex4(static_cast<std::uint32_t>(e.data_offset)) << ' '
+                 << kLocation[e.location] << (e.segment_relative ? "" : " self-relative") << ", "
+                 << fix_text(e.fix);
           }
         }
         break;
@@ -173,7 +170,9 @@ class Dumper {
         hex_bytes(out_, in.rest());
         break;
       }
-      default: hex_bytes(out_, in.rest()); break;
+      default:
+        hex_bytes(out_, in.rest());
+        break;
     }
   }
 

@@ -33,6 +33,11 @@ class OmfError : public std::runtime_error {
   std::string message_;
 };
 
+// What is wrong with a module built in memory: indices that name nothing, data
+// outside its segment, fixups outside their data, segments over 64K. Empty when
+// sound; read_object only ever returns sound modules.
+std::vector<std::string> object_faults(const ObjectModule& module);
+
 // Throws OmfError (prefixed with the module name) when the module does not fit OMF:
 // an index out of range, a segment over 64K, a fixup outside its data, a long name.
 std::vector<std::uint8_t> write_object(const ObjectModule& module);

@@ -16,46 +16,52 @@ using omf::FormatError;
 // Deepest LIDATA block nesting accepted; real producers nest two or three levels.
 constexpr int kMaxIterationDepth = 16;
 
-std::string hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04Xh", value);
-  return text;
-}
-
 class Reader {
  public:
   ObjectModule run(std::span<const std::uint8_t> bytes) {
-    for (const omf::Record& record : omf::split_records(bytes)) {
+    const std::vector<omf::Record> records = omf::split_records(bytes);
+    for (const omf::Record& record : records) {
       if (seen_modend_) break;
-      read_record(record);
+      try {
+        read_record(record);
+      } catch (const FormatError& error) {
+        throw FormatError(where(record) + error.what());
+      }
     }
-    where.clear();
     if (!seen_modend_) throw FormatError("no MODEND record: the file is truncated");
     return std::move(module_);
   }
 
-  // Context for errors: set while a record is read.
-  std::string where;
+  // Context for an error in a record.
+  static std::string where(const omf::Record& record) {
+    return "record at " + omf::hex4(static_cast<std::uint32_t>(record.offset)) + " (" +
+           omf::type_name(record.type) + "): ";
+  }
 
  private:
   void read_record(const omf::Record& record) {
-    where = "record at " + hex(static_cast<std::uint32_t>(record.offset)) + " (" +
-            omf::type_name(record.type) + "): ";
     const bool wide = omf::is_32bit(record.type);
     FieldReader fields(record.payload, wide);
     switch (omf::base_type(record.type)) {
       case omf::kTheadr:
-      case omf::kLheadr: module_.name = fields.name(); break;
+      case omf::kLheadr:
+        module_.name = fields.name();
+        break;
       case omf::kComent:
       case omf::kTypdef:
       case omf::kLinnum:
-      case omf::kLinsym: break;  // translator notes, debug types and line numbers
+      case omf::kLinsym:
+        break;  // translator notes, debug types and line numbers
       case omf::kLnames:
       case omf::kLlnames:
         while (!fields.at_end()) names_.push_back(fields.name());
         break;
-      case omf::kSegdef: read_segdef(record.payload, wide); break;
-      case omf::kGrpdef: read_grpdef(fields); break;
+      case omf::kSegdef:
+        read_segdef(record.payload, wide);
+        break;
+      case omf::kGrpdef:
+        read_grpdef(fields);
+        break;
       case omf::kExtdef:
       case omf::kLextdef:
         while (!fields.at_end()) {
@@ -65,16 +71,29 @@ class Reader {
         }
         break;
       case omf::kPubdef:
-      case omf::kLpubdef: read_pubdef(fields, omf::base_type(record.type) == omf::kLpubdef); break;
-      case omf::kLedata: read_ledata(fields); break;
-      case omf::kLidata: read_lidata(fields); break;
-      case omf::kFixupp: read_fixupp(record.payload, wide); break;
-      case omf::kModend: read_modend(fields); break;
+      case omf::kLpubdef:
+        read_pubdef(fields, omf::base_type(record.type) == omf::kLpubdef);
+        break;
+      case omf::kLedata:
+        read_ledata(fields);
+        break;
+      case omf::kLidata:
+        read_lidata(fields);
+        break;
+      case omf::kFixupp:
+        read_fixupp(record.payload, wide);
+        break;
+      case omf::kModend:
+        read_modend(fields);
+        break;
       case omf::kComdef:
-      case omf::kLcomdef: throw FormatError("communal variables are not supported");
+      case omf::kLcomdef:
+        throw FormatError("communal variables are not supported");
       case omf::kLibHeader:
-      case omf::kLibEnd: throw FormatError("this is a library, not an object module");
-      default: throw FormatError("record type not supported");
+      case omf::kLibEnd:
+        throw FormatError("this is a library, not an object module");
+      default:
+        throw FormatError("record type not supported");
     }
   }
 
@@ -90,8 +109,7 @@ class Reader {
   // 1-based OMF index -> 0-based position, which must be defined already.
   static int position(int index, std::size_t count, const char* what) {
     if (index < 1 || index > static_cast<int>(count)) {
-      throw FormatError(std::string(what) + " index " + std::to_string(index) +
-                        " is not defined");
+      throw FormatError(std::string(what) + " index " + std::to_string(index) + " is not defined");
     }
     return index - 1;
   }
@@ -102,16 +120,24 @@ class Reader {
   void read_segdef(std::span<const std::uint8_t> payload, bool wide) {
     const omf::SegdefFields fields = omf::read_segdef(payload, wide);
     SegmentDef segment;
-    if (fields.align > 5) throw FormatError("alignment " + std::to_string(fields.align) +
-                                            " not supported");
+    if (fields.align > 5)
+      throw FormatError("alignment " + std::to_string(fields.align) + " not supported");
     segment.align = static_cast<Align>(fields.align);
     switch (fields.combine) {
-      case 0: segment.combine = Combine::kPrivate; break;
+      case 0:
+        segment.combine = Combine::kPrivate;
+        break;
       case 2:
       case 4:
-      case 7: segment.combine = Combine::kPublic; break;
-      case 5: segment.combine = Combine::kStack; break;
-      case 6: segment.combine = Combine::kCommon; break;
+      case 7:
+        segment.combine = Combine::kPublic;
+        break;
+      case 5:
+        segment.combine = Combine::kStack;
+        break;
+      case 6:
+        segment.combine = Combine::kCommon;
+        break;
       default:
         throw FormatError("combination " + std::to_string(fields.combine) + " not supported");
     }
@@ -165,7 +191,7 @@ class Reader {
     data.segment = segment_at(fields.index());
     data.offset = fields.word_or_dword();
     if (data.offset > module_.segments[data.segment].length) {
-      throw FormatError("data offset " + hex(data.offset) + " beyond the end of segment " +
+      throw FormatError("data offset " + omf::hex4(data.offset) + " beyond the end of segment " +
                         module_.segments[data.segment].name);
     }
     module_.data.push_back(std::move(data));
@@ -239,10 +265,14 @@ class Reader {
   // The 0-based position named by a datum of method 0 (segment), 1 (group), 2 (external).
   int checked_index(int method, int datum) const {
     switch (method) {
-      case 0: return segment_at(datum);
-      case 1: return group_at(datum);
-      case 2: return extern_at(datum);
-      default: return 0;
+      case 0:
+        return segment_at(datum);
+      case 1:
+        return group_at(datum);
+      case 2:
+        return extern_at(datum);
+      default:
+        return 0;
     }
   }
 
@@ -286,8 +316,8 @@ class Reader {
   void read_fixupp(std::span<const std::uint8_t> payload, bool wide) {
     for (const omf::FixuppEntry& entry : omf::read_fixupp(payload, wide)) {
       if (entry.is_thread) {
-        Thread& thread = entry.frame_thread ? frame_threads_[entry.thread]
-                                            : target_threads_[entry.thread];
+        Thread& thread =
+            entry.frame_thread ? frame_threads_[entry.thread] : target_threads_[entry.thread];
         thread = Thread{true, entry.method, entry.datum};
         continue;
       }
@@ -299,7 +329,7 @@ class Reader {
         throw FormatError("location type " + std::to_string(entry.location) + " not supported");
       }
       if (entry.data_offset + omf::location_width(*location) > data.bytes.size()) {
-        throw FormatError("fixup at " + hex(static_cast<std::uint32_t>(entry.data_offset)) +
+        throw FormatError("fixup at " + omf::hex4(static_cast<std::uint32_t>(entry.data_offset)) +
                           " lies outside its data record");
       }
       const Reference reference = resolve(entry.fix, wide);
@@ -325,9 +355,9 @@ class Reader {
     if (reference.frame_kind == FrameKind::kLocation) {
       throw FormatError("start address with a location frame");
     }
-    module_.start = StartAddress{reference.target_kind, reference.target_index,
-                                 reference.frame_kind, reference.frame_index,
-                                 static_cast<std::uint16_t>(reference.displacement)};
+    module_.start =
+        StartAddress{reference.target_kind, reference.target_index, reference.frame_kind,
+                     reference.frame_index, static_cast<std::uint16_t>(reference.displacement)};
   }
 
   ObjectModule module_;
@@ -349,7 +379,7 @@ ObjectModule read_object(std::span<const std::uint8_t> bytes, const std::string&
   try {
     return reader.run(bytes);
   } catch (const FormatError& error) {
-    throw OmfError(file_name, reader.where + error.what());
+    throw OmfError(file_name, error.what());
   }
 }
 

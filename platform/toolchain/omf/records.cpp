@@ -29,31 +29,31 @@ bool has_32bit_variant(std::uint8_t base) {
   }
 }
 
-std::string hex_offset(std::size_t offset) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04zXh", offset);
+}  // namespace
+
+std::string hex4(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04Xh", value);
   return text;
 }
-
-}  // namespace
 
 std::uint8_t base_type(std::uint8_t type) {
   const std::uint8_t even = type & 0xFE;
   return has_32bit_variant(even) ? even : type;
 }
 
-bool is_32bit(std::uint8_t type) { return (type & 1) != 0 && base_type(type) != type; }
+bool is_32bit(std::uint8_t type) {
+  return (type & 1) != 0 && base_type(type) != type;
+}
 
 std::string type_name(std::uint8_t type) {
   static constexpr std::array<std::pair<std::uint8_t, const char*>, 27> kNames{{
-      {kTheadr, "THEADR"},   {kLheadr, "LHEADR"},   {kComent, "COMENT"},
-      {kModend, "MODEND"},   {kExtdef, "EXTDEF"},   {kTypdef, "TYPDEF"},
-      {kPubdef, "PUBDEF"},   {kLinnum, "LINNUM"},   {kLnames, "LNAMES"},
-      {kSegdef, "SEGDEF"},   {kGrpdef, "GRPDEF"},   {kFixupp, "FIXUPP"},
-      {kLedata, "LEDATA"},   {kLidata, "LIDATA"},   {kComdef, "COMDEF"},
-      {kBakpat, "BAKPAT"},   {kLextdef, "LEXTDEF"}, {kLpubdef, "LPUBDEF"},
-      {kLcomdef, "LCOMDEF"}, {kCextdef, "CEXTDEF"}, {kComdat, "COMDAT"},
-      {kLinsym, "LINSYM"},   {kAlias, "ALIAS"},     {kNbkpat, "NBKPAT"},
+      {kTheadr, "THEADR"},   {kLheadr, "LHEADR"},    {kComent, "COMENT"},   {kModend, "MODEND"},
+      {kExtdef, "EXTDEF"},   {kTypdef, "TYPDEF"},    {kPubdef, "PUBDEF"},   {kLinnum, "LINNUM"},
+      {kLnames, "LNAMES"},   {kSegdef, "SEGDEF"},    {kGrpdef, "GRPDEF"},   {kFixupp, "FIXUPP"},
+      {kLedata, "LEDATA"},   {kLidata, "LIDATA"},    {kComdef, "COMDEF"},   {kBakpat, "BAKPAT"},
+      {kLextdef, "LEXTDEF"}, {kLpubdef, "LPUBDEF"},  {kLcomdef, "LCOMDEF"}, {kCextdef, "CEXTDEF"},
+      {kComdat, "COMDAT"},   {kLinsym, "LINSYM"},    {kAlias, "ALIAS"},     {kNbkpat, "NBKPAT"},
       {kLlnames, "LLNAMES"}, {kLibHeader, "LIBHDR"}, {kLibEnd, "LIBEND"},
   }};
   const std::uint8_t base = base_type(type);
@@ -70,24 +70,26 @@ std::vector<Record> split_records(std::span<const std::uint8_t> file) {
   std::size_t pos = 0;
   while (pos < file.size()) {
     if (file.size() - pos < 4) {
-      throw FormatError("record at " + hex_offset(pos) + ": truncated record header");
+      throw FormatError("record at " + hex4(static_cast<std::uint32_t>(pos)) +
+                        ": truncated record header");
     }
     const std::uint8_t type = file[pos];
     const std::size_t length = file[pos + 1] | (std::size_t{file[pos + 2]} << 8);
     if (length == 0) {
-      throw FormatError("record at " + hex_offset(pos) + ": zero record length");
+      throw FormatError("record at " + hex4(static_cast<std::uint32_t>(pos)) +
+                        ": zero record length");
     }
     if (length > file.size() - pos - 3) {
-      throw FormatError("record at " + hex_offset(pos) + " (" + type_name(type) +
-                        "): length runs past the end of the file");
+      throw FormatError("record at " + hex4(static_cast<std::uint32_t>(pos)) + " (" +
+                        type_name(type) + "): length runs past the end of the file");
     }
     const auto whole = file.subspan(pos, length + 3);
     if (whole.back() != 0) {
       std::uint8_t sum = 0;
       for (std::uint8_t byte : whole) sum = static_cast<std::uint8_t>(sum + byte);
       if (sum != 0) {
-        throw FormatError("record at " + hex_offset(pos) + " (" + type_name(type) +
-                          "): bad checksum");
+        throw FormatError("record at " + hex4(static_cast<std::uint32_t>(pos)) + " (" +
+                          type_name(type) + "): bad checksum");
       }
     }
     records.push_back(Record{type, pos, whole.subspan(3, length - 1)});

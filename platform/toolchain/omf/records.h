@@ -52,6 +52,9 @@ inline constexpr std::uint8_t kLibEnd = 0xF1;
 // Payload limit the writer keeps to, as OMF tools conventionally do.
 inline constexpr std::size_t kMaxPayload = 1024;
 
+// "004Ah": how offsets and values appear in messages and dumps.
+std::string hex4(std::uint32_t value);
+
 // The 16-bit form of a type (clears the 32-bit bit of the types that have one).
 std::uint8_t base_type(std::uint8_t type);
 bool is_32bit(std::uint8_t type);
@@ -78,8 +81,7 @@ std::vector<Record> split_records(std::span<const std::uint8_t> file);
 // Reads the fields of one payload front to back; every read checks the bounds.
 class FieldReader {
  public:
-  FieldReader(std::span<const std::uint8_t> payload, bool wide)
-      : data_(payload), wide_(wide) {}
+  FieldReader(std::span<const std::uint8_t> payload, bool wide) : data_(payload), wide_(wide) {}
 
   std::uint8_t u8();
   std::uint16_t u16();
@@ -117,8 +119,8 @@ struct FixData {
   int frame = 0;        // frame method F0-F6, or thread number
   int frame_datum = 0;  // index (F0-F2) or frame number (F3)
   bool target_thread = false;
-  int target = 0;       // target method T0-T7 (P included), or thread number
-  int target_datum = 0; // index (T0-T2, T4-T6) or frame number (T3, T7)
+  int target = 0;        // target method T0-T7 (P included), or thread number
+  int target_datum = 0;  // index (T0-T2, T4-T6) or frame number (T3, T7)
   bool has_displacement = false;
   std::uint32_t displacement = 0;  // word or dword as the record's form says
 };
@@ -168,7 +170,7 @@ class RecordBuilder {
   void u8(std::uint8_t value) { payload_.push_back(value); }
   void u16(std::uint16_t value);
   void u32(std::uint32_t value);
-  void index(int value);  // 1-based OMF index, 0 for none; at most 7FFFh
+  void index(int value);             // 1-based OMF index, 0 for none; at most 7FFFh
   void name(std::string_view text);  // at most 255 characters
   void bytes(std::span<const std::uint8_t> data);
 

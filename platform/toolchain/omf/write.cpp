@@ -18,6 +18,7 @@ class Writer {
       : module_(module), label_(module.name.empty() ? "<unnamed module>" : module.name) {}
 
   std::vector<std::uint8_t> run() {
+    if (const auto faults = object_faults(module_); !faults.empty()) fail(faults.front());
     try {
       write_theadr();
       write_lnames();
@@ -35,23 +36,6 @@ class Writer {
 
  private:
   [[noreturn]] void fail(const std::string& message) const { throw OmfError(label_, message); }
-
-  void check_segment(int index, const char* what) const {
-    if (index < 0 || index >= static_cast<int>(module_.segments.size())) {
-      fail(std::string(what) + " names segment " + std::to_string(index) + ", which is not defined");
-    }
-  }
-  void check_group(int index, const char* what) const {
-    if (index < 0 || index >= static_cast<int>(module_.groups.size())) {
-      fail(std::string(what) + " names group " + std::to_string(index) + ", which is not defined");
-    }
-  }
-  void check_extern(int index, const char* what) const {
-    if (index < 0 || index >= static_cast<int>(module_.externs.size())) {
-      fail(std::string(what) + " names external " + std::to_string(index) +
-           ", which is not declared");
-    }
-  }
 
   void write_theadr() {
     RecordBuilder record(omf::kTheadr);
@@ -82,9 +66,6 @@ class Writer {
 
   void write_segdefs() {
     for (const SegmentDef& segment : module_.segments) {
-      if (segment.length > 0x10000) {
-        fail("segment " + segment.name + " is longer than 64K");
-      }
       RecordBuilder record(omf::kSegdef);
       const bool big = segment.length == 0x10000;
       record.u8(static_cast<std::uint8_t>(static_cast<int>(segment.align) << 5 |
@@ -106,7 +87,6 @@ class Writer {
       RecordBuilder record(omf::kGrpdef);
       record.index(name_index_.at(group.name));
       for (int segment : group.segments) {
-        check_segment(segment, ("group " + group.name).c_str());
         record.u8(0xFF);  // component: a segment index
         record.index(segment + 1);
       }
@@ -134,11 +114,10 @@ class Writer {
     const PublicDef* base = nullptr;
     RecordBuilder record(omf::kPubdef);
     for (const PublicDef& symbol : module_.publics) {
-      if (symbol.segment != -1) check_segment(symbol.segment, ("public " + symbol.name).c_str());
-      if (symbol.group != -1) check_group(symbol.group, ("public " + symbol.name).c_str());
-      const bool same_base = base != nullptr && base->segment == symbol.segment &&
-                             base->group == symbol.group && base->local == symbol.local &&
-                             (symbol.segment != -1 || base->absolute_frame == symbol.absolute_frame);
+      const bool same_base =
+          base != nullptr && base->segment == symbol.segment && base->group == symbol.group &&
+          base->local == symbol.local &&
+          (symbol.segment != -1 || base->absolute_frame == symbol.absolute_frame);
       if (!same_base || record.size() + symbol.name.size() + 4 > omf::kMaxPayload) {
         flush(record);
         record = RecordBuilder(symbol.local ? omf::kLpubdef : omf::kPubdef);
@@ -159,19 +138,7 @@ class Writer {
                         const char* what) const {
     omf::FixData fix;
     fix.frame = omf::frame_method(frame_kind);
-    switch (frame_kind) {
-      case FrameKind::kSegment: check_segment(frame_index, what); break;
-      case FrameKind::kGroup: check_group(frame_index, what); break;
-      case FrameKind::kExternal: check_extern(frame_index, what); break;
-      case FrameKind::kTarget:
-      case FrameKind::kLocation: break;
-    }
     fix.frame_datum = frame_index + 1;
-    switch (target_kind) {
-      case TargetKind::kSegment: check_segment(target_index, what); break;
-      case TargetKind::kGroup: check_group(target_index, what); break;
-      case TargetKind::kExternal: check_extern(target_index, what); break;
-    }
     fix.target = omf::target_method(target_kind);
     fix.target_datum = target_index + 1;
     if (displacement < -0x8000 || displacement > 0xFFFF) {
@@ -187,19 +154,6 @@ class Writer {
   // LEDATA records of at most kMaxPayload bytes, each followed by the FIXUPP of the
   // fixups in it; a chunk ends early rather than split the bytes of one fixup.
   void write_data(const SegmentData& data) {
-    check_segment(data.segment, "data");
-    const SegmentDef& segment = module_.segments[data.segment];
-    if (data.offset + data.bytes.size() > segment.length) {
-      fail("data at offset " + std::to_string(data.offset) + " runs past the end of segment " +
-           segment.name);
-    }
-    for (const Fixup& fixup : data.fixups) {
-      const std::uint32_t width = omf::location_width(fixup.location);
-      if (fixup.offset < data.offset || fixup.offset + width > data.offset + data.bytes.size()) {
-        fail("fixup at offset " + std::to_string(fixup.offset) + " of segment " + segment.name +
-             " lies outside its data");
-      }
-    }
     std::vector<const Fixup*> fixups;
     for (const Fixup& fixup : data.fixups) fixups.push_back(&fixup);
     std::stable_sort(fixups.begin(), fixups.end(),
@@ -247,11 +201,10 @@ class Writer {
       record.u8(0x00);  // not a main module, no start address
     } else {
       const StartAddress& start = *module_.start;
-      if (start.frame_kind == FrameKind::kLocation) fail("start address: no location frame");
       record.u8(0xC1);  // main module, start address given, logical address
-      omf::write_fix_data(record, fix_data(start.target_kind, start.target_index,
-                                           start.frame_kind, start.frame_index,
-                                           start.displacement, true, "start address"));
+      omf::write_fix_data(record,
+                          fix_data(start.target_kind, start.target_index, start.frame_kind,
+                                   start.frame_index, start.displacement, true, "start address"));
     }
     record.append_to(out_);
   }
