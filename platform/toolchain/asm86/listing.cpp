@@ -1,6 +1,5 @@
 // The listing: offset, bytes and source text per line, then segments, groups and symbols.
 #include <algorithm>
-#include <cstdio>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -11,9 +10,10 @@ namespace {
 constexpr std::size_t kBytesPerRow = 6;
 
 std::string hex(std::uint32_t value, int digits) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
-  return buffer;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return out;
 }
 
 std::string pad(std::string text, std::size_t width) {
