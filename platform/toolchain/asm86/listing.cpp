@@ -74,6 +74,8 @@ std::string Assembler::listing() const {
       out += '\n';
       shown += kBytesPerRow;
     } while (shown < l.bytes.size());
+    for (const Diagnostic& e : errors_)
+      if (e.line == static_cast<int>(i) + 1) out += "*** error: " + e.message + '\n';
   }
 
   out += "\nSegments and groups:\n\n";
