@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <span>
 
+#include "machine/fpu_host.h"
+
 namespace machine {
+
+struct FpuInstruction;  // a decoded ESC instruction (fpu.cpp)
+class FpuOperand;       // a memory operand (fpu.cpp)
 
 class Fpu {
  public:
@@ -22,11 +27,13 @@ class Fpu {
   // multi-byte operands are read and written in `memory` (the machine's 1 MB) byte by
   // byte with the offset wrapping inside the segment. Returns false, changing nothing,
   // when the encoding lies outside the supported subset.
-  bool execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment,
-               std::uint16_t offset, std::span<std::uint8_t> memory);
+  bool execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment, std::uint16_t offset,
+               std::span<std::uint8_t> memory);
 
   // True once for each instruction that raised an exception which the control word
-  // does not mask; the CPU then latches its NMI input.
+  // does not mask (an FLDCW that unmasks an exception whose flag is already set counts
+  // as raising it); the CPU then latches its NMI input. With the interrupt-enable mask
+  // (control word bit 7) set, the status word's bit 7 is set but no request is made.
   bool take_interrupt_request();
 
   std::uint16_t control_word() const;
@@ -34,11 +41,35 @@ class Fpu {
   std::uint16_t tag_word() const;
 
  private:
+  using Instruction = FpuInstruction;
+  using Operand = FpuOperand;
   struct Register {
-    long double value = 0;  // x86-64 long double is the 8087's 80-bit extended format
+    fpu_host::Extended value;  // the 8087's 80-bit extended format, bit for bit
     bool empty = true;
   };
-  Register registers_[8];
+
+  void run(const Instruction& instruction, const Operand& operand);
+  fpu_host::Outcome<fpu_host::Extended> source(const Instruction& instruction,
+                                               const Operand& operand);
+  void load(const Instruction& instruction, const Operand& operand);
+  void store(const Instruction& instruction, const Operand& operand);
+  void arithmetic(const Instruction& instruction, const Operand& operand);
+  void compare(const Instruction& instruction, const Operand& operand);
+  void exchange(const Instruction& instruction);
+  void change_sign(bool absolute);
+  void load_control(const Operand& operand);
+
+  unsigned top() const;
+  void set_top(unsigned top);
+  Register& st(unsigned index);
+  void push(const fpu_host::Extended& value, std::uint16_t exceptions);
+  void pop(unsigned count);
+  std::uint16_t host_control() const;
+  bool unmasked(std::uint16_t exceptions) const;
+  void raise(std::uint16_t exceptions);
+  void request_interrupt();
+
+  Register registers_[8];  // by physical number; ST(i) is registers_[(TOP + i) & 7]
   std::uint16_t control_ = 0x037F;
   std::uint16_t status_ = 0;  // TOP lives in bits 11-13
   bool interrupt_request_ = false;

@@ -119,6 +119,12 @@ class Machine {
   // instruction counts as one instruction per iteration.
   RunResult run(std::uint64_t budget);
 
+  // Executes exactly one instruction, a REP-prefixed string instruction with all its
+  // iterations, after taking an interrupt that is due at this boundary. Traps and
+  // budgets play no part; the reason is kHalted after HLT, kUnsupportedInstruction as
+  // for run, and kBudgetExhausted otherwise.
+  RunResult step();
+
   // Instructions executed by this machine since it was made.
   std::uint64_t instructions_executed() const;
 

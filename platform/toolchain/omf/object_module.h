@@ -15,7 +15,14 @@
 
 namespace toolchain {
 
-enum class Align : std::uint8_t { kAbsolute = 0, kByte = 1, kWord = 2, kParagraph = 3, kPage = 4 };
+enum class Align : std::uint8_t {
+  kAbsolute = 0,
+  kByte = 1,
+  kWord = 2,
+  kParagraph = 3,
+  kPage = 4,
+  kDword = 5,  // written by 386-era assemblers (NASM's align=4)
+};
 enum class Combine : std::uint8_t {
   kPrivate = 0,
   kPublic = 2,
@@ -31,11 +38,15 @@ struct SegmentDef {
   Combine combine = Combine::kPrivate;
   std::uint32_t length = 0;  // bytes, uninitialised tail included
   std::uint16_t absolute_frame = 0;  // only for Align::kAbsolute (AT segments)
+
+  bool operator==(const SegmentDef&) const = default;
 };
 
 struct GroupDef {
   std::string name;
   std::vector<int> segments;  // indices into ObjectModule::segments
+
+  bool operator==(const GroupDef&) const = default;
 };
 
 struct PublicDef {
@@ -44,10 +55,16 @@ struct PublicDef {
   int group = -1;    // index into groups, or -1
   std::uint16_t offset = 0;  // offset in the segment (or the absolute value)
   std::uint16_t absolute_frame = 0;  // frame of an absolute symbol
+  bool local = false;  // LPUBDEF: seen only by this module's local externals
+
+  bool operator==(const PublicDef&) const = default;
 };
 
 struct ExternDef {
   std::string name;
+  bool local = false;  // LEXTDEF: resolved by a local public of this module only
+
+  bool operator==(const ExternDef&) const = default;
 };
 
 // What a fixup refers to.
@@ -79,6 +96,8 @@ struct Fixup {
   int frame_index = 0;
   std::int32_t displacement = 0;  // added to the target; the bytes at the location are
                                   // added as well, as the Microsoft linker does
+
+  bool operator==(const Fixup&) const = default;
 };
 
 // Initialised bytes of one segment, at an offset; fixups of this record's bytes.
@@ -87,6 +106,8 @@ struct SegmentData {
   std::uint32_t offset = 0;
   std::vector<std::uint8_t> bytes;
   std::vector<Fixup> fixups;  // Fixup::offset counts from the start of the segment
+
+  bool operator==(const SegmentData&) const = default;
 };
 
 struct StartAddress {
@@ -95,6 +116,8 @@ struct StartAddress {
   FrameKind frame_kind = FrameKind::kTarget;
   int frame_index = 0;
   std::uint16_t displacement = 0;
+
+  bool operator==(const StartAddress&) const = default;
 };
 
 struct ObjectModule {
@@ -105,6 +128,8 @@ struct ObjectModule {
   std::vector<ExternDef> externs;
   std::vector<SegmentData> data;
   std::optional<StartAddress> start;  // MODEND; set for the main module only
+
+  bool operator==(const ObjectModule&) const = default;
 };
 
 }  // namespace toolchain

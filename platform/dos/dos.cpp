@@ -1,0 +1,76 @@
+#include "dos/dos.h"
+
+#include "dos/kernel.h"
+#include "dos/text.h"
+
+namespace dos {
+
+struct Dos::State {
+  Kernel kernel;
+};
+
+const char* to_string(StopReason reason) {
+  switch (reason) {
+    case StopReason::kTrapReached:
+      return "trap reached";
+    case StopReason::kChildExited:
+      return "child program ended";
+    case StopReason::kHalted:
+      return "HLT executed";
+    case StopReason::kBudgetExhausted:
+      return "instruction budget used up";
+    case StopReason::kUnsupportedInstruction:
+      return "unsupported instruction";
+  }
+  return "unknown stop";
+}
+
+std::string describe(const RunResult& result) {
+  const unsigned at = result.address;
+  switch (result.reason) {
+    case StopReason::kTrapReached:
+      return format("stopped at a trap at %05Xh", at);
+    case StopReason::kChildExited:
+      return format("program ended with exit status %u", result.exit_status);
+    case StopReason::kHalted:
+      return format("program halted (HLT) before %05Xh", at);
+    case StopReason::kBudgetExhausted:
+      return format("instruction budget used up after %llu instructions, at %05Xh",
+                    static_cast<unsigned long long>(result.executed), at);
+    case StopReason::kUnsupportedInstruction:
+      return "unsupported instruction: " + result.detail;
+  }
+  return to_string(result.reason);
+}
+
+Dos::Dos(machine::Machine& machine, Options options)
+    : state_(std::make_unique<State>(State{Kernel(machine, std::move(options))})) {}
+Dos::~Dos() = default;
+Dos::Dos(Dos&&) noexcept = default;
+Dos& Dos::operator=(Dos&&) noexcept = default;
+
+machine::Machine& Dos::machine() {
+  return state_->kernel.machine();
+}
+
+std::optional<NativeParent> Dos::create_native_parent(std::uint16_t paragraphs) {
+  return state_->kernel.create_native_parent(paragraphs);
+}
+
+ExecResult Dos::exec(const NativeParent& parent, const ExecRequest& request) {
+  return state_->kernel.exec(parent, request);
+}
+
+RunResult Dos::run(std::uint64_t budget) {
+  return state_->kernel.run(budget);
+}
+
+std::uint16_t Dos::current_psp() const {
+  return state_->kernel.current_psp();
+}
+
+std::vector<MemoryBlock> Dos::memory_blocks() const {
+  return state_->kernel.memory_blocks();
+}
+
+}  // namespace dos

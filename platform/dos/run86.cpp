@@ -1,0 +1,188 @@
+// run86: runs an MS-DOS program in the machine model, with its console output on the
+// terminal, and ends with the program's exit status.
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "machine/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: run86 [--max-instructions N] [--stats] [--dir DIR] PROGRAM.EXE [arguments]\n"
+    "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
+    "  --max-instructions N  stop the program after N instructions (exit status 1)\n"
+    "  --stats               print the instructions executed and the emulated MIPS\n"
+    "  --dir DIR             folder from which the program may load others by EXEC\n"
+    "                        (default: the program's own folder)\n"
+    "  --help                show this text\n";
+
+constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
+constexpr int kBadUsage = 2;
+
+struct Settings {
+  std::optional<std::uint64_t> max_instructions;
+  bool stats = false;
+  std::optional<fs::path> dir;
+  fs::path program;
+  std::vector<std::string> arguments;
+};
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "run86: %s\n%s", message.c_str(), kUsage);
+  return kBadUsage;
+}
+
+// Parses the command line; options stop at the program name, whose arguments follow.
+std::optional<int> parse(int argc, char** argv, Settings& settings) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (option == "--stats") {
+      settings.stats = true;
+    } else if (option == "--max-instructions" || option == "--dir") {
+      if (i + 1 == argc) return usage_error(option + " needs a value");
+      const std::string value = argv[++i];
+      if (option == "--dir") {
+        settings.dir = value;
+        continue;
+      }
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || errno != 0 || value[0] == '-' || n == 0) {
+        return usage_error("--max-instructions needs a positive number, not \"" + value + "\"");
+      }
+      settings.max_instructions = n;
+    } else if (option.size() > 1 && option[0] == '-' && option != "--") {
+      return usage_error("unknown option " + option);
+    } else {
+      if (option == "--") ++i;
+      break;
+    }
+  }
+  if (i >= argc) return usage_error("no program given");
+  settings.program = argv[i++];
+  settings.arguments.assign(argv + i, argv + argc);
+  return std::nullopt;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The program's DOS path: C:\ and its place inside the mapped folder, or its name alone.
+std::string dos_path(const fs::path& folder, const fs::path& program) {
+  std::error_code failure;
+  const fs::path relative = fs::relative(fs::absolute(program), fs::absolute(folder), failure);
+  const bool inside = !failure && !relative.empty() && *relative.begin() != "..";
+  std::string path = "C:";
+  for (const fs::path& part : inside ? relative : program.filename()) {
+    path += '\\';
+    path += upper(part.string());
+  }
+  return path;
+}
+
+void write_out(FILE* stream, std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  // Keeps the two streams in the order the program wrote them.
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (const auto done = parse(argc, argv, settings)) return *done;
+
+  std::ifstream file(settings.program, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "run86: cannot open %s\n", settings.program.string().c_str());
+    return kFailure;
+  }
+  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+
+  // DOS tail: each argument after a blank, then a carriage return that the length leaves
+  // out; 126 characters at most, so that the carriage return fits.
+  std::string tail;
+  for (const std::string& argument : settings.arguments) tail += " " + argument;
+  if (tail.size() > 126) {
+    std::fprintf(stderr, "run86: the arguments take %zu characters; MS-DOS allows 126\n",
+                 tail.size());
+    return kFailure;
+  }
+
+  const fs::path folder = settings.dir.value_or(
+      settings.program.parent_path().empty() ? fs::path(".") : settings.program.parent_path());
+  machine::Machine machine;
+  dos::Options options;
+  options.standard_output = [](std::string_view bytes) { write_out(stdout, bytes); };
+  options.standard_error = [](std::string_view bytes) { write_out(stderr, bytes); };
+  options.diagnostics = [](std::string_view message) {
+    std::fprintf(stderr, "run86: %.*s\n", static_cast<int>(message.size()), message.data());
+  };
+  options.program_directory = folder;
+  dos::Dos dos(machine, std::move(options));
+
+  // run86's own block: its PSP, then a HLT at the return point (never executed: the run
+  // stops when the program ends) and 256 bytes of stack above it.
+  const auto parent = dos.create_native_parent(0x30);
+  if (!parent) {
+    std::fputs("run86: no memory for the parent block\n", stderr);
+    return kFailure;
+  }
+  const machine::FarAddress return_point{0x0000, parent->first_free()};
+  machine.write_byte(return_point.linear(), 0xF4);
+  machine.add_trap(return_point.linear());
+
+  dos::ExecRequest request;
+  request.image = image;
+  request.path = dos_path(folder, settings.program);
+  request.tail_length = static_cast<std::uint8_t>(tail.size());
+  request.tail_text.assign(tail.begin(), tail.end());
+  request.tail_text.push_back('\r');
+  request.return_point = return_point;
+  request.parent_stack = {0x0200, parent->first_free()};
+  const dos::ExecResult started = dos.exec(*parent, request);
+  if (!started) {
+    std::fprintf(stderr, "run86: %s: %s\n", settings.program.string().c_str(),
+                 started.error.c_str());
+    return kFailure;
+  }
+
+  const std::uint64_t budget =
+      settings.max_instructions.value_or(std::numeric_limits<std::uint64_t>::max());
+  const auto start = std::chrono::steady_clock::now();
+  const dos::RunResult result = dos.run(budget);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+  if (settings.stats) {
+    const double seconds = elapsed.count();
+    std::fprintf(stderr, "run86: %llu instructions in %.3f s, %.2f emulated MIPS\n",
+                 static_cast<unsigned long long>(result.executed), seconds,
+                 seconds > 0 ? static_cast<double>(result.executed) / seconds / 1e6 : 0.0);
+  }
+  if (result.reason == dos::StopReason::kChildExited) return result.exit_status;
+  std::fprintf(stderr, "run86: %s\n", dos::describe(result).c_str());
+  return kFailure;
+}

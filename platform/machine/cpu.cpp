@@ -1,0 +1,1052 @@
+// The interpreter: prefixes, ModRM decoding, one case per opcode, and the run loop
+// with its instruction-boundary checks (native traps, the NMI latch, single step).
+//
+// Speed comes from three things: the instruction is decoded from a pointer into guest
+// memory (or into a copy of its bytes where it would cross a segment or the end of
+// memory) and IP is written once per instruction; the hot path is inlined into the
+// run loop and keeps its decoding state in registers; and the rare instructions live
+// in functions of their own that never see that state.
+#include "cpu.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+
+#include "alu.h"
+#include "decode_table.h"
+
+#define MACHINE_INLINE [[gnu::always_inline]] inline
+#define MACHINE_COLD [[gnu::noinline]]
+
+namespace machine {
+namespace {
+
+using alu::Operand;
+using U8 = std::uint8_t;
+using U16 = std::uint16_t;
+
+// Word registers in ModRM encoding order (AX CX DX BX SP BP SI DI) and segment
+// registers in theirs (ES CS SS DS), as offsets into Registers.
+constexpr std::size_t kWordRegister[8] = {
+    offsetof(Registers, ax), offsetof(Registers, cx), offsetof(Registers, dx),
+    offsetof(Registers, bx), offsetof(Registers, sp), offsetof(Registers, bp),
+    offsetof(Registers, si), offsetof(Registers, di)};
+constexpr std::size_t kSegmentRegister[4] = {
+    offsetof(Registers, es), offsetof(Registers, cs), offsetof(Registers, ss),
+    offsetof(Registers, ds)};
+
+enum Segment : std::uint8_t { kEs = 0, kCs = 1, kSs = 2, kDs = 3, kNoOverride = 0xFF };
+
+// An 8086 with 64 KB of nothing but prefixes would never finish its instruction; the
+// model ends one after this many, leaving IP at the next prefix.
+constexpr int kMaxPrefixes = 16;
+// Bytes visible to the decoder: the longest instruction with that many prefixes fits.
+constexpr unsigned kFetchWindow = 32;
+static_assert(kMaxPrefixes + 6 < kFetchWindow);
+
+// What the decoder does with a first byte, from the decode table.
+enum class Lead : std::uint8_t { kPlain, kModrm, kPrefix };
+constexpr std::array<Lead, 256> kLead = [] {
+  std::array<Lead, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    table[i] = decode::kRows[i].form == decode::Form::kPrefix ? Lead::kPrefix
+               : decode::kHasModrm[i]                        ? Lead::kModrm
+                                                             : Lead::kPlain;
+  }
+  return table;
+}();
+
+// The flags word as the 8086 stores it: bits 12-15 and bit 1 read as 1, 3 and 5 as 0.
+constexpr U16 normalised_flags(U16 value) { return static_cast<U16>((value & 0x0FD5) | 0xF002); }
+
+// --- registers -----------------------------------------------------------------------
+
+MACHINE_INLINE U16& reg16(Registers& r, unsigned n) {
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kWordRegister[n]);
+}
+// AL CL DL BL, then AH CH DH BH.
+MACHINE_INLINE U8& reg8(Registers& r, unsigned n) {
+  return *(reinterpret_cast<U8*>(&r) + kWordRegister[n & 3] + (n >> 2));
+}
+template <Operand T>
+MACHINE_INLINE T& reg(Registers& r, unsigned n) {
+  if constexpr (sizeof(T) == 1) {
+    return reg8(r, n);
+  } else {
+    return reg16(r, n);
+  }
+}
+MACHINE_INLINE U16& sreg(Registers& r, unsigned n) {
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kSegmentRegister[n & 3]);
+}
+MACHINE_INLINE bool flag_set(const Registers& r, U16 mask) { return (r.flags & mask) != 0; }
+
+// --- memory by segment:offset ----------------------------------------------------------
+
+template <Operand T>
+MACHINE_INLINE T load(const Cpu& cpu, U16 segment, U16 offset) {
+  if constexpr (sizeof(T) == 1) {
+    return cpu.byte_at(physical(segment, offset));
+  } else {
+    return cpu.read16(segment, offset);
+  }
+}
+template <Operand T>
+MACHINE_INLINE void store(Cpu& cpu, U16 segment, U16 offset, T value) {
+  if constexpr (sizeof(T) == 1) {
+    cpu.byte_at(physical(segment, offset)) = value;
+  } else {
+    cpu.write16(segment, offset, value);
+  }
+}
+MACHINE_INLINE void push(Cpu& cpu, U16 value) {
+  cpu.regs.sp = static_cast<U16>(cpu.regs.sp - 2);
+  cpu.write16(cpu.regs.ss, cpu.regs.sp, value);
+}
+MACHINE_INLINE U16 pop(Cpu& cpu) {
+  const U16 value = cpu.read16(cpu.regs.ss, cpu.regs.sp);
+  cpu.regs.sp = static_cast<U16>(cpu.regs.sp + 2);
+  return value;
+}
+
+// A decoded ModRM byte: the register field, and the operand it names, either a register
+// (mod 3) or segment:offset in memory.
+// The fields are full-width integers: the decoder stores them and the operand accessors
+// load them, and a narrow store read back by a wider load stalls the host pipeline.
+struct ModRm {
+  unsigned byte = 0, mod = 3, reg = 0, rm = 0;
+  unsigned segment = 0, offset = 0;
+};
+
+template <Operand T>
+MACHINE_INLINE T read_rm(Cpu& cpu, const ModRm& m) {
+  if (m.mod == 3) return reg<T>(cpu.regs, m.rm);
+  return load<T>(cpu, m.segment, m.offset);
+}
+template <Operand T>
+MACHINE_INLINE void write_rm(Cpu& cpu, const ModRm& m, T value) {
+  if (m.mod == 3) {
+    reg<T>(cpu.regs, m.rm) = value;
+  } else {
+    store<T>(cpu, m.segment, m.offset, value);
+  }
+}
+
+// --- the rare instructions -------------------------------------------------------------
+// Each is entered with IP already at the next instruction, as an interrupt needs it.
+
+template <Operand T>
+MACHINE_COLD void multiply(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) {
+  Registers& r = cpu.regs;
+  constexpr unsigned kBits = alu::kBits<T>;
+  const T source = read_rm<T>(cpu, m);
+  const T accumulator = reg<T>(r, 0);
+  std::uint32_t product;
+  bool high_significant;
+  if (is_signed) {
+    using S = std::make_signed_t<T>;
+    std::int32_t value = std::int32_t{static_cast<S>(accumulator)} * static_cast<S>(source);
+    // A repeat prefix makes the 8086's microcode negate the product.
+    if (repeat_prefix) value = -value;
+    product = static_cast<std::uint32_t>(value);
+    high_significant = value != static_cast<S>(value);
+  } else {
+    product = std::uint32_t{accumulator} * source;
+    high_significant = (product >> kBits) != 0;
+  }
+  r.ax = static_cast<U16>(product);
+  if constexpr (sizeof(T) == 2) r.dx = static_cast<U16>(product >> 16);
+  U16 out = alu::sign_zero_parity<T>(static_cast<T>(product >> kBits));
+  if (high_significant) out |= flag::kCarry | flag::kOverflow;
+  alu::set_status(r.flags, alu::kStatusFlags, out);
+}
+
+template <Operand T>
+MACHINE_COLD void divide(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) {
+  Registers& r = cpu.regs;
+  constexpr unsigned kBits = alu::kBits<T>;
+  const T divisor = read_rm<T>(cpu, m);
+  const std::uint32_t dividend =
+      sizeof(T) == 1 ? r.ax : (std::uint32_t{r.dx} << 16) | r.ax;
+  if (divisor == 0) return cpu.interrupt(0);
+  std::uint32_t quotient, remainder;
+  if (is_signed) {
+    using S = std::make_signed_t<T>;
+    using Wide = std::conditional_t<sizeof(T) == 1, std::int16_t, std::int32_t>;
+    const std::int32_t n = static_cast<Wide>(dividend);
+    const std::int32_t d = static_cast<S>(divisor);
+    std::int32_t q = n / d;
+    const std::int32_t rem = n % d;
+    // The 8086 refuses the most negative quotient as well as those out of range.
+    constexpr std::int32_t kLimit = (1 << (kBits - 1)) - 1;
+    if (q > kLimit || q < -kLimit) return cpu.interrupt(0);
+    if (repeat_prefix) q = -q;  // the repeat prefix negates the quotient, as with IMUL
+    quotient = static_cast<std::uint32_t>(q);
+    remainder = static_cast<std::uint32_t>(rem);
+  } else {
+    quotient = dividend / divisor;
+    remainder = dividend % divisor;
+    if (quotient >> kBits) return cpu.interrupt(0);
+  }
+  if constexpr (sizeof(T) == 1) {
+    r.ax = static_cast<U16>((quotient & 0xFF) | (remainder & 0xFF) << 8);
+  } else {
+    r.ax = static_cast<U16>(quotient);
+    r.dx = static_cast<U16>(remainder);
+  }
+}
+
+// F6h/F7h other than TEST: NOT, NEG, MUL, IMUL, DIV, IDIV.
+template <Operand T>
+MACHINE_COLD void group3(Cpu& cpu, ModRm m, bool repeat_prefix) {
+  switch (m.reg) {
+    case 2: write_rm<T>(cpu, m, static_cast<T>(~read_rm<T>(cpu, m))); break;
+    case 3: write_rm<T>(cpu, m, alu::sub<T>(0, read_rm<T>(cpu, m), 0, cpu.regs.flags)); break;
+    case 4: multiply<T>(cpu, m, false, repeat_prefix); break;
+    case 5: multiply<T>(cpu, m, true, repeat_prefix); break;
+    case 6: divide<T>(cpu, m, false, repeat_prefix); break;
+    default: divide<T>(cpu, m, true, repeat_prefix); break;
+  }
+}
+
+// DAA and DAS.
+MACHINE_COLD void decimal_adjust(Registers& r, bool subtract) {
+  const U8 old_al = reg8(r, 0);
+  U8 al = old_al;
+  bool auxiliary = false, carry = false;
+  if ((al & 0x0F) > 9 || flag_set(r, flag::kAuxiliary)) {
+    al = static_cast<U8>(subtract ? al - 6 : al + 6);
+    auxiliary = true;
+  }
+  // With AF set the 8086 compares the high digit against 9Fh, not 99h.
+  const U8 high_limit = flag_set(r, flag::kAuxiliary) ? 0x9F : 0x99;
+  if (old_al > high_limit || flag_set(r, flag::kCarry)) {
+    al = static_cast<U8>(subtract ? al - 0x60 : al + 0x60);
+    carry = true;
+  }
+  reg8(r, 0) = al;
+  U16 out = alu::sign_zero_parity<U8>(al);
+  if (auxiliary) out |= flag::kAuxiliary;
+  if (carry) out |= flag::kCarry;
+  alu::set_status(r.flags, alu::kStatusFlags, out);
+}
+
+// AAA and AAS: the 8086 adjusts AL alone (not AX) and then carries into AH.
+MACHINE_COLD void ascii_adjust(Registers& r, bool subtract) {
+  U8 al = reg8(r, 0);
+  const bool adjust = (al & 0x0F) > 9 || flag_set(r, flag::kAuxiliary);
+  if (adjust) {
+    al = static_cast<U8>(subtract ? al - 6 : al + 6);
+    reg8(r, 4) = static_cast<U8>(subtract ? reg8(r, 4) - 1 : reg8(r, 4) + 1);
+  }
+  reg8(r, 0) = al & 0x0F;
+  U16 out = alu::sign_zero_parity<U8>(reg8(r, 0));
+  if (adjust) out |= flag::kAuxiliary | flag::kCarry;
+  alu::set_status(r.flags, alu::kStatusFlags, out);
+}
+
+MACHINE_COLD void adjust_after_multiply(Cpu& cpu, U8 base) {
+  Registers& r = cpu.regs;
+  if (base == 0) {
+    // The 8086 leaves the flags of a zero result before it raises the error.
+    alu::set_status(r.flags, alu::kStatusFlags, alu::sign_zero_parity<U8>(0));
+    return cpu.interrupt(0);
+  }
+  const U8 al = reg8(r, 0);
+  reg8(r, 4) = al / base;
+  reg8(r, 0) = al % base;
+  alu::set_status(r.flags, alu::kStatusFlags, alu::sign_zero_parity<U8>(reg8(r, 0)));
+}
+
+MACHINE_COLD void adjust_before_divide(Registers& r, U8 base) {
+  reg8(r, 0) = static_cast<U8>(reg8(r, 0) + reg8(r, 4) * base);
+  reg8(r, 4) = 0;
+  alu::set_status(r.flags, alu::kStatusFlags, alu::sign_zero_parity<U8>(reg8(r, 0)));
+}
+
+// One element of MOVS, CMPS, STOS, LODS or SCAS; true when it compared.
+template <Operand T>
+MACHINE_INLINE bool string_element(Cpu& cpu, U8 opcode, U16 source_segment) {
+  Registers& r = cpu.regs;
+  const U16 step = flag_set(r, flag::kDirection) ? static_cast<U16>(-static_cast<int>(sizeof(T)))
+                                                  : static_cast<U16>(sizeof(T));
+  switch (opcode & ~1) {
+    case 0xA4:  // MOVS
+      store<T>(cpu, r.es, r.di, load<T>(cpu, source_segment, r.si));
+      r.si = static_cast<U16>(r.si + step);
+      r.di = static_cast<U16>(r.di + step);
+      return false;
+    case 0xA6:  // CMPS
+      alu::sub<T>(load<T>(cpu, source_segment, r.si), load<T>(cpu, r.es, r.di), 0, r.flags);
+      r.si = static_cast<U16>(r.si + step);
+      r.di = static_cast<U16>(r.di + step);
+      return true;
+    case 0xAA:  // STOS
+      store<T>(cpu, r.es, r.di, reg<T>(r, 0));
+      r.di = static_cast<U16>(r.di + step);
+      return false;
+    case 0xAC:  // LODS
+      reg<T>(r, 0) = load<T>(cpu, source_segment, r.si);
+      r.si = static_cast<U16>(r.si + step);
+      return false;
+    default:  // AEh: SCAS
+      alu::sub<T>(reg<T>(r, 0), load<T>(cpu, r.es, r.di), 0, r.flags);
+      r.di = static_cast<U16>(r.di + step);
+      return true;
+  }
+}
+
+// Under a repeat prefix the 8086 runs the element while CX is not zero, and for CMPS
+// and SCAS stops early on ZF (REPE while equal, REPNE while not). Each element counts
+// as one instruction. When `allowance` elements have run and CX is not yet zero, IP
+// goes back to `restart_ip`, the first prefix, and the rest runs when the machine
+// resumes. Returns the number of elements run.
+template <Operand T>
+MACHINE_COLD std::uint64_t repeat_string(Cpu& cpu, U8 opcode, U16 source_segment, U8 rep,
+                                         std::uint64_t allowance, U16 restart_ip) {
+  Registers& r = cpu.regs;
+  std::uint64_t iterations = 0;
+  while (r.cx != 0) {
+    const bool compared = string_element<T>(cpu, opcode, source_segment);
+    --r.cx;
+    ++iterations;
+    if (compared && flag_set(r, flag::kZero) != (rep == 0xF3)) break;
+    if (r.cx != 0 && iterations >= allowance) {
+      r.ip = restart_ip;
+      break;
+    }
+  }
+  return iterations;
+}
+
+// D8h-DFh: the coprocessor takes the instruction; false when it does not know it.
+MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m) {
+  const U16 segment = m.mod == 3 ? 0 : m.segment;
+  const U16 offset = m.mod == 3 ? 0 : m.offset;
+  if (!cpu.fpu.execute(opcode, m.byte, segment, offset, std::span<U8>(cpu.memory, kMemorySize))) {
+    return false;
+  }
+  if (cpu.fpu.take_interrupt_request()) cpu.raise_nmi();
+  return true;
+}
+
+}  // namespace
+
+// One instruction in flight: where its bytes are, the prefixes seen, the ModRM operand,
+// and the accessors that every opcode shares. Constructed for each instruction and
+// inlined into the run loop, so that all of this lives in host registers.
+class Executor {
+ public:
+  explicit Executor(Cpu& cpu) : cpu_(cpu), r_(cpu.regs), flags_(cpu.regs.flags) {}
+
+  // The flags word lives in the executor while it runs, for the same reason as IP: an
+  // ALU operation reads and writes it, and a round trip through memory would chain one
+  // instruction to the next. regs.flags is brought up to date around everything else.
+  MACHINE_INLINE void store_flags() { r_.flags = flags_; }
+  MACHINE_INLINE void load_flags() { flags_ = r_.flags; }
+  MACHINE_INLINE U16 flags() const { return flags_; }
+
+  // Executes the instruction at CS:`ip`. Returns where the next one starts (bits 0-15),
+  // kHalted or kUnsupported (bits 16-17), and the elements a repeated string
+  // instruction ran beyond its first (bits 32-63). It runs at most `rep_allowance`
+  // elements. IP lives in a host register from one instruction to the next; regs.ip is
+  // written only where other code needs it.
+  // kFlagsLoaded marks POPF and IRET, after which TF may be set.
+  static constexpr std::uint64_t kHalted = 1u << 16, kUnsupported = 2u << 16,
+                                 kFlagsLoaded = 4u << 16;
+  static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded;
+  MACHINE_INLINE std::uint64_t run(U16 ip, std::uint64_t rep_allowance);
+
+ private:
+  MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
+  // Runs `body`, code outside the executor that reads or writes regs.flags.
+  template <class Body>
+  MACHINE_INLINE void with_flags_in_registers(Body&& body) {
+    store_flags();
+    body();
+    load_flags();
+  }
+
+  // --- fetching --------------------------------------------------------------------
+  MACHINE_INLINE U8 fetch8() { return *pc_++; }
+  MACHINE_INLINE U16 fetch16() {
+    U16 value;
+    std::memcpy(&value, pc_, 2);
+    pc_ += 2;
+    return value;
+  }
+  template <Operand T>
+  MACHINE_INLINE T fetch() {
+    if constexpr (sizeof(T) == 1) {
+      return fetch8();
+    } else {
+      return fetch16();
+    }
+  }
+  MACHINE_INLINE U16 next_ip() const { return static_cast<U16>(start_ip_ + (pc_ - start_pc_)); }
+  // IP to the next instruction: every case that neither jumps nor stops does this.
+  MACHINE_INLINE void commit_ip() { r_.ip = next_ip(); }
+  MACHINE_INLINE U16 jump_relative(std::int16_t displacement) {
+    return static_cast<U16>(next_ip() + displacement);
+  }
+
+  // The segment of a data reference: the override if there is one, else the default.
+  MACHINE_INLINE U16 data_segment(Segment default_segment) {
+    return sreg(r_, override_ == kNoOverride ? unsigned{default_segment} : unsigned{override_});
+  }
+
+  MACHINE_INLINE void decode_modrm() {
+    const unsigned byte = fetch8();
+    m_.byte = byte;
+    m_.mod = byte >> 6;
+    m_.reg = (byte >> 3) & 7;
+    m_.rm = byte & 7;
+    if (m_.mod == 3) return;
+    U16 offset = 0;
+    Segment segment = kDs;
+    switch (m_.rm) {
+      case 0: offset = static_cast<U16>(r_.bx + r_.si); break;
+      case 1: offset = static_cast<U16>(r_.bx + r_.di); break;
+      case 2: offset = static_cast<U16>(r_.bp + r_.si); segment = kSs; break;
+      case 3: offset = static_cast<U16>(r_.bp + r_.di); segment = kSs; break;
+      case 4: offset = r_.si; break;
+      case 5: offset = r_.di; break;
+      case 6:
+        if (m_.mod == 0) {
+          offset = fetch16();
+        } else {
+          offset = r_.bp;
+          segment = kSs;
+        }
+        break;
+      default: offset = r_.bx; break;
+    }
+    if (m_.mod == 1) {
+      offset = static_cast<U16>(offset + static_cast<std::int8_t>(fetch8()));
+    } else if (m_.mod == 2) {
+      offset = static_cast<U16>(offset + fetch16());
+    }
+    m_.offset = offset;
+    m_.segment = data_segment(segment);
+  }
+  template <Operand T>
+  MACHINE_INLINE T rm() {
+    return read_rm<T>(cpu_, m_);
+  }
+  template <Operand T>
+  MACHINE_INLINE void set_rm(T value) {
+    write_rm<T>(cpu_, m_, value);
+  }
+
+  // The sixteen conditions of Jcc, by the low four bits of the opcode: bit n of
+  // `holds` is condition 2n, and odd codes are the negations.
+  MACHINE_INLINE bool condition(unsigned code) const {
+    const unsigned f = flags_;
+    const unsigned cf = f & 1, pf = (f >> 2) & 1, zf = (f >> 6) & 1, sf = (f >> 7) & 1;
+    const unsigned of = (f >> 11) & 1, less = sf ^ of;
+    const unsigned holds = of | cf << 1 | zf << 2 | (cf | zf) << 3 | sf << 4 | pf << 5 |
+                           less << 6 | (zf | less) << 7;
+    return (((holds >> (code >> 1)) ^ code) & 1) != 0;
+  }
+
+  MACHINE_INLINE U16 far_call(U16 segment, U16 offset) {
+    push(cpu_, r_.cs);
+    push(cpu_, next_ip());
+    r_.cs = segment;
+    return offset;
+  }
+  MACHINE_INLINE void load_segment(unsigned n, U16 value) {
+    sreg(r_, n) = value;
+    cpu_.events_ |= Cpu::kInhibitEvent;
+  }
+
+  // 00h-3Fh with low bits 0-5: one ALU operation in its six operand forms.
+  template <Operand T, alu::Op kOp>
+  MACHINE_INLINE void arith_modrm(bool to_register) {
+    const T source = rm<T>();
+    T& reg = alu_register<T>();
+    if (to_register) {
+      const T result = alu::arith<T>(kOp, reg, source, flags_);
+      if constexpr (kOp != alu::Op::kCmp) reg = result;
+    } else {
+      const T result = alu::arith<T>(kOp, source, reg, flags_);
+      if constexpr (kOp != alu::Op::kCmp) set_rm<T>(result);
+    }
+  }
+  template <Operand T>
+  MACHINE_INLINE T& alu_register() {
+    return reg<T>(r_, m_.reg);
+  }
+  template <Operand T, alu::Op kOp>
+  MACHINE_INLINE void arith_accumulator() {
+    const T immediate = fetch<T>();
+    T& accumulator = reg<T>(r_, 0);
+    const T result = alu::arith<T>(kOp, accumulator, immediate, flags_);
+    if constexpr (kOp != alu::Op::kCmp) accumulator = result;
+  }
+  template <Operand T>
+  MACHINE_INLINE void group1(bool sign_extended_byte) {
+    const T value = rm<T>();
+    T immediate;
+    if constexpr (sizeof(T) == 2) {
+      immediate = sign_extended_byte ? static_cast<U16>(static_cast<std::int8_t>(fetch8()))
+                                     : fetch16();
+    } else {
+      immediate = fetch8();
+    }
+    const auto op = static_cast<alu::Op>(m_.reg);
+    const T result = alu::arith<T>(op, value, immediate, flags_);
+    if (op != alu::Op::kCmp) set_rm<T>(result);
+  }
+  template <Operand T>
+  MACHINE_INLINE void shift_group(bool by_cl) {
+    const unsigned count = by_cl ? (r_.cx & 0xFF) : 1;
+    set_rm<T>(alu::shift<T>(static_cast<alu::Shift>(m_.reg), rm<T>(), count, flags_));
+  }
+  template <Operand T>
+  MACHINE_INLINE void group3() {
+    if (m_.reg < 2) {
+      alu::logic_result<T>(static_cast<T>(rm<T>() & fetch<T>()), flags_);
+      commit_ip();
+    } else {
+      commit_ip();
+      with_flags_in_registers([&] { machine::group3<T>(cpu_, m_, rep_ != 0); });
+    }
+  }
+  // FEh/FFh: INC, DEC, and for words the indirect calls, jumps and PUSH. The 8086 also
+  // runs reg fields 2-7 under FEh, with a byte operand read in place of the word.
+  template <Operand T>
+  MACHINE_INLINE void group5() {
+    commit_ip();
+    switch (m_.reg) {
+      case 0: set_rm<T>(alu::inc<T>(rm<T>(), flags_)); break;
+      case 1: set_rm<T>(alu::dec<T>(rm<T>(), flags_)); break;
+      case 2: {
+        const U16 target = rm<T>();
+        push(cpu_, r_.ip);
+        r_.ip = target;
+        break;
+      }
+      case 3:
+        r_.ip = far_call(load<T>(cpu_, m_.segment, static_cast<U16>(m_.offset + 2)), rm<T>());
+        break;
+      case 4: r_.ip = rm<T>(); break;
+      case 5: {
+        const U16 offset = rm<T>();
+        r_.cs = load<T>(cpu_, m_.segment, static_cast<U16>(m_.offset + 2));
+        r_.ip = offset;
+        break;
+      }
+      default: {
+        // PUSH SP stores SP as it is after the decrement.
+        r_.sp = static_cast<U16>(r_.sp - 2);
+        cpu_.write16(r_.ss, r_.sp, rm<T>());
+        break;
+      }
+    }
+  }
+
+  // Returns the elements run beyond the first.
+  template <Operand T>
+  MACHINE_INLINE std::uint64_t string_instruction(U8 opcode, std::uint64_t rep_allowance) {
+    const U16 source_segment = data_segment(kDs);
+    commit_ip();
+    if (!rep_) {
+      with_flags_in_registers([&] { string_element<T>(cpu_, opcode, source_segment); });
+      return 0;
+    }
+    std::uint64_t iterations = 0;
+    with_flags_in_registers([&] {
+      iterations = repeat_string<T>(cpu_, opcode, source_segment, rep_, rep_allowance, start_ip_);
+    });
+    return iterations > 1 ? iterations - 1 : 0;
+  }
+
+  Cpu& cpu_;
+  Registers& r_;
+  U16 flags_;
+  const U8* pc_ = nullptr;
+  const U8* start_pc_ = nullptr;
+  U16 start_ip_ = 0;
+  U8 override_ = kNoOverride;
+  U8 rep_ = 0;  // 0, F2h (REPNE) or F3h (REP/REPE)
+  ModRm m_;
+};
+
+// clang-format off
+#define CASE4(n) case (n): case (n) + 1: case (n) + 2: case (n) + 3
+#define CASE8(n) CASE4(n): CASE4((n) + 4)
+#define ALU_BLOCK(n, op)                                                           \
+  case (n): arith_modrm<U8, op>(false); break;                                     \
+  case (n) + 1: arith_modrm<U16, op>(false); break;                                \
+  case (n) + 2: arith_modrm<U8, op>(true); break;                                  \
+  case (n) + 3: arith_modrm<U16, op>(true); break;                                 \
+  case (n) + 4: arith_accumulator<U8, op>(); break;                                \
+  case (n) + 5: arith_accumulator<U16, op>(); break
+// clang-format on
+
+std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
+  start_ip_ = ip;
+  override_ = kNoOverride;
+  rep_ = 0;
+  const std::uint32_t linear = (std::uint32_t{r_.cs} << 4) + start_ip_;
+  U8 window[kFetchWindow];
+  if (start_ip_ <= 0x10000 - kFetchWindow && linear <= kMemorySize - kFetchWindow) {
+    pc_ = &cpu_.memory[linear];
+  } else {
+    // The instruction may wrap at the end of its segment or of memory: decode a copy.
+    for (unsigned i = 0; i < kFetchWindow; ++i) {
+      window[i] = cpu_.byte_at(physical(r_.cs, static_cast<U16>(start_ip_ + i)));
+    }
+    pc_ = window;
+  }
+  start_pc_ = pc_;
+
+  U8 opcode;
+  for (int prefixes = 0;; ++prefixes) {
+    opcode = fetch8();
+    const Lead lead = kLead[opcode];
+    if (lead == Lead::kModrm) {
+      decode_modrm();
+      break;
+    }
+    if (lead == Lead::kPlain) break;
+    if (prefixes == kMaxPrefixes) {
+      return static_cast<U16>(next_ip() - 1);
+    }
+    if (opcode >= 0xF2) {
+      rep_ = opcode;
+    } else if (opcode < 0x40) {
+      override_ = (opcode >> 3) & 3;
+    }  // F0h, F1h: LOCK has no effect on a single-processor bus
+  }
+
+  switch (opcode) {
+    ALU_BLOCK(0x00, alu::Op::kAdd);
+    ALU_BLOCK(0x08, alu::Op::kOr);
+    ALU_BLOCK(0x10, alu::Op::kAdc);
+    ALU_BLOCK(0x18, alu::Op::kSbb);
+    ALU_BLOCK(0x20, alu::Op::kAnd);
+    ALU_BLOCK(0x28, alu::Op::kSub);
+    ALU_BLOCK(0x30, alu::Op::kXor);
+    ALU_BLOCK(0x38, alu::Op::kCmp);
+    case 0x06: case 0x0E: case 0x16: case 0x1E:  // PUSH sreg
+      push(cpu_, sreg(r_, opcode >> 3));
+      break;
+    case 0x07: case 0x0F: case 0x17: case 0x1F:  // POP sreg, POP CS included
+      load_segment(opcode >> 3, pop(cpu_));
+      break;
+    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0xF0: case 0xF1: case 0xF2: case 0xF3:
+      break;  // prefixes were taken above
+    case 0x27: with_flags_in_registers([&] { decimal_adjust(r_, false); }); break;
+    case 0x2F: with_flags_in_registers([&] { decimal_adjust(r_, true); }); break;
+    case 0x37: with_flags_in_registers([&] { ascii_adjust(r_, false); }); break;
+    case 0x3F: with_flags_in_registers([&] { ascii_adjust(r_, true); }); break;
+    CASE8(0x40): reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), flags_); break;
+    CASE8(0x48): reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), flags_); break;
+    CASE8(0x50): {
+      // PUSH SP stores SP as it is after the decrement.
+      r_.sp = static_cast<U16>(r_.sp - 2);
+      cpu_.write16(r_.ss, r_.sp, reg16(r_, opcode & 7));
+      break;
+    }
+    CASE8(0x58): {
+      const U16 value = pop(cpu_);
+      reg16(r_, opcode & 7) = value;
+      break;
+    }
+    CASE8(0x60): CASE8(0x68): CASE8(0x70): CASE8(0x78): {
+      const auto displacement = static_cast<std::int8_t>(fetch8());
+      if (condition(opcode & 0x0F)) return jump_relative(displacement);
+      break;
+    }
+    case 0x80: case 0x82: group1<U8>(false); break;
+    case 0x81: group1<U16>(false); break;
+    case 0x83: group1<U16>(true); break;
+    case 0x84: alu::logic_result<U8>(rm<U8>() & alu_register<U8>(), flags_); break;
+    case 0x85: alu::logic_result<U16>(rm<U16>() & alu_register<U16>(), flags_); break;
+    case 0x86: {
+      const U8 value = rm<U8>();
+      set_rm<U8>(alu_register<U8>());
+      alu_register<U8>() = value;
+      break;
+    }
+    case 0x87: {
+      const U16 value = rm<U16>();
+      set_rm<U16>(alu_register<U16>());
+      alu_register<U16>() = value;
+      break;
+    }
+    case 0x88: set_rm<U8>(alu_register<U8>()); break;
+    case 0x89: set_rm<U16>(alu_register<U16>()); break;
+    case 0x8A: alu_register<U8>() = rm<U8>(); break;
+    case 0x8B: alu_register<U16>() = rm<U16>(); break;
+    case 0x8C: set_rm<U16>(sreg(r_, m_.reg)); break;
+    case 0x8D: alu_register<U16>() = m_.offset; break;
+    case 0x8E: load_segment(m_.reg, rm<U16>()); break;
+    case 0x8F: {
+      const U16 value = pop(cpu_);
+      set_rm<U16>(value);
+      break;
+    }
+    case 0x90: break;
+    case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97:
+      std::swap(r_.ax, reg16(r_, opcode & 7));
+      break;
+    case 0x98: r_.ax = static_cast<U16>(static_cast<std::int8_t>(r_.ax)); break;
+    case 0x99: r_.dx = (r_.ax & 0x8000) ? 0xFFFF : 0; break;
+    case 0x9A: {
+      const U16 offset = fetch16();
+      return far_call(fetch16(), offset);
+    }
+    case 0x9B: break;  // WAIT: the coprocessor model finishes each instruction at once
+    case 0x9C: push(cpu_, flags_); break;
+    case 0x9D: flags_ = normalised_flags(pop(cpu_)); return next_ip() | kFlagsLoaded;
+    case 0x9E: flags_ = normalised_flags(static_cast<U16>((flags_ & 0xFF00) | (r_.ax >> 8))); break;
+    case 0x9F: reg8(r_, 4) = static_cast<U8>(flags_); break;
+    case 0xA0: reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), fetch16()); break;
+    case 0xA1: r_.ax = load<U16>(cpu_, data_segment(kDs), fetch16()); break;
+    case 0xA2: store<U8>(cpu_, data_segment(kDs), fetch16(), reg8(r_, 0)); break;
+    case 0xA3: store<U16>(cpu_, data_segment(kDs), fetch16(), r_.ax); break;
+    case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE: {
+      const std::uint64_t extra = string_instruction<U8>(opcode, rep_allowance);
+      return r_.ip | extra << 32;
+    }
+    case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF: {
+      const std::uint64_t extra = string_instruction<U16>(opcode, rep_allowance);
+      return r_.ip | extra << 32;
+    }
+    case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), flags_); break;
+    case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), flags_); break;
+    CASE8(0xB0): reg8(r_, opcode & 7) = fetch8(); break;
+    CASE8(0xB8): reg16(r_, opcode & 7) = fetch16(); break;
+    case 0xC0: case 0xC2: {
+      const U16 release = fetch16();
+      const U16 target = pop(cpu_);
+      r_.sp = static_cast<U16>(r_.sp + release);
+      return target;
+    }
+    case 0xC1: case 0xC3: return pop(cpu_);
+    case 0xC4: case 0xC5: {
+      alu_register<U16>() = load<U16>(cpu_, m_.segment, m_.offset);
+      load_segment(opcode == 0xC4 ? kEs : kDs,
+                   load<U16>(cpu_, m_.segment, static_cast<U16>(m_.offset + 2)));
+      break;
+    }
+    case 0xC6: set_rm<U8>(fetch8()); break;
+    case 0xC7: set_rm<U16>(fetch16()); break;
+    case 0xC8: case 0xCA: {
+      const U16 release = fetch16();
+      const U16 target = pop(cpu_);
+      r_.cs = pop(cpu_);
+      r_.sp = static_cast<U16>(r_.sp + release);
+      return target;
+    }
+    case 0xC9: case 0xCB: {
+      const U16 target = pop(cpu_);
+      r_.cs = pop(cpu_);
+      return target;
+    }
+    case 0xCC:
+      commit_ip();
+      with_flags_in_registers([&] { cpu_.interrupt(3); });
+      return r_.ip;
+    case 0xCD: {
+      const U8 type = fetch8();
+      commit_ip();
+      with_flags_in_registers([&] { cpu_.interrupt(type); });
+      return r_.ip;
+    }
+    case 0xCE:
+      commit_ip();
+      if (flag_set(flag::kOverflow)) with_flags_in_registers([&] { cpu_.interrupt(4); });
+      return r_.ip;
+    case 0xCF: {
+      const U16 target = pop(cpu_);
+      r_.cs = pop(cpu_);
+      flags_ = normalised_flags(pop(cpu_));
+      return target | kFlagsLoaded;
+    }
+    case 0xD0: shift_group<U8>(false); break;
+    case 0xD1: shift_group<U16>(false); break;
+    case 0xD2: shift_group<U8>(true); break;
+    case 0xD3: shift_group<U16>(true); break;
+    case 0xD4: {
+      const U8 base = fetch8();
+      commit_ip();
+      with_flags_in_registers([&] { adjust_after_multiply(cpu_, base); });
+      return r_.ip;
+    }
+    case 0xD5: {
+      const U8 base = fetch8();
+      with_flags_in_registers([&] { adjust_before_divide(r_, base); });
+      break;
+    }
+    case 0xD6: reg8(r_, 0) = flag_set(flag::kCarry) ? 0xFF : 0x00; break;
+    case 0xD7:
+      reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), static_cast<U16>(r_.bx + reg8(r_, 0)));
+      break;
+    CASE8(0xD8):
+      if (!escape(cpu_, opcode, m_)) return start_ip_ | kUnsupported;
+      break;
+    case 0xE0: case 0xE1: case 0xE2: {
+      const auto displacement = static_cast<std::int8_t>(fetch8());
+      --r_.cx;
+      bool taken = r_.cx != 0;
+      if (opcode == 0xE0) taken = taken && !flag_set(flag::kZero);
+      if (opcode == 0xE1) taken = taken && flag_set(flag::kZero);
+      if (taken) return jump_relative(displacement);
+      break;
+    }
+    case 0xE3: {
+      const auto displacement = static_cast<std::int8_t>(fetch8());
+      if (r_.cx == 0) return jump_relative(displacement);
+      break;
+    }
+    case 0xE4: reg8(r_, 0) = cpu_.port_in(fetch8()); break;
+    case 0xE5: {
+      const U8 port = fetch8();
+      r_.ax = static_cast<U16>(cpu_.port_in(port) | cpu_.port_in(static_cast<U8>(port + 1)) << 8);
+      break;
+    }
+    case 0xE6: cpu_.port_out(fetch8(), reg8(r_, 0)); break;
+    case 0xE7: {
+      const U8 port = fetch8();
+      cpu_.port_out(port, reg8(r_, 0));
+      cpu_.port_out(static_cast<U8>(port + 1), reg8(r_, 4));
+      break;
+    }
+    case 0xE8: {
+      const U16 displacement = fetch16();
+      push(cpu_, next_ip());
+      return jump_relative(static_cast<std::int16_t>(displacement));
+    }
+    case 0xE9: return jump_relative(static_cast<std::int16_t>(fetch16()));
+    case 0xEA: {
+      const U16 offset = fetch16();
+      r_.cs = fetch16();
+      return offset;
+    }
+    case 0xEB: return jump_relative(static_cast<std::int8_t>(fetch8()));
+    case 0xEC: reg8(r_, 0) = cpu_.port_in(r_.dx); break;
+    case 0xED:
+      r_.ax = static_cast<U16>(cpu_.port_in(r_.dx) |
+                               cpu_.port_in(static_cast<U16>(r_.dx + 1)) << 8);
+      break;
+    case 0xEE: cpu_.port_out(r_.dx, reg8(r_, 0)); break;
+    case 0xEF:
+      cpu_.port_out(r_.dx, reg8(r_, 0));
+      cpu_.port_out(static_cast<U16>(r_.dx + 1), reg8(r_, 4));
+      break;
+    case 0xF4: return next_ip() | kHalted;
+    case 0xF5: flags_ ^= flag::kCarry; break;
+    case 0xF6: group3<U8>(); return r_.ip;
+    case 0xF7: group3<U16>(); return r_.ip;
+    case 0xF8: flags_ &= static_cast<U16>(~flag::kCarry); break;
+    case 0xF9: flags_ |= flag::kCarry; break;
+    case 0xFA: flags_ &= static_cast<U16>(~flag::kInterrupt); break;
+    case 0xFB: flags_ |= flag::kInterrupt; break;
+    case 0xFC: flags_ &= static_cast<U16>(~flag::kDirection); break;
+    case 0xFD: flags_ |= flag::kDirection; break;
+    case 0xFE: group5<U8>(); return r_.ip;
+    case 0xFF: group5<U16>(); return r_.ip;
+  }
+  return next_ip();
+}
+
+#undef CASE4
+#undef CASE8
+#undef ALU_BLOCK
+
+// --- the processor ---------------------------------------------------------------------
+
+Cpu::Cpu() = default;
+
+void Cpu::interrupt(std::uint8_t type) {
+  const U16 offset = read16(0, static_cast<U16>(type * 4));
+  const U16 segment = read16(0, static_cast<U16>(type * 4 + 2));
+  regs.sp = static_cast<U16>(regs.sp - 2);
+  write16(regs.ss, regs.sp, regs.flags);
+  regs.flags &= static_cast<U16>(~(flag::kInterrupt | flag::kTrap));
+  regs.sp = static_cast<U16>(regs.sp - 2);
+  write16(regs.ss, regs.sp, regs.cs);
+  regs.sp = static_cast<U16>(regs.sp - 2);
+  write16(regs.ss, regs.sp, regs.ip);
+  regs.cs = segment;
+  regs.ip = offset;
+}
+
+void Cpu::add_trap(std::uint32_t address) {
+  address &= kMemorySize - 1;
+  if (!is_trap(address)) {
+    trap_bits_[address / 64] |= std::uint64_t{1} << (address % 64);
+    ++trap_count_;
+  }
+}
+
+void Cpu::remove_trap(std::uint32_t address) {
+  address &= kMemorySize - 1;
+  if (is_trap(address)) {
+    trap_bits_[address / 64] &= ~(std::uint64_t{1} << (address % 64));
+    --trap_count_;
+  }
+}
+
+void Cpu::attach_port(std::uint16_t port, IoDevice* device) {
+  if (device) {
+    ports_[port] = device;
+  } else {
+    ports_.erase(port);
+  }
+}
+
+std::uint8_t Cpu::port_in(std::uint16_t port) {
+  const auto found = ports_.find(port);
+  return found == ports_.end() ? 0xFF : found->second->in8(port);
+}
+
+void Cpu::port_out(std::uint16_t port, std::uint8_t value) {
+  const auto found = ports_.find(port);
+  if (found != ports_.end()) found->second->out8(port, value);
+}
+
+// At an instruction boundary: a segment register load just before holds every
+// interrupt off for one instruction; otherwise the NMI is taken first, then the
+// single-step trap, which then stops at the first instruction of the NMI handler.
+bool Cpu::take_pending_interrupts() {
+  if (events_ & kInhibitEvent) {
+    events_ &= static_cast<std::uint8_t>(~(kInhibitEvent | kStepEvent));
+    return false;
+  }
+  bool taken = false;
+  if (events_ & kNmiEvent) {
+    events_ &= static_cast<std::uint8_t>(~kNmiEvent);
+    interrupt(2);
+    taken = true;
+  }
+  if (events_ & kStepEvent) {
+    events_ &= static_cast<std::uint8_t>(~kStepEvent);
+    interrupt(1);
+    taken = true;
+  }
+  return taken;
+}
+
+std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
+  std::string text = "unsupported coprocessor instruction";
+  char buffer[16];
+  // The instruction's bytes: any prefixes, the ESC opcode and its ModRM byte.
+  for (U16 ip = start_ip;; ++ip) {
+    const U8 byte = byte_at(physical(regs.cs, ip));
+    std::snprintf(buffer, sizeof buffer, " %02X", byte);
+    text += buffer;
+    if (byte >= 0xD8 && byte <= 0xDF) {
+      std::snprintf(buffer, sizeof buffer, " %02X",
+                    byte_at(physical(regs.cs, static_cast<U16>(ip + 1))));
+      text += buffer;
+      break;
+    }
+    if (ip - start_ip > kMaxPrefixes) break;
+  }
+  std::snprintf(buffer, sizeof buffer, " at %04X:%04X", regs.cs, start_ip);
+  return text + buffer;
+}
+
+// The loop keeps IP and the count of instructions left in host registers. TF is looked
+// at only while `tracing`, which is set at the start of a run and after the
+// instructions that load the flags word, so that the common case pays nothing for it.
+template <bool kWithTraps>
+RunResult Cpu::run_loop(std::uint64_t budget) {
+  RunResult result;
+  std::uint64_t remaining = budget;
+  Executor executor(*this);
+  U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
+  bool tracing = (regs.flags & flag::kTrap) != 0;
+  for (;;) {
+    if (remaining == 0) {
+      result.reason = StopReason::kBudgetExhausted;
+      break;
+    }
+    if (events_) [[unlikely]] {
+      regs.ip = ip;
+      executor.store_flags();
+      const bool taken = take_pending_interrupts();
+      executor.load_flags();
+      ip = regs.ip;
+      if (taken) {
+        tracing = (regs.flags & flag::kTrap) != 0;
+        if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+          result.reason = StopReason::kTrapReached;
+          break;
+        }
+        continue;
+      }
+    }
+    // With TF set the instruction runs alone (a repeated string instruction one
+    // element at a time) and interrupt 1 follows it.
+    const bool stepping = tracing && (executor.flags() & flag::kTrap) != 0;
+    const std::uint64_t next = executor.run(ip, stepping ? 1 : remaining);
+    ip = static_cast<U16>(next);
+    if (next & Executor::kSpecial) [[unlikely]] {
+      if (next & Executor::kUnsupported) {
+        regs.ip = ip;
+        result.detail = describe_unsupported(ip);
+        result.reason = StopReason::kUnsupportedInstruction;
+        break;
+      }
+      remaining -= 1 + (next >> 32);
+      if (stepping) events_ |= kStepEvent;
+      tracing = (executor.flags() & flag::kTrap) != 0;
+      if (next & Executor::kHalted) {
+        result.reason = StopReason::kHalted;
+        break;
+      }
+    } else {
+      remaining -= 1 + (next >> 32);
+      if (stepping) [[unlikely]] events_ |= kStepEvent;
+    }
+    // Traps are checked before each instruction but the first of the run.
+    if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+      result.reason = StopReason::kTrapReached;
+      break;
+    }
+  }
+  regs.ip = ip;
+  executor.store_flags();
+  const std::uint64_t executed = budget - remaining;
+  total_executed += executed;
+  result.executed = executed;
+  result.address = physical(regs.cs, regs.ip);
+  return result;
+}
+
+RunResult Cpu::run(std::uint64_t budget) {
+  return trap_count_ == 0 ? run_loop<false>(budget) : run_loop<true>(budget);
+}
+
+RunResult Cpu::step() {
+  RunResult result;
+  if (events_) take_pending_interrupts();
+  const bool stepping = (regs.flags & flag::kTrap) != 0;
+  Executor executor(*this);
+  const std::uint64_t next = executor.run(regs.ip, std::numeric_limits<std::uint64_t>::max());
+  executor.store_flags();
+  regs.ip = static_cast<U16>(next);
+  std::uint64_t executed = 0;
+  if (next & Executor::kUnsupported) {
+    result.detail = describe_unsupported(regs.ip);
+    result.reason = StopReason::kUnsupportedInstruction;
+  } else {
+    executed = 1 + (next >> 32);
+    if (stepping) events_ |= kStepEvent;
+    result.reason = (next & Executor::kHalted) ? StopReason::kHalted : StopReason::kBudgetExhausted;
+  }
+  total_executed += executed;
+  result.executed = executed;
+  result.address = physical(regs.cs, regs.ip);
+  return result;
+}
+
+}  // namespace machine

@@ -1,0 +1,99 @@
+// The 8086 processor core behind Machine: registers, 1 MB of memory, the trap set, the
+// NMI input, the port bus and the interpreter. Internal to the machine library.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "fpu.h"
+#include "machine.h"
+
+namespace machine {
+
+static_assert(std::endian::native == std::endian::little,
+              "byte registers and word memory accesses assume a little-endian host");
+
+class Cpu {
+ public:
+  Cpu();
+
+  // First, so that no other member follows an array whose index the compiler has to
+  // treat as unbounded.
+  alignas(64) std::uint8_t memory[kMemorySize] = {};
+
+  Registers regs;
+  Fpu fpu;
+  std::uint64_t total_executed = 0;
+
+  RunResult run(std::uint64_t budget);
+  RunResult step();
+  void interrupt(std::uint8_t type);
+
+  void raise_nmi() { events_ |= kNmiEvent; }
+  bool nmi_pending() const { return (events_ & kNmiEvent) != 0; }
+
+  void add_trap(std::uint32_t address);
+  void remove_trap(std::uint32_t address);
+  bool is_trap(std::uint32_t address) const {
+    address &= kMemorySize - 1;
+    return (trap_bits_[address / 64] >> (address % 64)) & 1;
+  }
+
+  void attach_port(std::uint16_t port, IoDevice* device);
+
+  // The one path to memory: a 20-bit physical address, masked.
+  std::uint8_t& byte_at(std::uint32_t address) { return memory[address & (kMemorySize - 1)]; }
+  std::uint8_t byte_at(std::uint32_t address) const {
+    return memory[address & (kMemorySize - 1)];
+  }
+  // Words by segment:offset: the second byte is at offset + 1 inside the same segment.
+  std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
+    const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
+    if (offset != 0xFFFF && linear < kMemorySize - 1) {
+      std::uint16_t value;
+      std::memcpy(&value, &memory[linear], 2);
+      return value;
+    }
+    return static_cast<std::uint16_t>(byte_at(physical(segment, offset)) |
+                                      byte_at(physical(segment, offset + 1)) << 8);
+  }
+  void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
+    if (offset != 0xFFFF && linear < kMemorySize - 1) {
+      std::memcpy(&memory[linear], &value, 2);
+      return;
+    }
+    byte_at(physical(segment, offset)) = static_cast<std::uint8_t>(value);
+    byte_at(physical(segment, static_cast<std::uint16_t>(offset + 1))) =
+        static_cast<std::uint8_t>(value >> 8);
+  }
+
+ private:
+  enum Event : std::uint8_t {
+    kNmiEvent = 1,      // the NMI latch
+    kStepEvent = 2,     // an instruction ran with TF set: interrupt 1 is due
+    kInhibitEvent = 4,  // a segment register was loaded: no interrupt at this boundary
+  };
+
+  friend class Executor;
+  template <bool kWithTraps>
+  RunResult run_loop(std::uint64_t budget);
+  bool take_pending_interrupts();
+  std::string describe_unsupported(std::uint16_t start_ip) const;
+
+ public:
+  std::uint8_t port_in(std::uint16_t port);
+  void port_out(std::uint16_t port, std::uint8_t value);
+
+ private:
+  std::uint8_t events_ = 0;
+  std::size_t trap_count_ = 0;
+  std::unordered_map<std::uint16_t, IoDevice*> ports_;
+  std::uint64_t trap_bits_[kMemorySize / 64] = {};
+};
+
+}  // namespace machine

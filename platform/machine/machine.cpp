@@ -1,0 +1,67 @@
+// Machine: the public face of the processor core.
+#include "machine.h"
+
+#include <algorithm>
+
+#include "cpu.h"
+
+namespace machine {
+
+struct Machine::State : Cpu {};
+
+const char* to_string(StopReason reason) {
+  switch (reason) {
+    case StopReason::kTrapReached: return "trap reached";
+    case StopReason::kHalted: return "halted";
+    case StopReason::kBudgetExhausted: return "instruction budget exhausted";
+    case StopReason::kUnsupportedInstruction: return "unsupported instruction";
+  }
+  return "unknown";
+}
+
+Machine::Machine() : state_(std::make_unique<State>()) {}
+Machine::~Machine() = default;
+Machine::Machine(Machine&&) noexcept = default;
+Machine& Machine::operator=(Machine&&) noexcept = default;
+
+Registers& Machine::registers() { return state_->regs; }
+const Registers& Machine::registers() const { return state_->regs; }
+
+std::span<std::uint8_t> Machine::memory() { return {state_->memory, kMemorySize}; }
+std::span<const std::uint8_t> Machine::memory() const { return {state_->memory, kMemorySize}; }
+
+std::uint8_t Machine::read_byte(std::uint32_t address) const { return state_->byte_at(address); }
+void Machine::write_byte(std::uint32_t address, std::uint8_t value) {
+  state_->byte_at(address) = value;
+}
+std::uint16_t Machine::read_word(std::uint16_t segment, std::uint16_t offset) const {
+  return state_->read16(segment, offset);
+}
+void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+  state_->write16(segment, offset, value);
+}
+void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) state_->byte_at(address++) = byte;
+}
+void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
+  for (std::uint8_t& byte : bytes) byte = state_->byte_at(address++);
+}
+
+void Machine::add_trap(std::uint32_t address) { state_->add_trap(address); }
+void Machine::remove_trap(std::uint32_t address) { state_->remove_trap(address); }
+bool Machine::is_trap(std::uint32_t address) const { return state_->is_trap(address); }
+
+void Machine::raise_nmi() { state_->raise_nmi(); }
+bool Machine::nmi_pending() const { return state_->nmi_pending(); }
+void Machine::interrupt(std::uint8_t type) { state_->interrupt(type); }
+
+void Machine::attach_port(std::uint16_t port, IoDevice* device) {
+  state_->attach_port(port, device);
+}
+
+RunResult Machine::run(std::uint64_t budget) { return state_->run(budget); }
+RunResult Machine::step() { return state_->step(); }
+
+std::uint64_t Machine::instructions_executed() const { return state_->total_executed; }
+
+}  // namespace machine

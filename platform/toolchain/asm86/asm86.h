@@ -1,0 +1,35 @@
+// asm86: an assembler for 8086/8087 sources in the Microsoft macro assembler's syntax.
+//
+// assemble() reads one source text and returns the object module it defines, the listing
+// and every diagnostic. The module is meaningful only when ok(); write it with
+// toolchain::write_object (omf/omf.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolchain/omf/object_module.h"
+
+namespace toolchain::asm86 {
+
+struct Diagnostic {
+  std::string file;
+  int line = 0;  // 1-based source line
+  std::string message;
+
+  // "file(line): error: message", the form editors and build tools parse.
+  std::string to_string() const;
+};
+
+struct AssembleResult {
+  ObjectModule module;
+  std::string listing;  // offset, bytes and source per line, then the symbol table
+  std::vector<Diagnostic> errors;
+
+  bool ok() const { return errors.empty(); }
+};
+
+AssembleResult assemble(std::string_view source, const std::string& file_name);
+
+}  // namespace toolchain::asm86

@@ -1,0 +1,479 @@
+// The passes over the source, statements, emission and the object module.
+#include "toolchain/asm86/assembler.h"
+
+#include <algorithm>
+
+namespace toolchain::asm86 {
+
+std::string Diagnostic::to_string() const {
+  return file + "(" + std::to_string(line) + "): error: " + message;
+}
+
+std::uint8_t padding_byte(const Segment& segment) { return segment.is_code ? 0x90 : 0x00; }
+
+AssembleResult assemble(std::string_view source, const std::string& file_name) {
+  Assembler assembler(source, file_name);
+  return assembler.run();
+}
+
+Assembler::Assembler(std::string_view source, std::string file_name)
+    : file_name_(std::move(file_name)) {
+  split_lines(source);
+  long_jump_.assign(lines_.size(), 0);
+  min_size_.assign(lines_.size(), 0);
+  std::string base = file_name_;
+  if (auto slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
+  module_name_ = base;
+}
+
+void Assembler::split_lines(std::string_view source) {
+  // A Ctrl-Z ends the text, as MS-DOS editors leave it.
+  if (auto eof = source.find('\x1a'); eof != std::string_view::npos) source = source.substr(0, eof);
+  std::size_t start = 0;
+  char comment_delimiter = 0;
+  while (start < source.size()) {
+    std::size_t end = source.find('\n', start);
+    if (end == std::string_view::npos) end = source.size();
+    std::string_view text = source.substr(start, end - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    SourceLine line;
+    line.text = std::string(text);
+    if (comment_delimiter) {
+      line.in_comment_block = true;
+      if (text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
+    } else {
+      line.lexed = tokenize(text);
+      const auto& t = line.lexed.tokens;
+      if (!t.empty() && t[0].is("COMMENT")) {
+        // COMMENT d ... d: everything up to the line holding the second delimiter.
+        std::size_t after = static_cast<std::size_t>(t[0].column) + 7;
+        std::size_t d = text.find_first_not_of(" \t", after);
+        line.in_comment_block = true;
+        if (d != std::string_view::npos) {
+          char delimiter = text[d];
+          if (text.find(delimiter, d + 1) == std::string_view::npos) comment_delimiter = delimiter;
+        } else {
+          line.in_comment_block = false;  // reported as a missing delimiter
+        }
+      }
+    }
+    lines_.push_back(std::move(line));
+    start = end + 1;
+  }
+}
+
+void Assembler::error(std::string message) {
+  int line = line_index_ + 1;
+  // One error per line: the first fault usually explains the rest.
+  if (!errors_.empty() && errors_.back().line == line) return;
+  errors_.push_back({file_name_, line, std::move(message)});
+}
+
+Symbol* Assembler::find_symbol(std::string_view upper_name) {
+  auto it = symbols_.find(upper_name);
+  return it == symbols_.end() ? nullptr : &it->second;
+}
+
+Symbol& Assembler::symbol(const Token& name_token) {
+  auto it = symbols_.find(name_token.text);
+  if (it != symbols_.end()) return it->second;
+  Symbol s;
+  s.name = name_token.spelling;
+  return symbols_.emplace(name_token.text, std::move(s)).first->second;
+}
+
+void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable) {
+  if (s.defined_pass == pass_ && !(s.redefinable && redefinable)) {
+    error("symbol " + s.name + " is already defined (line " + std::to_string(s.line) + ")");
+    return;
+  }
+  if (s.kind == SymbolKind::kExternal && kind != SymbolKind::kExternal) {
+    error(s.name + " is declared EXTRN and cannot be defined here");
+    return;
+  }
+  // Forward references see the value from the pass before; a change means another pass.
+  if (s.defined_pass != pass_) {
+    if (s.kind != kind || !(s.first_value == value)) changed_ = true;
+    s.first_value = value;
+  }
+  s.kind = kind;
+  s.value = value;
+  s.defined_pass = pass_;
+  s.line = line_index_ + 1;
+  s.redefinable = redefinable;
+}
+
+bool Assembler::require_segment() {
+  if (current_segment() >= 0) return true;
+  error("no segment is open");
+  return false;
+}
+
+void Assembler::define_label_at(const Token& name, DataType type, int length,
+                                std::uint32_t location) {
+  if (register_named(name.text) || type_keyword(name.text) || !forms_of(name.text).empty()) {
+    error("'" + name.spelling + "' is a reserved word");
+    return;
+  }
+  if (!require_segment()) return;
+  Value v;
+  v.ref = {RefKind::kSegment, current_segment()};
+  v.number = location;
+  v.memory = true;
+  v.type = type;
+  v.length = length;
+  define(symbol(name), SymbolKind::kLabel, v);
+}
+
+void Assembler::define_label(const Token& name, DataType type, int length) {
+  if (!require_segment()) return;
+  define_label_at(name, type, length,
+                  segments_[static_cast<std::size_t>(current_segment())].location);
+}
+
+Value Assembler::here(DataType type) const {
+  Value v;
+  if (current_segment() < 0) {
+    v.undefined = true;
+    return v;
+  }
+  v.ref = {RefKind::kSegment, current_segment()};
+  v.number = segments_[static_cast<std::size_t>(current_segment())].location;
+  v.type = type;
+  return v;
+}
+
+void Assembler::emit(std::span<const std::uint8_t> bytes) {
+  if (!require_segment()) return;
+  Segment& s = segments_[static_cast<std::size_t>(current_segment())];
+  if (s.def.align == Align::kAbsolute && !bytes.empty()) {
+    error("an AT segment holds labels only, not code or data");
+    return;
+  }
+  std::size_t room = kSegmentLimit - std::min(s.location, kSegmentLimit);
+  if (bytes.size() > room) {
+    if (!s.overflowed) error("segment " + s.def.name + " is larger than 64K");
+    s.overflowed = true;
+    bytes = bytes.first(room);
+  }
+  std::size_t end = s.location + bytes.size();
+  if (s.bytes.size() < end) {
+    std::size_t size = std::min<std::size_t>(std::max(end, s.bytes.size() * 2), kSegmentLimit);
+    s.bytes.resize(size, 0);
+    s.initialised.resize(size, 0);
+  }
+  std::copy(bytes.begin(), bytes.end(), s.bytes.begin() + s.location);
+  std::fill(s.initialised.begin() + s.location, s.initialised.begin() + static_cast<std::ptrdiff_t>(end), 1);
+  s.location = static_cast<std::uint32_t>(end);
+  s.length = std::max(s.length, s.location);
+  auto& listed = listing_[static_cast<std::size_t>(line_index_)].bytes;
+  for (std::size_t i = 0; i < bytes.size() && listed.size() < 64; ++i) listed.push_back(bytes[i]);
+}
+
+void Assembler::set_location(std::uint64_t location) {
+  if (!require_segment()) return;
+  Segment& s = segments_[static_cast<std::size_t>(current_segment())];
+  if (location > kSegmentLimit) {
+    if (!s.overflowed) error("segment " + s.def.name + " is larger than 64K");
+    s.overflowed = true;
+    location = kSegmentLimit;
+  }
+  s.location = static_cast<std::uint32_t>(location);
+  s.length = std::max(s.length, s.location);
+}
+
+void Assembler::reserve(std::uint64_t count) {
+  if (!require_segment()) return;
+  set_location(segments_[static_cast<std::size_t>(current_segment())].location + count);
+}
+
+int Assembler::segment_of(const Ref& ref) const {
+  if (ref.kind == RefKind::kSegment) return ref.index;
+  if (ref.kind == RefKind::kExternal) return extern_segments_[static_cast<std::size_t>(ref.index)];
+  return -1;
+}
+
+int Assembler::group_of_ref(const Ref& ref) const {
+  if (ref.kind == RefKind::kGroup) return ref.index;
+  int s = segment_of(ref);
+  return s >= 0 ? segments_[static_cast<std::size_t>(s)].group : -1;
+}
+
+int Assembler::segment_register_for(const Ref& ref, int preferred) const {
+  int seg = segment_of(ref);
+  int group = group_of_ref(ref);
+  if (seg < 0 && group < 0) return -1;
+  auto reaches = [&](int r) {
+    const Ref& a = assume_[static_cast<std::size_t>(r)];
+    return (seg >= 0 && a == Ref{RefKind::kSegment, seg}) ||
+           (group >= 0 && a == Ref{RefKind::kGroup, group});
+  };
+  if (reaches(preferred)) return preferred;
+  for (int r : {kSegDs, kSegSs, kSegEs, kSegCs})
+    if (reaches(r)) return r;
+  return -1;
+}
+
+void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start) {
+  const Value& v = request.value;
+  if (!v.ref || v.undefined || current_segment() < 0) return;
+  Segment& here_segment = segments_[static_cast<std::size_t>(current_segment())];
+  Fixup f;
+  f.offset = item_start + static_cast<std::uint32_t>(request.offset);
+  f.location = request.location;
+  f.self_relative = request.self_relative;
+  switch (v.ref.kind) {
+    case RefKind::kSegment: f.target_kind = TargetKind::kSegment; break;
+    case RefKind::kGroup: f.target_kind = TargetKind::kGroup; break;
+    default: f.target_kind = TargetKind::kExternal; break;
+  }
+  f.target_index = v.ref.index;
+  f.displacement = request.location == FixupLocation::kBase ? 0 : static_cast<std::int32_t>(v.number);
+
+  // The frame: written (`DGROUP:x`), else the group of the target's segment (offsets in
+  // a group are group-relative), else what the segment register used is assumed to.
+  auto frame_of = [&](const Ref& r) {
+    f.frame_kind = r.kind == RefKind::kGroup ? FrameKind::kGroup : FrameKind::kSegment;
+    f.frame_index = r.index;
+  };
+  int group = group_of_ref(v.ref);
+  int seg = segment_of(v.ref);
+  if (v.frame) {
+    frame_of(v.frame);
+  } else if (f.self_relative) {
+    if (here_segment.group >= 0) frame_of({RefKind::kGroup, here_segment.group});
+    else f.frame_kind = FrameKind::kLocation;
+  } else if (v.ref.kind == RefKind::kGroup) {
+    f.frame_kind = FrameKind::kTarget;
+  } else if (v.ref.kind == RefKind::kSegment) {
+    if (group >= 0) frame_of({RefKind::kGroup, group});
+    else f.frame_kind = FrameKind::kTarget;
+  } else if (request.location == FixupLocation::kBase ||
+             request.location == FixupLocation::kPointer || v.type == DataType::kFar) {
+    // A far external is reached through its own segment (or its group, which the
+    // defining module's PUBDEF names).
+    f.frame_kind = FrameKind::kTarget;
+  } else if (group >= 0) {
+    frame_of({RefKind::kGroup, group});
+  } else if (seg >= 0) {
+    frame_of({RefKind::kSegment, seg});
+  } else if (request.segment_register >= 0 &&
+             assume_[static_cast<std::size_t>(request.segment_register)]) {
+    frame_of(assume_[static_cast<std::size_t>(request.segment_register)]);
+  } else {
+    f.frame_kind = FrameKind::kTarget;
+  }
+  here_segment.fixups.push_back(f);
+}
+
+void Assembler::emit_encoding(const Encoding& encoding) {
+  if (!require_segment()) return;
+  std::uint32_t start = segments_[static_cast<std::size_t>(current_segment())].location;
+  emit(encoding.bytes);
+  if (segments_[static_cast<std::size_t>(current_segment())].overflowed) return;
+  for (const FixupRequest& r : encoding.fixups) emit_fixup(r, start);
+}
+
+void Assembler::statement(const std::vector<Token>& tokens) {
+  std::size_t pos = 0;
+  if (tokens[0].kind == TokenKind::kEnd) return;
+  if (current_segment() >= 0) {
+    ListingLine& l = listing_[static_cast<std::size_t>(line_index_)];
+    l.segment = current_segment();
+    l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
+    l.has_offset = true;
+  }
+  // name:
+  if (tokens[0].kind == TokenKind::kIdentifier && tokens[1].is(':') &&
+      !register_named(tokens[0].text)) {
+    define_label(tokens[0], DataType::kNear);
+    pos = 2;
+  }
+  if (tokens[pos].kind == TokenKind::kEnd) return;
+  // ES: as a prefix on its own.
+  if (auto r = register_named(tokens[pos].text);
+      r && r->kind == RegisterKind::kSegment && tokens[pos + 1].is(':')) {
+    emit_byte(static_cast<std::uint8_t>(0x26 + 8 * r->code));
+    pos += 2;
+    if (tokens[pos].kind == TokenKind::kEnd) return;
+  }
+  const Token& first = tokens[pos];
+  if (first.kind != TokenKind::kIdentifier) {
+    error("syntax error at '" + first.spelling + "'");
+    return;
+  }
+  if (pos == 0 && (is_named_directive(tokens[1]) || tokens[1].is('='))) {
+    directive(tokens, 1, &tokens[0]);
+    return;
+  }
+  if (directive(tokens, pos, nullptr)) return;
+  if (int prefix = prefix_byte(first.text); prefix >= 0) {
+    if (!require_segment()) return;
+    emit_byte(static_cast<std::uint8_t>(prefix));
+    ++pos;
+    if (tokens[pos].kind == TokenKind::kEnd) return;
+    if (tokens[pos].kind != TokenKind::kIdentifier) {
+      error("instruction expected after " + first.spelling);
+      return;
+    }
+  }
+  const Token& mnemonic = tokens[pos];
+  static constexpr std::string_view kStringForms[] = {"MOVS", "CMPS", "STOS", "LODS", "SCAS"};
+  bool string_form = std::find(std::begin(kStringForms), std::end(kStringForms), mnemonic.text) !=
+                     std::end(kStringForms);
+  if (forms_of(mnemonic.text).empty() && !string_form) {
+    if (tokens[pos + 1].kind == TokenKind::kIdentifier && is_named_directive(tokens[pos + 1]))
+      error("'" + mnemonic.spelling + "' cannot be named here");
+    else
+      error("unknown instruction or directive '" + mnemonic.spelling + "'");
+    return;
+  }
+  ++pos;
+  std::vector<Value> operands;
+  while (tokens[pos].kind != TokenKind::kEnd) {
+    operands.push_back(evaluate(tokens, pos));
+    if (tokens[pos].is(',')) {
+      ++pos;
+      if (tokens[pos].kind == TokenKind::kEnd) {
+        error("operand expected after ','");
+        return;
+      }
+    }
+  }
+  assemble_instruction(mnemonic.text, std::move(operands));
+}
+
+void Assembler::run_pass() {
+  ++pass_;
+  changed_ = false;
+  for (Segment& s : segments_) {
+    s.location = 0;
+    s.length = 0;
+    s.bytes.clear();
+    s.initialised.clear();
+    s.fixups.clear();
+    s.overflowed = false;
+  }
+  segment_stack_.clear();
+  assume_ = {};
+  procedures_.clear();
+  publics_.clear();
+  start_.reset();
+  ended_ = false;
+  errors_.clear();
+  listing_.assign(lines_.size(), ListingLine{});
+
+  for (std::size_t i = 0; i < lines_.size() && !ended_; ++i) {
+    line_index_ = static_cast<int>(i);
+    const SourceLine& line = lines_[i];
+    if (line.in_comment_block) continue;
+    if (!line.lexed.error.empty()) {
+      error(line.lexed.error);
+      continue;
+    }
+    expression_depth_ = 0;
+    statement(line.lexed.tokens);
+  }
+
+  line_index_ = static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1);
+  if (!ended_) error("END is missing");
+  if (!segment_stack_.empty())
+    error("segment " + segments_[static_cast<std::size_t>(segment_stack_.back())].def.name +
+          " is not closed with ENDS");
+  if (!procedures_.empty()) error("procedure " + procedures_.back().name + " has no ENDP");
+
+  // Publics must be defined here, as a label, variable or constant.
+  for (auto& [name, line] : publics_) {
+    line_index_ = line - 1;
+    Symbol* s = find_symbol(name);
+    if (!s || s->kind == SymbolKind::kUndefined) {
+      error("public symbol " + (s ? s->name : name) + " is not defined");
+    } else if (s->kind == SymbolKind::kExternal) {
+      error(s->name + " is declared EXTRN and cannot be PUBLIC");
+    } else if (s->kind == SymbolKind::kSegment || s->kind == SymbolKind::kGroup ||
+               s->value.is_register() || s->value.has_registers() || s->value.segment_value ||
+               (s->value.ref && s->value.ref.kind != RefKind::kSegment)) {
+      error(s->name + " cannot be made PUBLIC");
+    }
+  }
+
+  for (Segment& s : segments_) {
+    if (s.length != s.previous_length) changed_ = true;
+    s.previous_length = s.length;
+  }
+}
+
+void Assembler::finish_module(AssembleResult& result) {
+  ObjectModule& m = result.module;
+  m.name = module_name_;
+  for (const Segment& s : segments_) {
+    SegmentDef def = s.def;
+    def.length = s.length;
+    m.segments.push_back(def);
+  }
+  for (const Group& g : groups_) m.groups.push_back({g.name, g.segments});
+  for (const std::string& e : externs_) m.externs.push_back({e});
+
+  std::vector<std::string> seen;
+  for (auto& [name, line] : publics_) {
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+    seen.push_back(name);
+    Symbol* s = find_symbol(name);
+    if (!s) continue;
+    PublicDef p;
+    p.name = s->name;
+    p.offset = static_cast<std::uint16_t>(s->value.number & 0xFFFF);
+    if (s->value.ref.kind == RefKind::kSegment) {
+      p.segment = s->value.ref.index;
+      p.group = segments_[static_cast<std::size_t>(p.segment)].group;
+    }
+    m.publics.push_back(p);
+  }
+
+  // One data record per run of initialised bytes, carrying the fixups that lie in it.
+  for (std::size_t si = 0; si < segments_.size(); ++si) {
+    const Segment& s = segments_[si];
+    std::size_t i = 0;
+    while (i < s.bytes.size()) {
+      if (!s.initialised[i]) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < s.bytes.size() && s.initialised[j]) ++j;
+      SegmentData d;
+      d.segment = static_cast<int>(si);
+      d.offset = static_cast<std::uint32_t>(i);
+      d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                     s.bytes.begin() + static_cast<std::ptrdiff_t>(j));
+      for (const Fixup& f : s.fixups)
+        if (f.offset >= i && f.offset < j) d.fixups.push_back(f);
+      m.data.push_back(std::move(d));
+      i = j;
+    }
+  }
+  m.start = start_;
+}
+
+AssembleResult Assembler::run() {
+  bool settled = false;
+  while (pass_ < kMaxPasses) {
+    run_pass();
+    // The first pass only meets the symbols; a later one that changed nothing has
+    // seen every value as it stays.
+    if (pass_ > 1 && !changed_) {
+      settled = true;
+      break;
+    }
+  }
+  if (!settled) error("the layout does not settle: sizes depend on labels that move with them");
+  AssembleResult result;
+  std::stable_sort(errors_.begin(), errors_.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  finish_module(result);
+  result.listing = listing();
+  result.errors = errors_;
+  return result;
+}
+
+}  // namespace toolchain::asm86

@@ -1,0 +1,188 @@
+// The assembler's working state and the interfaces between its stages:
+//
+//   lexer.cpp        source line -> tokens
+//   expression.cpp   tokens -> Value (numbers, symbols, memory operands)
+//   encoder.cpp      mnemonic + operand Values -> bytes and fixups, by the instruction table
+//   directives.cpp   SEGMENT, GROUP, ASSUME, PUBLIC, EXTRN, PROC, DB/DW/DD, ...
+//   assembler.cpp    the passes over the source, statements, the object module
+//   listing.cpp      the listing text
+//
+// The source is read as often as it takes for every symbol to keep its value from one
+// pass to the next (jumps are sized on the way); the last pass's bytes, fixups and
+// errors are the result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolchain/asm86/asm86.h"
+#include "toolchain/asm86/instruction_table.h"
+#include "toolchain/asm86/lexer.h"
+#include "toolchain/asm86/value.h"
+#include "toolchain/omf/object_module.h"
+
+namespace toolchain::asm86 {
+
+inline constexpr int kMaxPasses = 100;
+inline constexpr std::uint32_t kSegmentLimit = 0x10000;
+
+enum class SymbolKind : std::uint8_t {
+  kUndefined,  // referenced, not (yet) defined
+  kLabel,      // a code label, procedure or variable: an offset in a segment
+  kEquate,     // EQU or =: a value of any kind
+  kSegment,
+  kGroup,
+  kExternal,
+};
+
+struct Symbol {
+  std::string name;  // as first written
+  SymbolKind kind = SymbolKind::kUndefined;
+  Value value;       // what a reference to the symbol evaluates to
+  Value first_value;  // its first value in the pass (= may change it later in the pass)
+  int defined_pass = 0;
+  int line = 0;
+  bool redefinable = false;  // defined with =
+};
+
+struct Segment {
+  SegmentDef def;
+  bool attributes_given = false;
+  int group = -1;
+  bool is_code = false;  // class name ends in CODE: padding is NOP
+  std::uint32_t location = 0;
+  std::uint32_t length = 0;   // highest location reached in this pass
+  std::uint32_t previous_length = 0;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> initialised;  // per byte: 1 where bytes[] holds data
+  std::vector<Fixup> fixups;
+  bool overflowed = false;
+};
+
+struct Group {
+  std::string name;
+  std::vector<int> segments;
+};
+
+// A fixup as the encoder asks for it; the assembler picks target and frame.
+struct FixupRequest {
+  int offset = 0;  // from the start of the instruction or data item
+  FixupLocation location = FixupLocation::kOffset;
+  bool self_relative = false;
+  Value value;
+  int segment_register = -1;  // through which a memory operand is reached, if any
+};
+
+struct Encoding {
+  std::vector<std::uint8_t> bytes;
+  std::vector<FixupRequest> fixups;
+};
+
+struct SourceLine {
+  std::string text;
+  LexedLine lexed;
+  bool in_comment_block = false;  // inside COMMENT delimiters
+};
+
+struct ListingLine {
+  int segment = -1;
+  std::uint32_t offset = 0;
+  std::vector<std::uint8_t> bytes;
+  bool has_offset = false;
+};
+
+class Assembler {
+ public:
+  Assembler(std::string_view source, std::string file_name);
+  AssembleResult run();
+
+  // --- expression.cpp ------------------------------------------------------------
+  // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.
+  Value evaluate(const std::vector<Token>& tokens, std::size_t& pos);
+  // As evaluate, but stops quietly at the first token that cannot continue the
+  // expression (a DUP, ...).
+  Value evaluate_part(const std::vector<Token>& tokens, std::size_t& pos);
+  static std::optional<DataType> type_keyword(std::string_view word);
+  static std::optional<Register> register_named(std::string_view word);
+
+  // --- encoder.cpp ---------------------------------------------------------------
+  void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands);
+
+  // --- directives.cpp ------------------------------------------------------------
+  // True when tokens[pos] starts a directive, which it then carries out. `name` is the
+  // token before it for directives that take a name (SEGMENT, PROC, DB, EQU, ...).
+  bool directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name);
+  static bool is_named_directive(const Token& token);
+
+  // --- listing.cpp ---------------------------------------------------------------
+  std::string listing() const;
+
+  // --- shared by the stages ------------------------------------------------------
+  void error(std::string message);
+  Symbol& symbol(const Token& name_token);  // found or created (kUndefined)
+  Symbol* find_symbol(std::string_view upper_name);
+  void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
+  void define_label(const Token& name, DataType type, int length = 1);
+  void define_label_at(const Token& name, DataType type, int length, std::uint32_t location);
+  Value here(DataType type = DataType::kNear) const;  // $ as a value
+
+  int current_segment() const { return segment_stack_.empty() ? -1 : segment_stack_.back(); }
+  bool require_segment();
+  void emit(std::span<const std::uint8_t> bytes);
+  void emit_byte(std::uint8_t byte) { emit(std::span<const std::uint8_t>(&byte, 1)); }
+  void reserve(std::uint64_t count);  // uninitialised bytes
+  void emit_fixup(const FixupRequest& request, std::uint32_t item_start);
+  void emit_encoding(const Encoding& encoding);
+  void set_location(std::uint64_t location);
+  // The segment register assumed to reach `ref`'s segment or group, preferring `preferred`.
+  int segment_register_for(const Ref& ref, int preferred) const;
+  // The segment (or -1) and group (or -1) that a relocatable reference lives in.
+  int segment_of(const Ref& ref) const;
+  int group_of_ref(const Ref& ref) const;
+
+  std::string file_name_;
+  std::vector<SourceLine> lines_;
+  std::map<std::string, Symbol, std::less<>> symbols_;
+  std::vector<Segment> segments_;
+  std::vector<Group> groups_;
+  std::vector<std::string> externs_;  // names, in EXTRN order
+  std::vector<int> extern_segments_;  // the segment each EXTRN was written in, or -1
+
+  // Per pass.
+  int pass_ = 0;
+  bool changed_ = false;  // a symbol or segment length differs from the pass before
+  int line_index_ = 0;    // 0-based index of the statement being assembled
+  std::vector<int> segment_stack_;
+  std::array<Ref, 4> assume_{};
+  struct Procedure {
+    std::string name;
+    bool far = false;
+  };
+  std::vector<Procedure> procedures_;
+  std::vector<std::pair<std::string, int>> publics_;  // upper-case name, line
+  std::optional<StartAddress> start_;
+  bool ended_ = false;
+  std::string module_name_;
+  std::vector<Diagnostic> errors_;
+  int expression_depth_ = 0;
+
+  // Kept from pass to pass, per source line.
+  std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long
+  std::vector<std::uint16_t> min_size_;    // instruction sizes grow only, late in the run
+  std::vector<ListingLine> listing_;
+
+ private:
+  void run_pass();
+  void statement(const std::vector<Token>& tokens);
+  void finish_module(AssembleResult& result);
+  void split_lines(std::string_view source);
+};
+
+std::uint8_t padding_byte(const Segment& segment);
+
+}  // namespace toolchain::asm86

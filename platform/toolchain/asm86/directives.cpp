@@ -1,0 +1,754 @@
+// Directives: segments and groups, symbols and their scope, data, location control.
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolchain/asm86/assembler.h"
+
+namespace toolchain::asm86 {
+
+namespace {
+
+constexpr int kMaxDupDepth = 32;
+
+bool one_of(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (auto w : words)
+    if (w == word) return true;
+  return false;
+}
+
+// Directives that a real source carries for the printed listing or the processor
+// choice; they change nothing in the object.
+bool is_harmless(std::string_view w) {
+  return one_of(w, {"TITLE", "SUBTTL", "PAGE", "%OUT", ".8086", ".8087", ".LIST", ".XLIST",
+                    ".LALL", ".SALL", ".XALL", ".CREF", ".XCREF", ".LFCOND", ".SFCOND",
+                    ".TFCOND"});
+}
+
+bool is_unsupported(std::string_view w) {
+  return one_of(w, {"INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL",
+                    "PURGE", "EXITM", "IF", "IFE", "IF1", "IF2", "IFDEF", "IFNDEF", "IFB",
+                    "IFNB", "IFIDN", "IFDIF", "ELSE", "ELSEIF", "ENDIF", "STRUC", "RECORD",
+                    "COMM", ".MODEL", ".CODE", ".DATA", ".DATA?", ".CONST", ".STACK",
+                    ".FARDATA", "DOSSEG", ".ALPHA", ".SEQ", ".RADIX", ".186", ".286", ".286C",
+                    ".286P", ".386", ".386P", ".287", ".387"});
+}
+
+DataType data_type_of(std::string_view directive) {
+  if (directive == "DB") return DataType::kByte;
+  if (directive == "DW") return DataType::kWord;
+  if (directive == "DD") return DataType::kDword;
+  if (directive == "DQ") return DataType::kQword;
+  return DataType::kTbyte;
+}
+
+// The 80-bit extended format: 64-bit significand with its integer bit, 15-bit exponent.
+void extended_bytes(long double value, std::uint8_t out[10]) {
+  std::memset(out, 0, 10);
+  bool negative = std::signbit(value);
+  long double magnitude = std::fabs(value);
+  std::uint16_t exponent_field = 0;
+  std::uint64_t significand = 0;
+  if (std::isinf(magnitude)) {
+    exponent_field = 0x7FFF;
+    significand = 0x8000000000000000ULL;
+  } else if (magnitude != 0) {
+    int exponent = 0;
+    long double fraction = std::frexp(magnitude, &exponent);  // [0.5, 1)
+    significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+    exponent_field = static_cast<std::uint16_t>(exponent - 1 + 16383);
+  }
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(significand >> (8 * i));
+  out[8] = static_cast<std::uint8_t>(exponent_field & 0xFF);
+  out[9] = static_cast<std::uint8_t>(((exponent_field >> 8) & 0x7F) | (negative ? 0x80 : 0));
+}
+
+}  // namespace
+
+bool Assembler::is_named_directive(const Token& token) {
+  return token.kind == TokenKind::kIdentifier &&
+         one_of(token.text, {"SEGMENT", "ENDS", "GROUP", "PROC", "ENDP", "LABEL", "EQU", "DB",
+                             "DW", "DD", "DQ", "DT", "MACRO", "STRUC", "RECORD"});
+}
+
+class DirectiveRunner {
+ public:
+  DirectiveRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos, const Token* name)
+      : a_(a), t_(t), pos_(pos), name_(name) {}
+
+  bool run() {
+    const Token& d = t_[pos_];
+    std::string_view w = d.text;
+    if (d.is('=')) return equate(true);
+    if (d.kind != TokenKind::kIdentifier) return false;
+    if (is_harmless(w)) return true;
+    if (is_unsupported(w)) {
+      a_.error(d.spelling + " is not supported");
+      return true;
+    }
+    ++pos_;
+    if (w == "SEGMENT") return named() && segment();
+    if (w == "ENDS") return named() && ends();
+    if (w == "GROUP") return named() && group();
+    if (w == "PROC") return named() && proc();
+    if (w == "ENDP") return named() && endp();
+    if (w == "LABEL") return named() && label();
+    if (w == "EQU") return equate(false);
+    if (one_of(w, {"DB", "DW", "DD", "DQ", "DT"})) return data(data_type_of(w));
+    if (w == "ASSUME") return assume();
+    if (w == "PUBLIC") return publics();
+    if (w == "EXTRN" || w == "EXTERN") return externs();
+    if (w == "ORG") return org();
+    if (w == "EVEN") return align(2);
+    if (w == "ALIGN") return align_directive();
+    if (w == "END") return end();
+    if (w == "NAME") return module_name();
+    if (w == "COMMENT") {
+      a_.error("COMMENT needs a delimiter character");
+      return true;
+    }
+    --pos_;
+    return false;
+  }
+
+ private:
+  const Token& peek(std::size_t ahead = 0) const {
+    std::size_t i = pos_ + ahead;
+    return i < t_.size() ? t_[i] : t_.back();
+  }
+  bool at_end() const { return peek().kind == TokenKind::kEnd; }
+  bool done() {
+    if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
+    return true;
+  }
+  bool named() {
+    if (name_) return true;
+    a_.error(t_[pos_ - 1].spelling + " needs a name before it");
+    return false;
+  }
+  Segment& segment_at(int index) { return a_.segments_[static_cast<std::size_t>(index)]; }
+
+  // name SEGMENT [align] [combine] ['class']
+  bool segment() {
+    SegmentDef def;
+    def.name = name_->spelling;
+    bool given = false;
+    while (!at_end()) {
+      const Token& t = peek();
+      ++pos_;
+      given = true;
+      if (t.kind == TokenKind::kString) {
+        def.class_name = t.text;
+      } else if (t.is("BYTE") || t.is("WORD") || t.is("PARA") || t.is("PAGE")) {
+        def.align = t.is("BYTE") ? Align::kByte : t.is("WORD") ? Align::kWord
+                    : t.is("PARA") ? Align::kParagraph : Align::kPage;
+      } else if (t.is("PUBLIC") || t.is("MEMORY")) {
+        def.combine = Combine::kPublic;
+      } else if (t.is("STACK")) {
+        def.combine = Combine::kStack;
+      } else if (t.is("COMMON")) {
+        def.combine = Combine::kCommon;
+      } else if (t.is("PRIVATE")) {
+        def.combine = Combine::kPrivate;
+      } else if (t.is("AT")) {
+        Value v = a_.evaluate(t_, pos_);
+        if (!v.undefined && !v.is_constant()) a_.error("AT needs a constant paragraph number");
+        def.align = Align::kAbsolute;
+        def.absolute_frame = static_cast<std::uint16_t>(v.number & 0xFFFF);
+      } else {
+        a_.error("unknown segment attribute '" + t.spelling + "'");
+        return true;
+      }
+    }
+    Symbol& s = a_.symbol(*name_);
+    int index;
+    if (s.kind == SymbolKind::kSegment) {
+      index = s.value.ref.index;
+      Segment& seg = segment_at(index);
+      if (given && seg.attributes_given &&
+          (seg.def.align != def.align || seg.def.combine != def.combine ||
+           seg.def.class_name != def.class_name || seg.def.absolute_frame != def.absolute_frame)) {
+        a_.error("segment " + seg.def.name + " is opened again with other attributes");
+        return true;
+      }
+      if (given && !seg.attributes_given) {
+        def.name = seg.def.name;
+        seg.def = def;
+        seg.attributes_given = true;
+        seg.is_code = to_upper(def.class_name).ends_with("CODE");
+      }
+    } else if (s.kind == SymbolKind::kUndefined) {
+      index = new_segment(*name_, def, given);
+    } else {
+      a_.error(name_->spelling + " is already defined as something other than a segment");
+      return true;
+    }
+    s.defined_pass = a_.pass_;
+    s.line = a_.line_index_ + 1;
+    a_.segment_stack_.push_back(index);
+    return true;
+  }
+
+  int new_segment(const Token& name, const SegmentDef& def, bool given) {
+    Segment seg;
+    seg.def = def;
+    seg.attributes_given = given;
+    seg.is_code = to_upper(def.class_name).ends_with("CODE");
+    a_.segments_.push_back(std::move(seg));
+    int index = static_cast<int>(a_.segments_.size() - 1);
+    Symbol& s = a_.symbol(name);
+    s.kind = SymbolKind::kSegment;
+    s.value = Value{};
+    s.value.ref = {RefKind::kSegment, index};
+    s.value.segment_value = true;
+    a_.changed_ = true;
+    return index;
+  }
+
+  bool ends() {
+    int top = a_.current_segment();
+    if (top < 0) {
+      a_.error("ENDS without an open segment");
+      return true;
+    }
+    if (to_upper(segment_at(top).def.name) != name_->text) {
+      a_.error(name_->spelling + " ENDS does not match the open segment " + segment_at(top).def.name);
+      return true;
+    }
+    a_.segment_stack_.pop_back();
+    return done();
+  }
+
+  // name GROUP segment, segment, ...
+  bool group() {
+    Symbol& g = a_.symbol(*name_);
+    int index;
+    if (g.kind == SymbolKind::kGroup) {
+      index = g.value.ref.index;
+    } else if (g.kind == SymbolKind::kUndefined) {
+      a_.groups_.push_back({name_->spelling, {}});
+      index = static_cast<int>(a_.groups_.size() - 1);
+      g.kind = SymbolKind::kGroup;
+      g.value = Value{};
+      g.value.ref = {RefKind::kGroup, index};
+      g.value.segment_value = true;
+      a_.changed_ = true;
+    } else {
+      a_.error(name_->spelling + " is already defined as something other than a group");
+      return true;
+    }
+    g.defined_pass = a_.pass_;
+    g.line = a_.line_index_ + 1;
+    while (!at_end()) {
+      const Token& t = peek();
+      if (t.kind != TokenKind::kIdentifier) {
+        a_.error("segment name expected in GROUP");
+        return true;
+      }
+      ++pos_;
+      Symbol& s = a_.symbol(t);
+      int seg;
+      if (s.kind == SymbolKind::kSegment) {
+        seg = s.value.ref.index;
+      } else if (s.kind == SymbolKind::kUndefined) {
+        // A group may name a segment that is opened further down.
+        SegmentDef def;
+        def.name = t.spelling;
+        seg = new_segment(t, def, false);
+      } else {
+        a_.error(t.spelling + " is not a segment");
+        return true;
+      }
+      Segment& segment = segment_at(seg);
+      if (segment.group >= 0 && segment.group != index) {
+        a_.error("segment " + segment.def.name + " is already in group " +
+                 a_.groups_[static_cast<std::size_t>(segment.group)].name);
+        return true;
+      }
+      if (segment.group < 0) {
+        segment.group = index;
+        a_.groups_[static_cast<std::size_t>(index)].segments.push_back(seg);
+        a_.changed_ = true;
+      }
+      if (peek().is(',')) ++pos_;
+      else break;
+    }
+    return done();
+  }
+
+  bool proc() {
+    bool far = false;
+    if (peek().is("FAR")) {
+      far = true;
+      ++pos_;
+    } else if (peek().is("NEAR")) {
+      ++pos_;
+    }
+    a_.define_label(*name_, far ? DataType::kFar : DataType::kNear);
+    a_.procedures_.push_back({name_->text, far});
+    return done();
+  }
+
+  bool endp() {
+    if (a_.procedures_.empty() || a_.procedures_.back().name != name_->text) {
+      a_.error(name_->spelling + " ENDP does not match an open procedure");
+      return true;
+    }
+    a_.procedures_.pop_back();
+    return done();
+  }
+
+  bool label() {
+    auto type = Assembler::type_keyword(peek().text);
+    if (!type) {
+      a_.error("LABEL needs a type: BYTE, WORD, DWORD, QWORD, TBYTE, NEAR or FAR");
+      return true;
+    }
+    ++pos_;
+    a_.define_label(*name_, *type);
+    return done();
+  }
+
+  // name EQU expression; name = expression (may be defined again)
+  bool equate(bool redefinable) {
+    if (!named()) return true;
+    if (redefinable) ++pos_;
+    if (at_end()) {
+      a_.error("EQU needs a value");
+      return true;
+    }
+    Value v = a_.evaluate(t_, pos_);
+    if (!at_end()) {
+      a_.error("unexpected ','");
+      return true;
+    }
+    if (redefinable && (v.is_register() || v.has_registers())) {
+      a_.error("= needs a constant or an address");
+      return true;
+    }
+    Symbol& s = a_.symbol(*name_);
+    if (redefinable && s.kind == SymbolKind::kEquate && !s.redefinable && s.defined_pass == a_.pass_) {
+      a_.error("symbol " + s.name + " is already defined (line " + std::to_string(s.line) + ")");
+      return true;
+    }
+    if (s.kind != SymbolKind::kUndefined && s.kind != SymbolKind::kEquate &&
+        s.kind != SymbolKind::kExternal) {
+      a_.error("symbol " + s.name + " is already defined (line " + std::to_string(s.line) + ")");
+      return true;
+    }
+    // After the first pass every symbol has been seen: a value still unknown refers
+    // to itself, and stays unknown.
+    if (v.undefined && a_.pass_ > 1) a_.error("the value of " + s.name + " cannot be determined");
+    a_.define(s, SymbolKind::kEquate, v, redefinable);
+    return true;
+  }
+
+  // [name] DB|DW|DD|DQ|DT item, item, ...
+  bool data(DataType type) {
+    if (!a_.require_segment()) return true;
+    unit_ = type_size(type);
+    std::uint32_t start = location();
+    first_length_ = 0;
+    seen_item_ = false;
+    if (at_end()) a_.error("data expected");
+    else list(0);
+    if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
+    if (name_) a_.define_label_at(*name_, type, first_length_ > 0 ? first_length_ : 1, start);
+    return true;
+  }
+
+  std::uint32_t location() {
+    return a_.segments_[static_cast<std::size_t>(a_.current_segment())].location;
+  }
+  bool overflowed() {
+    return a_.segments_[static_cast<std::size_t>(a_.current_segment())].overflowed;
+  }
+
+  // item { , item }
+  void list(int depth) {
+    for (;;) {
+      item(depth);
+      if (overflowed()) return;
+      if (!peek().is(',')) return;
+      ++pos_;
+    }
+  }
+
+  bool ends_item(std::size_t ahead) const {
+    const Token& t = peek(ahead);
+    return t.kind == TokenKind::kEnd || t.is(',') || t.is(')');
+  }
+
+  void item(int depth) {
+    bool first_item = depth == 0 && !seen_item_;
+    if (depth == 0) seen_item_ = true;
+    const Token& t = peek();
+    if (t.is("?") && ends_item(1)) {
+      ++pos_;
+      a_.reserve(static_cast<std::uint64_t>(unit_));
+      return;
+    }
+    if (t.kind == TokenKind::kString && ends_item(1) && (unit_ == 1 || t.text.size() > 2 + 2 * (unit_ == 4))) {
+      ++pos_;
+      if (unit_ != 1) {
+        a_.error("a string longer than its unit is allowed only in DB");
+        return;
+      }
+      a_.emit(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t.text.data()),
+                                            t.text.size()));
+      return;
+    }
+    bool negative = false;
+    std::size_t sign = 0;
+    if ((t.is('-') || t.is('+')) && peek(1).kind == TokenKind::kReal) {
+      negative = t.is('-');
+      sign = 1;
+    }
+    if (peek(sign).kind == TokenKind::kReal) {
+      const Token& r = peek(sign);
+      pos_ += sign + 1;
+      real(r.text, negative);
+      return;
+    }
+    Value v = a_.evaluate_part(t_, pos_);
+    if (peek().is("DUP")) {
+      ++pos_;
+      dup(v, depth, first_item);
+      return;
+    }
+    if (!ends_item(0)) {
+      a_.error("unexpected '" + peek().spelling + "'");
+      while (!ends_item(0)) ++pos_;
+    }
+    value(v);
+  }
+
+  // count DUP ( item, ... )
+  void dup(const Value& count, int depth, bool first_item) {
+    if (depth >= kMaxDupDepth) {
+      a_.error("DUP is nested too deeply");
+      skip_rest();
+      return;
+    }
+    if (!peek().is('(')) {
+      a_.error("'(' expected after DUP");
+      skip_rest();
+      return;
+    }
+    ++pos_;
+    std::int64_t n = 0;
+    if (!count.undefined) {
+      if (!count.is_constant() || count.number < 0) a_.error("DUP needs a count that is a constant");
+      else n = count.number;
+    }
+    // LENGTH of a variable: the count of a DUP that stands first in its definition.
+    if (first_item) first_length_ = static_cast<int>(std::min<std::int64_t>(n, 0xFFFF));
+    std::size_t body = pos_;
+    // n DUP (?): reserved space, no data.
+    if (peek().is("?") && peek(1).is(')')) {
+      a_.reserve(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(unit_));
+      pos_ += 2;
+      return;
+    }
+    if (n == 0) {
+      skip_group();
+      return;
+    }
+    for (std::int64_t i = 0; i < n; ++i) {
+      pos_ = body;
+      std::uint32_t before = location();
+      list(depth + 1);
+      // Stop where a repetition adds nothing (an error inside) or the segment is full.
+      if (overflowed() || location() == before) break;
+    }
+    if (!peek().is(')')) {
+      pos_ = body;
+      skip_group();
+      return;
+    }
+    ++pos_;
+  }
+
+  // Moves past the ')' that closes the group pos_ is in.
+  void skip_group() {
+    int depth = 1;
+    while (!at_end()) {
+      if (peek().is('(')) ++depth;
+      if (peek().is(')') && --depth == 0) {
+        ++pos_;
+        return;
+      }
+      ++pos_;
+    }
+    a_.error("')' expected");
+  }
+  void skip_rest() {
+    while (!at_end()) ++pos_;
+  }
+
+  void value(const Value& v) {
+    std::uint8_t bytes[10] = {};
+    auto put = [&](std::int64_t n, int count) {
+      for (int i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF);
+    };
+    auto emit = [&] { a_.emit(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(unit_))); };
+    if (v.undefined) {
+      emit();
+      return;
+    }
+    if (v.is_register() || v.has_registers()) {
+      a_.error("a register cannot be a data value");
+      emit();
+      return;
+    }
+    if (v.ref) {
+      FixupRequest r;
+      r.value = v;
+      if (unit_ == 2) r.location = v.segment_value ? FixupLocation::kBase : FixupLocation::kOffset;
+      else if (unit_ == 4 && !v.segment_value) r.location = FixupLocation::kPointer;
+      else {
+        a_.error(unit_ == 1 ? "a byte cannot hold an address" : "this unit cannot hold an address");
+        emit();
+        return;
+      }
+      std::uint32_t start = location();
+      emit();
+      if (!overflowed()) a_.emit_fixup(r, start);
+      return;
+    }
+    if (v.segment_value) {
+      a_.error("a segment value needs DW");
+      emit();
+      return;
+    }
+    std::int64_t n = v.number;
+    bool fits = unit_ == 1 ? (n >= -256 && n <= 255)
+                : unit_ == 2 ? (n >= -32768 && n <= 65535)
+                : unit_ == 4 ? (n >= -2147483648LL && n <= 4294967295LL)
+                : true;
+    if (!fits) a_.error("value " + std::to_string(n) + " does not fit in " + std::to_string(unit_) + " byte" + (unit_ == 1 ? "" : "s"));
+    if (unit_ == 10) packed_decimal(n, bytes);
+    else put(n, unit_);
+    emit();
+  }
+
+  // DT with an integer: 18 packed decimal digits and a sign byte.
+  void packed_decimal(std::int64_t n, std::uint8_t out[10]) {
+    bool negative = n < 0;
+    std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    for (int i = 0; i < 9; ++i) {
+      int low = static_cast<int>(m % 10);
+      m /= 10;
+      int high = static_cast<int>(m % 10);
+      m /= 10;
+      out[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (m != 0) a_.error("value has more than 18 decimal digits");
+    out[9] = negative ? 0x80 : 0x00;
+  }
+
+  void real(const std::string& text, bool negative) {
+    std::uint8_t bytes[10] = {};
+    if (unit_ < 4) {
+      a_.error("a real number needs DD, DQ or DT");
+      a_.emit(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(unit_)));
+      return;
+    }
+    long double value = std::strtold(text.c_str(), nullptr);
+    if (negative) value = -value;
+    if (unit_ == 4) {
+      float f = static_cast<float>(value);
+      if (std::isinf(f)) a_.error("real number is too large for DD");
+      std::memcpy(bytes, &f, 4);
+    } else if (unit_ == 8) {
+      double d = static_cast<double>(value);
+      if (std::isinf(d)) a_.error("real number is too large for DQ");
+      std::memcpy(bytes, &d, 8);
+    } else {
+      extended_bytes(value, bytes);
+    }
+    a_.emit(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(unit_)));
+  }
+
+  // ASSUME reg:name [, reg:name ...] | NOTHING
+  bool assume() {
+    while (!at_end()) {
+      if (peek().is("NOTHING")) {
+        ++pos_;
+        a_.assume_ = {};
+      } else {
+        auto reg = Assembler::register_named(peek().text);
+        if (!reg || reg->kind != RegisterKind::kSegment || !peek(1).is(':')) {
+          a_.error("ASSUME expects segment-register:name");
+          return true;
+        }
+        pos_ += 2;
+        Ref& slot = a_.assume_[static_cast<std::size_t>(reg->code)];
+        if (peek().is("NOTHING")) {
+          ++pos_;
+          slot = {};
+        } else {
+          Value v = a_.evaluate(t_, pos_);
+          if (v.undefined) {
+            slot = {};
+          } else if (v.segment_value && v.number == 0 &&
+                     (v.ref.kind == RefKind::kSegment || v.ref.kind == RefKind::kGroup)) {
+            slot = v.ref;
+          } else if (v.segment_value && v.ref.kind == RefKind::kExternal) {
+            slot = {};
+          } else {
+            a_.error("ASSUME needs a segment or group name");
+            return true;
+          }
+        }
+      }
+      if (peek().is(',')) ++pos_;
+      else break;
+    }
+    return done();
+  }
+
+  bool publics() {
+    while (!at_end()) {
+      const Token& t = peek();
+      if (t.kind != TokenKind::kIdentifier) {
+        a_.error("symbol name expected in PUBLIC");
+        return true;
+      }
+      a_.symbol(t);
+      a_.publics_.emplace_back(t.text, a_.line_index_ + 1);
+      ++pos_;
+      if (peek().is(',')) ++pos_;
+      else break;
+    }
+    return done();
+  }
+
+  // EXTRN name:type [, name:type ...]
+  bool externs() {
+    while (!at_end()) {
+      const Token& n = peek();
+      if (n.kind != TokenKind::kIdentifier || !peek(1).is(':')) {
+        a_.error("EXTRN expects name:type");
+        return true;
+      }
+      const Token& type_token = peek(2);
+      pos_ += 3;
+      std::optional<DataType> type = Assembler::type_keyword(type_token.text);
+      bool absolute = type_token.is("ABS");
+      if (!type && !absolute) {
+        a_.error("unknown EXTRN type '" + type_token.spelling + "'");
+        return true;
+      }
+      Symbol& s = a_.symbol(n);
+      if (s.kind != SymbolKind::kUndefined && s.kind != SymbolKind::kExternal) {
+        a_.error(s.name + " is defined in this module and cannot be EXTRN");
+        return true;
+      }
+      Value v;
+      if (s.kind == SymbolKind::kExternal) {
+        v.ref = s.value.ref;
+      } else {
+        // An EXTRN written inside a segment names the segment its symbol lives in; a
+        // data symbol declared in a code segment is taken to live elsewhere, reached
+        // through the segment register that addresses it.
+        int segment = a_.current_segment();
+        bool data = type && type_size(*type) > 0;
+        if (segment >= 0 && data && segment_at(segment).is_code) segment = -1;
+        a_.externs_.push_back(s.name);
+        a_.extern_segments_.push_back(segment);
+        v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
+      }
+      v.memory = !absolute;
+      v.type = absolute ? DataType::kNone : *type;
+      if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
+        if (!(s.value == v)) a_.error(s.name + " is declared EXTRN again with another type");
+      } else {
+        a_.define(s, SymbolKind::kExternal, v);
+      }
+      if (peek().is(',')) ++pos_;
+      else break;
+    }
+    return done();
+  }
+
+  bool org() {
+    if (!a_.require_segment()) return true;
+    Value v = a_.evaluate(t_, pos_);
+    if (v.undefined) return done();
+    bool here = v.ref == Ref{RefKind::kSegment, a_.current_segment()} && !v.segment_value;
+    if ((!v.is_constant() && !here) || v.has_registers() || v.number < 0) {
+      a_.error("ORG needs a constant or an address in this segment");
+      return true;
+    }
+    a_.set_location(static_cast<std::uint64_t>(v.number));
+    return done();
+  }
+
+  bool align(std::uint32_t boundary) {
+    if (!a_.require_segment()) return true;
+    Segment& s = a_.segments_[static_cast<std::size_t>(a_.current_segment())];
+    while (s.location % boundary != 0 && !s.overflowed) a_.emit_byte(padding_byte(s));
+    return done();
+  }
+
+  bool align_directive() {
+    Value v = a_.evaluate(t_, pos_);
+    if (v.undefined) return done();
+    if (!v.is_constant() || v.number <= 0 || v.number > 256 || (v.number & (v.number - 1)) != 0) {
+      a_.error("ALIGN needs a power of two up to 256");
+      return true;
+    }
+    return align(static_cast<std::uint32_t>(v.number));
+  }
+
+  bool end() {
+    a_.ended_ = true;
+    if (at_end()) return true;
+    Value v = a_.evaluate(t_, pos_);
+    if (v.undefined) return done();
+    if (!v.ref || v.segment_value || v.has_registers() || v.ref.kind == RefKind::kGroup) {
+      a_.error("END needs a label as the start address");
+      return true;
+    }
+    StartAddress start;
+    start.displacement = static_cast<std::uint16_t>(v.number & 0xFFFF);
+    start.target_index = v.ref.index;
+    start.target_kind = v.ref.kind == RefKind::kSegment ? TargetKind::kSegment : TargetKind::kExternal;
+    int group = a_.group_of_ref(v.ref);
+    if (group >= 0) {
+      start.frame_kind = FrameKind::kGroup;
+      start.frame_index = group;
+    } else {
+      start.frame_kind = FrameKind::kTarget;
+    }
+    a_.start_ = start;
+    return done();
+  }
+
+  bool module_name() {
+    if (peek().kind != TokenKind::kIdentifier) {
+      a_.error("NAME needs a module name");
+      return true;
+    }
+    a_.module_name_ = peek().spelling;
+    ++pos_;
+    return done();
+  }
+
+  Assembler& a_;
+  const std::vector<Token>& t_;
+  std::size_t pos_;
+  const Token* name_;
+  int unit_ = 1;
+  int first_length_ = 0;
+  bool seen_item_ = false;
+};
+
+bool Assembler::directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name) {
+  DirectiveRunner runner(*this, tokens, pos, name);
+  return runner.run();
+}
+
+}  // namespace toolchain::asm86

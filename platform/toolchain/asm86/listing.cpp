@@ -1,0 +1,116 @@
+// The listing: offset, bytes and source text per line, then segments, groups and symbols.
+#include <algorithm>
+#include <cstdio>
+
+#include "toolchain/asm86/assembler.h"
+
+namespace toolchain::asm86 {
+
+namespace {
+
+constexpr std::size_t kBytesPerRow = 6;
+
+std::string hex(std::uint32_t value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+  return buffer;
+}
+
+std::string pad(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string_view type_name(DataType type) {
+  switch (type) {
+    case DataType::kByte: return "BYTE";
+    case DataType::kWord: return "WORD";
+    case DataType::kDword: return "DWORD";
+    case DataType::kQword: return "QWORD";
+    case DataType::kTbyte: return "TBYTE";
+    case DataType::kNear: return "NEAR";
+    case DataType::kFar: return "FAR";
+    default: return "";
+  }
+}
+
+std::string_view align_name(Align a) {
+  switch (a) {
+    case Align::kAbsolute: return "AT";
+    case Align::kByte: return "BYTE";
+    case Align::kWord: return "WORD";
+    case Align::kParagraph: return "PARA";
+    case Align::kPage: return "PAGE";
+    default: return "";
+  }
+}
+
+std::string_view combine_name(Combine c) {
+  switch (c) {
+    case Combine::kPublic: return "PUBLIC";
+    case Combine::kStack: return "STACK";
+    case Combine::kCommon: return "COMMON";
+    default: return "NONE";
+  }
+}
+
+}  // namespace
+
+std::string Assembler::listing() const {
+  std::string out;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const ListingLine& l = i < listing_.size() ? listing_[i] : ListingLine{};
+    std::size_t shown = 0;
+    do {
+      std::string row = l.has_offset && shown == 0 ? hex(l.offset + static_cast<std::uint32_t>(shown), 4) : "    ";
+      row += "  ";
+      std::string bytes;
+      for (std::size_t b = shown; b < l.bytes.size() && b < shown + kBytesPerRow; ++b)
+        bytes += hex(l.bytes[b], 2) + " ";
+      row += pad(bytes, 3 * kBytesPerRow + 1);
+      if (shown == 0) row += lines_[i].text;
+      out += row;
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      out += '\n';
+      shown += kBytesPerRow;
+    } while (shown < l.bytes.size());
+  }
+
+  out += "\nSegments and groups:\n\n";
+  for (const Segment& s : segments_) {
+    out += pad(s.def.name, 32) + hex(s.length, 4) + "  " + std::string(align_name(s.def.align)) +
+           " " + std::string(combine_name(s.def.combine));
+    if (!s.def.class_name.empty()) out += " '" + s.def.class_name + "'";
+    out += '\n';
+  }
+  for (const Group& g : groups_) {
+    out += pad(g.name, 32) + "GROUP";
+    for (int s : g.segments) out += " " + segments_[static_cast<std::size_t>(s)].def.name;
+    out += '\n';
+  }
+
+  out += "\nSymbols:\n\n";
+  std::vector<const Symbol*> sorted;
+  for (const auto& [key, s] : symbols_)
+    if (s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kEquate || s.kind == SymbolKind::kExternal)
+      sorted.push_back(&s);
+  for (const Symbol* s : sorted) {
+    const Value& v = s->value;
+    std::string line = pad(s->name, 32);
+    if (s->kind == SymbolKind::kExternal) {
+      line += pad(v.memory ? std::string(type_name(v.type)) : "ABS", 8) + "External";
+    } else if (s->kind == SymbolKind::kLabel) {
+      line += pad(std::string(type_name(v.type)), 8) +
+              hex(static_cast<std::uint32_t>(v.number & 0xFFFF), 4) + "  " +
+              segments_[static_cast<std::size_t>(v.ref.index)].def.name;
+    } else if (v.is_constant()) {
+      line += pad("NUMBER", 8) + hex(static_cast<std::uint32_t>(v.number & 0xFFFF), 4);
+    } else {
+      line += "EQU";
+    }
+    out += line + '\n';
+  }
+  return out;
+}
+
+}  // namespace toolchain::asm86

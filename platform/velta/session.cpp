@@ -1,0 +1,438 @@
+// The parent's side of the host protocol: start, call, end.
+//
+// The parent is native code, but it keeps its state where a guest parent would: one
+// block of guest memory, laid out as below (offsets in the block's segment P). Control
+// comes back to it at trap points, each of which holds a HLT that never runs.
+//
+//   0000h  its PSP
+//   0100h  the parent hook (anywhere up to 01FFh: SessionOptions::hook_offset)
+//   0200h  trap: the call entry returns here
+//   0204h  trap: the terminate address, where MS-DOS returns when the host has ended
+//   0210h  FNCLEX; FWAIT; FLDCW [0220h], then trap 0217h: the coprocessor control stub
+//   0220h  the control word for the stub
+//   0300h  its stack, up to 1000h
+//   1000h  the actual arguments of a call, up to the end of the segment
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "dos/dos.h"
+#include "velta/velta.h"
+
+namespace velta {
+namespace {
+
+constexpr std::uint16_t kBlockParagraphs = 0x1000;
+constexpr std::uint16_t kHookLowest = 0x0100;
+constexpr std::uint16_t kHookHighest = 0x01FF;
+constexpr std::uint16_t kCallReturn = 0x0200;
+constexpr std::uint16_t kTerminate = 0x0204;
+constexpr std::uint16_t kControlStub = 0x0210;
+constexpr std::uint16_t kControlDone = 0x0217;
+constexpr std::uint16_t kControlWord = 0x0220;
+constexpr std::uint16_t kStackTop = 0x1000;
+constexpr std::uint16_t kStackBottom = 0x0300;
+constexpr std::uint32_t kArgumentStorage = 0x1000;
+constexpr std::uint32_t kArgumentStorageEnd = 0x10000;
+
+constexpr std::uint8_t kHlt = 0xF4;
+constexpr std::uint16_t kHostSignature = 0x3F71;
+constexpr std::uint16_t kParentFlags = 0xF202;  // interrupts enabled, nothing else
+
+std::string hex(std::uint32_t value, int digits) {
+  std::ostringstream text;
+  text << std::hex << std::uppercase;
+  text.width(digits);
+  text.fill('0');
+  text << value;
+  return text.str() + "h";
+}
+
+std::string where(const machine::Registers& r) {
+  return hex(r.cs, 4) + ":" + hex(r.ip, 4);
+}
+
+machine::FarAddress read_vector(const machine::Machine& m, int number) {
+  const auto offset = static_cast<std::uint16_t>(4 * number);
+  return {m.read_word(0, offset), m.read_word(0, static_cast<std::uint16_t>(offset + 2))};
+}
+
+}  // namespace
+
+const char* to_string(Status status) {
+  switch (status) {
+    case Status::kOk: return "ok";
+    case Status::kNoSuchRoutine: return "no such routine";
+    case Status::kNmi: return "NMI";
+    case Status::kDivideError: return "divide error";
+  }
+  return "unknown status";
+}
+
+struct Session::State {
+  explicit State(SessionOptions session_options) : options(std::move(session_options)) {}
+
+  SessionOptions options;
+  machine::Machine machine;
+  std::unique_ptr<dos::Dos> dos;
+  dos::NativeParent parent;
+  HandOver hand_over;
+  FaultVectors vectors_before;
+  std::string start_output;
+  std::string start_error;
+  // Where console output goes while an operation runs.
+  std::string* output = nullptr;
+  std::string* error_output = nullptr;
+  bool running = false;
+  std::string ended_why = "the host has not been started";
+
+  std::uint16_t segment() const { return parent.psp; }
+  std::uint32_t trap(std::uint16_t offset) const { return machine::physical(segment(), offset); }
+
+  void require_running() const {
+    if (!running) throw Error(ended_why + ": no further operation on this host");
+  }
+
+  [[noreturn]] void fail(std::string message) {
+    running = false;
+    ended_why = message;
+    throw Error(std::move(message));
+  }
+
+  // The parent's own stack and segments, as it reloads them after every protocol step.
+  void own_state(machine::Registers& r) const {
+    r.ss = r.ds = r.es = segment();
+    r.sp = kStackTop;
+    r.flags = kParentFlags;
+  }
+
+  // Bytes at segment:offset, the offset wrapping inside the segment as the 8086 has it.
+  void write_in_segment(std::uint16_t segment, std::uint16_t offset,
+                        std::span<const std::uint8_t> bytes) {
+    const std::uint32_t address = machine::physical(segment, offset);
+    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
+      std::copy(bytes.begin(), bytes.end(), machine.memory().begin() + address);
+      return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      machine.write_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i)),
+                         bytes[i]);
+    }
+  }
+
+  void read_in_segment(std::uint16_t segment, std::uint16_t offset,
+                       std::span<std::uint8_t> bytes) const {
+    const std::uint32_t address = machine::physical(segment, offset);
+    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
+      const auto from = machine.memory().begin() + address;
+      std::copy(from, from + static_cast<std::ptrdiff_t>(bytes.size()), bytes.begin());
+      return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = machine.read_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i)));
+    }
+  }
+
+  void push_word(machine::Registers& r, std::uint16_t value) {
+    r.sp = static_cast<std::uint16_t>(r.sp - 2);
+    machine.write_word(r.ss, r.sp, value);
+  }
+
+  // Runs until something the parent has to look at; the NMI line is raised once
+  // `nmi_after` instructions have run, when that is not 0.
+  dos::RunResult run(std::uint64_t nmi_after) {
+    const std::uint64_t budget = options.instruction_budget;
+    if (nmi_after == 0 || nmi_after >= budget) return dos->run(budget);
+    dos::RunResult first = dos->run(nmi_after);
+    if (first.reason != dos::StopReason::kBudgetExhausted) return first;
+    machine.raise_nmi();
+    dos::RunResult rest = dos->run(budget - first.executed);
+    rest.executed += first.executed;
+    return rest;
+  }
+
+  std::string stop_text(const dos::RunResult& result) const { return dos::describe(result); }
+};
+
+Session::Session(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+Session::~Session() = default;
+
+Session Session::start(const std::filesystem::path& executable, SessionOptions options) {
+  std::ifstream file(executable, std::ios::binary);
+  if (!file) throw Error(executable.string() + ": cannot open the host executable");
+  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>()};
+  if (file.bad()) throw Error(executable.string() + ": cannot read the host executable");
+  return start(image, std::move(options));
+}
+
+Session Session::start(std::span<const std::uint8_t> executable, SessionOptions options) {
+  if (options.hook_offset < kHookLowest || options.hook_offset > kHookHighest) {
+    throw std::invalid_argument("hook offset " + hex(options.hook_offset, 4) +
+                                " lies outside 0100h to 01FFh of the parent's block");
+  }
+  auto state = std::make_unique<State>(std::move(options));
+  State& s = *state;
+  dos::Options dos_options;
+  dos_options.standard_output = [&s](std::string_view bytes) {
+    if (s.output) s.output->append(bytes);
+    if (s.options.standard_output) s.options.standard_output(bytes);
+  };
+  dos_options.standard_error = [&s](std::string_view bytes) {
+    if (s.error_output) s.error_output->append(bytes);
+    if (s.options.standard_error) s.options.standard_error(bytes);
+  };
+  s.dos = std::make_unique<dos::Dos>(s.machine, std::move(dos_options));
+  const std::optional<dos::NativeParent> parent = s.dos->create_native_parent(kBlockParagraphs);
+  if (!parent) throw Error("no guest memory for the parent's block");
+  s.parent = *parent;
+  s.vectors_before = {read_vector(s.machine, 0), read_vector(s.machine, 2)};
+
+  const std::uint16_t hook = s.options.hook_offset;
+  for (const std::uint16_t point : {hook, kCallReturn, kTerminate, kControlDone}) {
+    s.machine.write_byte(s.trap(point), kHlt);
+    s.machine.add_trap(s.trap(point));
+  }
+  const std::uint8_t stub[] = {0xDB, 0xE2, 0x9B, 0xD9, 0x2E, kControlWord & 0xFF, kControlWord >> 8};
+  s.machine.write_bytes(s.trap(kControlStub), stub);
+
+  // The command tail: the hook's far address, offset first, then any text and a CR.
+  dos::ExecRequest request;
+  request.image = executable;
+  request.path = "C:\\" + s.options.program_name;
+  request.tail_text = {static_cast<std::uint8_t>(hook & 0xFF), static_cast<std::uint8_t>(hook >> 8),
+                       static_cast<std::uint8_t>(s.segment() & 0xFF),
+                       static_cast<std::uint8_t>(s.segment() >> 8)};
+  request.tail_text.insert(request.tail_text.end(), s.options.tail_text.begin(),
+                           s.options.tail_text.end());
+  const auto natural_length = static_cast<std::uint8_t>(request.tail_text.size());
+  request.tail_text.push_back('\r');
+  request.tail_length = s.options.tail_length.value_or(natural_length);
+  request.return_point = {kTerminate, s.segment()};
+  request.parent_stack = {kStackTop, s.segment()};
+  const dos::ExecResult started = s.dos->exec(s.parent, request);
+  if (!started) throw Error("cannot start the host: " + started.error);
+
+  s.output = &s.start_output;
+  s.error_output = &s.start_error;
+  const dos::RunResult result = s.run(0);
+  s.output = s.error_output = nullptr;
+  machine::Registers& r = s.machine.registers();
+  if (result.reason == dos::StopReason::kChildExited) {
+    throw Error("the host ended with exit status " + std::to_string(result.exit_status) +
+                " before it reached the parent hook" +
+                (s.start_error.empty() ? std::string() : ": " + s.start_error));
+  }
+  if (result.reason == dos::StopReason::kBudgetExhausted) {
+    throw Error("the host did not reach the parent hook within " +
+                std::to_string(s.options.instruction_budget) + " instructions");
+  }
+  if (result.reason != dos::StopReason::kTrapReached || result.address != s.trap(hook)) {
+    throw Error("the host stopped before it reached the parent hook: " + s.stop_text(result));
+  }
+
+  HandOver& h = s.hand_over;
+  h.registers = r;
+  h.call_entry = {r.ax, r.dx};
+  h.exit_entry = {r.cx, r.dx};
+  h.host_data_segment = r.ds;
+  h.saved_stack_top = r.sp;
+  h.host_psp = r.es;
+  h.signature = s.machine.read_word(r.dx, 0);
+  if (h.signature != kHostSignature) {
+    throw Error("the program jumped to the parent hook, but the segment it handed over (" +
+                hex(r.dx, 4) + ") does not begin with the host signature 3F71h");
+  }
+  s.own_state(r);
+  s.running = true;
+  s.ended_why.clear();
+  return Session(std::move(state));
+}
+
+const HandOver& Session::hand_over() const { return state_->hand_over; }
+const FaultVectors& Session::vectors_before_start() const { return state_->vectors_before; }
+FaultVectors Session::vectors() const {
+  return {read_vector(state_->machine, 0), read_vector(state_->machine, 2)};
+}
+const std::string& Session::start_output() const { return state_->start_output; }
+const std::string& Session::start_error_output() const { return state_->start_error; }
+bool Session::host_running() const { return state_->running; }
+machine::Machine& Session::machine() { return state_->machine; }
+const machine::Machine& Session::machine() const { return state_->machine; }
+
+namespace {
+
+// The stack a call's argument block goes on: the parent's own, or the host's below S.
+machine::FarAddress block_stack(const Session& session, std::uint16_t parent_segment,
+                                CallStack stack) {
+  if (stack == CallStack::kHost) {
+    const HandOver& h = session.hand_over();
+    return {h.saved_stack_top, h.host_data_segment};
+  }
+  return {kStackTop, parent_segment};
+}
+
+}  // namespace
+
+void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t> block,
+                              std::uint16_t result_size, CallResult& into,
+                              const CallOptions& options) {
+  State& s = *state_;
+  s.require_running();
+  constexpr std::size_t kBlockRoom = kStackTop - kStackBottom - 4;
+  if (block.size() > kBlockRoom) {
+    throw std::invalid_argument("argument block of " + std::to_string(block.size()) +
+                                " bytes does not fit the parent's stack");
+  }
+  machine::Registers& r = s.machine.registers();
+  const machine::FarAddress stack = block_stack(*this, s.segment(), options.stack);
+  r.ss = stack.segment;
+  r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
+  s.write_in_segment(r.ss, r.sp, block);
+  // The far call: return address, segment word above offset word.
+  s.push_word(r, s.segment());
+  s.push_word(r, kCallReturn);
+  r.ds = r.es = s.segment();
+  r.bx = static_cast<std::uint16_t>(number);
+  r.cx = static_cast<std::uint16_t>(block.size());
+  r.dx = result_size;
+  r.cs = s.hand_over.call_entry.segment;
+  r.ip = s.hand_over.call_entry.offset;
+  r.flags = kParentFlags;
+
+  into.output.clear();
+  into.error_output.clear();
+  into.result.clear();
+  s.output = &into.output;
+  s.error_output = &into.error_output;
+  const dos::RunResult result = s.run(options.raise_nmi_after);
+  s.output = s.error_output = nullptr;
+  into.instructions = result.executed;
+
+  if (result.reason == dos::StopReason::kTrapReached && result.address == s.trap(kCallReturn)) {
+    into.returned = true;
+    into.status = static_cast<Status>(r.cx);
+    into.registers = r;
+    if (into.status == Status::kOk && result_size != 0) {
+      into.result.resize(result_size);
+      s.read_in_segment(r.ss, r.sp, into.result);
+    }
+    s.own_state(r);
+    return;
+  }
+  if (result.reason == dos::StopReason::kChildExited) {
+    into.returned = false;
+    into.exit_status = result.exit_status;
+    into.registers = r;
+    s.running = false;
+    s.ended_why = "the host ended with exit status " + std::to_string(result.exit_status) +
+                  " inside routine " + std::to_string(number);
+    return;
+  }
+  if (result.reason == dos::StopReason::kBudgetExhausted) {
+    s.fail("routine " + std::to_string(number) + " ran past the instruction budget of " +
+           std::to_string(s.options.instruction_budget) + " instructions at " + where(r) +
+           "; the host was stopped");
+  }
+  s.fail("routine " + std::to_string(number) + " stopped the host: " + s.stop_text(result));
+}
+
+void Session::call(std::int16_t number, std::span<const Argument> arguments,
+                   std::uint16_t result_size, CallResult& into, const CallOptions& options) {
+  State& s = *state_;
+  s.require_running();
+  // Each argument in the storage at an even offset; its far address in the block, the
+  // first argument's highest, as pushing them first to last leaves them.
+  std::array<std::uint8_t, 4 * 64> small_block;
+  std::vector<std::uint8_t> large_block;
+  const std::size_t block_size = 4 * arguments.size();
+  std::span<std::uint8_t> block(small_block.data(), block_size);
+  if (block_size > small_block.size()) {
+    large_block.resize(block_size);
+    block = large_block;
+  }
+  std::uint32_t next = kArgumentStorage;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const Argument& argument = arguments[i];
+    if (argument.size() > kArgumentStorageEnd - next) {
+      throw std::invalid_argument("the arguments do not fit the parent's argument storage");
+    }
+    s.write_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
+    std::uint8_t* slot = &block[4 * (arguments.size() - 1 - i)];
+    slot[0] = static_cast<std::uint8_t>(next & 0xFF);
+    slot[1] = static_cast<std::uint8_t>(next >> 8);
+    slot[2] = static_cast<std::uint8_t>(s.segment() & 0xFF);
+    slot[3] = static_cast<std::uint8_t>(s.segment() >> 8);
+    next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
+  }
+  call_with_block(number, block, result_size, into, options);
+  next = kArgumentStorage;
+  for (const Argument& argument : arguments) {
+    s.read_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
+    next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
+  }
+}
+
+CallResult Session::call(std::int16_t number, std::span<const Argument> arguments,
+                         std::uint16_t result_size, const CallOptions& options) {
+  CallResult result;
+  call(number, arguments, result_size, result, options);
+  return result;
+}
+
+CallResult Session::call(const Definition& definition, std::span<const Argument> arguments,
+                         std::uint16_t character_length) {
+  if (!definition.takes_arguments && !arguments.empty()) {
+    throw std::invalid_argument(definition.name + " is LANG.NO.ARGS and takes no arguments");
+  }
+  return call(static_cast<std::int16_t>(definition.number), arguments,
+              result_area_size(definition.type, character_length));
+}
+
+void Session::set_coprocessor_control(std::uint16_t control_word) {
+  State& s = *state_;
+  s.require_running();
+  machine::Registers& r = s.machine.registers();
+  s.machine.write_word(s.segment(), kControlWord, control_word);
+  s.own_state(r);
+  r.cs = s.segment();
+  r.ip = kControlStub;
+  const dos::RunResult result = s.run(0);
+  if (result.reason != dos::StopReason::kTrapReached || result.address != s.trap(kControlDone)) {
+    s.fail("loading the coprocessor control word stopped the machine: " + s.stop_text(result));
+  }
+  s.own_state(r);
+}
+
+EndResult Session::end(ExitMethod method) {
+  State& s = *state_;
+  s.require_running();
+  EndResult end;
+  machine::Registers& r = s.machine.registers();
+  s.own_state(r);
+  if (method == ExitMethod::kFarCall) {
+    s.push_word(r, s.segment());
+    s.push_word(r, kCallReturn);
+  }
+  r.cs = s.hand_over.exit_entry.segment;
+  r.ip = s.hand_over.exit_entry.offset;
+  s.output = &end.output;
+  s.error_output = &end.error_output;
+  const dos::RunResult result = s.run(0);
+  s.output = s.error_output = nullptr;
+  if (result.reason != dos::StopReason::kChildExited) {
+    s.fail("the host did not end through its exit entry: " + s.stop_text(result) +
+           " at " + where(r));
+  }
+  s.running = false;
+  s.ended_why = "the host has ended";
+  end.exit_status = result.exit_status;
+  end.vectors = vectors();
+  return end;
+}
+
+}  // namespace velta

@@ -1,0 +1,107 @@
+// asm86 as a user runs it: files written, listing, exit status, messages.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "toolchain/omf/omf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Command : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("asm86_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void put(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  int run(const std::string& arguments) {
+    std::string command = "cd '" + dir_.string() + "' && '" ASM86_PATH "' " + arguments +
+                          " > stdout.txt 2> stderr.txt";
+    int status = std::system(command.c_str());
+    out = read("stdout.txt");
+    errors = read("stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+  std::string out, errors;
+};
+
+const char* const kProgram =
+    "CODE SEGMENT PUBLIC 'CODE'\r\n"
+    "ASSUME CS:CODE\r\n"
+    "start: MOV AX, 4C00h\r\n"
+    "       INT 21h\r\n"
+    "CODE ENDS\r\n"
+    "END start\r\n";
+
+TEST_F(Command, WritesTheObjectNextToTheSource) {
+  put("HELLO.ASM", kProgram);
+  ASSERT_EQ(run("HELLO.ASM"), 0) << errors;
+  EXPECT_TRUE(errors.empty());
+  std::string object = read("HELLO.OBJ");
+  ASSERT_FALSE(object.empty());
+  auto module = toolchain::read_object(
+      std::span(reinterpret_cast<const std::uint8_t*>(object.data()), object.size()), "HELLO.OBJ");
+  ASSERT_EQ(module.data.size(), 1u);
+  EXPECT_EQ(module.data[0].bytes, (std::vector<std::uint8_t>{0xB8, 0x00, 0x4C, 0xCD, 0x21}));
+  EXPECT_TRUE(module.start.has_value());
+  EXPECT_FALSE(fs::exists(dir_ / "HELLO.LST"));
+}
+
+TEST_F(Command, OutputNameAndListing) {
+  put("prog.asm", kProgram);
+  ASSERT_EQ(run("-l -o out/p.obj prog.asm"), 1);  // the folder does not exist
+  EXPECT_NE(errors.find("cannot write out/p.obj"), std::string::npos) << errors;
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(run("-l -o out/p.obj prog.asm"), 0) << errors;
+  EXPECT_TRUE(fs::exists(dir_ / "out/p.obj"));
+  std::string listing = read("prog.LST");
+  EXPECT_NE(listing.find("0000  B8 00 4C           start: MOV AX, 4C00h\r\n"), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("0003  CD 21                     INT 21h\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("start                           NEAR    0000  CODE"), std::string::npos)
+      << listing;
+}
+
+TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {
+  put("bad.asm", "CODE SEGMENT\nMOV AX, missing\nMOV BL, AX\nCODE ENDS\nEND\n");
+  put("bad.OBJ", "stale");
+  EXPECT_EQ(run("bad.asm"), 1);
+  EXPECT_EQ(errors,
+            "bad.asm(2): error: undefined symbol missing\n"
+            "bad.asm(3): error: invalid operands for MOV\n"
+            "asm86: 2 errors; no object written\n");
+  EXPECT_EQ(read("bad.OBJ"), "stale");  // left as it was, not half written
+}
+
+TEST_F(Command, UsageAndBadArguments) {
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(out.find("usage: asm86 [-l] [-o OUT.OBJ] SOURCE.ASM"), std::string::npos);
+  EXPECT_EQ(run(""), 2);
+  EXPECT_NE(errors.find("usage:"), std::string::npos);
+  EXPECT_EQ(run("-x a.asm"), 2);
+  EXPECT_EQ(run("a.asm b.asm"), 2);
+  EXPECT_EQ(run("missing.asm"), 1);
+  EXPECT_EQ(errors, "asm86: cannot open missing.asm\n");
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Bad sources: each fault is reported as file(line): error: message, all of them, and
+// no input makes the assembler crash or loop.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+
+namespace {
+
+using asm86_test::in_code_segment;
+using toolchain::asm86::assemble;
+
+TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
+  struct {
+    const char* body;  // inside a code segment; the body starts on line 3
+    int line;
+    const char* message;
+  } const cases[] = {
+      {"MOV AX, nowhere", 3, "undefined symbol nowhere"},
+      {"L: NOP\nL: NOP", 4, "symbol L is already defined (line 3)"},
+      {"MOV AX, BL", 3, "invalid operands for MOV"},
+      {"MOV [BX], 1", 3, "operand size is not known: write BYTE PTR or WORD PTR"},
+      {"INC [SI]", 3, "operand size is not known: write BYTE PTR or WORD PTR"},
+      {"FLD [BX]", 3, "operand size is not known: write BYTE PTR or WORD PTR"},
+      {"PUSH 5", 3, "invalid operands for PUSH"},  // no immediate push on the 8086
+      {"SHL AX, 2", 3, "invalid operands for SHL"},
+      {"MOV CS, AX", 3, "CS cannot be loaded with MOV"},
+      {"POP CS", 3, "CS cannot be loaded with POP"},
+      {"MOV AX, [BX+BP]", 3, "only one base register (BX or BP) is allowed"},
+      {"MOV AX, [SI+DI]", 3, "only one index register (SI or DI) is allowed"},
+      {"MOV AX, [AX]", 3, "only BX, BP, SI and DI can address memory"},
+      {"MOVE AX, BX", 3, "unknown instruction or directive 'MOVE'"},
+      {"MOV AX, 12G", 3, "bad number '12G'"},
+      {"MOV AX, 19B", 3, "bad number '19B'"},
+      {"DB 'abc", 3, "string is not closed"},
+      {"DB 300", 3, "value 300 does not fit in 1 byte"},
+      {"DW 10000h", 3, "value 65536 does not fit in 2 bytes"},
+      {"MOV AX, 1 / 0", 3, "division by zero"},
+      {"MOV AL, 100h", 3, "invalid operands for MOV"},
+      {"EXTRN ext:NEAR\nJMP SHORT ext", 4, "a short jump cannot reach a label in another segment"},
+      {"ADD AX, OFFSET L * 2\nL:", 3, "operator * needs constant operands"},
+      {"EXTRN ext:NEAR\nMOV AX, L - ext\nL:", 4,
+       "the difference of values in different segments is not a constant"},
+      {"INCLUDE other.inc", 3, "INCLUDE is not supported"},
+      {".286", 3, ".286 is not supported"},
+      {"X DB 1\n        EXTRN X:BYTE", 4, "X is defined in this module and cannot be EXTRN"},
+      {"ENDS", 3, "ENDS needs a name before it"},
+      {"OTHER ENDS", 3, "OTHER ENDS does not match the open segment CODE"},
+      {"P PROC\nQ ENDP", 4, "Q ENDP does not match an open procedure"},
+      {"MOV AX, (1 + 2", 3, "')' expected"},
+      {"MOV AX, BX,", 3, "operand expected after ','"},
+      {"MOV AX, BX, CX", 3, "too many operands for MOV"},
+      {"ESC 64, [BX]", 3, "ESC takes an opcode number 0 to 63"},
+      {"MOVS [DI], [SI]", 3, "operand size is not known: write BYTE PTR or WORD PTR"},
+      {"LODS", 3, "LODS needs its memory operands; LODSB and LODSW take none"},
+      {"STOS BYTE PTR DS:[DI]", 3, "the destination of STOS is always ES:[DI]"},
+      {"DD 1.5\nDB 2.5", 4, "a real number needs DD, DQ or DT"},
+      {"MOV AX, 1.5", 3, "a real number is allowed only in DD, DQ and DT"},
+      {"DB 5 DUP 1", 3, "'(' expected after DUP"},
+      {"ORG -1", 3, "ORG needs a constant or an address in this segment"},
+      {"X EQU X + 1", 3, "the value of X cannot be determined"},
+      {"A EQU B\nB EQU A", 3, "the value of A cannot be determined"},
+  };
+  for (const auto& c : cases) {
+    auto r = assemble(in_code_segment(c.body), "bad.asm");
+    ASSERT_FALSE(r.ok()) << c.body;
+    EXPECT_EQ(r.errors.front().to_string(),
+              "bad.asm(" + std::to_string(c.line) + "): error: " + c.message)
+        << c.body;
+  }
+}
+
+TEST(Diagnostics, StructureFaults) {
+  struct {
+    const char* source;
+    const char* error;
+  } const cases[] = {
+      {"NOP\nEND\n", "x.asm(1): error: no segment is open"},
+      {"S SEGMENT\nNOP\nS ENDS\n", "x.asm(3): error: END is missing"},
+      {"S SEGMENT\nNOP\nEND\n", "x.asm(3): error: segment S is not closed with ENDS"},
+      {"S SEGMENT\nP PROC\nS ENDS\nEND\n", "x.asm(4): error: procedure P has no ENDP"},
+      {"PUBLIC nothing\nEND\n", "x.asm(1): error: public symbol nothing is not defined"},
+      {"EXTRN e:FAR\nPUBLIC e\nEND\n", "x.asm(2): error: e is declared EXTRN and cannot be PUBLIC"},
+      {"S SEGMENT WORD\nS ENDS\nS SEGMENT BYTE\nS ENDS\nEND\n",
+       "x.asm(3): error: segment S is opened again with other attributes"},
+      {"G GROUP A\nH GROUP A\nA SEGMENT\nA ENDS\nEND\n",
+       "x.asm(2): error: segment A is already in group G"},
+      {"S SEGMENT\nDB 40000 DUP (1), 40000 DUP (2)\nS ENDS\nEND\n",
+       "x.asm(2): error: segment S is larger than 64K"},
+      {"COMMENT\nEND\n", "x.asm(1): error: COMMENT needs a delimiter character"},
+      // The size of A depends on where B lands, which depends on the size of A.
+      {"S SEGMENT\nA: DB (100 - (B - A)) DUP (0)\nB:\nS ENDS\nEND\n",
+       "x.asm(5): error: the layout does not settle: sizes depend on labels that move with them"},
+  };
+  for (const auto& c : cases) {
+    auto r = assemble(c.source, "x.asm");
+    ASSERT_FALSE(r.ok()) << c.source;
+    EXPECT_EQ(r.errors.front().to_string(), c.error) << c.source;
+  }
+}
+
+TEST(Diagnostics, EveryFaultIsReportedAndNoModuleIsUsable) {
+  auto r = assemble(in_code_segment("MOV AX, a\nMOV BX, b\nNOP\nMOV CX, c"), "many.asm");
+  ASSERT_EQ(r.errors.size(), 3u);
+  EXPECT_EQ(r.errors[0].line, 3);
+  EXPECT_EQ(r.errors[1].line, 4);
+  EXPECT_EQ(r.errors[2].line, 6);
+  EXPECT_FALSE(r.ok());
+}
+
+TEST(Diagnostics, HostileInputEndsWithAnError) {
+  std::string deep = "MOV AX, " + std::string(5000, '(') + "1" + std::string(5000, ')');
+  std::string dup = "DB 65535 DUP (65535 DUP (65535 DUP (1)))";
+  std::string org = "ORG 0FFFFFFFFh\nDB 1";
+  for (const std::string& body : {deep, dup, org}) {
+    auto r = assemble(in_code_segment(body), "h.asm");
+    EXPECT_FALSE(r.ok()) << body.substr(0, 40);
+  }
+}
+
+}  // namespace

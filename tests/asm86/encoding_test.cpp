@@ -1,0 +1,107 @@
+// Encoding choices: the shortest form, and jumps sized over as many passes as needed.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+
+namespace {
+
+using asm86_test::first_error;
+using asm86_test::hex;
+using asm86_test::in_code_segment;
+using asm86_test::segment_bytes;
+using toolchain::asm86::assemble;
+
+std::string bytes_of(const std::string& body) {
+  auto r = assemble(in_code_segment(body), "t.asm");
+  if (!r.ok()) return first_error(r);
+  return hex(segment_bytes(r.module, 0));
+}
+
+TEST(Encoding, PicksTheShortestForm) {
+  struct {
+    const char* source;
+    const char* bytes;
+  } const cases[] = {
+      {"MOV AL, [10h]", "A0 10 00"},           // accumulator with a direct address
+      {"MOV BX, [10h]", "8B 1E 10 00"},
+      {"MOV BX, [BP]", "8B 5E 00"},            // [BP] exists only with a displacement
+      {"MOV BX, [BX+7Fh]", "8B 5F 7F"},        // displacement in one byte
+      {"MOV BX, [BX-80h]", "8B 5F 80"},
+      {"MOV BX, [BX+80h]", "8B 9F 80 00"},
+      {"MOV BX, [BX+0]", "8B 1F"},
+      {"ADD AL, 1", "04 01"},
+      {"ADD BX, 7Fh", "83 C3 7F"},             // sign-extended byte immediate
+      {"ADD BX, 0FF80h", "83 C3 80"},
+      {"ADD BX, 80h", "81 C3 80 00"},
+      {"AND WORD PTR [BX], -1", "83 27 FF"},
+      {"MOV AX, SS:[BP+2]", "8B 46 02"},       // an override equal to the default is left out
+      {"MOV AX, DS:[BX]", "8B 07"},
+      {"MOV AX, ES:[BP]", "26 8B 46 00"},
+      {"XCHG CX, AX", "91"},
+      {"INC CX", "41"},
+      {"MOV CX, 5", "B9 05 00"},
+      {"FLD ST(1)", "9B D9 C1"},               // WAIT before a coprocessor instruction
+      {"FNSTSW [BX]", "DD 3F"},                // ... but not before an FN form
+      {"FSTSW [BX]", "9B DD 3F"},
+      {"FLD DWORD PTR ES:[BX]", "9B 26 D9 07"},
+      {"REP MOVSB", "F3 A4"},
+      {"ES: MOVSB", "26 A4"},
+      {"INT 3", "CC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), c.bytes) << c.source;
+}
+
+TEST(Encoding, ReturnInsideAFarProcedureIsFar) {
+  EXPECT_EQ(bytes_of("F PROC FAR\nRET\nRET 2\nF ENDP\nN PROC NEAR\nRET\nRETF\nN ENDP"),
+            "CB CA 02 00 C3 CB");
+}
+
+TEST(Encoding, JumpDistanceAndKindAsWritten) {
+  // FAR PTR and NEAR PTR on a label ask for the direct far and near forms; WORD PTR and
+  // DWORD PTR for a jump through memory.
+  EXPECT_EQ(bytes_of("L: NOP\nJMP FAR PTR L\nCALL FAR PTR L\nJMP NEAR PTR L\nJMP L\n"
+                     "JMP WORD PTR L\nCALL DWORD PTR L\nJMP FAR PTR [BX]\nCALL NEAR PTR [DI]"),
+            "90 EA 00 00 00 00 9A 00 00 00 00 E9 F2 FF EB F0 2E FF 26 00 00 2E FF 1E 00 00 "
+            "FF 2F FF 15");
+}
+
+TEST(Encoding, JumpsAreShortWhileTheyReach) {
+  // Forward 127 and 128 bytes; backward -128 and -129.
+  EXPECT_EQ(bytes_of("JMP L\nDB 127 DUP (0)\nL:").substr(0, 5), "EB 7F");
+  EXPECT_EQ(bytes_of("JMP L\nDB 128 DUP (0)\nL:").substr(0, 8), "E9 80 00");
+  std::string back = bytes_of("L: DB 126 DUP (0)\nJMP L");
+  EXPECT_EQ(back.substr(back.size() - 5), "EB 80");
+  back = bytes_of("L: DB 127 DUP (0)\nJMP L");
+  EXPECT_EQ(back.substr(back.size() - 8), "E9 7E FF");
+}
+
+TEST(Encoding, AJumpThatGrowsCanPushAnotherOutOfShortRange) {
+  // J1 reaches T in 127 bytes only while J2 stays short; J2 needs the near form, so J1
+  // must grow too, which a single size estimate per pass would miss.
+  auto r = assemble(in_code_segment("J1: JMP T\nDB 125 DUP (0)\nJ2: JMP U\nT: DB 128 DUP (0)\nU: NOP"),
+                    "t.asm");
+  ASSERT_TRUE(r.ok()) << first_error(r);
+  auto image = segment_bytes(r.module, 0);
+  EXPECT_EQ(hex({image.begin(), image.begin() + 3}), "E9 80 00");
+  EXPECT_EQ(hex({image.begin() + 128, image.begin() + 131}), "E9 80 00");
+  EXPECT_EQ(image.size(), 3u + 125u + 3u + 128u + 1u);
+}
+
+TEST(Encoding, ConditionalJumpOutOfRangeIsAnError) {
+  auto r = assemble(in_code_segment("JE L\nDB 130 DUP (0)\nL: NOP"), "t.asm");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.errors.front().to_string(), "t.asm(3): error: jump out of range by 3 bytes");
+  r = assemble(in_code_segment("JMP SHORT L\nDB 128 DUP (0)\nL: NOP"), "t.asm");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.errors.front().message, "jump out of range by 1 byte");
+}
+
+TEST(Encoding, ForwardReferencesSettle) {
+  // A constant and a variable defined after their use (the variable, in the code
+  // segment, is reached through CS), and a size that depends on a label difference.
+  EXPECT_EQ(bytes_of("MOV BX, K\nADD BX, K\nMOV CX, V\nK EQU 5\nV DW 7"),
+            "BB 05 00 83 C3 05 2E 8B 0E 00 00 07 00");
+  EXPECT_EQ(bytes_of("ADD SI, E - S\nS: DB 3 DUP (1)\nE:"), "83 C6 03 01 01 01");
+}
+
+}  // namespace

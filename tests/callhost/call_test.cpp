@@ -1,0 +1,189 @@
+// The call entry: routine numbers, the frame a routine finds, results, the host stack.
+#include "test_host.h"
+
+namespace callhost_test {
+namespace {
+
+using machine::physical;
+
+class NoSuchRoutine : public ::testing::TestWithParam<std::int16_t> {};
+
+void expect_status_2_on_callers_stack(velta::Session& session, std::int16_t number) {
+  const std::vector<std::uint8_t> block = {1, 2, 3, 4, 5, 6, 7, 8};
+  velta::CallResult result;
+  session.call_with_block(number, block, 6, result);
+  ASSERT_TRUE(result.returned);
+  const machine::Registers& r = result.registers;
+  const std::uint16_t host = session.hand_over().host_data_segment;
+  EXPECT_EQ(result.status, velta::Status::kNoSuchRoutine);
+  EXPECT_EQ(r.bx, host);
+  EXPECT_EQ(r.ds, host);
+  EXPECT_EQ(r.dx, 6);
+  // The caller's own stack, the block still on it, as before the far call.
+  EXPECT_NE(r.ss, host);
+  EXPECT_EQ(guest_bytes(session.machine(), r.ss, r.sp, block.size()), block);
+  // The traps are in place all the same.
+  const std::uint16_t code = session.hand_over().call_entry.segment;
+  EXPECT_EQ(session.vectors(),
+            (velta::FaultVectors{.divide_error = {0x00B8, code}, .nmi = {0x00B3, code}}));
+}
+
+TEST_P(NoSuchRoutine, GivesStatus2OnTheCallersStack) {
+  velta::Session session = start_test_host();
+  expect_status_2_on_callers_stack(session, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NoSuchRoutine,
+                         ::testing::Values(0, -1, INT16_MIN, kRoutineCount + 1, INT16_MAX));
+
+TEST(EmptyTable, HasNoRoutineUnderAnyNumber) {
+  velta::Session session = start_empty_host();
+  for (const std::int16_t number : {1, 0, -1, 2, INT16_MIN, INT16_MAX}) {
+    SCOPED_TRACE(number);
+    expect_status_2_on_callers_stack(session, number);
+  }
+}
+
+// What PROBE recorded at its entry (testroutines.asm).
+struct Probe {
+  std::uint16_t sp, ss, ds, flags;
+  std::vector<std::uint8_t> stack;  // from SP up
+};
+
+Probe read_probe(const machine::Machine& m, const machine::Registers& r) {
+  return {m.read_word(r.dx, r.ax), m.read_word(r.dx, static_cast<std::uint16_t>(r.ax + 2)),
+          m.read_word(r.dx, static_cast<std::uint16_t>(r.ax + 4)),
+          m.read_word(r.dx, static_cast<std::uint16_t>(r.ax + 6)),
+          guest_bytes(m, r.dx, static_cast<std::uint16_t>(r.ax + 8), 64)};
+}
+
+struct FrameCase {
+  std::uint16_t cx, dx;
+};
+
+class Frame : public ::testing::TestWithParam<FrameCase> {};
+
+// The frame below S: return address, result pointer (DX != 0), the argument copy, the
+// zeroed result area. PROBE removes no argument bytes, so SP comes back off by them.
+TEST_P(Frame, IsBuiltBelowS) {
+  const auto [cx, dx] = GetParam();
+  velta::Session session = start_test_host();
+  const velta::HandOver& h = session.hand_over();
+  const std::uint16_t s = h.saved_stack_top, host = h.host_data_segment;
+  for (std::uint16_t i = 1; i <= 80; ++i) {
+    session.machine().write_byte(physical(host, static_cast<std::uint16_t>(s - i)), 0xCC);
+  }
+  std::vector<std::uint8_t> block(cx);
+  for (std::uint16_t i = 0; i < cx; ++i) block[i] = static_cast<std::uint8_t>(0x41 + i);
+
+  velta::CallResult result;
+  session.call_with_block(kProbe, block, dx, result);
+  ASSERT_TRUE(result.returned);
+  EXPECT_EQ(result.status, velta::Status::kOk);
+  const Probe probe = read_probe(session.machine(), result.registers);
+  const std::uint16_t pointer = dx != 0 ? 2 : 0;
+  EXPECT_EQ(probe.ss, host);
+  EXPECT_EQ(probe.ds, host);
+  EXPECT_EQ(probe.flags & machine::flag::kDirection, 0);
+  EXPECT_EQ(probe.sp, s - dx - cx - pointer - 4);
+
+  const std::uint8_t* at = probe.stack.data();
+  EXPECT_EQ(at[2] | at[3] << 8, h.call_entry.segment) << "return address into the host";
+  at += 4;
+  if (dx != 0) {
+    EXPECT_EQ(at[0] | at[1] << 8, s - dx) << "result pointer";
+    at += 2;
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>(at, at + cx), block) << "argument copy";
+  EXPECT_EQ(std::vector<std::uint8_t>(at + cx, at + cx + dx), std::vector<std::uint8_t>(dx, 0))
+      << "result area";
+
+  EXPECT_EQ(result.registers.ss, host);
+  EXPECT_EQ(result.registers.sp, s - dx - (cx + pointer)) << "SP off by the bytes not removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Frame,
+                         ::testing::Values(FrameCase{0, 0}, FrameCase{8, 0}, FrameCase{7, 0},
+                                           FrameCase{0, 6}, FrameCase{5, 3}, FrameCase{12, 8}),
+                         [](const auto& info) {
+                           return "cx" + std::to_string(info.param.cx) + "_dx" +
+                                  std::to_string(info.param.dx);
+                         });
+
+TEST(Call, RegisterResultComesBackAtS) {
+  velta::Session session = start_test_host();
+  const velta::HandOver& h = session.hand_over();
+  struct Case {
+    std::int32_t i, j, product;
+  };
+  for (const Case c : {Case{6, 7, 42}, Case{-1, -1, 1}, Case{65536, 65536, 0},
+                       Case{INT32_MIN, -1, INT32_MIN}, Case{-3, 5, -15},
+                       Case{123456789, 1000, static_cast<std::int32_t>(123456789000 & 0xFFFFFFFF)}}) {
+    SCOPED_TRACE(c.i);
+    std::array<std::uint8_t, 4> i = bytes_of(c.i), j = bytes_of(c.j);
+    const velta::Argument arguments[] = {i, j};
+    const velta::CallResult result = session.call(kIprod, arguments);
+    ASSERT_EQ(result.status, velta::Status::kOk);
+    EXPECT_EQ(dx_ax(result.registers), c.product);
+    EXPECT_EQ(result.registers.cx, 0);
+    EXPECT_EQ(result.registers.bx, h.host_data_segment);
+    EXPECT_EQ(result.registers.ss, h.host_data_segment);
+    EXPECT_EQ(result.registers.sp, h.saved_stack_top);
+    EXPECT_EQ(value_of<std::int32_t>(i), c.i) << "arguments unchanged";
+  }
+}
+
+TEST(Call, RealResultComesBackInTheResultArea) {
+  velta::Session session = start_test_host();
+  const velta::HandOver& h = session.hand_over();
+  std::array<std::uint8_t, 4> x = bytes_of(1.0f), y = bytes_of(4.0f);
+  const velta::Argument arguments[] = {x, y};
+  const velta::CallResult result =
+      session.call(kRdiv, arguments, velta::result_area_size(velta::ResultType::kReal));
+  ASSERT_EQ(result.status, velta::Status::kOk);
+  EXPECT_EQ(value_of<float>(result.result), 0.25f);
+  EXPECT_EQ(result.registers.sp, h.saved_stack_top - 4);
+  EXPECT_EQ(result.registers.dx, result.registers.ss) << "DX:AX addresses the area";
+  EXPECT_EQ(result.registers.ax, result.registers.sp);
+}
+
+// Straight from the hook the block can lie on the host's stack right below S: the copy
+// moves it down by DX bytes (onto itself for DX = 0) before the area is zeroed.
+TEST(Call, FromTheHookWithTheBlockOnTheHostStack) {
+  velta::Session session = start_test_host();
+  const velta::CallOptions on_host{.stack = velta::CallStack::kHost};
+  std::array<std::uint8_t, 4> x = bytes_of(3.0f), y = bytes_of(2.0f);
+  const velta::Argument real_arguments[] = {x, y};
+  velta::CallResult result;
+  session.call(kRdiv, real_arguments, 4, result, on_host);
+  ASSERT_EQ(result.status, velta::Status::kOk);
+  EXPECT_EQ(value_of<float>(result.result), 1.5f);
+
+  std::array<std::uint8_t, 4> i = bytes_of<std::int32_t>(-9), j = bytes_of<std::int32_t>(9);
+  const velta::Argument integer_arguments[] = {i, j};
+  session.call(kIprod, integer_arguments, 0, result, on_host);
+  ASSERT_EQ(result.status, velta::Status::kOk);
+  EXPECT_EQ(dx_ax(result.registers), -81);
+
+  const std::vector<std::uint8_t> block = {9, 8, 7, 6, 5, 4, 3, 2};
+  session.call_with_block(kProbe, block, 0, result, on_host);
+  ASSERT_EQ(result.status, velta::Status::kOk);
+  const Probe probe = read_probe(session.machine(), result.registers);
+  EXPECT_EQ(std::vector<std::uint8_t>(probe.stack.begin() + 4, probe.stack.begin() + 12), block);
+}
+
+TEST(Call, OfADefinitionTakesTheResultAreaOfItsType) {
+  velta::Session session = start_test_host();
+  const velta::Definition rdiv{.number = kRdiv, .type = velta::ResultType::kReal,
+                               .takes_arguments = true, .name = "RDIV"};
+  std::array<std::uint8_t, 4> x = bytes_of(1.0f), y = bytes_of(8.0f);
+  const velta::Argument arguments[] = {x, y};
+  EXPECT_EQ(value_of<float>(session.call(rdiv, arguments).result), 0.125f);
+
+  const velta::Definition spin{.number = kSpin, .type = velta::ResultType::kSubroutine,
+                               .takes_arguments = false, .name = "SPIN"};
+  EXPECT_THROW(session.call(spin, arguments), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace callhost_test

@@ -1,0 +1,130 @@
+// run86 as a user runs it: the built binary, its output streams and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "guest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path in single quotes for the shell, built by appending (g++ 12 misreads "'" + path).
+std::string quoted(const fs::path& path) {
+  std::string text(1, '\'');
+  text += path.string();
+  text += '\'';
+  return text;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class Run86 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch = fs::temp_directory_path() /
+              ("run86_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(scratch);
+  }
+  void TearDown() override { fs::remove_all(scratch); }
+
+  // Runs `run86 ARGUMENTS` through the shell; arguments are quoted by the caller.
+  Outcome run86(const std::string& arguments) {
+    const fs::path out = scratch / "out", err = scratch / "err";
+    const std::string command =
+        quoted(RUN86_PATH) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = slurp(out);
+    outcome.err = slurp(err);
+    return outcome;
+  }
+
+  std::string program(const std::string& name) { return quoted(dos::test::programs_dir() / name); }
+
+  fs::path scratch;
+};
+
+TEST_F(Run86, RunsHelloWorld) {
+  const Outcome o = run86(program("HELLO.EXE"));
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Hello, world!\r\n");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Run86, PassesArgumentsAndTheExitStatus) {
+  const Outcome tail = run86(program("TAIL.EXE") + " one 'two words'");
+  EXPECT_EQ(tail.status, 0) << tail.err;
+  EXPECT_EQ(tail.out.substr(0, 28), "TAIL 000E [ one two words]\r\n");
+  EXPECT_NE(tail.out.find("PATH C:\\TAIL.EXE\r\n"), std::string::npos) << tail.out;
+  const Outcome child = run86(program("CHILD.EXE"));
+  EXPECT_EQ(child.status, 0x2A);
+}
+
+TEST_F(Run86, GuestExecLoadsFromTheMappedFolderOnly) {
+  // By default the program's own folder, where CHILD.EXE lies.
+  const Outcome own = run86(program("PARENT.EXE"));
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.out.find("RETURNED 0 002A"), std::string::npos) << own.out;
+  // --dir names another folder, which has no CHILD.EXE.
+  const Outcome other = run86("--dir " + quoted(scratch) + " " + program("PARENT.EXE"));
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.out.find("FAILED 1 0002"), std::string::npos) << other.out;
+  EXPECT_NE(other.err.find("no such file: child.exe"), std::string::npos) << other.err;
+}
+
+TEST_F(Run86, BudgetAndStats) {
+  const Outcome stopped = run86("--max-instructions 5000 " + program("LOOP.EXE"));
+  EXPECT_NE(stopped.status, 0);
+  EXPECT_NE(stopped.err.find("instruction budget used up after 5000 instructions"),
+            std::string::npos)
+      << stopped.err;
+  const Outcome stats = run86("--stats " + program("HELLO.EXE"));
+  EXPECT_EQ(stats.status, 0);
+  EXPECT_NE(stats.err.find(" instructions in "), std::string::npos) << stats.err;
+  EXPECT_NE(stats.err.find("emulated MIPS"), std::string::npos) << stats.err;
+}
+
+TEST_F(Run86, RefusesBadInputWithAMessage) {
+  {
+    std::ofstream bad(scratch / "BAD.EXE", std::ios::binary);
+    bad << "MZ\x10";
+  }
+  const struct {
+    std::string arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {quoted(scratch / "BAD.EXE"), 1, "truncated MZ header"},
+      {quoted(scratch / "MISSING.EXE"), 1, "cannot open"},
+      {"", 2, "no program given"},
+      {"--max-instructions x " + program("HELLO.EXE"), 2, "positive number"},
+      {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},
+      {program("HELLO.EXE") + " " + std::string(130, 'a'), 1, "MS-DOS allows 126"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = run86(c.arguments);
+    EXPECT_EQ(o.status, c.status) << c.arguments;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.arguments << ": " << o.err;
+  }
+  const Outcome help = run86("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: run86"), std::string::npos);
+}
+
+}  // namespace

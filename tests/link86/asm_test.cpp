@@ -1,0 +1,228 @@
+// Programs assembled by asm86 and linked: the routine table of the worked
+// example, and an asm86 object together with a NASM one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "program.h"
+#include "toolchain/asm86/asm86.h"
+
+namespace toolchain {
+namespace {
+
+using namespace toolchain::testing;
+
+LinkInput assembled(const std::string& file_name, const std::string& source) {
+  const asm86::AssembleResult result = asm86::assemble(source, file_name);
+  if (!result.ok()) {
+    ADD_FAILURE() << result.errors.front().to_string();
+    return {};
+  }
+  return as_file(file_name, result.module);
+}
+
+// A public's line in the map: " FFFF:OOOO      NAME".
+std::string map_line(const std::string& map, const std::string& name) {
+  std::istringstream lines(map);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > name.size() &&
+        line.compare(line.size() - name.size(), name.size(), name) == 0 &&
+        line[line.size() - name.size() - 1] == ' ' && line.find(':') == 5) {
+      return line;
+    }
+  }
+  ADD_FAILURE() << name << " is not in the map";
+  return " 0000:0000";
+}
+
+std::uint32_t frame_in_map(const std::string& map, const std::string& name) {
+  return static_cast<std::uint32_t>(std::stoul(map_line(map, name).substr(1, 4), nullptr, 16));
+}
+
+// The linear address of a public, from the map's "frame:offset" column.
+std::uint32_t address_in_map(const std::string& map, const std::string& name) {
+  return frame_in_map(map, name) * 16 +
+         static_cast<std::uint32_t>(std::stoul(map_line(map, name).substr(6, 4), nullptr, 16));
+}
+
+// The table source of three declarations, byte for byte as it is written.
+const char kTableSource[] =
+    "FOR_TBL_TEXT\tSEGMENT  WORD PUBLIC 'CODE'\r\n"
+    "FOR_TBL_TEXT\tENDS\r\n"
+    "_DATA\tSEGMENT  WORD PUBLIC 'DATA'\r\n"
+    "_DATA\tENDS\r\n"
+    "CONST\tSEGMENT  WORD PUBLIC 'CONST'\r\n"
+    "CONST\tENDS\r\n"
+    "_BSS\tSEGMENT  WORD PUBLIC 'BSS'\r\n"
+    "_BSS\tENDS\r\n"
+    "DGROUP\tGROUP\tCONST, _BSS, _DATA\r\n"
+    "ASSUME  CS: FOR_TBL_TEXT, DS: DGROUP, SS: DGROUP\r\n"
+    "PUBLIC  _vltiftbl\r\n"
+    "PUBLIC  _vltifsiz\r\n"
+    "; ALL SUBROUTINES AND FUNCTIONS USED BY VELTA\r\n"
+    "; MUST BE DECLARED HERE\r\n"
+    "\tEXTRN SETUP:FAR\r\n"
+    "\tEXTRN ISUM:FAR\r\n"
+    "\tEXTRN READY:FAR\r\n"
+    "_DATA      SEGMENT\r\n"
+    "; THIS IS THE TABLE OF SUBROUTINES AND FUNCTIONS USED BY VELTA\r\n"
+    "; THE ROUTINE NUMBER REFERS TO THIS TABLE\r\n"
+    "_vltiftbl DD SETUP\t; FUNCTION/SUBROUTINE 1\r\n"
+    "          DD ISUM\t; FUNCTION/SUBROUTINE 2\r\n"
+    "          DD READY\t; FUNCTION/SUBROUTINE 3\r\n"
+    "; THIS VARIABLE DEFINES THE TABLE SIZE, THERE IS\r\n"
+    "; NO NEED TO ALTER THE FOLLOWING EXPRESSION\r\n"
+    "_vltifsiz\tDW\t($ - _vltiftbl) / 4\r\n"
+    "_DATA\tENDS\r\n"
+    "END\r\n";
+
+// A main module that reads the count and calls row 2 through the table, with DS
+// on DGROUP: the offsets it uses are relative to the group, across modules.
+const char kMainSource[] = R"(_TEXT   SEGMENT WORD PUBLIC 'CODE'
+        ASSUME  CS:_TEXT, DS:DGROUP
+        EXTRN   _vltiftbl:DWORD, _vltifsiz:WORD
+START:  MOV     AX, DGROUP
+        MOV     DS, AX
+        MOV     CX, _vltifsiz
+        MOV     BX, 4
+        CALL    DWORD PTR [BX+_vltiftbl]
+        MOV     AX, 4C00H
+        INT     21H
+_TEXT   ENDS
+_DATA   SEGMENT WORD PUBLIC 'DATA'
+_DATA   ENDS
+STACK   SEGMENT PARA STACK 'STACK'
+        DB      256 DUP (?)
+STACK   ENDS
+DGROUP  GROUP   _DATA, STACK
+        END     START
+)";
+
+std::string routine_source(const std::string& name, int result) {
+  return name +
+         "_TEXT SEGMENT BYTE PUBLIC 'CODE'\n"
+         "        ASSUME  CS:" +
+         name +
+         "_TEXT\n"
+         "        PUBLIC  " +
+         name + "\n" + name +
+         "  PROC    FAR\n"
+         "        MOV     AX, " +
+         std::to_string(result) +
+         "\n"
+         "        RET\n" +
+         name + "  ENDP\n" + name +
+         "_TEXT ENDS\n"
+         "        END\n";
+}
+
+TEST(AssembledProgram, WorkedExampleTableHoldsThreeFarAddressesAndTheCount) {
+  LinkOptions options;
+  options.map = true;
+  const LinkResult result =
+      link({assembled("main.asm", kMainSource), assembled("table.asm", kTableSource),
+            assembled("setup.asm", routine_source("SETUP", 1)),
+            assembled("isum.asm", routine_source("ISUM", 2)),
+            assembled("ready.asm", routine_source("READY", 3))},
+           options);
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  const std::uint32_t table = address_in_map(result.map, "_vltiftbl");
+  const std::uint32_t count = address_in_map(result.map, "_vltifsiz");
+  EXPECT_EQ(count, table + 12);
+  EXPECT_EQ(word_at_image(result, count), 3);
+  std::uint32_t row = table;
+  for (const char* routine : {"SETUP", "ISUM", "READY"}) {
+    SCOPED_TRACE(routine);
+    const std::uint32_t address = address_in_map(result.map, routine);
+    const std::uint32_t offset = word_at_image(result, row);
+    const std::uint32_t segment = word_at_image(result, row + 2);
+    EXPECT_EQ(segment * 16 + offset, address);
+    EXPECT_EQ(result.image.at(address), 0xB8);  // the routine's MOV AX, n
+    // The segment word is relocated when the program is loaded.
+    const std::uint32_t word = row + 2;
+    EXPECT_NE(std::find_if(result.relocations.begin(), result.relocations.end(),
+                           [&](const Relocation& r) { return r.segment * 16u + r.offset == word; }),
+              result.relocations.end());
+    row += 4;
+  }
+  // main: MOV AX, DGROUP; MOV CX, [_vltifsiz] and CALL [BX+_vltiftbl] with offsets
+  // from DGROUP, whose frame the map shows for both publics.
+  const std::uint32_t dgroup = frame_in_map(result.map, "_vltiftbl");
+  EXPECT_EQ(frame_in_map(result.map, "_vltifsiz"), dgroup);
+  EXPECT_EQ(word_at_image(result, 1), dgroup);
+  EXPECT_EQ(word_at_image(result, 7), count - dgroup * 16);
+  EXPECT_EQ(word_at_image(result, 14), table - dgroup * 16);
+}
+
+// NASM's object gives a far routine that reads a word of DGROUP; asm86's main
+// calls it and has DGROUP data of its own.
+TEST(AssembledProgram, Asm86ObjectLinksWithNasmObject) {
+  if (std::system("command -v nasm > /dev/null 2>&1") != 0) GTEST_SKIP() << "nasm not installed";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("link86_nasm_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "far.asm") << R"(segment NASM_TEXT class=CODE align=16
+global FARSUB
+FARSUB:
+    mov ax, [NVALUE]
+    retf
+segment _DATA class=DATA align=2
+global NVALUE
+NVALUE: dw 4321h
+group DGROUP _DATA
+)";
+  const std::string command =
+      "nasm -f obj -o '" + (dir / "far.obj").string() + "' '" + (dir / "far.asm").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir / "far.obj", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+  LinkInput nasm{"far.obj", read_object(bytes, "far.obj")};
+
+  LinkOptions options;
+  options.map = true;
+  const LinkResult result = link({assembled("main.asm", R"(_TEXT   SEGMENT WORD PUBLIC 'CODE'
+        ASSUME  CS:_TEXT, DS:DGROUP
+        EXTRN   FARSUB:FAR
+START:  MOV     AX, DGROUP
+        MOV     DS, AX
+        CALL    FARSUB
+        MOV     AX, AVALUE
+        MOV     AX, 4C00H
+        INT     21H
+_TEXT   ENDS
+_DATA   SEGMENT WORD PUBLIC 'DATA'
+        PUBLIC  AVALUE
+AVALUE  DW      1234H
+_DATA   ENDS
+STACK   SEGMENT PARA STACK 'STACK'
+        DB      64 DUP (?)
+STACK   ENDS
+DGROUP  GROUP   _DATA, STACK
+        END     START
+)"),
+                                  nasm},
+                                 options);
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  const std::uint32_t farsub = address_in_map(result.map, "FARSUB");
+  const std::uint32_t dgroup = frame_in_map(result.map, "AVALUE");
+  // CALL FARSUB at 5: 9A offset segment.
+  EXPECT_EQ(result.image.at(5), 0x9A);
+  EXPECT_EQ(word_at_image(result, 8) * 16u + word_at_image(result, 6), farsub);
+  EXPECT_EQ(word_at_image(result, 11), address_in_map(result.map, "AVALUE") - dgroup * 16);
+  // NASM's MOV AX, [NVALUE]: A1, then NVALUE's offset in the same DGROUP.
+  EXPECT_EQ(result.image.at(farsub), 0xA1);
+  const std::uint32_t nvalue = address_in_map(result.map, "NVALUE");
+  EXPECT_EQ(word_at_image(result, farsub + 1), nvalue - dgroup * 16);
+  EXPECT_EQ(word_at_image(result, nvalue), 0x4321);
+}
+
+}  // namespace
+}  // namespace toolchain

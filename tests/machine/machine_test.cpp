@@ -1,0 +1,309 @@
+// What the captured instructions do not show: the run loop, its stops and the
+// boundaries between instructions (NMI, single step, traps, budget), the memory wraps,
+// ports, and the instructions the capture leaves out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace {
+
+using machine::FarAddress;
+using machine::Machine;
+using machine::physical;
+using machine::StopReason;
+namespace flag = machine::flag;
+
+constexpr std::uint16_t kCode = 0x1000;
+constexpr std::uint16_t kStack = 0x2000;
+constexpr std::uint16_t kHandler = 0x3000;  // every interrupt vector points here
+
+// A machine with `code` at 1000:0000, a stack at 2000:1000 and every interrupt vector
+// aimed at 3000:(4 * type), where a HLT stands for each type.
+Machine machine_with(const std::vector<std::uint8_t>& code) {
+  Machine m;
+  m.write_bytes(physical(kCode, 0), code);
+  for (unsigned type = 0; type < 256; ++type) {
+    m.write_word(0, static_cast<std::uint16_t>(type * 4), static_cast<std::uint16_t>(type * 4));
+    m.write_word(0, static_cast<std::uint16_t>(type * 4 + 2), kHandler);
+    m.write_byte(physical(kHandler, static_cast<std::uint16_t>(type * 4)), 0xF4);
+  }
+  auto& r = m.registers();
+  r.cs = kCode;
+  r.ip = 0;
+  r.ss = kStack;
+  r.sp = 0x1000;
+  r.ds = r.es = 0x4000;
+  return m;
+}
+
+FarAddress interrupt_return(const Machine& m) {
+  const auto& r = m.registers();
+  return {m.read_word(r.ss, r.sp), m.read_word(r.ss, static_cast<std::uint16_t>(r.sp + 2))};
+}
+
+TEST(RunLoop, StopsForEachReasonWithTheAddressAndCount) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> code;
+    std::uint64_t budget;
+    StopReason reason;
+    std::uint64_t executed;
+    std::uint16_t ip;
+  };
+  const Case cases[] = {
+      {"hlt stops after itself", {0x90, 0x90, 0xF4, 0x90}, 100, StopReason::kHalted, 3, 3},
+      {"budget stops before the next", {0x90, 0x90, 0x90, 0x90}, 3, StopReason::kBudgetExhausted, 3, 3},
+      {"zero budget runs nothing", {0x90}, 0, StopReason::kBudgetExhausted, 0, 0},
+      // jmp $ forever: only the budget ends it
+      {"endless loop", {0xEB, 0xFE}, 1000, StopReason::kBudgetExhausted, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    Machine m = machine_with(c.code);
+    const auto result = m.run(c.budget);
+    EXPECT_EQ(result.reason, c.reason) << c.name;
+    EXPECT_EQ(result.executed, c.executed) << c.name;
+    EXPECT_EQ(m.registers().ip, c.ip) << c.name;
+    EXPECT_EQ(result.address, physical(kCode, c.ip)) << c.name;
+    EXPECT_EQ(m.instructions_executed(), c.executed) << c.name;
+  }
+}
+
+TEST(RunLoop, TrapStopsBeforeItsInstructionAndResumingExecutesIt) {
+  // mov ax,1 / inc ax / inc ax / hlt, with a trap at the first INC
+  Machine m = machine_with({0xB8, 0x01, 0x00, 0x40, 0x40, 0xF4});
+  m.add_trap(physical(kCode, 3));
+  auto result = m.run(100);
+  EXPECT_EQ(result.reason, StopReason::kTrapReached);
+  EXPECT_EQ(result.address, physical(kCode, 3));
+  EXPECT_EQ(result.executed, 1u);
+  EXPECT_EQ(m.registers().ax, 1);
+  // The first instruction of a run is not checked, so the trap's own instruction runs.
+  result = m.run(100);
+  EXPECT_EQ(result.reason, StopReason::kHalted);
+  EXPECT_EQ(m.registers().ax, 3);
+
+  m.remove_trap(physical(kCode, 3));
+  EXPECT_FALSE(m.is_trap(physical(kCode, 3)));
+  m.registers().ip = 0;
+  EXPECT_EQ(m.run(100).reason, StopReason::kHalted);
+}
+
+TEST(RunLoop, TrapAtAnInterruptVectorStopsOnEntry) {
+  // int 21h with a trap at its handler: the run stops there, frame pushed.
+  Machine m = machine_with({0xCD, 0x21, 0xF4});
+  m.add_trap(physical(kHandler, 0x21 * 4));
+  const auto result = m.run(100);
+  EXPECT_EQ(result.reason, StopReason::kTrapReached);
+  EXPECT_EQ(result.address, physical(kHandler, 0x21 * 4));
+  EXPECT_EQ(interrupt_return(m), (FarAddress{2, kCode}));
+}
+
+TEST(Interrupts, NmiIsTakenAtTheNextBoundaryWhateverIfSays) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> code;
+    std::uint64_t before;     // instructions run before the NMI is raised
+    std::uint16_t return_ip;  // IP in the NMI frame
+  };
+  const Case cases[] = {
+      {"before the first instruction", {0x90, 0x90}, 0, 0},
+      {"between two instructions", {0x90, 0x90, 0x90}, 2, 2},
+      // mov ss,ax holds every interrupt off until after the next instruction (mov sp)
+      {"held off by a stack segment load", {0x8E, 0xD0, 0xBC, 0x00, 0x10, 0x90}, 1, 5},
+      {"held off by pop ss", {0x16, 0x17, 0x90, 0x90}, 2, 3},
+  };
+  for (const Case& c : cases) {
+    Machine m = machine_with(c.code);
+    m.registers().ax = kStack;
+    m.registers().flags &= static_cast<std::uint16_t>(~flag::kInterrupt);
+    ASSERT_EQ(m.run(c.before).executed, c.before);
+    m.raise_nmi();
+    EXPECT_TRUE(m.nmi_pending());
+    const auto result = m.run(100);
+    EXPECT_EQ(result.reason, StopReason::kHalted) << c.name;
+    EXPECT_EQ(m.registers().ip, 2 * 4 + 1) << c.name;  // past the HLT of vector 2
+    EXPECT_EQ(interrupt_return(m), (FarAddress{c.return_ip, kCode})) << c.name;
+    EXPECT_FALSE(m.nmi_pending()) << c.name;
+  }
+}
+
+TEST(Interrupts, SingleStepTrapsAfterEachInstructionOnceTfIsSet) {
+  // pushf / pop ax / or ah,1 / push ax / popf / inc bx / inc bx
+  Machine m = machine_with({0x9C, 0x58, 0x80, 0xCC, 0x01, 0x50, 0x9D, 0x43, 0x43});
+  // The type 1 handler counts in CX and returns.
+  m.write_bytes(physical(kHandler, 4), std::vector<std::uint8_t>{0x41, 0xCF});
+  m.run(5);  // up to and including the POPF that sets TF
+  EXPECT_EQ(m.registers().ip, 7);
+  EXPECT_TRUE(m.registers().flags & flag::kTrap);
+  EXPECT_EQ(m.registers().cx, 0) << "no trap after the instruction that set TF";
+  m.run(1);  // inc bx, then the trap is due
+  EXPECT_EQ(m.registers().bx, 1);
+  m.run(1);  // the trap, then the handler's inc cx, which runs with TF clear
+  EXPECT_EQ(m.registers().cs, kHandler);
+  EXPECT_EQ(m.registers().ip, 5);
+  EXPECT_EQ(m.registers().cx, 1);
+  EXPECT_FALSE(m.registers().flags & flag::kTrap);
+  EXPECT_EQ(interrupt_return(m), (FarAddress{8, kCode}));
+  m.run(1);  // iret: back with TF set, and no trap after the IRET itself
+  EXPECT_EQ(m.registers().ip, 8);
+  EXPECT_TRUE(m.registers().flags & flag::kTrap);
+  m.run(1);  // inc bx, then the trap again
+  EXPECT_EQ(m.registers().bx, 2);
+  EXPECT_EQ(m.run(0).executed, 0u);  // a run with no budget takes no interrupt
+  EXPECT_EQ(m.registers().cs, kCode);
+  m.run(1);
+  EXPECT_EQ(m.registers().cs, kHandler);
+  EXPECT_EQ(m.registers().cx, 2);
+}
+
+TEST(Interrupts, InterruptCallPushesTheFrameAndClearsIfAndTf) {
+  Machine m = machine_with({0x90});
+  auto& r = m.registers();
+  r.flags |= flag::kInterrupt | flag::kTrap;
+  const std::uint16_t flags_before = r.flags;
+  m.interrupt(0x60);
+  EXPECT_EQ(r.cs, kHandler);
+  EXPECT_EQ(r.ip, 0x60 * 4);
+  EXPECT_EQ(r.sp, 0x1000 - 6);
+  EXPECT_EQ(interrupt_return(m), (FarAddress{0, kCode}));
+  EXPECT_EQ(m.read_word(kStack, r.sp + 4), flags_before);
+  EXPECT_FALSE(r.flags & (flag::kInterrupt | flag::kTrap));
+}
+
+TEST(Memory, WrapsAtOneMegabyteAndWordsWrapInsideTheirSegment) {
+  Machine m;
+  m.write_byte(0x100000 + 5, 0xAB);  // physical addresses are masked to 20 bits
+  EXPECT_EQ(m.read_byte(5), 0xAB);
+  EXPECT_EQ(physical(0xFFFF, 0x0015), 5u);
+
+  m.write_word(0x1000, 0xFFFF, 0x1234);  // low byte at 1000:FFFF, high byte at 1000:0000
+  EXPECT_EQ(m.read_byte(physical(0x1000, 0xFFFF)), 0x34);
+  EXPECT_EQ(m.read_byte(physical(0x1000, 0x0000)), 0x12);
+  EXPECT_EQ(m.read_byte(physical(0x1000, 0xFFFF) + 1), 0) << "nothing past the segment";
+
+  m.write_word(0xFFFF, 0x000F, 0xBEEF);  // FFFFFh, then wraps to 0
+  EXPECT_EQ(m.read_byte(0xFFFFF), 0xEF);
+  EXPECT_EQ(m.read_byte(0), 0xBE);
+  EXPECT_EQ(m.read_word(0xFFFF, 0x000F), 0xBEEF);
+}
+
+TEST(Memory, InstructionsWrapTheirFetchesAndStackInsideTheSegment) {
+  // mov ax,[FFFFh] at the end of a segment: the fetch, the operand and a push all wrap.
+  Machine m = machine_with({});
+  m.write_bytes(physical(kCode, 0xFFFE), std::vector<std::uint8_t>{0xA1, 0xFF});
+  m.write_byte(physical(kCode, 0), 0xFF);  // high byte of the address operand
+  m.write_byte(physical(kCode, 1), 0x50);  // push ax
+  m.write_byte(physical(kCode, 2), 0xF4);
+  m.write_byte(physical(0x4000, 0xFFFF), 0x34);
+  m.write_byte(physical(0x4000, 0x0000), 0x12);
+  m.registers().ip = 0xFFFE;
+  m.registers().sp = 1;  // the push stores at FFFFh and 0000h of the stack segment
+  EXPECT_EQ(m.run(10).reason, StopReason::kHalted);
+  EXPECT_EQ(m.registers().ax, 0x1234);
+  EXPECT_EQ(m.registers().sp, 0xFFFF);
+  EXPECT_EQ(m.read_byte(physical(kStack, 0xFFFF)), 0x34);
+  EXPECT_EQ(m.read_byte(physical(kStack, 0x0000)), 0x12);
+}
+
+TEST(Instructions, TheOnesTheCaptureLeavesOut) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> code;  // ends in HLT
+    std::uint16_t ax, cs;
+  };
+  const Case cases[] = {
+      // mov ax,5000h / push ax / pop cs: CS from the stack, IP goes on at 5000:0005
+      {"pop cs", {0xB8, 0x00, 0x50, 0x50, 0x0F}, 0x5000, 0x5000},
+      {"wait does nothing", {0xB8, 0x07, 0x00, 0x9B, 0xF4}, 0x0007, kCode},
+      {"lock changes nothing", {0xB8, 0x07, 0x00, 0xF0, 0x05, 0x01, 0x00, 0xF4}, 0x0008, kCode},
+      {"f1 is another lock", {0xB8, 0x07, 0x00, 0xF1, 0x40, 0xF4}, 0x0008, kCode},
+      // mov ax,-3 / mov bl,5 / rep imul bl: the repeat prefix negates the product
+      {"rep imul negates", {0xB8, 0xFD, 0xFF, 0xB3, 0x05, 0xF3, 0xF6, 0xEB, 0xF4}, 15, kCode},
+      {"imul without rep", {0xB8, 0xFD, 0xFF, 0xB3, 0x05, 0xF6, 0xEB, 0xF4}, 0xFFF1, kCode},
+  };
+  for (const Case& c : cases) {
+    Machine m = machine_with(c.code);
+    // POP CS lands at 5000:0005, where a HLT waits.
+    m.write_byte(physical(0x5000, 5), 0xF4);
+    EXPECT_EQ(m.run(20).reason, StopReason::kHalted) << c.name;
+    EXPECT_EQ(m.registers().ax, c.ax) << c.name;
+    EXPECT_EQ(m.registers().cs, c.cs) << c.name;
+  }
+}
+
+TEST(Instructions, RepeatedStringMoveCountsEachElementAndResumesAfterTheBudget) {
+  // mov cx,10 / mov si,0 / mov di,100h / rep cs: movsb / hlt: copies its own first
+  // ten bytes to ES:100h, the override and the repeat prefix surviving each resume.
+  const std::vector<std::uint8_t> code = {0xB9, 0x0A, 0x00, 0xBE, 0x00, 0x00, 0xBF, 0x00,
+                                          0x01, 0xF3, 0x2E, 0xA4, 0xF4};
+  for (std::uint64_t slice : {1, 3, 4, 100}) {
+    Machine m = machine_with(code);
+    std::uint64_t total = 0;
+    machine::RunResult result;
+    do {
+      result = m.run(slice);
+      total += result.executed;
+    } while (result.reason == StopReason::kBudgetExhausted);
+    EXPECT_EQ(result.reason, StopReason::kHalted) << slice;
+    EXPECT_EQ(total, 3u + 10u + 1u) << slice;
+    EXPECT_EQ(m.registers().cx, 0) << slice;
+    for (std::uint16_t i = 0; i < 10; ++i) {
+      EXPECT_EQ(m.read_byte(physical(0x4000, 0x100 + i)), code[i]) << slice << " byte " << i;
+    }
+  }
+}
+
+class Latch : public machine::IoDevice {
+ public:
+  std::uint8_t in8(std::uint16_t port) override { return static_cast<std::uint8_t>(value + port); }
+  void out8(std::uint16_t, std::uint8_t v) override { value = v; }
+  std::uint8_t value = 0;
+};
+
+TEST(Ports, ReadFfhUnlessADeviceIsAttached) {
+  // in al,60h / mov bl,al / mov al,5 / out 60h,al / in ax,60h / hlt
+  const std::vector<std::uint8_t> code = {0xE4, 0x60, 0x88, 0xC3, 0xB0, 0x05,
+                                          0xE6, 0x60, 0xE5, 0x60, 0xF4};
+  Machine bare = machine_with(code);
+  bare.run(10);
+  EXPECT_EQ(bare.registers().bx & 0xFF, 0xFF);
+  EXPECT_EQ(bare.registers().ax, 0xFFFF);
+
+  Latch latch;
+  Machine m = machine_with(code);
+  m.attach_port(0x60, &latch);
+  m.run(10);
+  EXPECT_EQ(m.registers().bx & 0xFF, 0x60);  // value 0 + port
+  EXPECT_EQ(latch.value, 5);
+  EXPECT_EQ(m.registers().ax, 0xFF65);  // port 61h has no device
+  m.attach_port(0x60, nullptr);
+}
+
+TEST(Coprocessor, AnEncodingOutsideTheSubsetStopsTheRunAndNamesIt) {
+  // nop / es: f2xm1
+  Machine m = machine_with({0x90, 0x26, 0xD9, 0xF0, 0xF4});
+  const auto result = m.run(10);
+  EXPECT_EQ(result.reason, StopReason::kUnsupportedInstruction);
+  EXPECT_EQ(result.executed, 1u);
+  EXPECT_EQ(m.registers().ip, 1);
+  EXPECT_EQ(result.address, physical(kCode, 1));
+  EXPECT_NE(result.detail.find("26 D9 F0"), std::string::npos) << result.detail;
+  EXPECT_NE(result.detail.find("1000:0001"), std::string::npos) << result.detail;
+}
+
+TEST(Machine, TwoMachinesShareNothing) {
+  Machine a = machine_with({0x40, 0xF4});
+  Machine b = machine_with({0x48, 0xF4});
+  a.run(10);
+  b.run(10);
+  EXPECT_EQ(a.registers().ax, 1);
+  EXPECT_EQ(b.registers().ax, 0xFFFF);
+  Machine moved = std::move(a);
+  EXPECT_EQ(moved.registers().ax, 1);
+}
+
+}  // namespace
