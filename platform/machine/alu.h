@@ -38,20 +38,20 @@ inline constexpr std::array<std::uint8_t, 256> kParityTable = [] {
 
 // SF, ZF and PF of a result.
 template <Operand T>
-constexpr std::uint16_t sign_zero_parity(T result) {
+[[gnu::always_inline]] constexpr std::uint16_t sign_zero_parity(T result) {
   std::uint16_t flags = kParityTable[result & 0xFF];
   if (result == 0) flags |= flag::kZero;
   if (result & kSignBit<T>) flags |= flag::kSign;
   return flags;
 }
 
-constexpr void set_status(std::uint16_t& flags, std::uint16_t mask, std::uint16_t value) {
+[[gnu::always_inline]] constexpr void set_status(std::uint16_t& flags, std::uint16_t mask, std::uint16_t value) {
   flags = static_cast<std::uint16_t>((flags & ~mask) | value);
 }
 
 // Addition with carry in; sets CF, PF, AF, ZF, SF and OF.
 template <Operand T>
-constexpr T add(T a, T b, unsigned carry_in, std::uint16_t& flags) {
+[[gnu::always_inline]] constexpr T add(T a, T b, unsigned carry_in, std::uint16_t& flags) {
   const std::uint32_t wide = std::uint32_t{a} + b + carry_in;
   const T result = static_cast<T>(wide);
   std::uint16_t out = sign_zero_parity(result);
@@ -64,7 +64,7 @@ constexpr T add(T a, T b, unsigned carry_in, std::uint16_t& flags) {
 
 // Subtraction a - b - borrow_in; sets CF, PF, AF, ZF, SF and OF.
 template <Operand T>
-constexpr T sub(T a, T b, unsigned borrow_in, std::uint16_t& flags) {
+[[gnu::always_inline]] constexpr T sub(T a, T b, unsigned borrow_in, std::uint16_t& flags) {
   const std::uint32_t wide = std::uint32_t{a} - b - borrow_in;
   const T result = static_cast<T>(wide);
   std::uint16_t out = sign_zero_parity(result);
@@ -77,7 +77,7 @@ constexpr T sub(T a, T b, unsigned borrow_in, std::uint16_t& flags) {
 
 // AND, OR, XOR and TEST clear CF, OF and AF.
 template <Operand T>
-constexpr T logic_result(T result, std::uint16_t& flags) {
+[[gnu::always_inline]] constexpr T logic_result(T result, std::uint16_t& flags) {
   set_status(flags, kStatusFlags, sign_zero_parity(result));
   return result;
 }
@@ -86,7 +86,7 @@ constexpr T logic_result(T result, std::uint16_t& flags) {
 enum class Op : std::uint8_t { kAdd, kOr, kAdc, kSbb, kAnd, kSub, kXor, kCmp };
 
 template <Operand T>
-constexpr T arith(Op op, T a, T b, std::uint16_t& flags) {
+[[gnu::always_inline]] constexpr T arith(Op op, T a, T b, std::uint16_t& flags) {
   const unsigned carry = flags & flag::kCarry;
   switch (op) {
     case Op::kAdd: return add<T>(a, b, 0, flags);
@@ -103,14 +103,14 @@ constexpr T arith(Op op, T a, T b, std::uint16_t& flags) {
 
 // INC and DEC leave CF alone.
 template <Operand T>
-constexpr T inc(T a, std::uint16_t& flags) {
+[[gnu::always_inline]] constexpr T inc(T a, std::uint16_t& flags) {
   const std::uint16_t carry = flags & flag::kCarry;
   const T result = add<T>(a, 1, 0, flags);
   set_status(flags, flag::kCarry, carry);
   return result;
 }
 template <Operand T>
-constexpr T dec(T a, std::uint16_t& flags) {
+[[gnu::always_inline]] constexpr T dec(T a, std::uint16_t& flags) {
   const std::uint16_t carry = flags & flag::kCarry;
   const T result = sub<T>(a, 1, 0, flags);
   set_status(flags, flag::kCarry, carry);
@@ -123,7 +123,7 @@ constexpr T dec(T a, std::uint16_t& flags) {
 enum class Shift : std::uint8_t { kRol, kRor, kRcl, kRcr, kShl, kShr, kSetmo, kSar };
 
 template <Operand T>
-constexpr T shift(Shift op, T value, unsigned count, std::uint16_t& flags) {
+[[gnu::always_inline]] constexpr T shift(Shift op, T value, unsigned count, std::uint16_t& flags) {
   if (count == 0) return value;
   constexpr std::uint32_t kMask = (1u << kBits<T>) - 1;
   std::uint32_t v = value;

@@ -1,18 +1,31 @@
 // The interpreter: prefixes, ModRM decoding, one case per opcode, and the run loop
 // with its instruction-boundary checks (native traps, the NMI latch, single step).
+//
+// Speed comes from three things: the instruction is decoded from a pointer into guest
+// memory (or into a copy of its bytes where it would cross a segment or the end of
+// memory) and IP is written once per instruction; the hot path is inlined into the
+// run loop and keeps its decoding state in registers; and the rare instructions live
+// in functions of their own that never see that state.
 #include "cpu.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "alu.h"
 #include "decode_table.h"
+
+#define MACHINE_INLINE [[gnu::always_inline]] inline
+#define MACHINE_COLD [[gnu::noinline]]
 
 namespace machine {
 namespace {
 
 using alu::Operand;
+using U8 = std::uint8_t;
+using U16 = std::uint16_t;
 
 // Word registers in ModRM encoding order (AX CX DX BX SP BP SI DI) and segment
 // registers in theirs (ES CS SS DS), as offsets into Registers.
@@ -26,304 +39,138 @@ constexpr std::size_t kSegmentRegister[4] = {
 
 enum Segment : std::uint8_t { kEs = 0, kCs = 1, kSs = 2, kDs = 3, kNoOverride = 0xFF };
 
-// The flags word as the 8086 stores it: bits 12-15 and bit 1 read as 1, 3 and 5 as 0.
-constexpr std::uint16_t normalised_flags(std::uint16_t value) {
-  return static_cast<std::uint16_t>((value & 0x0FD5) | 0xF002);
-}
-
 // An 8086 with 64 KB of nothing but prefixes would never finish its instruction; the
 // model ends one after this many, leaving IP at the next prefix.
 constexpr int kMaxPrefixes = 16;
+// Bytes visible to the decoder: the longest instruction with that many prefixes fits.
+constexpr unsigned kFetchWindow = 32;
+static_assert(kMaxPrefixes + 6 < kFetchWindow);
 
-}  // namespace
+// What the decoder does with a first byte, from the decode table.
+enum class Lead : std::uint8_t { kPlain, kModrm, kPrefix };
+constexpr std::array<Lead, 256> kLead = [] {
+  std::array<Lead, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    table[i] = decode::kRows[i].form == decode::Form::kPrefix ? Lead::kPrefix
+               : decode::kHasModrm[i]                        ? Lead::kModrm
+                                                             : Lead::kPlain;
+  }
+  return table;
+}();
 
-// One instruction in flight: the prefixes seen, the ModRM fields and the effective
-// address, and the accessors that every opcode shares.
-class Executor {
- public:
-  explicit Executor(Cpu& cpu) : cpu_(cpu), r_(cpu.regs) {}
+// The flags word as the 8086 stores it: bits 12-15 and bit 1 read as 1, 3 and 5 as 0.
+constexpr U16 normalised_flags(U16 value) { return static_cast<U16>((value & 0x0FD5) | 0xF002); }
 
-  Cpu::Outcome run(std::uint64_t rep_allowance, std::uint64_t& counted);
+// --- registers -----------------------------------------------------------------------
 
- private:
-  // --- fetching --------------------------------------------------------------------
-  std::uint8_t fetch8() { return cpu_.byte_at(physical(r_.cs, r_.ip++)); }
-  std::uint16_t fetch16() {
-    const std::uint16_t value = cpu_.read16(r_.cs, r_.ip);
-    r_.ip = static_cast<std::uint16_t>(r_.ip + 2);
-    return value;
+MACHINE_INLINE U16& reg16(Registers& r, unsigned n) {
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kWordRegister[n]);
+}
+// AL CL DL BL, then AH CH DH BH.
+MACHINE_INLINE U8& reg8(Registers& r, unsigned n) {
+  return *(reinterpret_cast<U8*>(&r) + kWordRegister[n & 3] + (n >> 2));
+}
+template <Operand T>
+MACHINE_INLINE T& reg(Registers& r, unsigned n) {
+  if constexpr (sizeof(T) == 1) {
+    return reg8(r, n);
+  } else {
+    return reg16(r, n);
   }
+}
+MACHINE_INLINE U16& sreg(Registers& r, unsigned n) {
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kSegmentRegister[n & 3]);
+}
+MACHINE_INLINE bool flag_set(const Registers& r, U16 mask) { return (r.flags & mask) != 0; }
 
-  // --- registers -------------------------------------------------------------------
-  std::uint16_t& reg16(unsigned n) {
-    return *reinterpret_cast<std::uint16_t*>(reinterpret_cast<char*>(&r_) + kWordRegister[n]);
-  }
-  // AL CL DL BL, then AH CH DH BH.
-  std::uint8_t& reg8(unsigned n) {
-    return *(reinterpret_cast<std::uint8_t*>(&r_) + kWordRegister[n & 3] + (n >> 2));
-  }
-  template <Operand T>
-  T& reg(unsigned n) {
-    if constexpr (sizeof(T) == 1) {
-      return reg8(n);
-    } else {
-      return reg16(n);
-    }
-  }
-  std::uint16_t& sreg(unsigned n) {
-    return *reinterpret_cast<std::uint16_t*>(reinterpret_cast<char*>(&r_) +
-                                             kSegmentRegister[n & 3]);
-  }
+// --- memory by segment:offset ----------------------------------------------------------
 
-  // --- memory by segment:offset ----------------------------------------------------
-  template <Operand T>
-  T read(std::uint16_t segment, std::uint16_t offset) const {
-    if constexpr (sizeof(T) == 1) {
-      return cpu_.byte_at(physical(segment, offset));
-    } else {
-      return cpu_.read16(segment, offset);
-    }
+template <Operand T>
+MACHINE_INLINE T load(const Cpu& cpu, U16 segment, U16 offset) {
+  if constexpr (sizeof(T) == 1) {
+    return cpu.byte_at(physical(segment, offset));
+  } else {
+    return cpu.read16(segment, offset);
   }
-  template <Operand T>
-  void write(std::uint16_t segment, std::uint16_t offset, T value) {
-    if constexpr (sizeof(T) == 1) {
-      cpu_.byte_at(physical(segment, offset)) = value;
-    } else {
-      cpu_.write16(segment, offset, value);
-    }
+}
+template <Operand T>
+MACHINE_INLINE void store(Cpu& cpu, U16 segment, U16 offset, T value) {
+  if constexpr (sizeof(T) == 1) {
+    cpu.byte_at(physical(segment, offset)) = value;
+  } else {
+    cpu.write16(segment, offset, value);
   }
-  // The segment of a data reference: the override if there is one, else the default.
-  std::uint16_t data_segment(Segment default_segment) {
-    return sreg(override_ == kNoOverride ? unsigned{default_segment} : unsigned{override_});
-  }
+}
+MACHINE_INLINE void push(Cpu& cpu, U16 value) {
+  cpu.regs.sp = static_cast<U16>(cpu.regs.sp - 2);
+  cpu.write16(cpu.regs.ss, cpu.regs.sp, value);
+}
+MACHINE_INLINE U16 pop(Cpu& cpu) {
+  const U16 value = cpu.read16(cpu.regs.ss, cpu.regs.sp);
+  cpu.regs.sp = static_cast<U16>(cpu.regs.sp + 2);
+  return value;
+}
 
-  // --- stack -----------------------------------------------------------------------
-  void push(std::uint16_t value) {
-    r_.sp = static_cast<std::uint16_t>(r_.sp - 2);
-    cpu_.write16(r_.ss, r_.sp, value);
-  }
-  std::uint16_t pop() {
-    const std::uint16_t value = cpu_.read16(r_.ss, r_.sp);
-    r_.sp = static_cast<std::uint16_t>(r_.sp + 2);
-    return value;
-  }
-
-  // --- ModRM -----------------------------------------------------------------------
-  void decode_modrm() {
-    const std::uint8_t modrm = fetch8();
-    modrm_ = modrm;
-    mod_ = modrm >> 6;
-    reg_ = (modrm >> 3) & 7;
-    rm_ = modrm & 7;
-    if (mod_ == 3) return;
-    std::uint16_t offset = 0;
-    Segment segment = kDs;
-    switch (rm_) {
-      case 0: offset = static_cast<std::uint16_t>(r_.bx + r_.si); break;
-      case 1: offset = static_cast<std::uint16_t>(r_.bx + r_.di); break;
-      case 2: offset = static_cast<std::uint16_t>(r_.bp + r_.si); segment = kSs; break;
-      case 3: offset = static_cast<std::uint16_t>(r_.bp + r_.di); segment = kSs; break;
-      case 4: offset = r_.si; break;
-      case 5: offset = r_.di; break;
-      case 6:
-        if (mod_ == 0) {
-          offset = fetch16();
-        } else {
-          offset = r_.bp;
-          segment = kSs;
-        }
-        break;
-      case 7: offset = r_.bx; break;
-    }
-    if (mod_ == 1) {
-      offset = static_cast<std::uint16_t>(offset + static_cast<std::int8_t>(fetch8()));
-    } else if (mod_ == 2) {
-      offset = static_cast<std::uint16_t>(offset + fetch16());
-    }
-    ea_offset_ = offset;
-    ea_segment_ = data_segment(segment);
-  }
-  template <Operand T>
-  T read_rm() {
-    if (mod_ == 3) return reg<T>(rm_);
-    return read<T>(ea_segment_, ea_offset_);
-  }
-  template <Operand T>
-  void write_rm(T value) {
-    if (mod_ == 3) {
-      reg<T>(rm_) = value;
-    } else {
-      write<T>(ea_segment_, ea_offset_, value);
-    }
-  }
-  template <Operand T>
-  T fetch_immediate() {
-    if constexpr (sizeof(T) == 1) {
-      return fetch8();
-    } else {
-      return fetch16();
-    }
-  }
-
-  // --- flags -----------------------------------------------------------------------
-  bool flag_set(std::uint16_t mask) const { return (r_.flags & mask) != 0; }
-  void set_flag(std::uint16_t mask, bool on) {
-    r_.flags = static_cast<std::uint16_t>(on ? (r_.flags | mask) : (r_.flags & ~mask));
-  }
-  // The sixteen conditions of Jcc, by the low four bits of the opcode.
-  bool condition(unsigned code) const {
-    const bool cf = flag_set(flag::kCarry), zf = flag_set(flag::kZero);
-    const bool sf = flag_set(flag::kSign), of = flag_set(flag::kOverflow);
-    bool result = false;
-    switch (code >> 1) {
-      case 0: result = of; break;
-      case 1: result = cf; break;
-      case 2: result = zf; break;
-      case 3: result = cf || zf; break;
-      case 4: result = sf; break;
-      case 5: result = flag_set(flag::kParity); break;
-      case 6: result = sf != of; break;
-      case 7: result = zf || (sf != of); break;
-    }
-    return (code & 1) ? !result : result;
-  }
-
-  // --- instruction groups ----------------------------------------------------------
-  void jump_relative(std::int16_t displacement) {
-    r_.ip = static_cast<std::uint16_t>(r_.ip + displacement);
-  }
-  void far_jump(std::uint16_t segment, std::uint16_t offset) {
-    r_.cs = segment;
-    r_.ip = offset;
-  }
-  void far_call(std::uint16_t segment, std::uint16_t offset) {
-    push(r_.cs);
-    push(r_.ip);
-    far_jump(segment, offset);
-  }
-  void load_segment(unsigned n, std::uint16_t value) {
-    sreg(n) = value;
-    cpu_.events_ |= Cpu::kInhibitEvent;
-  }
-
-  // 00h-3Fh with low bits 0-5: the eight ALU operations in their six operand forms.
-  template <Operand T>
-  void arith_modrm(alu::Op op, bool to_register) {
-    decode_modrm();
-    const T rm = read_rm<T>();
-    T& reg = this->reg<T>(reg_);
-    if (to_register) {
-      const T result = alu::arith<T>(op, reg, rm, r_.flags);
-      if (op != alu::Op::kCmp) reg = result;
-    } else {
-      const T result = alu::arith<T>(op, rm, reg, r_.flags);
-      if (op != alu::Op::kCmp) write_rm<T>(result);
-    }
-  }
-  template <Operand T>
-  void arith_accumulator(alu::Op op) {
-    const T immediate = fetch_immediate<T>();
-    T& accumulator = reg<T>(0);
-    const T result = alu::arith<T>(op, accumulator, immediate, r_.flags);
-    if (op != alu::Op::kCmp) accumulator = result;
-  }
-  // 80h-83h.
-  template <Operand T>
-  void group1(bool sign_extended_byte) {
-    decode_modrm();
-    const T rm = read_rm<T>();
-    T immediate;
-    if constexpr (sizeof(T) == 2) {
-      immediate = sign_extended_byte
-                      ? static_cast<std::uint16_t>(static_cast<std::int8_t>(fetch8()))
-                      : fetch16();
-    } else {
-      immediate = fetch8();
-    }
-    const auto op = static_cast<alu::Op>(reg_);
-    const T result = alu::arith<T>(op, rm, immediate, r_.flags);
-    if (op != alu::Op::kCmp) write_rm<T>(result);
-  }
-  template <Operand T>
-  void shift_group(bool by_cl) {
-    decode_modrm();
-    const unsigned count = by_cl ? (r_.cx & 0xFF) : 1;
-    write_rm<T>(alu::shift<T>(static_cast<alu::Shift>(reg_), read_rm<T>(), count, r_.flags));
-  }
-  // F6h/F7h. Returns false when a divide error was raised.
-  template <Operand T>
-  void group3();
-  template <Operand T>
-  void multiply(bool is_signed);
-  template <Operand T>
-  void divide(bool is_signed);
-  void divide_error() { cpu_.interrupt(0); }
-  // FEh/FFh: INC, DEC, and for words the indirect calls, jumps and PUSH. The 8086 also
-  // runs reg fields 2-7 under FEh, with a byte operand read in place of the word.
-  template <Operand T>
-  void group5();
-
-  // A4h-A7h and AAh-AFh, with or without a repeat prefix.
-  template <Operand T>
-  void string_instruction(std::uint8_t opcode, std::uint64_t rep_allowance,
-                          std::uint64_t& counted);
-  template <Operand T>
-  bool string_element(std::uint8_t opcode);  // true when it compared (CMPS/SCAS)
-
-  void decimal_adjust(bool subtract);
-  void ascii_adjust(bool subtract);
-
-  Cpu::Outcome escape(std::uint8_t opcode);
-
-  Cpu& cpu_;
-  Registers& r_;
-  std::uint16_t start_ip_ = 0;
-  std::uint8_t override_ = kNoOverride;
-  std::uint8_t rep_ = 0;  // 0, F2h (REPNE) or F3h (REP/REPE)
-  std::uint8_t modrm_ = 0, mod_ = 0, reg_ = 0, rm_ = 0;
-  std::uint16_t ea_segment_ = 0, ea_offset_ = 0;
+// A decoded ModRM byte: the register field, and the operand it names, either a register
+// (mod 3) or segment:offset in memory.
+// The fields are full-width integers: the decoder stores them and the operand accessors
+// load them, and a narrow store read back by a wider load stalls the host pipeline.
+struct ModRm {
+  unsigned byte = 0, mod = 3, reg = 0, rm = 0;
+  unsigned segment = 0, offset = 0;
 };
 
 template <Operand T>
-void Executor::multiply(bool is_signed) {
+MACHINE_INLINE T read_rm(Cpu& cpu, const ModRm& m) {
+  if (m.mod == 3) return reg<T>(cpu.regs, m.rm);
+  return load<T>(cpu, m.segment, m.offset);
+}
+template <Operand T>
+MACHINE_INLINE void write_rm(Cpu& cpu, const ModRm& m, T value) {
+  if (m.mod == 3) {
+    reg<T>(cpu.regs, m.rm) = value;
+  } else {
+    store<T>(cpu, m.segment, m.offset, value);
+  }
+}
+
+// --- the rare instructions -------------------------------------------------------------
+// Each is entered with IP already at the next instruction, as an interrupt needs it.
+
+template <Operand T>
+MACHINE_COLD void multiply(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) {
+  Registers& r = cpu.regs;
   constexpr unsigned kBits = alu::kBits<T>;
-  const T source = read_rm<T>();
-  const T accumulator = reg<T>(0);
+  const T source = read_rm<T>(cpu, m);
+  const T accumulator = reg<T>(r, 0);
   std::uint32_t product;
   bool high_significant;
   if (is_signed) {
     using S = std::make_signed_t<T>;
     std::int32_t value = std::int32_t{static_cast<S>(accumulator)} * static_cast<S>(source);
     // A repeat prefix makes the 8086's microcode negate the product.
-    if (rep_) value = -value;
+    if (repeat_prefix) value = -value;
     product = static_cast<std::uint32_t>(value);
     high_significant = value != static_cast<S>(value);
   } else {
     product = std::uint32_t{accumulator} * source;
     high_significant = (product >> kBits) != 0;
   }
-  if constexpr (sizeof(T) == 1) {
-    r_.ax = static_cast<std::uint16_t>(product);
-  } else {
-    r_.ax = static_cast<std::uint16_t>(product);
-    r_.dx = static_cast<std::uint16_t>(product >> 16);
-  }
-  std::uint16_t out = alu::sign_zero_parity<T>(static_cast<T>(product >> kBits));
+  r.ax = static_cast<U16>(product);
+  if constexpr (sizeof(T) == 2) r.dx = static_cast<U16>(product >> 16);
+  U16 out = alu::sign_zero_parity<T>(static_cast<T>(product >> kBits));
   if (high_significant) out |= flag::kCarry | flag::kOverflow;
-  alu::set_status(r_.flags, alu::kStatusFlags, out);
+  alu::set_status(r.flags, alu::kStatusFlags, out);
 }
 
 template <Operand T>
-void Executor::divide(bool is_signed) {
+MACHINE_COLD void divide(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) {
+  Registers& r = cpu.regs;
   constexpr unsigned kBits = alu::kBits<T>;
-  const T divisor = read_rm<T>();
-  std::uint32_t dividend;
-  if constexpr (sizeof(T) == 1) {
-    dividend = r_.ax;
-  } else {
-    dividend = (std::uint32_t{r_.dx} << 16) | r_.ax;
-  }
-  if (divisor == 0) return divide_error();
+  const T divisor = read_rm<T>(cpu, m);
+  const std::uint32_t dividend =
+      sizeof(T) == 1 ? r.ax : (std::uint32_t{r.dx} << 16) | r.ax;
+  if (divisor == 0) return cpu.interrupt(0);
   std::uint32_t quotient, remainder;
   if (is_signed) {
     using S = std::make_signed_t<T>;
@@ -334,195 +181,423 @@ void Executor::divide(bool is_signed) {
     const std::int32_t rem = n % d;
     // The 8086 refuses the most negative quotient as well as those out of range.
     constexpr std::int32_t kLimit = (1 << (kBits - 1)) - 1;
-    if (q > kLimit || q < -kLimit) return divide_error();
-    if (rep_) q = -q;  // the repeat prefix negates the quotient, as with IMUL
+    if (q > kLimit || q < -kLimit) return cpu.interrupt(0);
+    if (repeat_prefix) q = -q;  // the repeat prefix negates the quotient, as with IMUL
     quotient = static_cast<std::uint32_t>(q);
     remainder = static_cast<std::uint32_t>(rem);
   } else {
     quotient = dividend / divisor;
     remainder = dividend % divisor;
-    if (quotient >> kBits) return divide_error();
+    if (quotient >> kBits) return cpu.interrupt(0);
   }
   if constexpr (sizeof(T) == 1) {
-    r_.ax = static_cast<std::uint16_t>((quotient & 0xFF) | (remainder & 0xFF) << 8);
+    r.ax = static_cast<U16>((quotient & 0xFF) | (remainder & 0xFF) << 8);
   } else {
-    r_.ax = static_cast<std::uint16_t>(quotient);
-    r_.dx = static_cast<std::uint16_t>(remainder);
+    r.ax = static_cast<U16>(quotient);
+    r.dx = static_cast<U16>(remainder);
   }
 }
 
+// F6h/F7h other than TEST: NOT, NEG, MUL, IMUL, DIV, IDIV.
 template <Operand T>
-void Executor::group3() {
-  decode_modrm();
-  switch (reg_) {
-    case 0:
-    case 1:
-      alu::logic_result<T>(static_cast<T>(read_rm<T>() & fetch_immediate<T>()), r_.flags);
-      break;
-    case 2: write_rm<T>(static_cast<T>(~read_rm<T>())); break;
-    case 3: write_rm<T>(alu::sub<T>(0, read_rm<T>(), 0, r_.flags)); break;
-    case 4: multiply<T>(false); break;
-    case 5: multiply<T>(true); break;
-    case 6: divide<T>(false); break;
-    case 7: divide<T>(true); break;
+MACHINE_COLD void group3(Cpu& cpu, ModRm m, bool repeat_prefix) {
+  switch (m.reg) {
+    case 2: write_rm<T>(cpu, m, static_cast<T>(~read_rm<T>(cpu, m))); break;
+    case 3: write_rm<T>(cpu, m, alu::sub<T>(0, read_rm<T>(cpu, m), 0, cpu.regs.flags)); break;
+    case 4: multiply<T>(cpu, m, false, repeat_prefix); break;
+    case 5: multiply<T>(cpu, m, true, repeat_prefix); break;
+    case 6: divide<T>(cpu, m, false, repeat_prefix); break;
+    default: divide<T>(cpu, m, true, repeat_prefix); break;
   }
 }
 
-template <Operand T>
-void Executor::group5() {
-  decode_modrm();
-  switch (reg_) {
-    case 0: write_rm<T>(alu::inc<T>(read_rm<T>(), r_.flags)); break;
-    case 1: write_rm<T>(alu::dec<T>(read_rm<T>(), r_.flags)); break;
-    case 2: {
-      const std::uint16_t target = read_rm<T>();
-      push(r_.ip);
-      r_.ip = target;
-      break;
-    }
-    case 3: {
-      const std::uint16_t offset = read_rm<T>();
-      const std::uint16_t segment = read<T>(ea_segment_, static_cast<std::uint16_t>(ea_offset_ + 2));
-      far_call(segment, offset);
-      break;
-    }
-    case 4: r_.ip = read_rm<T>(); break;
-    case 5: {
-      const std::uint16_t offset = read_rm<T>();
-      const std::uint16_t segment = read<T>(ea_segment_, static_cast<std::uint16_t>(ea_offset_ + 2));
-      far_jump(segment, offset);
-      break;
-    }
-    case 6:
-    case 7: {
-      // PUSH SP pushes the value SP has after the decrement, as PUSH SP does.
-      r_.sp = static_cast<std::uint16_t>(r_.sp - 2);
-      const std::uint16_t value = read_rm<T>();
-      cpu_.write16(r_.ss, r_.sp, value);
-      break;
-    }
+// DAA and DAS.
+MACHINE_COLD void decimal_adjust(Registers& r, bool subtract) {
+  const U8 old_al = reg8(r, 0);
+  U8 al = old_al;
+  bool auxiliary = false, carry = false;
+  if ((al & 0x0F) > 9 || flag_set(r, flag::kAuxiliary)) {
+    al = static_cast<U8>(subtract ? al - 6 : al + 6);
+    auxiliary = true;
   }
+  // With AF set the 8086 compares the high digit against 9Fh, not 99h.
+  const U8 high_limit = flag_set(r, flag::kAuxiliary) ? 0x9F : 0x99;
+  if (old_al > high_limit || flag_set(r, flag::kCarry)) {
+    al = static_cast<U8>(subtract ? al - 0x60 : al + 0x60);
+    carry = true;
+  }
+  reg8(r, 0) = al;
+  U16 out = alu::sign_zero_parity<U8>(al);
+  if (auxiliary) out |= flag::kAuxiliary;
+  if (carry) out |= flag::kCarry;
+  alu::set_status(r.flags, alu::kStatusFlags, out);
 }
 
+// AAA and AAS: the 8086 adjusts AL alone (not AX) and then carries into AH.
+MACHINE_COLD void ascii_adjust(Registers& r, bool subtract) {
+  U8 al = reg8(r, 0);
+  const bool adjust = (al & 0x0F) > 9 || flag_set(r, flag::kAuxiliary);
+  if (adjust) {
+    al = static_cast<U8>(subtract ? al - 6 : al + 6);
+    reg8(r, 4) = static_cast<U8>(subtract ? reg8(r, 4) - 1 : reg8(r, 4) + 1);
+  }
+  reg8(r, 0) = al & 0x0F;
+  U16 out = alu::sign_zero_parity<U8>(reg8(r, 0));
+  if (adjust) out |= flag::kAuxiliary | flag::kCarry;
+  alu::set_status(r.flags, alu::kStatusFlags, out);
+}
+
+MACHINE_COLD void adjust_after_multiply(Cpu& cpu, U8 base) {
+  Registers& r = cpu.regs;
+  if (base == 0) {
+    // The 8086 leaves the flags of a zero result before it raises the error.
+    alu::set_status(r.flags, alu::kStatusFlags, alu::sign_zero_parity<U8>(0));
+    return cpu.interrupt(0);
+  }
+  const U8 al = reg8(r, 0);
+  reg8(r, 4) = al / base;
+  reg8(r, 0) = al % base;
+  alu::set_status(r.flags, alu::kStatusFlags, alu::sign_zero_parity<U8>(reg8(r, 0)));
+}
+
+MACHINE_COLD void adjust_before_divide(Registers& r, U8 base) {
+  reg8(r, 0) = static_cast<U8>(reg8(r, 0) + reg8(r, 4) * base);
+  reg8(r, 4) = 0;
+  alu::set_status(r.flags, alu::kStatusFlags, alu::sign_zero_parity<U8>(reg8(r, 0)));
+}
+
+// One element of MOVS, CMPS, STOS, LODS or SCAS; true when it compared.
 template <Operand T>
-bool Executor::string_element(std::uint8_t opcode) {
-  const std::uint16_t step = flag_set(flag::kDirection)
-                                 ? static_cast<std::uint16_t>(-static_cast<int>(sizeof(T)))
-                                 : static_cast<std::uint16_t>(sizeof(T));
+MACHINE_INLINE bool string_element(Cpu& cpu, U8 opcode, U16 source_segment) {
+  Registers& r = cpu.regs;
+  const U16 step = flag_set(r, flag::kDirection) ? static_cast<U16>(-static_cast<int>(sizeof(T)))
+                                                  : static_cast<U16>(sizeof(T));
   switch (opcode & ~1) {
     case 0xA4:  // MOVS
-      write<T>(r_.es, r_.di, read<T>(data_segment(kDs), r_.si));
-      r_.si = static_cast<std::uint16_t>(r_.si + step);
-      r_.di = static_cast<std::uint16_t>(r_.di + step);
+      store<T>(cpu, r.es, r.di, load<T>(cpu, source_segment, r.si));
+      r.si = static_cast<U16>(r.si + step);
+      r.di = static_cast<U16>(r.di + step);
       return false;
     case 0xA6:  // CMPS
-      alu::sub<T>(read<T>(data_segment(kDs), r_.si), read<T>(r_.es, r_.di), 0, r_.flags);
-      r_.si = static_cast<std::uint16_t>(r_.si + step);
-      r_.di = static_cast<std::uint16_t>(r_.di + step);
+      alu::sub<T>(load<T>(cpu, source_segment, r.si), load<T>(cpu, r.es, r.di), 0, r.flags);
+      r.si = static_cast<U16>(r.si + step);
+      r.di = static_cast<U16>(r.di + step);
       return true;
     case 0xAA:  // STOS
-      write<T>(r_.es, r_.di, reg<T>(0));
-      r_.di = static_cast<std::uint16_t>(r_.di + step);
+      store<T>(cpu, r.es, r.di, reg<T>(r, 0));
+      r.di = static_cast<U16>(r.di + step);
       return false;
     case 0xAC:  // LODS
-      reg<T>(0) = read<T>(data_segment(kDs), r_.si);
-      r_.si = static_cast<std::uint16_t>(r_.si + step);
+      reg<T>(r, 0) = load<T>(cpu, source_segment, r.si);
+      r.si = static_cast<U16>(r.si + step);
       return false;
     default:  // AEh: SCAS
-      alu::sub<T>(reg<T>(0), read<T>(r_.es, r_.di), 0, r_.flags);
-      r_.di = static_cast<std::uint16_t>(r_.di + step);
+      alu::sub<T>(reg<T>(r, 0), load<T>(cpu, r.es, r.di), 0, r.flags);
+      r.di = static_cast<U16>(r.di + step);
       return true;
   }
 }
 
 // Under a repeat prefix the 8086 runs the element while CX is not zero, and for CMPS
 // and SCAS stops early on ZF (REPE while equal, REPNE while not). Each element counts
-// as one instruction; when the allowance of this run is used up between elements, IP
-// goes back to the first prefix, so that the rest runs when the machine resumes.
+// as one instruction. When `allowance` elements have run and CX is not yet zero, IP
+// goes back to `restart_ip`, the first prefix, and the rest runs when the machine
+// resumes. Returns the number of elements run.
 template <Operand T>
-void Executor::string_instruction(std::uint8_t opcode, std::uint64_t rep_allowance,
-                                  std::uint64_t& counted) {
-  if (!rep_) {
-    string_element<T>(opcode);
-    return;
-  }
+MACHINE_COLD std::uint64_t repeat_string(Cpu& cpu, U8 opcode, U16 source_segment, U8 rep,
+                                         std::uint64_t allowance, U16 restart_ip) {
+  Registers& r = cpu.regs;
   std::uint64_t iterations = 0;
-  while (r_.cx != 0) {
-    const bool compared = string_element<T>(opcode);
-    --r_.cx;
+  while (r.cx != 0) {
+    const bool compared = string_element<T>(cpu, opcode, source_segment);
+    --r.cx;
     ++iterations;
-    if (compared && flag_set(flag::kZero) != (rep_ == 0xF3)) break;
-    if (r_.cx != 0 && iterations >= rep_allowance) {
-      r_.ip = start_ip_;
+    if (compared && flag_set(r, flag::kZero) != (rep == 0xF3)) break;
+    if (r.cx != 0 && iterations >= allowance) {
+      r.ip = restart_ip;
       break;
     }
   }
-  counted = std::max<std::uint64_t>(iterations, 1);
+  return iterations;
 }
 
-void Executor::decimal_adjust(bool subtract) {
-  const std::uint8_t old_al = reg8(0);
-  const bool old_carry = flag_set(flag::kCarry);
-  std::uint8_t al = old_al;
-  bool auxiliary = false, carry = false;
-  if ((al & 0x0F) > 9 || flag_set(flag::kAuxiliary)) {
-    al = static_cast<std::uint8_t>(subtract ? al - 6 : al + 6);
-    auxiliary = true;
+// D8h-DFh: the coprocessor takes the instruction; false when it does not know it.
+MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m) {
+  const U16 segment = m.mod == 3 ? 0 : m.segment;
+  const U16 offset = m.mod == 3 ? 0 : m.offset;
+  if (!cpu.fpu.execute(opcode, m.byte, segment, offset, std::span<U8>(cpu.memory, kMemorySize))) {
+    return false;
   }
-  // With AF set the 8086 compares the high digit against 9Fh, not 99h.
-  const std::uint8_t high_limit = flag_set(flag::kAuxiliary) ? 0x9F : 0x99;
-  if (old_al > high_limit || old_carry) {
-    al = static_cast<std::uint8_t>(subtract ? al - 0x60 : al + 0x60);
-    carry = true;
-  }
-  reg8(0) = al;
-  std::uint16_t out = alu::sign_zero_parity<std::uint8_t>(al);
-  if (auxiliary) out |= flag::kAuxiliary;
-  if (carry) out |= flag::kCarry;
-  alu::set_status(r_.flags, alu::kStatusFlags, out);
+  if (cpu.fpu.take_interrupt_request()) cpu.raise_nmi();
+  return true;
 }
 
-// AAA and AAS: the 8086 adjusts AL alone (not AX) and then carries into AH.
-void Executor::ascii_adjust(bool subtract) {
-  std::uint8_t al = reg8(0);
-  const bool adjust = (al & 0x0F) > 9 || flag_set(flag::kAuxiliary);
-  if (adjust) {
-    al = static_cast<std::uint8_t>(subtract ? al - 6 : al + 6);
-    reg8(4) = static_cast<std::uint8_t>(subtract ? reg8(4) - 1 : reg8(4) + 1);
-  }
-  reg8(0) = al & 0x0F;
-  std::uint16_t out = alu::sign_zero_parity<std::uint8_t>(reg8(0));
-  if (adjust) out |= flag::kAuxiliary | flag::kCarry;
-  alu::set_status(r_.flags, alu::kStatusFlags, out);
-}
+}  // namespace
 
-Cpu::Outcome Executor::escape(std::uint8_t opcode) {
-  decode_modrm();
-  const std::uint16_t segment = mod_ == 3 ? 0 : ea_segment_;
-  const std::uint16_t offset = mod_ == 3 ? 0 : ea_offset_;
-  if (!cpu_.fpu.execute(opcode, modrm_, segment, offset,
-                        std::span<std::uint8_t>(cpu_.memory, kMemorySize))) {
-    return Cpu::Outcome::kUnsupported;
+// One instruction in flight: where its bytes are, the prefixes seen, the ModRM operand,
+// and the accessors that every opcode shares. Constructed for each instruction and
+// inlined into the run loop, so that all of this lives in host registers.
+class Executor {
+ public:
+  // `executed` counts the instructions of this run; a repeated string instruction adds
+  // its extra elements to it, and splits when `budget` would be passed, if `split_reps`.
+  Executor(Cpu& cpu, std::uint64_t& executed, std::uint64_t budget, bool split_reps)
+      : cpu_(cpu), r_(cpu.regs), executed_(executed), budget_(budget), split_reps_(split_reps) {}
+
+  // Executes the instruction at CS:`ip` and returns where the next one starts, with
+  // kHalted or kUnsupported in the bits above. IP lives in a host register from one
+  // instruction to the next; regs.ip is written only where other code needs it.
+  static constexpr std::uint32_t kHalted = 1u << 16, kUnsupported = 2u << 16;
+  MACHINE_INLINE std::uint32_t run(U16 ip);
+
+ private:
+  // --- fetching --------------------------------------------------------------------
+  MACHINE_INLINE U8 fetch8() { return *pc_++; }
+  MACHINE_INLINE U16 fetch16() {
+    U16 value;
+    std::memcpy(&value, pc_, 2);
+    pc_ += 2;
+    return value;
   }
-  if (cpu_.fpu.take_interrupt_request()) cpu_.raise_nmi();
-  return Cpu::Outcome::kContinue;
-}
+  template <Operand T>
+  MACHINE_INLINE T fetch() {
+    if constexpr (sizeof(T) == 1) {
+      return fetch8();
+    } else {
+      return fetch16();
+    }
+  }
+  MACHINE_INLINE U16 next_ip() const { return static_cast<U16>(start_ip_ + (pc_ - start_pc_)); }
+  // IP to the next instruction: every case that neither jumps nor stops does this.
+  MACHINE_INLINE void commit_ip() { r_.ip = next_ip(); }
+  MACHINE_INLINE U16 jump_relative(std::int16_t displacement) {
+    return static_cast<U16>(next_ip() + displacement);
+  }
+
+  // The segment of a data reference: the override if there is one, else the default.
+  MACHINE_INLINE U16 data_segment(Segment default_segment) {
+    return sreg(r_, override_ == kNoOverride ? unsigned{default_segment} : unsigned{override_});
+  }
+
+  MACHINE_INLINE void decode_modrm() {
+    const unsigned byte = fetch8();
+    m_.byte = byte;
+    m_.mod = byte >> 6;
+    m_.reg = (byte >> 3) & 7;
+    m_.rm = byte & 7;
+    if (m_.mod == 3) return;
+    U16 offset = 0;
+    Segment segment = kDs;
+    switch (m_.rm) {
+      case 0: offset = static_cast<U16>(r_.bx + r_.si); break;
+      case 1: offset = static_cast<U16>(r_.bx + r_.di); break;
+      case 2: offset = static_cast<U16>(r_.bp + r_.si); segment = kSs; break;
+      case 3: offset = static_cast<U16>(r_.bp + r_.di); segment = kSs; break;
+      case 4: offset = r_.si; break;
+      case 5: offset = r_.di; break;
+      case 6:
+        if (m_.mod == 0) {
+          offset = fetch16();
+        } else {
+          offset = r_.bp;
+          segment = kSs;
+        }
+        break;
+      default: offset = r_.bx; break;
+    }
+    if (m_.mod == 1) {
+      offset = static_cast<U16>(offset + static_cast<std::int8_t>(fetch8()));
+    } else if (m_.mod == 2) {
+      offset = static_cast<U16>(offset + fetch16());
+    }
+    m_.offset = offset;
+    m_.segment = data_segment(segment);
+  }
+  template <Operand T>
+  MACHINE_INLINE T rm() {
+    return read_rm<T>(cpu_, m_);
+  }
+  template <Operand T>
+  MACHINE_INLINE void set_rm(T value) {
+    write_rm<T>(cpu_, m_, value);
+  }
+
+  // The sixteen conditions of Jcc, by the low four bits of the opcode: bit n of
+  // `holds` is condition 2n, and odd codes are the negations.
+  MACHINE_INLINE bool condition(unsigned code) const {
+    const unsigned f = r_.flags;
+    const unsigned cf = f & 1, pf = (f >> 2) & 1, zf = (f >> 6) & 1, sf = (f >> 7) & 1;
+    const unsigned of = (f >> 11) & 1, less = sf ^ of;
+    const unsigned holds = of | cf << 1 | zf << 2 | (cf | zf) << 3 | sf << 4 | pf << 5 |
+                           less << 6 | (zf | less) << 7;
+    return (((holds >> (code >> 1)) ^ code) & 1) != 0;
+  }
+
+  MACHINE_INLINE U16 far_call(U16 segment, U16 offset) {
+    push(cpu_, r_.cs);
+    push(cpu_, next_ip());
+    r_.cs = segment;
+    return offset;
+  }
+  MACHINE_INLINE void load_segment(unsigned n, U16 value) {
+    sreg(r_, n) = value;
+    cpu_.events_ |= Cpu::kInhibitEvent;
+  }
+
+  // 00h-3Fh with low bits 0-5: one ALU operation in its six operand forms.
+  template <Operand T, alu::Op kOp>
+  MACHINE_INLINE void arith_modrm(bool to_register) {
+    const T source = rm<T>();
+    T& reg = alu_register<T>();
+    if (to_register) {
+      const T result = alu::arith<T>(kOp, reg, source, r_.flags);
+      if constexpr (kOp != alu::Op::kCmp) reg = result;
+    } else {
+      const T result = alu::arith<T>(kOp, source, reg, r_.flags);
+      if constexpr (kOp != alu::Op::kCmp) set_rm<T>(result);
+    }
+  }
+  template <Operand T>
+  MACHINE_INLINE T& alu_register() {
+    return reg<T>(r_, m_.reg);
+  }
+  template <Operand T, alu::Op kOp>
+  MACHINE_INLINE void arith_accumulator() {
+    const T immediate = fetch<T>();
+    T& accumulator = reg<T>(r_, 0);
+    const T result = alu::arith<T>(kOp, accumulator, immediate, r_.flags);
+    if constexpr (kOp != alu::Op::kCmp) accumulator = result;
+  }
+  template <Operand T>
+  MACHINE_INLINE void group1(bool sign_extended_byte) {
+    const T value = rm<T>();
+    T immediate;
+    if constexpr (sizeof(T) == 2) {
+      immediate = sign_extended_byte ? static_cast<U16>(static_cast<std::int8_t>(fetch8()))
+                                     : fetch16();
+    } else {
+      immediate = fetch8();
+    }
+    const auto op = static_cast<alu::Op>(m_.reg);
+    const T result = alu::arith<T>(op, value, immediate, r_.flags);
+    if (op != alu::Op::kCmp) set_rm<T>(result);
+  }
+  template <Operand T>
+  MACHINE_INLINE void shift_group(bool by_cl) {
+    const unsigned count = by_cl ? (r_.cx & 0xFF) : 1;
+    set_rm<T>(alu::shift<T>(static_cast<alu::Shift>(m_.reg), rm<T>(), count, r_.flags));
+  }
+  template <Operand T>
+  MACHINE_INLINE void group3() {
+    if (m_.reg < 2) {
+      alu::logic_result<T>(static_cast<T>(rm<T>() & fetch<T>()), r_.flags);
+      commit_ip();
+    } else {
+      commit_ip();
+      machine::group3<T>(cpu_, m_, rep_ != 0);
+    }
+  }
+  // FEh/FFh: INC, DEC, and for words the indirect calls, jumps and PUSH. The 8086 also
+  // runs reg fields 2-7 under FEh, with a byte operand read in place of the word.
+  template <Operand T>
+  MACHINE_INLINE void group5() {
+    commit_ip();
+    switch (m_.reg) {
+      case 0: set_rm<T>(alu::inc<T>(rm<T>(), r_.flags)); break;
+      case 1: set_rm<T>(alu::dec<T>(rm<T>(), r_.flags)); break;
+      case 2: {
+        const U16 target = rm<T>();
+        push(cpu_, r_.ip);
+        r_.ip = target;
+        break;
+      }
+      case 3:
+        r_.ip = far_call(load<T>(cpu_, m_.segment, static_cast<U16>(m_.offset + 2)), rm<T>());
+        break;
+      case 4: r_.ip = rm<T>(); break;
+      case 5: {
+        const U16 offset = rm<T>();
+        r_.cs = load<T>(cpu_, m_.segment, static_cast<U16>(m_.offset + 2));
+        r_.ip = offset;
+        break;
+      }
+      default: {
+        // PUSH SP stores SP as it is after the decrement.
+        r_.sp = static_cast<U16>(r_.sp - 2);
+        cpu_.write16(r_.ss, r_.sp, rm<T>());
+        break;
+      }
+    }
+  }
+
+  template <Operand T>
+  MACHINE_INLINE void string_instruction(U8 opcode) {
+    const U16 source_segment = data_segment(kDs);
+    commit_ip();
+    if (!rep_) {
+      string_element<T>(cpu_, opcode, source_segment);
+      return;
+    }
+    const std::uint64_t allowance =
+        split_reps_ ? budget_ - executed_ : std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t iterations =
+        repeat_string<T>(cpu_, opcode, source_segment, rep_, allowance, start_ip_);
+    if (iterations > 1) executed_ += iterations - 1;
+  }
+
+  Cpu& cpu_;
+  Registers& r_;
+  std::uint64_t& executed_;
+  const std::uint64_t budget_;
+  const bool split_reps_;
+  const U8* pc_ = nullptr;
+  const U8* start_pc_ = nullptr;
+  U16 start_ip_ = 0;
+  U8 override_ = kNoOverride;
+  U8 rep_ = 0;  // 0, F2h (REPNE) or F3h (REP/REPE)
+  ModRm m_;
+};
 
 // clang-format off
 #define CASE4(n) case (n): case (n) + 1: case (n) + 2: case (n) + 3
 #define CASE8(n) CASE4(n): CASE4((n) + 4)
-#define ALU_ROW(n) case (n): case (n) + 1: case (n) + 2: case (n) + 3: case (n) + 4: case (n) + 5
+#define ALU_BLOCK(n, op)                                                           \
+  case (n): arith_modrm<U8, op>(false); break;                                     \
+  case (n) + 1: arith_modrm<U16, op>(false); break;                                \
+  case (n) + 2: arith_modrm<U8, op>(true); break;                                  \
+  case (n) + 3: arith_modrm<U16, op>(true); break;                                 \
+  case (n) + 4: arith_accumulator<U8, op>(); break;                                \
+  case (n) + 5: arith_accumulator<U16, op>(); break
 // clang-format on
 
-Cpu::Outcome Executor::run(std::uint64_t rep_allowance, std::uint64_t& counted) {
-  start_ip_ = r_.ip;
-  std::uint8_t opcode;
+std::uint32_t Executor::run(U16 ip) {
+  start_ip_ = ip;
+  override_ = kNoOverride;
+  rep_ = 0;
+  const std::uint32_t linear = (std::uint32_t{r_.cs} << 4) + start_ip_;
+  U8 window[kFetchWindow];
+  if (start_ip_ <= 0x10000 - kFetchWindow && linear <= kMemorySize - kFetchWindow) {
+    pc_ = &cpu_.memory[linear];
+  } else {
+    // The instruction may wrap at the end of its segment or of memory: decode a copy.
+    for (unsigned i = 0; i < kFetchWindow; ++i) {
+      window[i] = cpu_.byte_at(physical(r_.cs, static_cast<U16>(start_ip_ + i)));
+    }
+    pc_ = window;
+  }
+  start_pc_ = pc_;
+
+  U8 opcode;
   for (int prefixes = 0;; ++prefixes) {
     opcode = fetch8();
-    if (decode::kRows[opcode].form != decode::Form::kPrefix) break;
+    const Lead lead = kLead[opcode];
+    if (lead == Lead::kModrm) {
+      decode_modrm();
+      break;
+    }
+    if (lead == Lead::kPlain) break;
     if (prefixes == kMaxPrefixes) {
-      r_.ip = static_cast<std::uint16_t>(r_.ip - 1);
-      return Cpu::Outcome::kContinue;
+      return static_cast<U16>(next_ip() - 1);
     }
     if (opcode >= 0xF2) {
       rep_ = opcode;
@@ -532,268 +607,246 @@ Cpu::Outcome Executor::run(std::uint64_t rep_allowance, std::uint64_t& counted) 
   }
 
   switch (opcode) {
-    ALU_ROW(0x00): ALU_ROW(0x08): ALU_ROW(0x10): ALU_ROW(0x18):
-    ALU_ROW(0x20): ALU_ROW(0x28): ALU_ROW(0x30): ALU_ROW(0x38): {
-      const auto op = static_cast<alu::Op>(opcode >> 3);
-      switch (opcode & 7) {
-        case 0: arith_modrm<std::uint8_t>(op, false); break;
-        case 1: arith_modrm<std::uint16_t>(op, false); break;
-        case 2: arith_modrm<std::uint8_t>(op, true); break;
-        case 3: arith_modrm<std::uint16_t>(op, true); break;
-        case 4: arith_accumulator<std::uint8_t>(op); break;
-        default: arith_accumulator<std::uint16_t>(op); break;
-      }
-      break;
-    }
+    ALU_BLOCK(0x00, alu::Op::kAdd);
+    ALU_BLOCK(0x08, alu::Op::kOr);
+    ALU_BLOCK(0x10, alu::Op::kAdc);
+    ALU_BLOCK(0x18, alu::Op::kSbb);
+    ALU_BLOCK(0x20, alu::Op::kAnd);
+    ALU_BLOCK(0x28, alu::Op::kSub);
+    ALU_BLOCK(0x30, alu::Op::kXor);
+    ALU_BLOCK(0x38, alu::Op::kCmp);
     case 0x06: case 0x0E: case 0x16: case 0x1E:  // PUSH sreg
-      push(sreg(opcode >> 3));
+      push(cpu_, sreg(r_, opcode >> 3));
       break;
     case 0x07: case 0x0F: case 0x17: case 0x1F:  // POP sreg, POP CS included
-      load_segment(opcode >> 3, pop());
+      load_segment(opcode >> 3, pop(cpu_));
       break;
-    case 0x27: decimal_adjust(false); break;
-    case 0x2F: decimal_adjust(true); break;
-    case 0x37: ascii_adjust(false); break;
-    case 0x3F: ascii_adjust(true); break;
-    CASE8(0x40): reg16(opcode & 7) = alu::inc<std::uint16_t>(reg16(opcode & 7), r_.flags); break;
-    CASE8(0x48): reg16(opcode & 7) = alu::dec<std::uint16_t>(reg16(opcode & 7), r_.flags); break;
-    CASE8(0x50):
+    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0xF0: case 0xF1: case 0xF2: case 0xF3:
+      break;  // prefixes were taken above
+    case 0x27: decimal_adjust(r_, false); break;
+    case 0x2F: decimal_adjust(r_, true); break;
+    case 0x37: ascii_adjust(r_, false); break;
+    case 0x3F: ascii_adjust(r_, true); break;
+    CASE8(0x40): reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), r_.flags); break;
+    CASE8(0x48): reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), r_.flags); break;
+    CASE8(0x50): {
       // PUSH SP stores SP as it is after the decrement.
-      r_.sp = static_cast<std::uint16_t>(r_.sp - 2);
-      cpu_.write16(r_.ss, r_.sp, reg16(opcode & 7));
+      r_.sp = static_cast<U16>(r_.sp - 2);
+      cpu_.write16(r_.ss, r_.sp, reg16(r_, opcode & 7));
       break;
+    }
     CASE8(0x58): {
-      const std::uint16_t value = pop();
-      reg16(opcode & 7) = value;
+      const U16 value = pop(cpu_);
+      reg16(r_, opcode & 7) = value;
       break;
     }
     CASE8(0x60): CASE8(0x68): CASE8(0x70): CASE8(0x78): {
       const auto displacement = static_cast<std::int8_t>(fetch8());
-      if (condition(opcode & 0x0F)) jump_relative(displacement);
+      if (condition(opcode & 0x0F)) return jump_relative(displacement);
       break;
     }
-    case 0x80: case 0x82: group1<std::uint8_t>(false); break;
-    case 0x81: group1<std::uint16_t>(false); break;
-    case 0x83: group1<std::uint16_t>(true); break;
-    case 0x84:
-      decode_modrm();
-      alu::logic_result<std::uint8_t>(read_rm<std::uint8_t>() & reg8(reg_), r_.flags);
-      break;
-    case 0x85:
-      decode_modrm();
-      alu::logic_result<std::uint16_t>(read_rm<std::uint16_t>() & reg16(reg_), r_.flags);
-      break;
+    case 0x80: case 0x82: group1<U8>(false); break;
+    case 0x81: group1<U16>(false); break;
+    case 0x83: group1<U16>(true); break;
+    case 0x84: alu::logic_result<U8>(rm<U8>() & alu_register<U8>(), r_.flags); break;
+    case 0x85: alu::logic_result<U16>(rm<U16>() & alu_register<U16>(), r_.flags); break;
     case 0x86: {
-      decode_modrm();
-      const std::uint8_t value = read_rm<std::uint8_t>();
-      write_rm<std::uint8_t>(reg8(reg_));
-      reg8(reg_) = value;
+      const U8 value = rm<U8>();
+      set_rm<U8>(alu_register<U8>());
+      alu_register<U8>() = value;
       break;
     }
     case 0x87: {
-      decode_modrm();
-      const std::uint16_t value = read_rm<std::uint16_t>();
-      write_rm<std::uint16_t>(reg16(reg_));
-      reg16(reg_) = value;
+      const U16 value = rm<U16>();
+      set_rm<U16>(alu_register<U16>());
+      alu_register<U16>() = value;
       break;
     }
-    case 0x88: decode_modrm(); write_rm<std::uint8_t>(reg8(reg_)); break;
-    case 0x89: decode_modrm(); write_rm<std::uint16_t>(reg16(reg_)); break;
-    case 0x8A: decode_modrm(); reg8(reg_) = read_rm<std::uint8_t>(); break;
-    case 0x8B: decode_modrm(); reg16(reg_) = read_rm<std::uint16_t>(); break;
-    case 0x8C: decode_modrm(); write_rm<std::uint16_t>(sreg(reg_)); break;
-    case 0x8D: decode_modrm(); reg16(reg_) = ea_offset_; break;
-    case 0x8E: decode_modrm(); load_segment(reg_, read_rm<std::uint16_t>()); break;
+    case 0x88: set_rm<U8>(alu_register<U8>()); break;
+    case 0x89: set_rm<U16>(alu_register<U16>()); break;
+    case 0x8A: alu_register<U8>() = rm<U8>(); break;
+    case 0x8B: alu_register<U16>() = rm<U16>(); break;
+    case 0x8C: set_rm<U16>(sreg(r_, m_.reg)); break;
+    case 0x8D: alu_register<U16>() = m_.offset; break;
+    case 0x8E: load_segment(m_.reg, rm<U16>()); break;
     case 0x8F: {
-      decode_modrm();
-      const std::uint16_t value = pop();
-      write_rm<std::uint16_t>(value);
+      const U16 value = pop(cpu_);
+      set_rm<U16>(value);
       break;
     }
     case 0x90: break;
     case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97:
-      std::swap(r_.ax, reg16(opcode & 7));
+      std::swap(r_.ax, reg16(r_, opcode & 7));
       break;
-    case 0x98: r_.ax = static_cast<std::uint16_t>(static_cast<std::int8_t>(r_.ax)); break;
+    case 0x98: r_.ax = static_cast<U16>(static_cast<std::int8_t>(r_.ax)); break;
     case 0x99: r_.dx = (r_.ax & 0x8000) ? 0xFFFF : 0; break;
     case 0x9A: {
-      const std::uint16_t offset = fetch16();
-      const std::uint16_t segment = fetch16();
-      far_call(segment, offset);
-      break;
+      const U16 offset = fetch16();
+      return far_call(fetch16(), offset);
     }
     case 0x9B: break;  // WAIT: the coprocessor model finishes each instruction at once
-    case 0x9C: push(r_.flags); break;
-    case 0x9D: r_.flags = normalised_flags(pop()); break;
-    case 0x9E:
-      r_.flags = normalised_flags(static_cast<std::uint16_t>((r_.flags & 0xFF00) | (r_.ax >> 8)));
-      break;
-    case 0x9F: reg8(4) = static_cast<std::uint8_t>(r_.flags); break;
-    case 0xA0: reg8(0) = read<std::uint8_t>(data_segment(kDs), fetch16()); break;
-    case 0xA1: r_.ax = read<std::uint16_t>(data_segment(kDs), fetch16()); break;
-    case 0xA2: write<std::uint8_t>(data_segment(kDs), fetch16(), reg8(0)); break;
-    case 0xA3: write<std::uint16_t>(data_segment(kDs), fetch16(), r_.ax); break;
+    case 0x9C: push(cpu_, r_.flags); break;
+    case 0x9D: r_.flags = normalised_flags(pop(cpu_)); break;
+    case 0x9E: r_.flags = normalised_flags(static_cast<U16>((r_.flags & 0xFF00) | (r_.ax >> 8))); break;
+    case 0x9F: reg8(r_, 4) = static_cast<U8>(r_.flags); break;
+    case 0xA0: reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), fetch16()); break;
+    case 0xA1: r_.ax = load<U16>(cpu_, data_segment(kDs), fetch16()); break;
+    case 0xA2: store<U8>(cpu_, data_segment(kDs), fetch16(), reg8(r_, 0)); break;
+    case 0xA3: store<U16>(cpu_, data_segment(kDs), fetch16(), r_.ax); break;
     case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE:
-      string_instruction<std::uint8_t>(opcode, rep_allowance, counted);
-      break;
+      string_instruction<U8>(opcode);
+      return r_.ip;
     case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF:
-      string_instruction<std::uint16_t>(opcode, rep_allowance, counted);
-      break;
-    case 0xA8: alu::logic_result<std::uint8_t>(reg8(0) & fetch8(), r_.flags); break;
-    case 0xA9: alu::logic_result<std::uint16_t>(r_.ax & fetch16(), r_.flags); break;
-    CASE8(0xB0): reg8(opcode & 7) = fetch8(); break;
-    CASE8(0xB8): reg16(opcode & 7) = fetch16(); break;
+      string_instruction<U16>(opcode);
+      return r_.ip;
+    case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), r_.flags); break;
+    case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), r_.flags); break;
+    CASE8(0xB0): reg8(r_, opcode & 7) = fetch8(); break;
+    CASE8(0xB8): reg16(r_, opcode & 7) = fetch16(); break;
     case 0xC0: case 0xC2: {
-      const std::uint16_t release = fetch16();
-      r_.ip = pop();
-      r_.sp = static_cast<std::uint16_t>(r_.sp + release);
-      break;
+      const U16 release = fetch16();
+      const U16 target = pop(cpu_);
+      r_.sp = static_cast<U16>(r_.sp + release);
+      return target;
     }
-    case 0xC1: case 0xC3: r_.ip = pop(); break;
+    case 0xC1: case 0xC3: return pop(cpu_);
     case 0xC4: case 0xC5: {
-      decode_modrm();
-      reg16(reg_) = read<std::uint16_t>(ea_segment_, ea_offset_);
+      alu_register<U16>() = load<U16>(cpu_, m_.segment, m_.offset);
       load_segment(opcode == 0xC4 ? kEs : kDs,
-                   read<std::uint16_t>(ea_segment_, static_cast<std::uint16_t>(ea_offset_ + 2)));
+                   load<U16>(cpu_, m_.segment, static_cast<U16>(m_.offset + 2)));
       break;
     }
-    case 0xC6: decode_modrm(); write_rm<std::uint8_t>(fetch8()); break;
-    case 0xC7: decode_modrm(); write_rm<std::uint16_t>(fetch16()); break;
+    case 0xC6: set_rm<U8>(fetch8()); break;
+    case 0xC7: set_rm<U16>(fetch16()); break;
     case 0xC8: case 0xCA: {
-      const std::uint16_t release = fetch16();
-      r_.ip = pop();
-      r_.cs = pop();
-      r_.sp = static_cast<std::uint16_t>(r_.sp + release);
-      break;
+      const U16 release = fetch16();
+      const U16 target = pop(cpu_);
+      r_.cs = pop(cpu_);
+      r_.sp = static_cast<U16>(r_.sp + release);
+      return target;
     }
-    case 0xC9: case 0xCB:
-      r_.ip = pop();
-      r_.cs = pop();
-      break;
-    case 0xCC: cpu_.interrupt(3); break;
-    case 0xCD: cpu_.interrupt(fetch8()); break;
+    case 0xC9: case 0xCB: {
+      const U16 target = pop(cpu_);
+      r_.cs = pop(cpu_);
+      return target;
+    }
+    case 0xCC: commit_ip(); cpu_.interrupt(3); return r_.ip;
+    case 0xCD: {
+      const U8 type = fetch8();
+      commit_ip();
+      cpu_.interrupt(type);
+      return r_.ip;
+    }
     case 0xCE:
-      if (flag_set(flag::kOverflow)) cpu_.interrupt(4);
-      break;
-    case 0xCF:
-      r_.ip = pop();
-      r_.cs = pop();
-      r_.flags = normalised_flags(pop());
-      break;
-    case 0xD0: shift_group<std::uint8_t>(false); break;
-    case 0xD1: shift_group<std::uint16_t>(false); break;
-    case 0xD2: shift_group<std::uint8_t>(true); break;
-    case 0xD3: shift_group<std::uint16_t>(true); break;
+      commit_ip();
+      if (flag_set(r_, flag::kOverflow)) cpu_.interrupt(4);
+      return r_.ip;
+    case 0xCF: {
+      const U16 target = pop(cpu_);
+      r_.cs = pop(cpu_);
+      r_.flags = normalised_flags(pop(cpu_));
+      return target;
+    }
+    case 0xD0: shift_group<U8>(false); break;
+    case 0xD1: shift_group<U16>(false); break;
+    case 0xD2: shift_group<U8>(true); break;
+    case 0xD3: shift_group<U16>(true); break;
     case 0xD4: {
-      const std::uint8_t base = fetch8();
-      if (base == 0) {
-        // The 8086 leaves the flags of a zero result before it raises the error.
-        alu::set_status(r_.flags, alu::kStatusFlags, alu::sign_zero_parity<std::uint8_t>(0));
-        divide_error();
-        break;
-      }
-      const std::uint8_t al = reg8(0);
-      reg8(4) = al / base;
-      reg8(0) = al % base;
-      alu::set_status(r_.flags, alu::kStatusFlags, alu::sign_zero_parity<std::uint8_t>(reg8(0)));
-      break;
+      const U8 base = fetch8();
+      commit_ip();
+      adjust_after_multiply(cpu_, base);
+      return r_.ip;
     }
-    case 0xD5: {
-      const std::uint8_t base = fetch8();
-      reg8(0) = static_cast<std::uint8_t>(reg8(0) + reg8(4) * base);
-      reg8(4) = 0;
-      alu::set_status(r_.flags, alu::kStatusFlags, alu::sign_zero_parity<std::uint8_t>(reg8(0)));
-      break;
-    }
-    case 0xD6: reg8(0) = flag_set(flag::kCarry) ? 0xFF : 0x00; break;
+    case 0xD5: adjust_before_divide(r_, fetch8()); break;
+    case 0xD6: reg8(r_, 0) = flag_set(r_, flag::kCarry) ? 0xFF : 0x00; break;
     case 0xD7:
-      reg8(0) = read<std::uint8_t>(data_segment(kDs), static_cast<std::uint16_t>(r_.bx + reg8(0)));
+      reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), static_cast<U16>(r_.bx + reg8(r_, 0)));
       break;
-    CASE8(0xD8): return escape(opcode);
+    CASE8(0xD8):
+      if (!escape(cpu_, opcode, m_)) return start_ip_ | kUnsupported;
+      break;
     case 0xE0: case 0xE1: case 0xE2: {
       const auto displacement = static_cast<std::int8_t>(fetch8());
       --r_.cx;
       bool taken = r_.cx != 0;
-      if (opcode == 0xE0) taken = taken && !flag_set(flag::kZero);
-      if (opcode == 0xE1) taken = taken && flag_set(flag::kZero);
-      if (taken) jump_relative(displacement);
+      if (opcode == 0xE0) taken = taken && !flag_set(r_, flag::kZero);
+      if (opcode == 0xE1) taken = taken && flag_set(r_, flag::kZero);
+      if (taken) return jump_relative(displacement);
       break;
     }
     case 0xE3: {
       const auto displacement = static_cast<std::int8_t>(fetch8());
-      if (r_.cx == 0) jump_relative(displacement);
+      if (r_.cx == 0) return jump_relative(displacement);
       break;
     }
-    case 0xE4: reg8(0) = cpu_.port_in(fetch8()); break;
+    case 0xE4: reg8(r_, 0) = cpu_.port_in(fetch8()); break;
     case 0xE5: {
-      const std::uint8_t port = fetch8();
-      r_.ax = static_cast<std::uint16_t>(cpu_.port_in(port) |
-                                         cpu_.port_in(static_cast<std::uint8_t>(port + 1)) << 8);
+      const U8 port = fetch8();
+      r_.ax = static_cast<U16>(cpu_.port_in(port) | cpu_.port_in(static_cast<U8>(port + 1)) << 8);
       break;
     }
-    case 0xE6: cpu_.port_out(fetch8(), reg8(0)); break;
+    case 0xE6: cpu_.port_out(fetch8(), reg8(r_, 0)); break;
     case 0xE7: {
-      const std::uint8_t port = fetch8();
-      cpu_.port_out(port, reg8(0));
-      cpu_.port_out(static_cast<std::uint8_t>(port + 1), reg8(4));
+      const U8 port = fetch8();
+      cpu_.port_out(port, reg8(r_, 0));
+      cpu_.port_out(static_cast<U8>(port + 1), reg8(r_, 4));
       break;
     }
     case 0xE8: {
-      const std::uint16_t displacement = fetch16();
-      push(r_.ip);
-      jump_relative(static_cast<std::int16_t>(displacement));
-      break;
+      const U16 displacement = fetch16();
+      push(cpu_, next_ip());
+      return jump_relative(static_cast<std::int16_t>(displacement));
     }
-    case 0xE9: jump_relative(static_cast<std::int16_t>(fetch16())); break;
+    case 0xE9: return jump_relative(static_cast<std::int16_t>(fetch16()));
     case 0xEA: {
-      const std::uint16_t offset = fetch16();
-      const std::uint16_t segment = fetch16();
-      far_jump(segment, offset);
-      break;
+      const U16 offset = fetch16();
+      r_.cs = fetch16();
+      return offset;
     }
-    case 0xEB: jump_relative(static_cast<std::int8_t>(fetch8())); break;
-    case 0xEC: reg8(0) = cpu_.port_in(r_.dx); break;
+    case 0xEB: return jump_relative(static_cast<std::int8_t>(fetch8()));
+    case 0xEC: reg8(r_, 0) = cpu_.port_in(r_.dx); break;
     case 0xED:
-      r_.ax = static_cast<std::uint16_t>(cpu_.port_in(r_.dx) |
-                                         cpu_.port_in(static_cast<std::uint16_t>(r_.dx + 1)) << 8);
+      r_.ax = static_cast<U16>(cpu_.port_in(r_.dx) |
+                               cpu_.port_in(static_cast<U16>(r_.dx + 1)) << 8);
       break;
-    case 0xEE: cpu_.port_out(r_.dx, reg8(0)); break;
+    case 0xEE: cpu_.port_out(r_.dx, reg8(r_, 0)); break;
     case 0xEF:
-      cpu_.port_out(r_.dx, reg8(0));
-      cpu_.port_out(static_cast<std::uint16_t>(r_.dx + 1), reg8(4));
+      cpu_.port_out(r_.dx, reg8(r_, 0));
+      cpu_.port_out(static_cast<U16>(r_.dx + 1), reg8(r_, 4));
       break;
-    case 0xF4: return Cpu::Outcome::kHalt;
+    case 0xF4: return next_ip() | kHalted;
     case 0xF5: r_.flags ^= flag::kCarry; break;
-    case 0xF6: group3<std::uint8_t>(); break;
-    case 0xF7: group3<std::uint16_t>(); break;
-    case 0xF8: set_flag(flag::kCarry, false); break;
-    case 0xF9: set_flag(flag::kCarry, true); break;
-    case 0xFA: set_flag(flag::kInterrupt, false); break;
-    case 0xFB: set_flag(flag::kInterrupt, true); break;
-    case 0xFC: set_flag(flag::kDirection, false); break;
-    case 0xFD: set_flag(flag::kDirection, true); break;
-    case 0xFE: group5<std::uint8_t>(); break;
-    case 0xFF: group5<std::uint16_t>(); break;
-    default: break;  // prefixes never reach here
+    case 0xF6: group3<U8>(); return r_.ip;
+    case 0xF7: group3<U16>(); return r_.ip;
+    case 0xF8: r_.flags &= static_cast<U16>(~flag::kCarry); break;
+    case 0xF9: r_.flags |= flag::kCarry; break;
+    case 0xFA: r_.flags &= static_cast<U16>(~flag::kInterrupt); break;
+    case 0xFB: r_.flags |= flag::kInterrupt; break;
+    case 0xFC: r_.flags &= static_cast<U16>(~flag::kDirection); break;
+    case 0xFD: r_.flags |= flag::kDirection; break;
+    case 0xFE: group5<U8>(); return r_.ip;
+    case 0xFF: group5<U16>(); return r_.ip;
   }
-  return Cpu::Outcome::kContinue;
+  return next_ip();
 }
 
 #undef CASE4
 #undef CASE8
-#undef ALU_ROW
+#undef ALU_BLOCK
+
+// --- the processor ---------------------------------------------------------------------
 
 Cpu::Cpu() = default;
 
 void Cpu::interrupt(std::uint8_t type) {
-  const std::uint16_t offset = read16(0, static_cast<std::uint16_t>(type * 4));
-  const std::uint16_t segment = read16(0, static_cast<std::uint16_t>(type * 4 + 2));
-  regs.sp = static_cast<std::uint16_t>(regs.sp - 2);
+  const U16 offset = read16(0, static_cast<U16>(type * 4));
+  const U16 segment = read16(0, static_cast<U16>(type * 4 + 2));
+  regs.sp = static_cast<U16>(regs.sp - 2);
   write16(regs.ss, regs.sp, regs.flags);
-  regs.flags &= static_cast<std::uint16_t>(~(flag::kInterrupt | flag::kTrap));
-  regs.sp = static_cast<std::uint16_t>(regs.sp - 2);
+  regs.flags &= static_cast<U16>(~(flag::kInterrupt | flag::kTrap));
+  regs.sp = static_cast<U16>(regs.sp - 2);
   write16(regs.ss, regs.sp, regs.cs);
-  regs.sp = static_cast<std::uint16_t>(regs.sp - 2);
+  regs.sp = static_cast<U16>(regs.sp - 2);
   write16(regs.ss, regs.sp, regs.ip);
   regs.cs = segment;
   regs.ip = offset;
@@ -859,13 +912,13 @@ std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
   std::string text = "unsupported coprocessor instruction";
   char buffer[16];
   // The instruction's bytes: any prefixes, the ESC opcode and its ModRM byte.
-  for (std::uint16_t ip = start_ip;; ++ip) {
-    const std::uint8_t byte = byte_at(physical(regs.cs, ip));
+  for (U16 ip = start_ip;; ++ip) {
+    const U8 byte = byte_at(physical(regs.cs, ip));
     std::snprintf(buffer, sizeof buffer, " %02X", byte);
     text += buffer;
     if (byte >= 0xD8 && byte <= 0xDF) {
       std::snprintf(buffer, sizeof buffer, " %02X",
-                    byte_at(physical(regs.cs, static_cast<std::uint16_t>(ip + 1))));
+                    byte_at(physical(regs.cs, static_cast<U16>(ip + 1))));
       text += buffer;
       break;
     }
@@ -879,10 +932,12 @@ template <bool kWithTraps>
 RunResult Cpu::run_loop(std::uint64_t budget) {
   RunResult result;
   std::uint64_t executed = 0;
+  Executor executor(*this, executed, budget, true);
+  U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
   bool first = true;
   for (;;) {
     if constexpr (kWithTraps) {
-      if (!first && is_trap(physical(regs.cs, regs.ip))) {
+      if (!first && is_trap(physical(regs.cs, ip))) {
         result.reason = StopReason::kTrapReached;
         break;
       }
@@ -891,28 +946,38 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       result.reason = StopReason::kBudgetExhausted;
       break;
     }
-    if (events_ && take_pending_interrupts()) {
-      first = false;
-      continue;
+    if (events_) [[unlikely]] {
+      regs.ip = ip;
+      const bool taken = take_pending_interrupts();
+      ip = regs.ip;
+      if (taken) {
+        first = false;
+        continue;
+      }
     }
     first = false;
+    // With TF set the instruction runs alone (a repeated string instruction one
+    // element at a time) and interrupt 1 follows it.
     const bool stepping = (regs.flags & flag::kTrap) != 0;
-    const std::uint16_t start_ip = regs.ip;
-    std::uint64_t counted = 1;
-    const Outcome outcome = Executor(*this).run(stepping ? 1 : budget - executed, counted);
-    if (outcome == Outcome::kUnsupported) {
-      result.detail = describe_unsupported(start_ip);
-      regs.ip = start_ip;
-      result.reason = StopReason::kUnsupportedInstruction;
-      break;
-    }
-    executed += counted;
-    if (stepping) events_ |= kStepEvent;
-    if (outcome == Outcome::kHalt) {
+    const std::uint32_t next = stepping ? Executor(*this, executed, executed + 1, true).run(ip)
+                                        : executor.run(ip);
+    ip = static_cast<U16>(next);
+    if (next > 0xFFFF) [[unlikely]] {
+      if (next & Executor::kUnsupported) {
+        regs.ip = ip;
+        result.detail = describe_unsupported(ip);
+        result.reason = StopReason::kUnsupportedInstruction;
+        break;
+      }
+      ++executed;
+      if (stepping) events_ |= kStepEvent;
       result.reason = StopReason::kHalted;
       break;
     }
+    ++executed;
+    if (stepping) [[unlikely]] events_ |= kStepEvent;
   }
+  regs.ip = ip;
   total_executed += executed;
   result.executed = executed;
   result.address = physical(regs.cs, regs.ip);
@@ -927,21 +992,20 @@ RunResult Cpu::step() {
   RunResult result;
   if (events_) take_pending_interrupts();
   const bool stepping = (regs.flags & flag::kTrap) != 0;
-  const std::uint16_t start_ip = regs.ip;
-  std::uint64_t counted = 1;
-  const Outcome outcome =
-      Executor(*this).run(std::numeric_limits<std::uint64_t>::max(), counted);
-  if (outcome == Outcome::kUnsupported) {
-    result.detail = describe_unsupported(start_ip);
-    regs.ip = start_ip;
+  std::uint64_t executed = 0;
+  const std::uint32_t next =
+      Executor(*this, executed, std::numeric_limits<std::uint64_t>::max(), false).run(regs.ip);
+  regs.ip = static_cast<U16>(next);
+  if (next & Executor::kUnsupported) {
+    result.detail = describe_unsupported(regs.ip);
     result.reason = StopReason::kUnsupportedInstruction;
-    counted = 0;
   } else {
+    ++executed;
     if (stepping) events_ |= kStepEvent;
-    result.reason = outcome == Outcome::kHalt ? StopReason::kHalted : StopReason::kBudgetExhausted;
+    result.reason = (next & Executor::kHalted) ? StopReason::kHalted : StopReason::kBudgetExhausted;
   }
-  total_executed += counted;
-  result.executed = counted;
+  total_executed += executed;
+  result.executed = executed;
   result.address = physical(regs.cs, regs.ip);
   return result;
 }

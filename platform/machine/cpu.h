@@ -21,6 +21,10 @@ class Cpu {
  public:
   Cpu();
 
+  // First, so that no other member follows an array whose index the compiler has to
+  // treat as unbounded.
+  alignas(64) std::uint8_t memory[kMemorySize] = {};
+
   Registers regs;
   Fpu fpu;
   std::uint64_t total_executed = 0;
@@ -74,25 +78,22 @@ class Cpu {
     kStepEvent = 2,     // an instruction ran with TF set: interrupt 1 is due
     kInhibitEvent = 4,  // a segment register was loaded: no interrupt at this boundary
   };
-  enum class Outcome : std::uint8_t { kContinue, kHalt, kUnsupported };
 
   friend class Executor;
   template <bool kWithTraps>
   RunResult run_loop(std::uint64_t budget);
   bool take_pending_interrupts();
-  Outcome execute(std::uint64_t rep_allowance, std::uint64_t& counted);
   std::string describe_unsupported(std::uint16_t start_ip) const;
 
+ public:
   std::uint8_t port_in(std::uint16_t port);
   void port_out(std::uint16_t port, std::uint8_t value);
 
+ private:
   std::uint8_t events_ = 0;
   std::size_t trap_count_ = 0;
   std::unordered_map<std::uint16_t, IoDevice*> ports_;
   std::uint64_t trap_bits_[kMemorySize / 64] = {};
-
- public:
-  alignas(64) std::uint8_t memory[kMemorySize] = {};
 };
 
 }  // namespace machine
