@@ -199,3 +199,19 @@ TEST(ScriptValues, JsonOutputIsOneObjectPerCall) {
 
 }  // namespace
 }  // namespace velta::script
+
+namespace velta::script {
+namespace {
+
+TEST(ScriptLanguage, StatusCodesAreExplainedInWords) {
+  EXPECT_EQ(explain_status(Status::kOk, 1, "IMULT"), "ok");
+  EXPECT_EQ(explain_status(Status::kDivideError, 3, "IMAT34"),
+            "divide error in routine 3 (IMAT34): the routine was abandoned");
+  EXPECT_EQ(explain_status(Status::kNmi, 5, "RVADD"),
+            "non-maskable interrupt in routine 5 (RVADD): the routine was abandoned");
+  EXPECT_EQ(explain_status(Status::kNoSuchRoutine, 11, ""),
+            "no such routine: the host's table has no routine 11; nothing was called");
+}
+
+}  // namespace
+}  // namespace velta::script

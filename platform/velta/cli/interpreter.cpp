@@ -543,9 +543,11 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
     }
   }
 
-  CallResult r = host_.call(number, arguments, result_size);
   std::string name = d ? d->name : std::string();
   std::string text = trim(call_text);
+  // The call's own line first, so a trace and the host's output follow it.
+  if (!options_.json) out_ << text << "\n";
+  CallResult r = host_.call(number, arguments, result_size);
 
   std::vector<const Variable*> changed;
   for (auto& [variable, bytes] : before) {
@@ -605,7 +607,6 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
     return;
   }
 
-  out_ << text << "\n";
   print_console(out_, r.output, "|");
   print_console(out_, r.error_output, "!");
   out_ << "  status: " << message << "\n";

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "velta/cli/interpreter.h"
+#include "velta/cli/trace.h"
 #include "velta/velta.h"
 
 namespace {
@@ -27,6 +29,9 @@ constexpr const char* kUsage =
     "  --json                 one JSON object per call (and per SHOW) instead of text\n"
     "  --stop-on-error        end the script at its first error (default: go on)\n"
     "  --max-instructions N   most guest instructions one call may take (default 50000000)\n"
+    "  --trace                show the road of each call: hand-over, registers, the frame\n"
+    "                         below S, every instruction executed, registers on return\n"
+    "  --trace-limit N        most instructions listed per call (default 400)\n"
     "  --help                 this text\n"
     "  --version              the version\n"
     "\n"
@@ -45,6 +50,8 @@ struct Arguments {
   bool json = false;
   bool stop_on_error = false;
   std::uint64_t max_instructions = 50'000'000;
+  bool trace = false;
+  std::size_t trace_limit = 400;
   std::vector<std::string> files;
 };
 
@@ -64,6 +71,20 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& args) {
       args.json = true;
     } else if (a == "--stop-on-error") {
       args.stop_on_error = true;
+    } else if (a == "--trace") {
+      args.trace = true;
+    } else if (a == "--trace-limit") {
+      if (i + 1 >= argc) {
+        std::cerr << "velta: --trace-limit needs a number\n";
+        return 2;
+      }
+      std::string n = argv[++i];
+      auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.trace_limit);
+      if (ec != std::errc() || end != n.data() + n.size()) {
+        std::cerr << "velta: --trace-limit needs a number, not '" << n << "'\n";
+        return 2;
+      }
+      args.trace = true;
     } else if (a == "--max-instructions") {
       if (i + 1 >= argc) {
         std::cerr << "velta: --max-instructions needs a number\n";
@@ -91,14 +112,33 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& args) {
 
 class SessionHost : public velta::script::Host {
  public:
-  explicit SessionHost(velta::Session& session) : session_(session) {}
+  SessionHost(velta::Session& session, velta::script::CallTracer* tracer)
+      : session_(session), tracer_(tracer) {}
+
   velta::CallResult call(std::int16_t number, std::span<const velta::Argument> arguments,
                          std::uint16_t result_size) override {
-    return session_.call(number, arguments, result_size);
+    velta::CallResult result;
+    if (!tracer_) {
+      session_.call(number, arguments, result_size, result);
+      return result;
+    }
+    tracer_->begin();
+    machine::Machine& m = session_.machine();
+    m.set_observer([this](const machine::Machine& at) { tracer_->before_instruction(at); });
+    try {
+      session_.call(number, arguments, result_size, result);
+    } catch (...) {
+      m.set_observer({});
+      throw;
+    }
+    m.set_observer({});
+    tracer_->end(result);
+    return result;
   }
 
  private:
   velta::Session& session_;
+  velta::script::CallTracer* tracer_;
 };
 
 void print_console(std::ostream& out, const std::string& text) {
@@ -148,13 +188,20 @@ int main(int argc, char** argv) {
   print_console(std::cerr, session->start_error_output());
   if (!args.json) {
     const velta::HandOver& h = session->hand_over();
-    std::cout << "host started: " << definitions.size() << " routine(s), call entry "
-              << std::hex << std::uppercase << h.call_entry.segment << ":" << h.call_entry.offset
-              << ", exit entry " << h.exit_entry.segment << ":" << h.exit_entry.offset
-              << std::dec << "\n";
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "host started: %zu routine(s), call entry %04X:%04X, exit entry %04X:%04X\n",
+                  definitions.size(), h.call_entry.segment, h.call_entry.offset,
+                  h.exit_entry.segment, h.exit_entry.offset);
+    std::cout << line;
   }
 
-  SessionHost host(*session);
+  std::optional<velta::script::CallTracer> tracer;
+  if (args.trace && !args.json) {
+    velta::script::print_hand_over(std::cout, session->hand_over());
+    tracer.emplace(std::cout, session->hand_over(), args.trace_limit);
+  }
+  SessionHost host(*session, tracer ? &*tracer : nullptr);
   velta::script::Interpreter interpreter(
       definitions, host, std::cout, std::cerr,
       {.json = args.json, .stop_on_error = args.stop_on_error});
