@@ -25,9 +25,10 @@ std::string read_file(const std::string& path) {
 
 // Runs velta with `arguments` after the host and definitions, standard input from `input`.
 Output run_velta(const std::string& arguments, const std::string& input = "") {
-  std::string dir = ::testing::TempDir();
-  std::string in_path = dir + "/velta_in.txt", out_path = dir + "/velta_out.txt",
-              err_path = dir + "/velta_err.txt";
+  // ctest runs the tests of this file side by side: each has files of its own.
+  const std::string stem = ::testing::TempDir() + "/velta_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string in_path = stem + ".in", out_path = stem + ".out", err_path = stem + ".err";
   std::ofstream(in_path, std::ios::binary) << input;
   std::string command = std::string(VELTA_BINARY) + " " + arguments + " < " + in_path + " > " +
                         out_path + " 2> " + err_path;
