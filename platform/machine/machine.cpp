@@ -7,7 +7,9 @@
 
 namespace machine {
 
-struct Machine::State : Cpu {};
+struct Machine::State : Cpu {
+  Observer observer;
+};
 
 const char* to_string(StopReason reason) {
   switch (reason) {
@@ -59,7 +61,39 @@ void Machine::attach_port(std::uint16_t port, IoDevice* device) {
   state_->attach_port(port, device);
 }
 
-RunResult Machine::run(std::uint64_t budget) { return state_->run(budget); }
+RunResult Machine::run(std::uint64_t budget) {
+  if (!state_->observer) return state_->run(budget);
+  // One instruction per inner run, with the trap check that a single run would make
+  // before every instruction but its first.
+  Observer observer = std::move(state_->observer);
+  RunResult total;
+  for (;;) {
+    const Registers& r = state_->regs;
+    const std::uint32_t address = physical(r.cs, r.ip);
+    if (total.executed == budget) {
+      total.reason = StopReason::kBudgetExhausted;
+      total.address = address;
+      break;
+    }
+    if (total.executed > 0 && is_trap(address)) {
+      total.reason = StopReason::kTrapReached;
+      total.address = address;
+      break;
+    }
+    observer(*this);
+    RunResult step = state_->run(1);
+    total.executed += step.executed;
+    if (step.reason != StopReason::kBudgetExhausted || step.executed == 0) {
+      step.executed = total.executed;
+      total = std::move(step);
+      break;
+    }
+  }
+  state_->observer = std::move(observer);
+  return total;
+}
+
+void Machine::set_observer(Observer observer) { state_->observer = std::move(observer); }
 RunResult Machine::step() { return state_->step(); }
 
 std::uint64_t Machine::instructions_executed() const { return state_->total_executed; }

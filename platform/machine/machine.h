@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -124,6 +125,12 @@ class Machine {
   // budgets play no part; the reason is kHalted after HLT, kUnsupportedInstruction as
   // for run, and kBudgetExhausted otherwise.
   RunResult step();
+
+  // Observation for traces: while an observer is set, `run` calls it before every
+  // instruction it executes (one instruction at a time, so much slower) with the same
+  // stop rules. Pass an empty function to remove it.
+  using Observer = std::function<void(const Machine&)>;
+  void set_observer(Observer observer);
 
   // Instructions executed by this machine since it was made.
   std::uint64_t instructions_executed() const;

@@ -1,0 +1,439 @@
+// The disassembler: prefixes, then the opcode's row of the decode table, whose form says
+// which operand bytes follow and how they read. The coprocessor subset has its own small
+// tables below, by ESC opcode and ModRM reg field, matching what the coprocessor model
+// executes.
+#include "machine/disassembler.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "machine/decode_table.h"
+
+namespace machine {
+namespace {
+
+using decode::Form;
+
+constexpr std::array<std::string_view, 8> kByteRegisters = {"al", "cl", "dl", "bl",
+                                                            "ah", "ch", "dh", "bh"};
+constexpr std::array<std::string_view, 8> kWordRegisters = {"ax", "cx", "dx", "bx",
+                                                            "sp", "bp", "si", "di"};
+// The 8086 decodes only two bits of a segment register number: 4-7 name ES-DS again.
+constexpr std::array<std::string_view, 4> kSegmentRegisters = {"es", "cs", "ss", "ds"};
+// Address bases by ModRM rm field; rm 6 with mod 0 is a direct address instead of [bp].
+constexpr std::array<std::string_view, 8> kBases = {"bx+si", "bx+di", "bp+si", "bp+di",
+                                                    "si",    "di",    "bp",    "bx"};
+
+// Hex with the assembler's h suffix and a leading 0 before a letter; 0-9 read the same in
+// either base and stand as digits.
+std::string number(unsigned value) {
+  if (value < 10) return std::string(1, static_cast<char>('0' + value));
+  char buffer[16] = "0";
+  std::snprintf(buffer + 1, sizeof buffer - 1, "%Xh", value);
+  return buffer[1] > '9' ? buffer : buffer + 1;
+}
+
+std::string displacement(int value) {
+  return (value < 0 ? "-" : "+") + number(static_cast<unsigned>(value < 0 ? -value : value));
+}
+
+std::string_view register_name(unsigned n, bool word) {
+  return word ? kWordRegisters[n] : kByteRegisters[n];
+}
+
+// --- the coprocessor subset ------------------------------------------------------------
+
+struct FpuMemoryForm {
+  std::string_view mnemonic;  // empty: outside the subset
+  std::string_view size;
+};
+
+// Memory operands, by ESC opcode (D8h-DFh) and ModRM reg field.
+constexpr std::array<std::array<FpuMemoryForm, 8>, 8> kFpuMemory = {{
+    {{{"fadd", "dword"}, {"fmul", "dword"}, {"fcom", "dword"}, {"fcomp", "dword"},
+      {"fsub", "dword"}, {"fsubr", "dword"}, {"fdiv", "dword"}, {"fdivr", "dword"}}},
+    {{{"fld", "dword"}, {}, {"fst", "dword"}, {"fstp", "dword"},
+      {}, {"fldcw", "word"}, {}, {"fnstcw", "word"}}},
+    {},
+    {{{"fild", "dword"}, {}, {"fist", "dword"}, {"fistp", "dword"},
+      {}, {"fld", "tbyte"}, {}, {"fstp", "tbyte"}}},
+    {{{"fadd", "qword"}, {"fmul", "qword"}, {"fcom", "qword"}, {"fcomp", "qword"},
+      {"fsub", "qword"}, {"fsubr", "qword"}, {"fdiv", "qword"}, {"fdivr", "qword"}}},
+    {{{"fld", "qword"}, {}, {"fst", "qword"}, {"fstp", "qword"},
+      {}, {}, {}, {"fnstsw", "word"}}},
+    {},
+    {{{"fild", "word"}, {}, {"fist", "word"}, {"fistp", "word"}, {}, {}, {}, {}}},
+}};
+
+// The operations on st, st(i) under D8h, by reg field.
+constexpr std::array<std::string_view, 8> kFpuArithmetic = {"fadd", "fmul", "fcom", "fcomp",
+                                                            "fsub", "fsubr", "fdiv", "fdivr"};
+// The operations on st(i), st under DCh and, with a p, under DEh: with the destination
+// turned round, reg 4-7 are the reversed operations. No compares exist here.
+constexpr std::array<std::string_view, 8> kFpuArithmeticToStI = {"fadd", "fmul",  "", "",
+                                                                 "fsubr", "fsub", "fdivr", "fdiv"};
+
+// Register forms (mod 3) of the subset; empty when outside it.
+std::string fpu_register_form(unsigned escape, unsigned modrm) {
+  const unsigned reg = (modrm >> 3) & 7;
+  const std::string i = "st(" + std::to_string(modrm & 7) + ")";
+  switch (escape) {
+    case 0:
+      if (reg == 2 || reg == 3) return std::string(kFpuArithmetic[reg]) + " " + i;
+      return std::string(kFpuArithmetic[reg]) + " st, " + i;
+    case 1:
+      if (reg == 0) return "fld " + i;
+      if (reg == 1) return "fxch " + i;
+      switch (modrm) {
+        case 0xE0: return "fchs";
+        case 0xE1: return "fabs";
+        case 0xE4: return "ftst";
+        case 0xE8: return "fld1";
+        case 0xEE: return "fldz";
+        default: return {};
+      }
+    case 3:
+      if (modrm == 0xE2) return "fnclex";
+      if (modrm == 0xE3) return "fninit";
+      return {};
+    case 4:
+    case 6: {
+      if (escape == 6 && modrm == 0xD9) return "fcompp";
+      const std::string_view name = kFpuArithmeticToStI[reg];
+      if (name.empty()) return {};
+      return std::string(name) + (escape == 6 ? "p " : " ") + i + ", st";
+    }
+    case 5:
+      if (reg == 2) return "fst " + i;
+      if (reg == 3) return "fstp " + i;
+      return {};
+    default:
+      return {};
+  }
+}
+
+// --- reading bytes ---------------------------------------------------------------------
+
+// The instruction's bytes; reading past the end yields zero and marks the text as cut.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint8_t byte() {
+    if (position_ < bytes_.size()) return bytes_[position_++];
+    ++position_;
+    truncated_ = true;
+    return 0;
+  }
+  std::uint16_t word() {
+    const unsigned low = byte();
+    return static_cast<std::uint16_t>(low | byte() << 8);
+  }
+  std::uint8_t peek() const { return bytes_[position_]; }
+  bool at_end() const { return position_ >= bytes_.size(); }
+  int position() const { return static_cast<int>(position_); }
+  bool truncated() const { return truncated_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  bool truncated_ = false;
+};
+
+struct ModRm {
+  unsigned byte = 0, mod = 0, reg = 0, rm = 0;
+  std::string address;  // memory operand without its segment: "[bp+si-2]", "[1234h]"
+  bool memory() const { return mod != 3; }
+};
+
+// --- one instruction -------------------------------------------------------------------
+
+class Decoder {
+ public:
+  Decoder(std::span<const std::uint8_t> bytes, std::uint16_t ip)
+      : bytes_(bytes), in_(bytes), ip_(ip) {}
+
+  Disassembly run() {
+    std::uint8_t opcode = 0;
+    bool prefixes_only = false;
+    for (;;) {
+      opcode = in_.byte();
+      if (decode::kRows[opcode].form != Form::kPrefix) break;
+      prefixes_.push_back(opcode);
+      if (opcode < 0x40) override_ = static_cast<int>(prefixes_.size()) - 1;
+      // The CPU ends an instruction of prefixes alone at the limit; the next prefix
+      // begins the next instruction.
+      if (static_cast<int>(prefixes_.size()) == kMaxInstructionPrefixes && !in_.at_end() &&
+          decode::kRows[in_.peek()].form == Form::kPrefix) {
+        prefixes_only = true;
+        break;
+      }
+    }
+    std::string body = prefixes_only ? std::string() : instruction(opcode);
+    if (in_.truncated()) return cut();
+    std::string text = prefix_words(opcode);
+    if (!text.empty() && !body.empty()) text += ' ';
+    return {text + body, in_.position()};
+  }
+
+ private:
+  // The bytes there are, when the instruction runs past them.
+  Disassembly cut() const {
+    std::string text = "db";
+    for (std::size_t k = 0; k < bytes_.size(); ++k) {
+      text += (k == 0 ? " " : ", ") + number(bytes_[k]);
+    }
+    return {text, static_cast<int>(bytes_.size())};
+  }
+
+  std::string instruction(std::uint8_t opcode);
+  std::string escape(std::uint8_t opcode);
+
+  // The prefixes as words, in order, except the segment override that went into an
+  // operand. F3h reads as repz before the compare strings, where it tests ZF.
+  std::string prefix_words(std::uint8_t opcode) const {
+    std::string text;
+    for (std::size_t k = 0; k < prefixes_.size(); ++k) {
+      if (static_cast<int>(k) == override_ && override_used_) continue;
+      const std::uint8_t prefix = prefixes_[k];
+      std::string_view word = decode::kRows[prefix].mnemonic;
+      if (prefix == 0xF3 && (opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF)) {
+        word = "repz";
+      }
+      if (!text.empty()) text += ' ';
+      text += word;
+    }
+    return text;
+  }
+
+  // "es:" for the override in force, which the operand then carries.
+  std::string segment() {
+    if (override_ < 0) return {};
+    override_used_ = true;
+    return std::string(kSegmentRegisters[(prefixes_[override_] >> 3) & 3]) + ":";
+  }
+
+  ModRm modrm() {
+    ModRm m;
+    m.byte = in_.byte();
+    m.mod = m.byte >> 6;
+    m.reg = (m.byte >> 3) & 7;
+    m.rm = m.byte & 7;
+    if (m.mod == 0 && m.rm == 6) {
+      m.address = "[" + number(in_.word()) + "]";
+    } else if (m.mod == 1) {
+      m.address = "[" + std::string(kBases[m.rm]) +
+                  displacement(static_cast<std::int8_t>(in_.byte())) + "]";
+    } else if (m.mod == 2) {
+      m.address = "[" + std::string(kBases[m.rm]) +
+                  displacement(static_cast<std::int16_t>(in_.word())) + "]";
+    } else if (m.mod == 0) {
+      m.address = "[" + std::string(kBases[m.rm]) + "]";
+    }
+    return m;
+  }
+
+  // A memory operand with its size: "word ptr es:[bx+2]".
+  std::string memory(std::string_view size, const std::string& address) {
+    return std::string(size) + " ptr " + segment() + address;
+  }
+  // The ModRM operand: the register of the rm field, or the memory operand.
+  std::string operand(const ModRm& m, bool word) {
+    if (!m.memory()) return std::string(register_name(m.rm, word));
+    return memory(word ? "word" : "byte", m.address);
+  }
+  std::string immediate(bool word) { return number(word ? in_.word() : in_.byte()); }
+  std::string target(int displacement_value) {
+    return number(static_cast<std::uint16_t>(ip_ + in_.position() + displacement_value));
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  Reader in_;
+  std::uint16_t ip_;
+  std::vector<std::uint8_t> prefixes_;
+  int override_ = -1;  // index of the segment override in force: the last one
+  bool override_used_ = false;
+};
+
+std::string operation(std::string_view mnemonic, const std::string& operands = {}) {
+  return operands.empty() ? std::string(mnemonic) : std::string(mnemonic) + " " + operands;
+}
+
+std::string Decoder::instruction(std::uint8_t opcode) {
+  const decode::Row& row = decode::kRows[opcode];
+  const std::string_view name = row.mnemonic;
+  const bool word = (opcode & 1) != 0;  // the width bit of the forms that have one
+  switch (row.form) {
+    case Form::kNone:
+      // String sources and XLAT honour a segment override, which needs the explicit form.
+      if (override_ >= 0) {
+        const std::string_view size = word ? "word" : "byte";
+        const std::string stem(name.substr(0, 4));
+        switch (opcode) {
+          case 0xA4: case 0xA5:
+            return stem + " " + std::string(size) + " ptr es:[di], " + memory(size, "[si]");
+          case 0xA6: case 0xA7:
+            return stem + " " + memory(size, "[si]") + ", " + std::string(size) + " ptr es:[di]";
+          case 0xAC: case 0xAD:
+            return stem + " " + memory(size, "[si]");
+          case 0xD7:
+            return "xlat " + memory("byte", "[bx]");
+          default:
+            break;
+        }
+      }
+      return std::string(name);
+    case Form::kPrefix:
+      return {};  // not reached: prefixes are taken before the opcode
+    case Form::kEbGb: case Form::kEwGw: {
+      const ModRm m = modrm();
+      return operation(name, operand(m, word) + ", " + std::string(register_name(m.reg, word)));
+    }
+    case Form::kGbEb: case Form::kGwEw: {
+      const ModRm m = modrm();
+      return operation(name, std::string(register_name(m.reg, word)) + ", " + operand(m, word));
+    }
+    case Form::kAlIb: return operation(name, "al, " + immediate(false));
+    case Form::kAxIw: return operation(name, "ax, " + immediate(true));
+    case Form::kSegment: return operation(name, std::string(kSegmentRegisters[(opcode >> 3) & 3]));
+    case Form::kReg16: return operation(name, std::string(kWordRegisters[opcode & 7]));
+    case Form::kXchgAx: return operation(name, "ax, " + std::string(kWordRegisters[opcode & 7]));
+    case Form::kRel8: {
+      const auto offset = static_cast<std::int8_t>(in_.byte());
+      return operation(name, target(offset));
+    }
+    case Form::kRel16: {
+      const auto offset = static_cast<std::int16_t>(in_.word());
+      return operation(name, target(offset));
+    }
+    case Form::kGroup1EbIb: case Form::kGroup1EwIw: {
+      const ModRm m = modrm();
+      const bool wide = row.form == Form::kGroup1EwIw;
+      const std::string destination = operand(m, wide);
+      return operation(decode::kGroup1[m.reg], destination + ", " + immediate(wide));
+    }
+    case Form::kGroup1EwIb: {
+      const ModRm m = modrm();
+      const std::string destination = operand(m, true);
+      const auto value = static_cast<std::uint16_t>(static_cast<std::int8_t>(in_.byte()));
+      return operation(decode::kGroup1[m.reg], destination + ", " + number(value));
+    }
+    case Form::kEwSw: {
+      const ModRm m = modrm();
+      return operation(name, operand(m, true) + ", " + std::string(kSegmentRegisters[m.reg & 3]));
+    }
+    case Form::kSwEw: {
+      const ModRm m = modrm();
+      return operation(name, std::string(kSegmentRegisters[m.reg & 3]) + ", " + operand(m, true));
+    }
+    case Form::kGwM: {
+      // LEA takes the offset alone; LES and LDS load a far pointer.
+      const ModRm m = modrm();
+      const std::string source = !m.memory()  ? std::string(kWordRegisters[m.rm])
+                                 : opcode == 0x8D ? segment() + m.address
+                                                  : memory("dword", m.address);
+      return operation(name, std::string(kWordRegisters[m.reg]) + ", " + source);
+    }
+    case Form::kEw: return operation(name, operand(modrm(), true));
+    case Form::kFarPointer: {
+      const std::uint16_t offset = in_.word();
+      const std::uint16_t segment_value = in_.word();
+      return operation(name, number(segment_value) + ":" + number(offset));
+    }
+    case Form::kAlMoffs: return operation(name, "al, " + memory("byte", "[" + number(in_.word()) + "]"));
+    case Form::kAxMoffs: return operation(name, "ax, " + memory("word", "[" + number(in_.word()) + "]"));
+    case Form::kMoffsAl: return operation(name, memory("byte", "[" + number(in_.word()) + "]") + ", al");
+    case Form::kMoffsAx: return operation(name, memory("word", "[" + number(in_.word()) + "]") + ", ax");
+    case Form::kReg8Ib: return operation(name, std::string(kByteRegisters[opcode & 7]) + ", " + immediate(false));
+    case Form::kReg16Iw: return operation(name, std::string(kWordRegisters[opcode & 7]) + ", " + immediate(true));
+    case Form::kIw: return operation(name, immediate(true));
+    case Form::kIb: return operation(name, immediate(false));
+    case Form::kEbIb: case Form::kEwIw: {
+      const ModRm m = modrm();
+      const std::string destination = operand(m, word);
+      return operation(name, destination + ", " + immediate(word));
+    }
+    case Form::kShiftEb1: case Form::kShiftEw1: case Form::kShiftEbCl: case Form::kShiftEwCl: {
+      const ModRm m = modrm();
+      const bool by_cl = row.form == Form::kShiftEbCl || row.form == Form::kShiftEwCl;
+      return operation(decode::kShiftGroup[m.reg], operand(m, word) + (by_cl ? ", cl" : ", 1"));
+    }
+    case Form::kEsc: return escape(opcode);
+    case Form::kAlPort: return operation(name, "al, " + immediate(false));
+    case Form::kAxPort: return operation(name, "ax, " + immediate(false));
+    case Form::kPortAl: return operation(name, immediate(false) + ", al");
+    case Form::kPortAx: return operation(name, immediate(false) + ", ax");
+    case Form::kAlDx: return operation(name, "al, dx");
+    case Form::kAxDx: return operation(name, "ax, dx");
+    case Form::kDxAl: return operation(name, "dx, al");
+    case Form::kDxAx: return operation(name, "dx, ax");
+    case Form::kGroup3Eb: case Form::kGroup3Ew: {
+      const ModRm m = modrm();
+      const std::string target_operand = operand(m, word);
+      if (m.reg < 2) return operation(decode::kGroup3[m.reg], target_operand + ", " + immediate(word));
+      return operation(decode::kGroup3[m.reg], target_operand);
+    }
+    case Form::kGroup4Eb: case Form::kGroup5Ew: {
+      // FEh runs every reg field of FFh, on a byte operand. A far call or jump through
+      // memory reads its pointer as two elements of that size, the word form a dword.
+      const ModRm m = modrm();
+      const std::string_view group_name = decode::kGroup5[m.reg];
+      const bool far = m.reg == 3 || m.reg == 5;
+      if (far && word && m.memory()) {
+        return operation(group_name.substr(0, group_name.find(' ')), memory("dword", m.address));
+      }
+      return operation(group_name, operand(m, word));
+    }
+  }
+  return {};
+}
+
+// ESC: the coprocessor instruction when it is one of the subset; otherwise `esc` with the
+// opcode and ModRM bytes, and the memory operand when there is one.
+std::string Decoder::escape(std::uint8_t opcode) {
+  const ModRm m = modrm();
+  const unsigned index = opcode & 7;
+  if (m.memory()) {
+    const FpuMemoryForm& form = kFpuMemory[index][m.reg];
+    if (!form.mnemonic.empty()) return operation(form.mnemonic, memory(form.size, m.address));
+    return "esc " + number(opcode) + ", " + number(m.byte) + ", " + segment() + m.address;
+  }
+  std::string text = fpu_register_form(index, m.byte);
+  if (!text.empty()) return text;
+  return "esc " + number(opcode) + ", " + number(m.byte);
+}
+
+}  // namespace
+
+Disassembly disassemble(std::span<const std::uint8_t> bytes, std::uint16_t ip) {
+  if (bytes.empty()) return {};
+  return Decoder(bytes, ip).run();
+}
+
+Disassembly disassemble(const Machine& machine, std::uint16_t segment, std::uint16_t offset) {
+  std::array<std::uint8_t, kMaxInstructionLength> bytes;
+  for (unsigned k = 0; k < bytes.size(); ++k) {
+    bytes[k] = machine.read_byte(physical(segment, static_cast<std::uint16_t>(offset + k)));
+  }
+  return disassemble(bytes, offset);
+}
+
+std::string format_registers(const Registers& r) {
+  static constexpr struct {
+    char letter;
+    std::uint16_t mask;
+  } kFlags[] = {{'O', flag::kOverflow}, {'D', flag::kDirection}, {'I', flag::kInterrupt},
+                {'T', flag::kTrap},     {'S', flag::kSign},      {'Z', flag::kZero},
+                {'A', flag::kAuxiliary}, {'P', flag::kParity},   {'C', flag::kCarry}};
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer,
+                "AX=%04X BX=%04X CX=%04X DX=%04X SP=%04X BP=%04X SI=%04X DI=%04X "
+                "DS=%04X ES=%04X SS=%04X CS=%04X IP=%04X ",
+                r.ax, r.bx, r.cx, r.dx, r.sp, r.bp, r.si, r.di, r.ds, r.es, r.ss, r.cs, r.ip);
+  std::string text = buffer;
+  for (const auto& f : kFlags) text += (r.flags & f.mask) ? f.letter : '-';
+  return text;
+}
+
+}  // namespace machine

@@ -1,0 +1,96 @@
+// The script language of the velta command: FORTRAN-typed variables, calls written with
+// the words of the definitions file, and SHOW. One line is one statement.
+//
+//   ! a comment
+//   INTEGER I = 6                        declarations, optional dimensions and values
+//   INTEGER A(3,4) = 12*0                (arrays stored by columns; n*v repeats v)
+//   CHARACTER*24 FUNCTION GREET          a CHARACTER function's result length
+//   I = -5                               assignment (whole variable or one element)
+//   IMULT( I J )                         a call: variables, elements or constants
+//   IZERO                                a LANG.NO.ARGS routine
+//   CALL 11                              a call by routine number, arguments optional
+//   SHOW I A                             show variables (all of them without names)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "velta/cli/values.h"
+#include "velta/velta.h"
+
+namespace velta::script {
+
+struct Variable {
+  std::string name;
+  Type type;
+  std::vector<int> dimensions;  // empty for a scalar
+  std::vector<std::uint8_t> bytes;
+  std::size_t element_count() const;
+};
+
+// What the interpreter needs of a host: calls by number. A velta::Session in the
+// program, something simpler in tests.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Calls routine `number`; `result_size` bytes of result area. Throws velta::Error when
+  // the session failed (it can make no further call).
+  virtual CallResult call(std::int16_t number, std::span<const Argument> arguments,
+                          std::uint16_t result_size) = 0;
+};
+
+struct InterpreterOptions {
+  bool json = false;            // one JSON object per call instead of text
+  bool stop_on_error = false;   // a script error ends the script
+};
+
+class Interpreter {
+ public:
+  Interpreter(std::vector<Definition> definitions, Host& host, std::ostream& out,
+              std::ostream& err, InterpreterOptions options);
+
+  // Runs one line. Returns false when the script must end: the host ended, the session
+  // failed, or an error with stop_on_error. `source` names the script in messages.
+  bool execute(std::string_view line, int line_number, std::string_view source);
+
+  // Errors reported so far.
+  int error_count() const { return errors_; }
+  bool host_ended() const { return host_ended_; }
+
+  const Variable* find_variable(std::string_view name) const;
+
+ public:
+  struct Parser;  // the tokens of one line, read from left to right
+
+ private:
+  void declare(Parser& p);
+  void assign(Parser& p);
+  void show(Parser& p);
+  void call(Parser& p, const Definition* definition, std::int16_t number, bool has_list,
+            std::string_view call_text, int line_number);
+  void print_variable(const Variable& variable);
+
+  std::vector<Definition> definitions_;
+  Host& host_;
+  std::ostream& out_;
+  std::ostream& err_;
+  InterpreterOptions options_;
+  std::map<std::string, Variable, std::less<>> variables_;
+  std::map<std::string, int, std::less<>> character_lengths_;
+  int errors_ = 0;
+  bool host_ended_ = false;
+};
+
+// Explains a status code for the routine named: "divide error in routine 3 (IMAT34):
+// the routine was abandoned".
+std::string explain_status(Status status, int number, std::string_view name);
+
+}  // namespace velta::script

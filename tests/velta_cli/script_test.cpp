@@ -1,0 +1,217 @@
+// The script language: values, errors with line and column, and what reaches the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "velta/cli/interpreter.h"
+#include "velta/cli/lexer.h"
+#include "velta/cli/values.h"
+
+namespace velta::script {
+namespace {
+
+// Records each call and answers like a host whose routine 1 adds its two INTEGERs and
+// writes a record, whose routine 2 negates its argument in place, and whose routine 3
+// returns a 4-character result.
+class RecordingHost : public Host {
+ public:
+  struct Seen {
+    std::int16_t number;
+    std::vector<std::vector<std::uint8_t>> arguments;
+    std::uint16_t result_size;
+  };
+  std::vector<Seen> calls;
+
+  CallResult call(std::int16_t number, std::span<const Argument> arguments,
+                  std::uint16_t result_size) override {
+    Seen seen{number, {}, result_size};
+    for (const Argument& a : arguments) seen.arguments.emplace_back(a.begin(), a.end());
+    calls.push_back(seen);
+    CallResult r;
+    r.returned = true;
+    if (number == 1 && arguments.size() == 2) {
+      std::int32_t x, y;
+      std::memcpy(&x, arguments[0].data(), 4);
+      std::memcpy(&y, arguments[1].data(), 4);
+      std::uint32_t sum = static_cast<std::uint32_t>(x + y);
+      r.registers.ax = static_cast<std::uint16_t>(sum);
+      r.registers.dx = static_cast<std::uint16_t>(sum >> 16);
+      r.output = "SUM\r\n";
+    } else if (number == 2 && arguments.size() == 1) {
+      std::int32_t x;
+      std::memcpy(&x, arguments[0].data(), 4);
+      x = -x;
+      std::memcpy(arguments[0].data(), &x, 4);
+    } else if (number == 3) {
+      r.result = {'O', 'K', '!', ' '};
+    } else {
+      r.status = Status::kNoSuchRoutine;
+    }
+    return r;
+  }
+};
+
+std::vector<Definition> definitions() {
+  return {{1, ResultType::kInteger, true, "ISUM"},
+          {2, ResultType::kSubroutine, true, "INEG"},
+          {3, ResultType::kCharacter, false, "WORD"},
+          {4, ResultType::kInteger2, false, "IZERO"}};
+}
+
+struct ScriptRun {
+  RecordingHost host;
+  std::ostringstream out, err;
+  Interpreter interpreter;
+  ScriptRun() : interpreter(definitions(), host, out, err, {}) {}
+  void lines(std::initializer_list<const char*> script) {
+    int n = 0;
+    for (const char* line : script) interpreter.execute(line, ++n, "s.vlt");
+  }
+};
+
+TEST(ScriptLanguage, CallsPassVariablesAndConstantsAndShowChanges) {
+  ScriptRun run;
+  run.lines({"INTEGER I = 6   ! six", "ISUM( I 7 )", "INEG( I )", "SHOW I"});
+  ASSERT_EQ(run.err.str(), "");
+  ASSERT_EQ(run.host.calls.size(), 2u);
+  EXPECT_EQ(run.host.calls[0].number, 1);
+  EXPECT_EQ(run.host.calls[0].result_size, 0);
+  EXPECT_EQ(run.host.calls[0].arguments[1], (std::vector<std::uint8_t>{7, 0, 0, 0}));
+  EXPECT_EQ(run.out.str(),
+            "ISUM( I 7 )\n"
+            "  | SUM\n"
+            "  status: ok\n"
+            "  result: 13 (INTEGER)\n"
+            "INEG( I )\n"
+            "  status: ok\n"
+            "  changed:\n"
+            "  I INTEGER = -6\n"
+            "  I INTEGER = -6\n");
+}
+
+TEST(ScriptLanguage, ArraysAreStoredByColumnsAndElementsPassTheirAddress) {
+  ScriptRun run;
+  run.lines({"INTEGER A(2,3) = 1 2 3 4 5 6", "A(2,3) = 60", "INEG( A(1,2) )", "SHOW A"});
+  ASSERT_EQ(run.err.str(), "");
+  const Variable* a = run.interpreter.find_variable("A");
+  ASSERT_NE(a, nullptr);
+  std::int32_t values[6];
+  std::memcpy(values, a->bytes.data(), sizeof values);
+  // A(1,2) is the third element in memory; the call passed the array from there on.
+  EXPECT_EQ(values[2], -3);
+  EXPECT_EQ(values[5], 60);
+  EXPECT_EQ(run.host.calls[0].arguments[0].size(), 16u);
+  EXPECT_NE(run.out.str().find("  A(2,3) INTEGER =\n     1 -3  5\n     2  4 60\n"),
+            std::string::npos)
+      << run.out.str();
+}
+
+TEST(ScriptLanguage, CharacterFunctionsTakeTheStatedResultLength) {
+  ScriptRun run;
+  run.lines({"CHARACTER*4 FUNCTION WORD", "WORD"});
+  ASSERT_EQ(run.err.str(), "");
+  ASSERT_EQ(run.host.calls.size(), 1u);
+  EXPECT_EQ(run.host.calls[0].result_size, 4);
+  EXPECT_NE(run.out.str().find("result: 'OK! ' (CHARACTER*4)"), std::string::npos);
+}
+
+// Each faulty line names its line and column, calls nothing, and the next line runs.
+TEST(ScriptLanguage, ErrorsNameLineAndColumnAndLeaveTheHostAlone) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"FROB( 1 )", "s.vlt:1:1: error: unknown word: FROB("},
+      {"ISUM( I 7 )", "s.vlt:1:7: error: unknown word: I is not a variable"},
+      {"INTEGER*2 K = 40000", "s.vlt:1:15: error: constant does not fit: 40000 is out of range for INTEGER*2"},
+      {"INTEGER K = 'ABC'", "s.vlt:1:13: error: wrong type: 'ABC' is not a INTEGER value"},
+      {"INTEGER K = 1.5", "s.vlt:1:13: error: wrong type: 1.5 is not a INTEGER value"},
+      {"REAL X = 1E39", "s.vlt:1:10: error: constant does not fit: 1E39 is out of range for REAL"},
+      {"CHARACTER*2 S = 'ABC'", "s.vlt:1:17: error: constant does not fit: 'ABC' is out of range for CHARACTER*2"},
+      {"IZERO( 1 )", "s.vlt:1:1: error: IZERO is LANG.NO.ARGS: it takes no arguments"},
+      {"ISUM", "s.vlt:1:1: error: ISUM( is LANG.CALL: write ISUM( arguments )"},
+      {"WORD", "s.vlt:1:1: error: WORD returns CHARACTER: state its length first"},
+      {"INTEGER A(2) = 1 2 3", "s.vlt:1:16: error: A takes 2 value(s), 3 given"},
+      {"ISUM( 1 2", "s.vlt:1:10: error: expected ')' closing the argument list"},
+      {"S = 'OPEN", "s.vlt:1:5: error: unterminated string"},
+      {"INTEGER ISUM", "s.vlt:1:9: error: ISUM is the name of a routine"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun run;
+    run.lines({c.line});
+    EXPECT_EQ(run.err.str().rfind(c.message, 0), 0u) << c.line << "\n" << run.err.str();
+    EXPECT_TRUE(run.host.calls.empty()) << c.line;
+    run.interpreter.execute("ISUM( 1 2 )", 2, "s.vlt");
+    EXPECT_EQ(run.host.calls.size(), 1u) << c.line;
+  }
+}
+
+TEST(ScriptLanguage, StopOnErrorEndsTheScript) {
+  RecordingHost host;
+  std::ostringstream out, err;
+  Interpreter interpreter(definitions(), host, out, err, {.stop_on_error = true});
+  EXPECT_FALSE(interpreter.execute("FROB", 1, "s"));
+  EXPECT_EQ(interpreter.error_count(), 1);
+}
+
+TEST(ScriptValues, StoreAndFormatRoundTrip) {
+  struct Case {
+    const char* literal_line;  // a declaration holding one value
+    const char* shown;
+  } cases[] = {
+      {"INTEGER V = -2147483648", "-2147483648"},
+      {"INTEGER*2 V = -32768", "-32768"},
+      {"REAL V = 1.5", "1.5"},
+      {"REAL V = 0.1", "0.1"},
+      {"REAL V = 3", "3.0"},
+      {"DOUBLE PRECISION V = 0.1D0", "0.1"},
+      {"DOUBLE PRECISION V = Z'7FF8000000000001'", "NaN(Z'7FF8000000000001')"},
+      {"COMPLEX V = (1, 2.5)", "(1.0, 2.5)"},
+      {"COMPLEX*16 V = (1D0, -2)", "(1.0, -2.0)"},
+      {"LOGICAL V = .TRUE.", ".TRUE."},
+      {"LOGICAL V = .F.", ".FALSE."},
+      {"CHARACTER*4 V = 'IT''S'", "'IT''S'"},
+      {"CHARACTER*4 V = 'AB'", "'AB  '"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun run;
+    run.lines({c.literal_line, "SHOW V"});
+    ASSERT_EQ(run.err.str(), "") << c.literal_line;
+    std::string out = run.out.str();
+    std::string value = out.substr(out.find('=') + 2);
+    EXPECT_EQ(value, std::string(c.shown) + "\n") << c.literal_line;
+  }
+}
+
+TEST(ScriptValues, JsonOutputIsOneObjectPerCall) {
+  RecordingHost host;
+  std::ostringstream out, err;
+  Interpreter interpreter(definitions(), host, out, err, {.json = true});
+  interpreter.execute("INTEGER I = 2", 1, "s");
+  interpreter.execute("INEG( I )", 2, "s");
+  EXPECT_EQ(out.str(),
+            "{\"line\": 2, \"call\": \"INEG( I )\", \"routine\": 2, \"name\": \"INEG\", "
+            "\"returned\": true, \"status\": \"ok\", \"status_code\": 0, \"message\": \"ok\", "
+            "\"changed\": {\"I\": -2}, \"output\": \"\", \"error_output\": \"\", "
+            "\"instructions\": 0}\n");
+}
+
+}  // namespace
+}  // namespace velta::script
+
+namespace velta::script {
+namespace {
+
+TEST(ScriptLanguage, StatusCodesAreExplainedInWords) {
+  EXPECT_EQ(explain_status(Status::kOk, 1, "IMULT"), "ok");
+  EXPECT_EQ(explain_status(Status::kDivideError, 3, "IMAT34"),
+            "divide error in routine 3 (IMAT34): the routine was abandoned");
+  EXPECT_EQ(explain_status(Status::kNmi, 5, "RVADD"),
+            "non-maskable interrupt in routine 5 (RVADD): the routine was abandoned");
+  EXPECT_EQ(explain_status(Status::kNoSuchRoutine, 11, ""),
+            "no such routine: the host's table has no routine 11; nothing was called");
+}
+
+}  // namespace
+}  // namespace velta::script
