@@ -126,7 +126,7 @@ std::vector<std::string> tokens(std::string text) {
           value = std::stoul(text.substr(k, end - k), nullptr, 10);
         }
       }
-      out.push_back("#" + std::to_string(value & 0xFFFF));
+      out.push_back(std::string("#").append(std::to_string(value & 0xFFFF)));
       k = end;
     } else {
       if (std::string("+-:,()").find(c) != std::string::npos) out.push_back(std::string(1, c));
