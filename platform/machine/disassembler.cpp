@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +36,20 @@ std::string number(unsigned value) {
   return buffer[1] > '9' ? buffer : buffer + 1;
 }
 
-std::string displacement(int value) {
-  return (value < 0 ? "-" : "+") + number(static_cast<unsigned>(value < 0 ? -value : value));
+// Text by appending parts (GCC 12 misreads `"literal" + std::string` as an overlapping
+// copy when optimising).
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
 }
+
+std::string displacement(int value) {
+  return cat({value < 0 ? "-" : "+", number(static_cast<unsigned>(value < 0 ? -value : value))});
+}
+
+// A direct address: "[1234h]".
+std::string direct(std::uint16_t offset) { return cat({"[", number(offset), "]"}); }
 
 std::string_view register_name(unsigned n, bool word) {
   return word ? kWordRegisters[n] : kByteRegisters[n];
@@ -78,14 +90,14 @@ constexpr std::array<std::string_view, 8> kFpuArithmeticToStI = {"fadd", "fmul",
 // Register forms (mod 3) of the subset; empty when outside it.
 std::string fpu_register_form(unsigned escape, unsigned modrm) {
   const unsigned reg = (modrm >> 3) & 7;
-  const std::string i = "st(" + std::to_string(modrm & 7) + ")";
+  const std::string i = cat({"st(", std::to_string(modrm & 7), ")"});
   switch (escape) {
     case 0:
-      if (reg == 2 || reg == 3) return std::string(kFpuArithmetic[reg]) + " " + i;
-      return std::string(kFpuArithmetic[reg]) + " st, " + i;
+      if (reg == 2 || reg == 3) return cat({kFpuArithmetic[reg], " ", i});
+      return cat({kFpuArithmetic[reg], " st, ", i});
     case 1:
-      if (reg == 0) return "fld " + i;
-      if (reg == 1) return "fxch " + i;
+      if (reg == 0) return cat({"fld ", i});
+      if (reg == 1) return cat({"fxch ", i});
       switch (modrm) {
         case 0xE0: return "fchs";
         case 0xE1: return "fabs";
@@ -103,11 +115,11 @@ std::string fpu_register_form(unsigned escape, unsigned modrm) {
       if (escape == 6 && modrm == 0xD9) return "fcompp";
       const std::string_view name = kFpuArithmeticToStI[reg];
       if (name.empty()) return {};
-      return std::string(name) + (escape == 6 ? "p " : " ") + i + ", st";
+      return cat({name, escape == 6 ? "p " : " ", i, ", st"});
     }
     case 5:
-      if (reg == 2) return "fst " + i;
-      if (reg == 3) return "fstp " + i;
+      if (reg == 2) return cat({"fst ", i});
+      if (reg == 3) return cat({"fstp ", i});
       return {};
     default:
       return {};
@@ -211,7 +223,7 @@ class Decoder {
   std::string segment() {
     if (override_ < 0) return {};
     override_used_ = true;
-    return std::string(kSegmentRegisters[(prefixes_[override_] >> 3) & 3]) + ":";
+    return cat({kSegmentRegisters[(prefixes_[override_] >> 3) & 3], ":"});
   }
 
   ModRm modrm() {
@@ -221,22 +233,20 @@ class Decoder {
     m.reg = (m.byte >> 3) & 7;
     m.rm = m.byte & 7;
     if (m.mod == 0 && m.rm == 6) {
-      m.address = "[" + number(in_.word()) + "]";
+      m.address = direct(in_.word());
     } else if (m.mod == 1) {
-      m.address = "[" + std::string(kBases[m.rm]) +
-                  displacement(static_cast<std::int8_t>(in_.byte())) + "]";
+      m.address = cat({"[", kBases[m.rm], displacement(static_cast<std::int8_t>(in_.byte())), "]"});
     } else if (m.mod == 2) {
-      m.address = "[" + std::string(kBases[m.rm]) +
-                  displacement(static_cast<std::int16_t>(in_.word())) + "]";
+      m.address = cat({"[", kBases[m.rm], displacement(static_cast<std::int16_t>(in_.word())), "]"});
     } else if (m.mod == 0) {
-      m.address = "[" + std::string(kBases[m.rm]) + "]";
+      m.address = cat({"[", kBases[m.rm], "]"});
     }
     return m;
   }
 
   // A memory operand with its size: "word ptr es:[bx+2]".
   std::string memory(std::string_view size, const std::string& address) {
-    return std::string(size) + " ptr " + segment() + address;
+    return cat({size, " ptr ", segment(), address});
   }
   // The ModRM operand: the register of the rm field, or the memory operand.
   std::string operand(const ModRm& m, bool word) {
@@ -256,8 +266,8 @@ class Decoder {
   bool override_used_ = false;
 };
 
-std::string operation(std::string_view mnemonic, const std::string& operands = {}) {
-  return operands.empty() ? std::string(mnemonic) : std::string(mnemonic) + " " + operands;
+std::string operation(std::string_view mnemonic, std::string_view operands = {}) {
+  return operands.empty() ? std::string(mnemonic) : cat({mnemonic, " ", operands});
 }
 
 std::string Decoder::instruction(std::uint8_t opcode) {
@@ -272,13 +282,13 @@ std::string Decoder::instruction(std::uint8_t opcode) {
         const std::string stem(name.substr(0, 4));
         switch (opcode) {
           case 0xA4: case 0xA5:
-            return stem + " " + std::string(size) + " ptr es:[di], " + memory(size, "[si]");
+            return cat({stem, " ", size, " ptr es:[di], ", memory(size, "[si]")});
           case 0xA6: case 0xA7:
-            return stem + " " + memory(size, "[si]") + ", " + std::string(size) + " ptr es:[di]";
+            return cat({stem, " ", memory(size, "[si]"), ", ", size, " ptr es:[di]"});
           case 0xAC: case 0xAD:
-            return stem + " " + memory(size, "[si]");
+            return cat({stem, " ", memory(size, "[si]")});
           case 0xD7:
-            return "xlat " + memory("byte", "[bx]");
+            return cat({"xlat ", memory("byte", "[bx]")});
           default:
             break;
         }
@@ -288,17 +298,17 @@ std::string Decoder::instruction(std::uint8_t opcode) {
       return {};  // not reached: prefixes are taken before the opcode
     case Form::kEbGb: case Form::kEwGw: {
       const ModRm m = modrm();
-      return operation(name, operand(m, word) + ", " + std::string(register_name(m.reg, word)));
+      return operation(name, cat({operand(m, word), ", ", register_name(m.reg, word)}));
     }
     case Form::kGbEb: case Form::kGwEw: {
       const ModRm m = modrm();
-      return operation(name, std::string(register_name(m.reg, word)) + ", " + operand(m, word));
+      return operation(name, cat({register_name(m.reg, word), ", ", operand(m, word)}));
     }
-    case Form::kAlIb: return operation(name, "al, " + immediate(false));
-    case Form::kAxIw: return operation(name, "ax, " + immediate(true));
-    case Form::kSegment: return operation(name, std::string(kSegmentRegisters[(opcode >> 3) & 3]));
-    case Form::kReg16: return operation(name, std::string(kWordRegisters[opcode & 7]));
-    case Form::kXchgAx: return operation(name, "ax, " + std::string(kWordRegisters[opcode & 7]));
+    case Form::kAlIb: return operation(name, cat({"al, ", immediate(false)}));
+    case Form::kAxIw: return operation(name, cat({"ax, ", immediate(true)}));
+    case Form::kSegment: return operation(name, kSegmentRegisters[(opcode >> 3) & 3]);
+    case Form::kReg16: return operation(name, kWordRegisters[opcode & 7]);
+    case Form::kXchgAx: return operation(name, cat({"ax, ", kWordRegisters[opcode & 7]}));
     case Form::kRel8: {
       const auto offset = static_cast<std::int8_t>(in_.byte());
       return operation(name, target(offset));
@@ -311,48 +321,48 @@ std::string Decoder::instruction(std::uint8_t opcode) {
       const ModRm m = modrm();
       const bool wide = row.form == Form::kGroup1EwIw;
       const std::string destination = operand(m, wide);
-      return operation(decode::kGroup1[m.reg], destination + ", " + immediate(wide));
+      return operation(decode::kGroup1[m.reg], cat({destination, ", ", immediate(wide)}));
     }
     case Form::kGroup1EwIb: {
       const ModRm m = modrm();
       const std::string destination = operand(m, true);
       const auto value = static_cast<std::uint16_t>(static_cast<std::int8_t>(in_.byte()));
-      return operation(decode::kGroup1[m.reg], destination + ", " + number(value));
+      return operation(decode::kGroup1[m.reg], cat({destination, ", ", number(value)}));
     }
     case Form::kEwSw: {
       const ModRm m = modrm();
-      return operation(name, operand(m, true) + ", " + std::string(kSegmentRegisters[m.reg & 3]));
+      return operation(name, cat({operand(m, true), ", ", kSegmentRegisters[m.reg & 3]}));
     }
     case Form::kSwEw: {
       const ModRm m = modrm();
-      return operation(name, std::string(kSegmentRegisters[m.reg & 3]) + ", " + operand(m, true));
+      return operation(name, cat({kSegmentRegisters[m.reg & 3], ", ", operand(m, true)}));
     }
     case Form::kGwM: {
       // LEA takes the offset alone; LES and LDS load a far pointer.
       const ModRm m = modrm();
       const std::string source = !m.memory()  ? std::string(kWordRegisters[m.rm])
-                                 : opcode == 0x8D ? segment() + m.address
+                                 : opcode == 0x8D ? cat({segment(), m.address})
                                                   : memory("dword", m.address);
-      return operation(name, std::string(kWordRegisters[m.reg]) + ", " + source);
+      return operation(name, cat({kWordRegisters[m.reg], ", ", source}));
     }
     case Form::kEw: return operation(name, operand(modrm(), true));
     case Form::kFarPointer: {
       const std::uint16_t offset = in_.word();
       const std::uint16_t segment_value = in_.word();
-      return operation(name, number(segment_value) + ":" + number(offset));
+      return operation(name, cat({number(segment_value), ":", number(offset)}));
     }
-    case Form::kAlMoffs: return operation(name, "al, " + memory("byte", "[" + number(in_.word()) + "]"));
-    case Form::kAxMoffs: return operation(name, "ax, " + memory("word", "[" + number(in_.word()) + "]"));
-    case Form::kMoffsAl: return operation(name, memory("byte", "[" + number(in_.word()) + "]") + ", al");
-    case Form::kMoffsAx: return operation(name, memory("word", "[" + number(in_.word()) + "]") + ", ax");
-    case Form::kReg8Ib: return operation(name, std::string(kByteRegisters[opcode & 7]) + ", " + immediate(false));
-    case Form::kReg16Iw: return operation(name, std::string(kWordRegisters[opcode & 7]) + ", " + immediate(true));
+    case Form::kAlMoffs: return operation(name, cat({"al, ", memory("byte", direct(in_.word()))}));
+    case Form::kAxMoffs: return operation(name, cat({"ax, ", memory("word", direct(in_.word()))}));
+    case Form::kMoffsAl: return operation(name, cat({memory("byte", direct(in_.word())), ", al"}));
+    case Form::kMoffsAx: return operation(name, cat({memory("word", direct(in_.word())), ", ax"}));
+    case Form::kReg8Ib: return operation(name, cat({kByteRegisters[opcode & 7], ", ", immediate(false)}));
+    case Form::kReg16Iw: return operation(name, cat({kWordRegisters[opcode & 7], ", ", immediate(true)}));
     case Form::kIw: return operation(name, immediate(true));
     case Form::kIb: return operation(name, immediate(false));
     case Form::kEbIb: case Form::kEwIw: {
       const ModRm m = modrm();
       const std::string destination = operand(m, word);
-      return operation(name, destination + ", " + immediate(word));
+      return operation(name, cat({destination, ", ", immediate(word)}));
     }
     case Form::kShiftEb1: case Form::kShiftEw1: case Form::kShiftEbCl: case Form::kShiftEwCl: {
       const ModRm m = modrm();
@@ -360,10 +370,10 @@ std::string Decoder::instruction(std::uint8_t opcode) {
       return operation(decode::kShiftGroup[m.reg], operand(m, word) + (by_cl ? ", cl" : ", 1"));
     }
     case Form::kEsc: return escape(opcode);
-    case Form::kAlPort: return operation(name, "al, " + immediate(false));
-    case Form::kAxPort: return operation(name, "ax, " + immediate(false));
-    case Form::kPortAl: return operation(name, immediate(false) + ", al");
-    case Form::kPortAx: return operation(name, immediate(false) + ", ax");
+    case Form::kAlPort: return operation(name, cat({"al, ", immediate(false)}));
+    case Form::kAxPort: return operation(name, cat({"ax, ", immediate(false)}));
+    case Form::kPortAl: return operation(name, cat({immediate(false), ", al"}));
+    case Form::kPortAx: return operation(name, cat({immediate(false), ", ax"}));
     case Form::kAlDx: return operation(name, "al, dx");
     case Form::kAxDx: return operation(name, "ax, dx");
     case Form::kDxAl: return operation(name, "dx, al");
@@ -371,7 +381,7 @@ std::string Decoder::instruction(std::uint8_t opcode) {
     case Form::kGroup3Eb: case Form::kGroup3Ew: {
       const ModRm m = modrm();
       const std::string target_operand = operand(m, word);
-      if (m.reg < 2) return operation(decode::kGroup3[m.reg], target_operand + ", " + immediate(word));
+      if (m.reg < 2) return operation(decode::kGroup3[m.reg], cat({target_operand, ", ", immediate(word)}));
       return operation(decode::kGroup3[m.reg], target_operand);
     }
     case Form::kGroup4Eb: case Form::kGroup5Ew: {
@@ -397,11 +407,11 @@ std::string Decoder::escape(std::uint8_t opcode) {
   if (m.memory()) {
     const FpuMemoryForm& form = kFpuMemory[index][m.reg];
     if (!form.mnemonic.empty()) return operation(form.mnemonic, memory(form.size, m.address));
-    return "esc " + number(opcode) + ", " + number(m.byte) + ", " + segment() + m.address;
+    return cat({"esc ", number(opcode), ", ", number(m.byte), ", ", segment(), m.address});
   }
   std::string text = fpu_register_form(index, m.byte);
   if (!text.empty()) return text;
-  return "esc " + number(opcode) + ", " + number(m.byte);
+  return cat({"esc ", number(opcode), ", ", number(m.byte)});
 }
 
 }  // namespace
