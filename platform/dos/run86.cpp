@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "machine/disassembler.h"
 #include "machine/machine.h"
 
 namespace {
@@ -22,10 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: run86 [--max-instructions N] [--stats] [--dir DIR] PROGRAM.EXE [arguments]\n"
+    "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N] [--dir DIR]\n"
+    "             PROGRAM.EXE [arguments]\n"
     "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
     "  --max-instructions N  stop the program after N instructions (exit status 1)\n"
     "  --stats               print the instructions executed and the emulated MIPS\n"
+    "  --trace               list every instruction executed, with its address,\n"
+    "                        disassembly and the registers before it, on standard error\n"
+    "  --trace-limit N       list at most N instructions (default 100000); implies --trace\n"
     "  --dir DIR             folder from which the program may load others by EXEC\n"
     "                        (default: the program's own folder)\n"
     "  --help                show this text\n";
@@ -36,6 +41,8 @@ constexpr int kBadUsage = 2;
 struct Settings {
   std::optional<std::uint64_t> max_instructions;
   bool stats = false;
+  bool trace = false;
+  std::uint64_t trace_limit = 100000;
   std::optional<fs::path> dir;
   fs::path program;
   std::vector<std::string> arguments;
@@ -57,7 +64,10 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
     }
     if (option == "--stats") {
       settings.stats = true;
-    } else if (option == "--max-instructions" || option == "--dir") {
+    } else if (option == "--trace") {
+      settings.trace = true;
+    } else if (option == "--max-instructions" || option == "--dir" ||
+               option == "--trace-limit") {
       if (i + 1 == argc) return usage_error(option + " needs a value");
       const std::string value = argv[++i];
       if (option == "--dir") {
@@ -68,7 +78,12 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
       errno = 0;
       const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || errno != 0 || value[0] == '-' || n == 0) {
-        return usage_error("--max-instructions needs a positive number, not \"" + value + "\"");
+        return usage_error(option + " needs a positive number, not \"" + value + "\"");
+      }
+      if (option == "--trace-limit") {
+        settings.trace = true;
+        settings.trace_limit = n;
+        continue;
       }
       settings.max_instructions = n;
     } else if (option.size() > 1 && option[0] == '-' && option != "--") {
@@ -172,8 +187,22 @@ int main(int argc, char** argv) {
 
   const std::uint64_t budget =
       settings.max_instructions.value_or(std::numeric_limits<std::uint64_t>::max());
+  std::uint64_t traced = 0;
+  if (settings.trace) {
+    machine.set_observer([&](const machine::Machine& m) {
+      if (traced++ >= settings.trace_limit) return;
+      const machine::Registers& r = m.registers();
+      const machine::Disassembly d = machine::disassemble(m, r.cs, r.ip);
+      std::fprintf(stderr, "%04X:%04X  %-28s %s\n", r.cs, r.ip, d.text.c_str(),
+                   machine::format_registers(r).c_str());
+    });
+  }
   const auto start = std::chrono::steady_clock::now();
   const dos::RunResult result = dos.run(budget);
+  if (settings.trace && traced > settings.trace_limit) {
+    std::fprintf(stderr, "run86: %llu more instruction(s) not listed (--trace-limit)\n",
+                 static_cast<unsigned long long>(traced - settings.trace_limit));
+  }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
   if (settings.stats) {

@@ -1,5 +1,7 @@
 // run86 as a user runs it: the built binary, its output streams and its exit status.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -98,6 +100,23 @@ TEST_F(Run86, BudgetAndStats) {
   EXPECT_EQ(stats.status, 0);
   EXPECT_NE(stats.err.find(" instructions in "), std::string::npos) << stats.err;
   EXPECT_NE(stats.err.find("emulated MIPS"), std::string::npos) << stats.err;
+}
+
+// The trace lists each instruction with its address, disassembly and the registers
+// before it; the DOS service runs between the INT and the IRET of its entry point.
+TEST_F(Run86, TraceListsEveryInstructionUpToTheLimit) {
+  const Outcome all = run86("--trace " + program("HELLO.EXE"));
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "Hello, world!\r\n");
+  EXPECT_NE(all.err.find("  int 21h "), std::string::npos) << all.err;
+  EXPECT_NE(all.err.find("  iret "), std::string::npos) << all.err;
+  EXPECT_NE(all.err.find(" AX=40"), std::string::npos) << all.err;  // AH = 40h before the INT
+  const Outcome capped = run86("--trace-limit 3 " + program("HELLO.EXE"));
+  EXPECT_EQ(capped.status, 0);
+  const std::size_t listed = static_cast<std::size_t>(
+      std::count(capped.err.begin(), capped.err.end(), '\n'));
+  EXPECT_EQ(listed, 4u) << capped.err;  // three instructions and the count of the rest
+  EXPECT_NE(capped.err.find("more instruction(s) not listed (--trace-limit)"), std::string::npos);
 }
 
 TEST_F(Run86, RefusesBadInputWithAMessage) {
