@@ -27,15 +27,19 @@ using alu::Operand;
 using U8 = std::uint8_t;
 using U16 = std::uint16_t;
 
-// Word registers in ModRM encoding order (AX CX DX BX SP BP SI DI) and segment
-// registers in theirs (ES CS SS DS), as offsets into Registers.
-constexpr std::size_t kWordRegister[8] = {
-    offsetof(Registers, ax), offsetof(Registers, cx), offsetof(Registers, dx),
-    offsetof(Registers, bx), offsetof(Registers, sp), offsetof(Registers, bp),
-    offsetof(Registers, si), offsetof(Registers, di)};
-constexpr std::size_t kSegmentRegister[4] = {
-    offsetof(Registers, es), offsetof(Registers, cs), offsetof(Registers, ss),
-    offsetof(Registers, ds)};
+// Registers holds its words in the order ax bx cx dx sp bp si di es cs ss ds. ModRM
+// numbers the word registers AX CX DX BX SP BP SI DI and the segment registers ES CS
+// SS DS. The word register map is packed into one constant, one nibble per register,
+// so that finding a register costs a shift and no table load.
+constexpr std::uint32_t kWordRegisterSlots = 0x76541320;
+constexpr unsigned kSegmentRegisterSlot = 8;
+static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, bx) == 2 &&
+              offsetof(Registers, cx) == 4 && offsetof(Registers, dx) == 6 &&
+              offsetof(Registers, sp) == 8 && offsetof(Registers, bp) == 10 &&
+              offsetof(Registers, si) == 12 && offsetof(Registers, di) == 14 &&
+              offsetof(Registers, es) == 16 && offsetof(Registers, cs) == 18 &&
+              offsetof(Registers, ss) == 20 && offsetof(Registers, ds) == 22);
+constexpr unsigned word_slot(unsigned n) { return (kWordRegisterSlots >> (n * 4)) & 0xF; }
 
 enum Segment : std::uint8_t { kEs = 0, kCs = 1, kSs = 2, kDs = 3, kNoOverride = 0xFF };
 
@@ -64,11 +68,11 @@ constexpr U16 normalised_flags(U16 value) { return static_cast<U16>((value & 0x0
 // --- registers -----------------------------------------------------------------------
 
 MACHINE_INLINE U16& reg16(Registers& r, unsigned n) {
-  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kWordRegister[n]);
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + 2 * word_slot(n));
 }
 // AL CL DL BL, then AH CH DH BH.
 MACHINE_INLINE U8& reg8(Registers& r, unsigned n) {
-  return *(reinterpret_cast<U8*>(&r) + kWordRegister[n & 3] + (n >> 2));
+  return *(reinterpret_cast<U8*>(&r) + 2 * word_slot(n & 3) + (n >> 2));
 }
 template <Operand T>
 MACHINE_INLINE T& reg(Registers& r, unsigned n) {
@@ -79,7 +83,8 @@ MACHINE_INLINE T& reg(Registers& r, unsigned n) {
   }
 }
 MACHINE_INLINE U16& sreg(Registers& r, unsigned n) {
-  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kSegmentRegister[n & 3]);
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) +
+                                 2 * (kSegmentRegisterSlot + (n & 3)));
 }
 MACHINE_INLINE bool flag_set(const Registers& r, U16 mask) { return (r.flags & mask) != 0; }
 
@@ -343,7 +348,9 @@ class Executor {
 
   // The flags word lives in the executor while it runs, for the same reason as IP: an
   // ALU operation reads and writes it, and a round trip through memory would chain one
-  // instruction to the next. regs.flags is brought up to date around everything else.
+  // instruction to the next. regs.flags is brought up to date around every call out of
+  // the executor that reads or writes it. (No lambdas here: one that the compiler does
+  // not inline would take the executor's address and send all its state to memory.)
   MACHINE_INLINE void store_flags() { r_.flags = flags_; }
   MACHINE_INLINE void load_flags() { flags_ = r_.flags; }
   MACHINE_INLINE U16 flags() const { return flags_; }
@@ -361,13 +368,6 @@ class Executor {
 
  private:
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
-  // Runs `body`, code outside the executor that reads or writes regs.flags.
-  template <class Body>
-  MACHINE_INLINE void with_flags_in_registers(Body&& body) {
-    store_flags();
-    body();
-    load_flags();
-  }
 
   // --- fetching --------------------------------------------------------------------
   MACHINE_INLINE U8 fetch8() { return *pc_++; }
@@ -512,7 +512,9 @@ class Executor {
       commit_ip();
     } else {
       commit_ip();
-      with_flags_in_registers([&] { machine::group3<T>(cpu_, m_, rep_ != 0); });
+      store_flags();
+      machine::group3<T>(cpu_, m_, rep_ != 0);
+      load_flags();
     }
   }
   // FEh/FFh: INC, DEC, and for words the indirect calls, jumps and PUSH. The 8086 also
@@ -554,13 +556,15 @@ class Executor {
     const U16 source_segment = data_segment(kDs);
     commit_ip();
     if (!rep_) {
-      with_flags_in_registers([&] { string_element<T>(cpu_, opcode, source_segment); });
+      store_flags();
+      string_element<T>(cpu_, opcode, source_segment);
+      load_flags();
       return 0;
     }
     std::uint64_t iterations = 0;
-    with_flags_in_registers([&] {
-      iterations = repeat_string<T>(cpu_, opcode, source_segment, rep_, rep_allowance, start_ip_);
-    });
+    store_flags();
+    iterations = repeat_string<T>(cpu_, opcode, source_segment, rep_, rep_allowance, start_ip_);
+    load_flags();
     return iterations > 1 ? iterations - 1 : 0;
   }
 
@@ -640,10 +644,18 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
       break;
     case 0x26: case 0x2E: case 0x36: case 0x3E: case 0xF0: case 0xF1: case 0xF2: case 0xF3:
       break;  // prefixes were taken above
-    case 0x27: with_flags_in_registers([&] { decimal_adjust(r_, false); }); break;
-    case 0x2F: with_flags_in_registers([&] { decimal_adjust(r_, true); }); break;
-    case 0x37: with_flags_in_registers([&] { ascii_adjust(r_, false); }); break;
-    case 0x3F: with_flags_in_registers([&] { ascii_adjust(r_, true); }); break;
+    case 0x27: store_flags();
+      decimal_adjust(r_, false);
+      load_flags(); break;
+    case 0x2F: store_flags();
+      decimal_adjust(r_, true);
+      load_flags(); break;
+    case 0x37: store_flags();
+      ascii_adjust(r_, false);
+      load_flags(); break;
+    case 0x3F: store_flags();
+      ascii_adjust(r_, true);
+      load_flags(); break;
     CASE8(0x40): reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), flags_); break;
     CASE8(0x48): reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), flags_); break;
     CASE8(0x50): {
@@ -751,17 +763,25 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
     }
     case 0xCC:
       commit_ip();
-      with_flags_in_registers([&] { cpu_.interrupt(3); });
+      store_flags();
+      cpu_.interrupt(3);
+      load_flags();
       return r_.ip;
     case 0xCD: {
       const U8 type = fetch8();
       commit_ip();
-      with_flags_in_registers([&] { cpu_.interrupt(type); });
+      store_flags();
+      cpu_.interrupt(type);
+      load_flags();
       return r_.ip;
     }
     case 0xCE:
       commit_ip();
-      if (flag_set(flag::kOverflow)) with_flags_in_registers([&] { cpu_.interrupt(4); });
+      if (flag_set(flag::kOverflow)) {
+        store_flags();
+        cpu_.interrupt(4);
+        load_flags();
+      }
       return r_.ip;
     case 0xCF: {
       const U16 target = pop(cpu_);
@@ -776,12 +796,16 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
     case 0xD4: {
       const U8 base = fetch8();
       commit_ip();
-      with_flags_in_registers([&] { adjust_after_multiply(cpu_, base); });
+      store_flags();
+      adjust_after_multiply(cpu_, base);
+      load_flags();
       return r_.ip;
     }
     case 0xD5: {
       const U8 base = fetch8();
-      with_flags_in_registers([&] { adjust_before_divide(r_, base); });
+      store_flags();
+      adjust_before_divide(r_, base);
+      load_flags();
       break;
     }
     case 0xD6: reg8(r_, 0) = flag_set(flag::kCarry) ? 0xFF : 0x00; break;
@@ -969,25 +993,30 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       result.reason = StopReason::kBudgetExhausted;
       break;
     }
-    if (events_) [[unlikely]] {
-      regs.ip = ip;
-      executor.store_flags();
-      const bool taken = take_pending_interrupts();
-      executor.load_flags();
-      ip = regs.ip;
-      if (taken) {
-        tracing = (regs.flags & flag::kTrap) != 0;
-        if (kWithTraps && is_trap(physical(regs.cs, ip))) {
-          result.reason = StopReason::kTrapReached;
-          break;
+    std::uint64_t allowance = remaining;
+    bool stepping = false;
+    if (events_ | tracing) [[unlikely]] {
+      if (events_) {
+        regs.ip = ip;
+        executor.store_flags();
+        const bool taken = take_pending_interrupts();
+        executor.load_flags();
+        ip = regs.ip;
+        if (taken) {
+          tracing = (regs.flags & flag::kTrap) != 0;
+          if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+            result.reason = StopReason::kTrapReached;
+            break;
+          }
+          continue;
         }
-        continue;
       }
+      // With TF set the instruction runs alone (a repeated string instruction one
+      // element at a time) and interrupt 1 follows it.
+      stepping = tracing && (executor.flags() & flag::kTrap) != 0;
+      if (stepping) allowance = 1;
     }
-    // With TF set the instruction runs alone (a repeated string instruction one
-    // element at a time) and interrupt 1 follows it.
-    const bool stepping = tracing && (executor.flags() & flag::kTrap) != 0;
-    const std::uint64_t next = executor.run(ip, stepping ? 1 : remaining);
+    const std::uint64_t next = executor.run(ip, allowance);
     ip = static_cast<U16>(next);
     if (next & Executor::kSpecial) [[unlikely]] {
       if (next & Executor::kUnsupported) {

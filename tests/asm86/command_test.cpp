@@ -85,12 +85,15 @@ TEST_F(Command, OutputNameAndListing) {
 TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {
   put("bad.asm", "CODE SEGMENT\nMOV AX, missing\nMOV BL, AX\nCODE ENDS\nEND\n");
   put("bad.OBJ", "stale");
-  EXPECT_EQ(run("bad.asm"), 1);
+  EXPECT_EQ(run("-l bad.asm"), 1);
   EXPECT_EQ(errors,
             "bad.asm(2): error: undefined symbol missing\n"
             "bad.asm(3): error: invalid operands for MOV\n"
             "asm86: 2 errors; no object written\n");
   EXPECT_EQ(read("bad.OBJ"), "stale");  // left as it was, not half written
+  // The listing shows each error under its line.
+  EXPECT_NE(read("bad.LST").find("MOV BL, AX\r\n*** error: invalid operands for MOV\r\n"),
+            std::string::npos);
 }
 
 TEST_F(Command, UsageAndBadArguments) {

@@ -3,7 +3,6 @@
 // flags that the metadata marks undefined masked out. The folder comes from the
 // CPU_TEST_DATA_DIR environment variable or, failing that, the build setting.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,18 +17,18 @@
 #include <thread>
 #include <vector>
 
+#include "conformance_data.h"
 #include "machine/machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using conformance::data_dir;
+using conformance::parse_bytes;
+using conformance::read_gzip;
+using conformance::split;
 using machine::Machine;
 using machine::Registers;
-
-fs::path data_dir() {
-  if (const char* env = std::getenv("CPU_TEST_DATA_DIR")) return env;
-  return CPU_TEST_DATA_DIR;
-}
 
 struct Expectation {
   std::string status;
@@ -49,28 +48,6 @@ std::map<std::string, Expectation> read_metadata(const fs::path& file) {
     table[key] = {status, static_cast<std::uint16_t>(std::stoul(mask, nullptr, 16))};
   }
   return table;
-}
-
-std::string read_gzip(const fs::path& file) {
-  std::string text;
-  gzFile in = gzopen(file.string().c_str(), "rb");
-  if (!in) return text;
-  char buffer[1 << 16];
-  int n;
-  while ((n = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  gzclose(in);
-  return text;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
 }
 
 // Registers in the order of the files: ax bx cx dx cs ss ds es sp bp si di ip flags.
@@ -101,14 +78,6 @@ std::vector<std::pair<std::uint32_t, std::uint8_t>> parse_ram(const std::string&
                      static_cast<std::uint8_t>(std::stoul(pair.substr(colon + 1), nullptr, 16)));
   }
   return ram;
-}
-
-std::vector<std::uint8_t> parse_bytes(const std::string& hex) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
 }
 
 bool is_prefix(std::uint8_t byte) {
@@ -209,11 +178,7 @@ TEST(Conformance, EveryDocumentedAliasAndUndocumentedOpcodeMatchesTheHardware) {
   const fs::path dir = data_dir();
   if (!fs::exists(dir / "metadata.txt")) GTEST_SKIP() << "no conformance data at " << dir;
   const auto metadata = read_metadata(dir / "metadata.txt");
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().string().ends_with(".txt.gz")) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = conformance::instruction_files(dir);
   ASSERT_FALSE(files.empty());
 
   std::vector<FileResult> results(files.size());

@@ -70,7 +70,7 @@ void Assembler::error(std::string message) {
 }
 
 Symbol* Assembler::find_symbol(std::string_view upper_name) {
-  auto it = symbols_.find(upper_name);
+  auto it = symbols_.find(std::string(upper_name));
   return it == symbols_.end() ? nullptr : &it->second;
 }
 
@@ -269,7 +269,7 @@ void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start
 void Assembler::emit_encoding(const Encoding& encoding) {
   if (!require_segment()) return;
   std::uint32_t start = segments_[static_cast<std::size_t>(current_segment())].location;
-  emit(encoding.bytes);
+  emit(std::span<const std::uint8_t>(encoding.bytes.data(), encoding.bytes.size()));
   if (segments_[static_cast<std::size_t>(current_segment())].overflowed) return;
   for (const FixupRequest& r : encoding.fixups) emit_fixup(r, start);
 }

@@ -14,7 +14,7 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,9 +78,28 @@ struct FixupRequest {
   int segment_register = -1;  // through which a memory operand is reached, if any
 };
 
+// A few elements in place: an instruction has at most a handful of bytes and two fixups,
+// and candidates are built for every matching row.
+template <class T, std::size_t N>
+class InlineVector {
+ public:
+  void push_back(const T& value) {
+    if (size_ < N) items_[size_++] = value;
+  }
+  std::size_t size() const { return size_; }
+  T& back() { return items_[size_ - 1]; }
+  const T* begin() const { return items_.data(); }
+  const T* end() const { return items_.data() + size_; }
+  const T* data() const { return items_.data(); }
+
+ private:
+  std::array<T, N> items_{};
+  std::size_t size_ = 0;
+};
+
 struct Encoding {
-  std::vector<std::uint8_t> bytes;
-  std::vector<FixupRequest> fixups;
+  InlineVector<std::uint8_t, 16> bytes;
+  InlineVector<FixupRequest, 2> fixups;
 };
 
 struct SourceLine {
@@ -147,7 +166,7 @@ class Assembler {
 
   std::string file_name_;
   std::vector<SourceLine> lines_;
-  std::map<std::string, Symbol, std::less<>> symbols_;
+  std::unordered_map<std::string, Symbol> symbols_;
   std::vector<Segment> segments_;
   std::vector<Group> groups_;
   std::vector<std::string> externs_;  // names, in EXTRN order

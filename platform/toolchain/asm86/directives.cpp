@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -12,27 +13,44 @@ namespace {
 
 constexpr int kMaxDupDepth = 32;
 
+using WordSet = std::unordered_set<std::string_view>;
+
+// Directives that a real source carries for the printed listing or the processor
+// choice; they change nothing in the object.
+const WordSet& harmless_words() {
+  static const WordSet words = {"TITLE", "SUBTTL", "PAGE", "%OUT", ".8086", ".8087", ".LIST",
+                                ".XLIST", ".LALL", ".SALL", ".XALL", ".CREF", ".XCREF",
+                                ".LFCOND", ".SFCOND", ".TFCOND"};
+  return words;
+}
+
+const WordSet& unsupported_words() {
+  static const WordSet words = {
+      "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
+      "EXITM", "IF", "IFE", "IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF",
+      "ELSE", "ELSEIF", "ENDIF", "STRUC", "RECORD", "COMM", ".MODEL", ".CODE", ".DATA",
+      ".DATA?", ".CONST", ".STACK", ".FARDATA", "DOSSEG", ".ALPHA", ".SEQ", ".RADIX", ".186",
+      ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
+  return words;
+}
+
+// Every word that starts a directive, for a quick no on instruction lines.
+const WordSet& directive_words() {
+  static const WordSet words = [] {
+    WordSet all = {"SEGMENT", "ENDS", "GROUP", "PROC", "ENDP", "LABEL", "EQU", "DB", "DW",
+                   "DD", "DQ", "DT", "ASSUME", "PUBLIC", "EXTRN", "EXTERN", "ORG", "EVEN",
+                   "ALIGN", "END", "NAME", "COMMENT"};
+    all.insert(harmless_words().begin(), harmless_words().end());
+    all.insert(unsupported_words().begin(), unsupported_words().end());
+    return all;
+  }();
+  return words;
+}
+
 bool one_of(std::string_view word, std::initializer_list<std::string_view> words) {
   for (auto w : words)
     if (w == word) return true;
   return false;
-}
-
-// Directives that a real source carries for the printed listing or the processor
-// choice; they change nothing in the object.
-bool is_harmless(std::string_view w) {
-  return one_of(w, {"TITLE", "SUBTTL", "PAGE", "%OUT", ".8086", ".8087", ".LIST", ".XLIST",
-                    ".LALL", ".SALL", ".XALL", ".CREF", ".XCREF", ".LFCOND", ".SFCOND",
-                    ".TFCOND"});
-}
-
-bool is_unsupported(std::string_view w) {
-  return one_of(w, {"INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL",
-                    "PURGE", "EXITM", "IF", "IFE", "IF1", "IF2", "IFDEF", "IFNDEF", "IFB",
-                    "IFNB", "IFIDN", "IFDIF", "ELSE", "ELSEIF", "ENDIF", "STRUC", "RECORD",
-                    "COMM", ".MODEL", ".CODE", ".DATA", ".DATA?", ".CONST", ".STACK",
-                    ".FARDATA", "DOSSEG", ".ALPHA", ".SEQ", ".RADIX", ".186", ".286", ".286C",
-                    ".286P", ".386", ".386P", ".287", ".387"});
 }
 
 DataType data_type_of(std::string_view directive) {
@@ -81,9 +99,9 @@ class DirectiveRunner {
     const Token& d = t_[pos_];
     std::string_view w = d.text;
     if (d.is('=')) return equate(true);
-    if (d.kind != TokenKind::kIdentifier) return false;
-    if (is_harmless(w)) return true;
-    if (is_unsupported(w)) {
+    if (d.kind != TokenKind::kIdentifier || !directive_words().contains(w)) return false;
+    if (harmless_words().contains(w)) return true;
+    if (unsupported_words().contains(w)) {
       a_.error(d.spelling + " is not supported");
       return true;
     }

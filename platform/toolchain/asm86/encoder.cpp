@@ -450,7 +450,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   }
   if (pass_ >= kGrowOnlyPass - 1) {
     std::size_t floor = pass_ >= kGrowOnlyPass ? min_size_[line] : 0;
-    while (best->bytes.size() < floor) best->bytes.push_back(0x90);
+    for (std::size_t n = best->bytes.size(); n < floor; ++n) best->bytes.push_back(0x90);
     min_size_[line] = static_cast<std::uint16_t>(std::max(best->bytes.size(), floor));
   }
   emit_encoding(*best);

@@ -15,6 +15,8 @@
 //   primary        := number | string | $ | name | register | ST(i) | "(" expression ")"
 //                   | "[" expression "]"
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -50,17 +52,23 @@ std::optional<DataType> Assembler::type_keyword(std::string_view word) {
 }
 
 std::optional<Register> Assembler::register_named(std::string_view word) {
-  static constexpr std::string_view kByteRegs[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
-  static constexpr std::string_view kWordRegs[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
-  static constexpr std::string_view kSegRegs[] = {"ES", "CS", "SS", "DS"};
-  for (int i = 0; i < 8; ++i) {
-    if (word == kByteRegs[i]) return Register{RegisterKind::kByte, i};
-    if (word == kWordRegs[i]) return Register{RegisterKind::kWord, i};
-  }
-  for (int i = 0; i < 4; ++i)
-    if (word == kSegRegs[i]) return Register{RegisterKind::kSegment, i};
-  if (word == "ST") return Register{RegisterKind::kStack, 0};
-  return std::nullopt;
+  static const auto registers = [] {
+    std::unordered_map<std::string_view, Register> map;
+    static constexpr std::string_view kByte[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
+    static constexpr std::string_view kWord[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
+    static constexpr std::string_view kSegment[] = {"ES", "CS", "SS", "DS"};
+    for (int i = 0; i < 8; ++i) {
+      map.emplace(kByte[i], Register{RegisterKind::kByte, i});
+      map.emplace(kWord[i], Register{RegisterKind::kWord, i});
+    }
+    for (int i = 0; i < 4; ++i) map.emplace(kSegment[i], Register{RegisterKind::kSegment, i});
+    map.emplace("ST", Register{RegisterKind::kStack, 0});
+    return map;
+  }();
+  if (word.size() != 2) return std::nullopt;
+  auto it = registers.find(word);
+  if (it == registers.end()) return std::nullopt;
+  return it->second;
 }
 
 namespace {
@@ -68,12 +76,10 @@ namespace {
 constexpr int kMaxExpressionDepth = 200;
 
 bool is_operator_word(std::string_view w) {
-  static constexpr std::string_view kWords[] = {
+  static const std::unordered_set<std::string_view> words = {
       "OR", "XOR", "AND", "NOT", "EQ", "NE", "LT", "LE", "GT", "GE", "MOD", "SHL", "SHR",
       "HIGH", "LOW", "PTR", "OFFSET", "SEG", "TYPE", "LENGTH", "SIZE", "SHORT", "THIS"};
-  for (auto k : kWords)
-    if (k == w) return true;
-  return false;
+  return words.contains(w);
 }
 
 // Evaluation of one expression over a token vector; errors go to the assembler.

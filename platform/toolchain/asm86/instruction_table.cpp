@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace toolchain::asm86 {
@@ -261,15 +262,20 @@ const std::vector<InstructionForm>& table() {
 std::span<const InstructionForm> instruction_forms() { return table(); }
 
 std::span<const InstructionForm> forms_of(std::string_view mnemonic) {
-  const auto& rows = table();
-  auto [first, last] = std::equal_range(
-      rows.begin(), rows.end(), mnemonic, [](const auto& a, const auto& b) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, InstructionForm>)
-          return a.mnemonic < b;
-        else
-          return a < b.mnemonic;
-      });
-  return {first, last};
+  // The rows of each mnemonic lie together (the table is sorted by mnemonic).
+  static const auto index = [] {
+    std::unordered_map<std::string_view, std::span<const InstructionForm>> map;
+    const auto& rows = table();
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t j = i;
+      while (j < rows.size() && rows[j].mnemonic == rows[i].mnemonic) ++j;
+      map.emplace(rows[i].mnemonic, std::span<const InstructionForm>(rows.data() + i, j - i));
+      i = j;
+    }
+    return map;
+  }();
+  auto it = index.find(mnemonic);
+  return it == index.end() ? std::span<const InstructionForm>() : it->second;
 }
 
 int prefix_byte(std::string_view mnemonic) {

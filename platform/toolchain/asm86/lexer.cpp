@@ -61,6 +61,7 @@ std::string to_upper(std::string_view text) {
 
 LexedLine tokenize(std::string_view line) {
   LexedLine out;
+  out.tokens.reserve(8);
   std::size_t i = 0;
   auto fail = [&](std::string message) {
     if (out.error.empty()) out.error = std::move(message);

@@ -1,6 +1,5 @@
 // The listing: offset, bytes and source text per line, then segments, groups and symbols.
 #include <algorithm>
-#include <cstdio>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -11,9 +10,10 @@ namespace {
 constexpr std::size_t kBytesPerRow = 6;
 
 std::string hex(std::uint32_t value, int digits) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
-  return buffer;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return out;
 }
 
 std::string pad(std::string text, std::size_t width) {
@@ -74,6 +74,8 @@ std::string Assembler::listing() const {
       out += '\n';
       shown += kBytesPerRow;
     } while (shown < l.bytes.size());
+    for (const Diagnostic& e : errors_)
+      if (e.line == static_cast<int>(i) + 1) out += "*** error: " + e.message + '\n';
   }
 
   out += "\nSegments and groups:\n\n";
@@ -90,11 +92,12 @@ std::string Assembler::listing() const {
   }
 
   out += "\nSymbols:\n\n";
-  std::vector<const Symbol*> sorted;
+  std::vector<std::pair<std::string_view, const Symbol*>> sorted;
   for (const auto& [key, s] : symbols_)
     if (s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kEquate || s.kind == SymbolKind::kExternal)
-      sorted.push_back(&s);
-  for (const Symbol* s : sorted) {
+      sorted.emplace_back(key, &s);
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& [key, s] : sorted) {
     const Value& v = s->value;
     std::string line = pad(s->name, 32);
     if (s->kind == SymbolKind::kExternal) {
