@@ -979,7 +979,7 @@ std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
 }
 
 // The loop keeps IP and the count of instructions left in host registers. TF is looked
-// at only while `tracing`, which is set at the start of a run and after the
+// at only while kTracingEvent is set: at the start of a run and after the
 // instructions that load the flags word, so that the common case pays nothing for it.
 template <bool kWithTraps>
 RunResult Cpu::run_loop(std::uint64_t budget) {
@@ -987,7 +987,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   std::uint64_t remaining = budget;
   Executor executor(*this);
   U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
-  bool tracing = (regs.flags & flag::kTrap) != 0;
+  set_tracing((regs.flags & flag::kTrap) != 0);
   for (;;) {
     if (remaining == 0) {
       result.reason = StopReason::kBudgetExhausted;
@@ -995,15 +995,15 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
     }
     std::uint64_t allowance = remaining;
     bool stepping = false;
-    if (events_ | tracing) [[unlikely]] {
-      if (events_) {
+    if (events_) [[unlikely]] {
+      if (events_ & ~kTracingEvent) {
         regs.ip = ip;
         executor.store_flags();
         const bool taken = take_pending_interrupts();
         executor.load_flags();
         ip = regs.ip;
         if (taken) {
-          tracing = (regs.flags & flag::kTrap) != 0;
+          set_tracing((regs.flags & flag::kTrap) != 0);
           if (kWithTraps && is_trap(physical(regs.cs, ip))) {
             result.reason = StopReason::kTrapReached;
             break;
@@ -1013,7 +1013,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       }
       // With TF set the instruction runs alone (a repeated string instruction one
       // element at a time) and interrupt 1 follows it.
-      stepping = tracing && (executor.flags() & flag::kTrap) != 0;
+      stepping = (events_ & kTracingEvent) && (executor.flags() & flag::kTrap) != 0;
       if (stepping) allowance = 1;
     }
     const std::uint64_t next = executor.run(ip, allowance);
@@ -1027,7 +1027,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       }
       remaining -= 1 + (next >> 32);
       if (stepping) events_ |= kStepEvent;
-      tracing = (executor.flags() & flag::kTrap) != 0;
+      set_tracing((executor.flags() & flag::kTrap) != 0);
       if (next & Executor::kHalted) {
         result.reason = StopReason::kHalted;
         break;
@@ -1044,6 +1044,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   }
   regs.ip = ip;
   executor.store_flags();
+  set_tracing(false);
   const std::uint64_t executed = budget - remaining;
   total_executed += executed;
   result.executed = executed;

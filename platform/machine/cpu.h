@@ -77,7 +77,11 @@ class Cpu {
     kNmiEvent = 1,      // the NMI latch
     kStepEvent = 2,     // an instruction ran with TF set: interrupt 1 is due
     kInhibitEvent = 4,  // a segment register was loaded: no interrupt at this boundary
+    kTracingEvent = 8,  // TF may be set: the run loop looks at it (only while running)
   };
+  void set_tracing(bool on) {
+    events_ = static_cast<std::uint8_t>(on ? (events_ | kTracingEvent) : (events_ & ~kTracingEvent));
+  }
 
   friend class Executor;
   template <bool kWithTraps>
