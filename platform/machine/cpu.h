@@ -87,6 +87,7 @@ class Cpu {
   template <bool kWithTraps>
   RunResult run_loop(std::uint64_t budget);
   bool take_pending_interrupts();
+  std::uint64_t run_traced_instruction();
   std::string describe_unsupported(std::uint16_t start_ip) const;
 
  public:
