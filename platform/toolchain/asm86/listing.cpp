@@ -57,7 +57,7 @@ std::string_view combine_name(Combine c) {
 }  // namespace
 
 std::string Assembler::listing() const {
-  std::string out;
+  std::string out = "asm86 listing of " + file_name_ + "\n\nOffs  Bytes              Source\n\n";
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const ListingLine& l = i < listing_.size() ? listing_[i] : ListingLine{};
     std::size_t shown = 0;
