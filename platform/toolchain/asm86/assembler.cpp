@@ -286,7 +286,12 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   // name:
   if (tokens[0].kind == TokenKind::kIdentifier && tokens[1].is(':') &&
       !register_named(tokens[0].text)) {
-    define_label(tokens[0], DataType::kNear);
+    if (tokens[0].text == "@@") {
+      // An anonymous label: @B names the last one, @F the next.
+      define_label(anonymous_label(++anonymous_labels_), DataType::kNear);
+    } else {
+      define_label(tokens[0], DataType::kNear);
+    }
     pos = 2;
   }
   if (tokens[pos].kind == TokenKind::kEnd) return;
@@ -343,9 +348,17 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   assemble_instruction(mnemonic.text, std::move(operands));
 }
 
+Token Assembler::anonymous_label(int number) {
+  Token t;
+  t.kind = TokenKind::kIdentifier;
+  t.text = t.spelling = "@@ " + std::to_string(number);  // a name no source can write
+  return t;
+}
+
 void Assembler::run_pass() {
   ++pass_;
   changed_ = false;
+  anonymous_labels_ = 0;
   for (Segment& s : segments_) {
     s.location = 0;
     s.length = 0;

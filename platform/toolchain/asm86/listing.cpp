@@ -94,7 +94,8 @@ std::string Assembler::listing() const {
   out += "\nSymbols:\n\n";
   std::vector<std::pair<std::string_view, const Symbol*>> sorted;
   for (const auto& [key, s] : symbols_)
-    if (s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kEquate || s.kind == SymbolKind::kExternal)
+    if ((s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kEquate ||
+         s.kind == SymbolKind::kExternal) && !key.starts_with("@@ "))
       sorted.emplace_back(key, &s);
   std::sort(sorted.begin(), sorted.end());
   for (const auto& [key, s] : sorted) {
