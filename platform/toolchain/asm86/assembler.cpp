@@ -23,7 +23,7 @@ Assembler::Assembler(std::string_view source, std::string file_name)
   min_size_.assign(lines_.size(), 0);
   std::string base = file_name_;
   if (auto slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
-  module_name_ = base;
+  module_name_ = base.substr(0, 255);
 }
 
 void Assembler::split_lines(std::string_view source) {
@@ -217,6 +217,13 @@ int Assembler::segment_register_for(const Ref& ref, int preferred) const {
 void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start) {
   const Value& v = request.value;
   if (!v.ref || v.undefined || current_segment() < 0) return;
+  if (v.number < -0x8000 || v.number > 0xFFFF) {
+    error("offset " + std::to_string(v.number) + " from " +
+          (v.ref.kind == RefKind::kExternal ? externs_[static_cast<std::size_t>(v.ref.index)]
+                                             : std::string("its segment")) +
+          " does not fit in 16 bits");
+    return;
+  }
   Segment& here_segment = segments_[static_cast<std::size_t>(current_segment())];
   Fixup f;
   f.offset = item_start + static_cast<std::uint32_t>(request.offset);
