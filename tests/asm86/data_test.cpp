@@ -36,6 +36,8 @@ TEST(Data, DefinitionsLayOutTheirBytes) {
       {"DT -0.75", "00 00 00 00 00 00 00 C0 FE BF"},
       {"DB 2 DUP (1, 2 DUP (7)), 9", "01 07 07 01 07 07 09"},
       {"DW 2 DUP (0AA55h)", "55 AA 55 AA"},
+      {"S: DW 3 DUP ($ - S)", "00 00 02 00 04 00"},  // each repetition at its own place
+      {"DB 5 DUP (1, ?)", "01 00 01 00 01 00 01 00 01"},
       {"DB 1, ?, 2", "01 00 02"},
       {"DB 0 DUP (5), 6", "06"},
       {"X DW 3 DUP (?)\nDB LENGTH X, SIZE X, TYPE X", "00 00 00 00 00 00 03 06 02"},

@@ -149,6 +149,7 @@ class Assembler {
   void define_label(const Token& name, DataType type, int length = 1);
   void define_label_at(const Token& name, DataType type, int length, std::uint32_t location);
   Value here(DataType type = DataType::kNear) const;  // $ as a value
+  static Token anonymous_label(int number);  // the name of the n-th @@: label
 
   int current_segment() const { return segment_stack_.empty() ? -1 : segment_stack_.back(); }
   bool require_segment();
@@ -186,6 +187,7 @@ class Assembler {
   std::vector<std::pair<std::string, int>> publics_;  // upper-case name, line
   std::optional<StartAddress> start_;
   bool ended_ = false;
+  int anonymous_labels_ = 0;  // @@: labels so far in this pass
   std::string module_name_;
   std::vector<Diagnostic> errors_;
   int expression_depth_ = 0;

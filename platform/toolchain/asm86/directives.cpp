@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -476,9 +477,28 @@ class DirectiveRunner {
     for (std::int64_t i = 0; i < n; ++i) {
       pos_ = body;
       std::uint32_t before = location();
+      std::size_t fixups = current().fixups.size();
       list(depth + 1);
       // Stop where a repetition adds nothing (an error inside) or the segment is full.
       if (overflowed() || location() == before) break;
+      if (i == 0 && n > 1 && repeats_exactly(body, before, fixups)) {
+        // The same bytes every time: copy them instead of reading the items again.
+        std::vector<std::uint8_t> once(current().bytes.begin() + before,
+                                       current().bytes.begin() + location());
+        // Only as much as could fit: what lies beyond the segment's end is an error.
+        std::uint64_t wanted = static_cast<std::uint64_t>(n - 1) * once.size();
+        std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kSegmentLimit + 1));
+        std::vector<std::uint8_t> rest(count);
+        std::size_t filled = std::min(once.size(), count);
+        std::copy_n(once.begin(), filled, rest.begin());
+        while (filled < count) {  // doubling copies of what is there
+          std::size_t chunk = std::min(filled, count - filled);
+          std::copy_n(rest.begin(), chunk, rest.begin() + static_cast<std::ptrdiff_t>(filled));
+          filled += chunk;
+        }
+        a_.emit(rest);
+        break;
+      }
     }
     if (!peek().is(')')) {
       pos_ = body;
@@ -486,6 +506,20 @@ class DirectiveRunner {
       return;
     }
     ++pos_;
+  }
+
+  Segment& current() { return a_.segments_[static_cast<std::size_t>(a_.current_segment())]; }
+
+  // True when one repetition of a DUP body (from `body` to pos_) gives the same bytes as
+  // every other: no `$`, no fixup, nothing left uninitialised.
+  bool repeats_exactly(std::size_t body, std::uint32_t start, std::size_t fixups) {
+    for (std::size_t i = body; i < pos_; ++i)
+      if (t_[i].is("$")) return false;
+    Segment& s = current();
+    if (s.fixups.size() != fixups || s.initialised.size() < s.location) return false;
+    for (std::uint32_t i = start; i < s.location; ++i)
+      if (!s.initialised[i]) return false;
+    return true;
   }
 
   // Moves past the ')' that closes the group pos_ is in.
