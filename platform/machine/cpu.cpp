@@ -876,6 +876,7 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
     case 0xFD: flags_ |= flag::kDirection; break;
     case 0xFE: group5<U8>(); return r_.ip;
     case 0xFF: group5<U16>(); return r_.ip;
+    default: __builtin_unreachable();  // every byte has its case
   }
   return next_ip();
 }
@@ -979,31 +980,41 @@ std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
 }
 
 // The loop keeps IP and the count of instructions left in host registers. TF is looked
-// at only while `tracing`, which is set at the start of a run and after the
+// at only while kTracingEvent is set: at the start of a run and after the
 // instructions that load the flags word, so that the common case pays nothing for it.
+// One instruction with TF set: it runs alone (a repeated string instruction one element
+// at a time) and interrupt 1 is due after it. Out of line, so that the run loop carries
+// no state for it. Works on regs.ip and regs.flags.
+std::uint64_t Cpu::run_traced_instruction() {
+  Executor executor(*this);
+  const std::uint64_t next = executor.run(regs.ip, 1);
+  executor.store_flags();
+  if (!(next & Executor::kUnsupported)) events_ |= kStepEvent;
+  return next;
+}
+
 template <bool kWithTraps>
 RunResult Cpu::run_loop(std::uint64_t budget) {
   RunResult result;
   std::uint64_t remaining = budget;
   Executor executor(*this);
   U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
-  bool tracing = (regs.flags & flag::kTrap) != 0;
+  set_tracing((regs.flags & flag::kTrap) != 0);
   for (;;) {
     if (remaining == 0) {
       result.reason = StopReason::kBudgetExhausted;
       break;
     }
-    std::uint64_t allowance = remaining;
-    bool stepping = false;
-    if (events_ | tracing) [[unlikely]] {
-      if (events_) {
-        regs.ip = ip;
-        executor.store_flags();
+    std::uint64_t next;
+    if (events_) [[unlikely]] {
+      regs.ip = ip;
+      executor.store_flags();
+      if (events_ & ~kTracingEvent) {
         const bool taken = take_pending_interrupts();
-        executor.load_flags();
-        ip = regs.ip;
         if (taken) {
-          tracing = (regs.flags & flag::kTrap) != 0;
+          executor.load_flags();
+          ip = regs.ip;
+          set_tracing((regs.flags & flag::kTrap) != 0);
           if (kWithTraps && is_trap(physical(regs.cs, ip))) {
             result.reason = StopReason::kTrapReached;
             break;
@@ -1011,12 +1022,14 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
           continue;
         }
       }
-      // With TF set the instruction runs alone (a repeated string instruction one
-      // element at a time) and interrupt 1 follows it.
-      stepping = tracing && (executor.flags() & flag::kTrap) != 0;
-      if (stepping) allowance = 1;
+      if ((events_ & kTracingEvent) && (regs.flags & flag::kTrap)) {
+        next = run_traced_instruction();
+        executor.load_flags();
+        goto executed;
+      }
     }
-    const std::uint64_t next = executor.run(ip, allowance);
+    next = executor.run(ip, remaining);
+  executed:
     ip = static_cast<U16>(next);
     if (next & Executor::kSpecial) [[unlikely]] {
       if (next & Executor::kUnsupported) {
@@ -1026,15 +1039,13 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
         break;
       }
       remaining -= 1 + (next >> 32);
-      if (stepping) events_ |= kStepEvent;
-      tracing = (executor.flags() & flag::kTrap) != 0;
+      set_tracing((executor.flags() & flag::kTrap) != 0);
       if (next & Executor::kHalted) {
         result.reason = StopReason::kHalted;
         break;
       }
     } else {
       remaining -= 1 + (next >> 32);
-      if (stepping) [[unlikely]] events_ |= kStepEvent;
     }
     // Traps are checked before each instruction but the first of the run.
     if (kWithTraps && is_trap(physical(regs.cs, ip))) {
@@ -1044,6 +1055,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   }
   regs.ip = ip;
   executor.store_flags();
+  set_tracing(false);
   const std::uint64_t executed = budget - remaining;
   total_executed += executed;
   result.executed = executed;

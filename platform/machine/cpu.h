@@ -77,12 +77,17 @@ class Cpu {
     kNmiEvent = 1,      // the NMI latch
     kStepEvent = 2,     // an instruction ran with TF set: interrupt 1 is due
     kInhibitEvent = 4,  // a segment register was loaded: no interrupt at this boundary
+    kTracingEvent = 8,  // TF may be set: the run loop looks at it (only while running)
   };
+  void set_tracing(bool on) {
+    events_ = static_cast<std::uint8_t>(on ? (events_ | kTracingEvent) : (events_ & ~kTracingEvent));
+  }
 
   friend class Executor;
   template <bool kWithTraps>
   RunResult run_loop(std::uint64_t budget);
   bool take_pending_interrupts();
+  std::uint64_t run_traced_instruction();
   std::string describe_unsupported(std::uint16_t start_ip) const;
 
  public:

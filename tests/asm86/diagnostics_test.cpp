@@ -41,6 +41,7 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"EXTRN ext:NEAR\nMOV AX, L - ext\nL:", 4,
        "the difference of values in different segments is not a constant"},
       {"INCLUDE other.inc", 3, "INCLUDE is not supported"},
+      {"IF1\nENDIF", 3, "IF1 is not supported"},
       {".286", 3, ".286 is not supported"},
       {"X DB 1\n        EXTRN X:BYTE", 4, "X is defined in this module and cannot be EXTRN"},
       {"ENDS", 3, "ENDS needs a name before it"},
@@ -58,6 +59,7 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"DB 5 DUP 1", 3, "'(' expected after DUP"},
       {"ORG -1", 3, "ORG needs a constant or an address in this segment"},
       {"X EQU X + 1", 3, "the value of X cannot be determined"},
+      {"MOV AX, OFFSET L + 70000h\nL:", 3, "offset 458755 from its segment does not fit in 16 bits"},
       {"A EQU B\nB EQU A", 3, "the value of A cannot be determined"},
   };
   for (const auto& c : cases) {
@@ -111,7 +113,8 @@ TEST(Diagnostics, HostileInputEndsWithAnError) {
   std::string deep = "MOV AX, " + std::string(5000, '(') + "1" + std::string(5000, ')');
   std::string dup = "DB 65535 DUP (65535 DUP (65535 DUP (1)))";
   std::string org = "ORG 0FFFFFFFFh\nDB 1";
-  for (const std::string& body : {deep, dup, org}) {
+  std::string long_name = std::string(256, 'N') + " DB 1";
+  for (const std::string& body : {deep, dup, org, long_name}) {
     auto r = assemble(in_code_segment(body), "h.asm");
     EXPECT_FALSE(r.ok()) << body.substr(0, 40);
   }

@@ -96,6 +96,17 @@ TEST(Encoding, ConditionalJumpOutOfRangeIsAnError) {
   EXPECT_EQ(r.errors.front().message, "jump out of range by 1 byte");
 }
 
+TEST(Encoding, AnonymousLabels) {
+  // @B is the last @@: label, @F the next one.
+  EXPECT_EQ(bytes_of("@@: DEC CX\nJNZ @B\nJMP @F\nNOP\n@@: JMP @B"), "49 75 FD EB 01 90 EB FE");
+  auto r = assemble(in_code_segment("JMP @B"), "t.asm");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.errors.front().message, "@B before any @@: label");
+  r = assemble(in_code_segment("@@: NOP\nJMP @F"), "t.asm");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.errors.front().message, "@F after the last @@: label");
+}
+
 TEST(Encoding, ForwardReferencesSettle) {
   // A constant and a variable defined after their use (the variable, in the code
   // segment, is reached through CS), and a size that depends on a label difference.

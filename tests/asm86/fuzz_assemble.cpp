@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "toolchain/asm86/asm86.h"
+#include "toolchain/omf/omf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
   auto result = toolchain::asm86::assemble(source, "fuzz.asm");
-  // Touch what a caller reads, so that a corrupt result shows up here.
-  std::size_t total = result.listing.size();
-  for (const auto& d : result.module.data) total += d.bytes.size() + d.fixups.size();
-  return total == static_cast<std::size_t>(-1) ? 1 : 0;
+  // A module assembled without error must be one that OMF can hold: write_object
+  // throws (and the fuzzer stops) on anything it cannot write.
+  if (result.ok()) toolchain::write_object(result.module);
+  return 0;
 }

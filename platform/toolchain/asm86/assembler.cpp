@@ -23,7 +23,7 @@ Assembler::Assembler(std::string_view source, std::string file_name)
   min_size_.assign(lines_.size(), 0);
   std::string base = file_name_;
   if (auto slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
-  module_name_ = base;
+  module_name_ = base.substr(0, 255);
 }
 
 void Assembler::split_lines(std::string_view source) {
@@ -217,6 +217,13 @@ int Assembler::segment_register_for(const Ref& ref, int preferred) const {
 void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start) {
   const Value& v = request.value;
   if (!v.ref || v.undefined || current_segment() < 0) return;
+  if (v.number < -0x8000 || v.number > 0xFFFF) {
+    error("offset " + std::to_string(v.number) + " from " +
+          (v.ref.kind == RefKind::kExternal ? externs_[static_cast<std::size_t>(v.ref.index)]
+                                             : std::string("its segment")) +
+          " does not fit in 16 bits");
+    return;
+  }
   Segment& here_segment = segments_[static_cast<std::size_t>(current_segment())];
   Fixup f;
   f.offset = item_start + static_cast<std::uint32_t>(request.offset);
@@ -286,7 +293,12 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   // name:
   if (tokens[0].kind == TokenKind::kIdentifier && tokens[1].is(':') &&
       !register_named(tokens[0].text)) {
-    define_label(tokens[0], DataType::kNear);
+    if (tokens[0].text == "@@") {
+      // An anonymous label: @B names the last one, @F the next.
+      define_label(anonymous_label(++anonymous_labels_), DataType::kNear);
+    } else {
+      define_label(tokens[0], DataType::kNear);
+    }
     pos = 2;
   }
   if (tokens[pos].kind == TokenKind::kEnd) return;
@@ -343,9 +355,18 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   assemble_instruction(mnemonic.text, std::move(operands));
 }
 
+Token Assembler::anonymous_label(int number) {
+  Token t;
+  t.kind = TokenKind::kIdentifier;
+  t.text = t.spelling = "@@ " + std::to_string(number);  // a name no source can write
+  return t;
+}
+
 void Assembler::run_pass() {
   ++pass_;
   changed_ = false;
+  anonymous_labels_ = 0;
+  conditions_.clear();
   for (Segment& s : segments_) {
     s.location = 0;
     s.length = 0;
@@ -368,15 +389,18 @@ void Assembler::run_pass() {
     const SourceLine& line = lines_[i];
     if (line.in_comment_block) continue;
     if (!line.lexed.error.empty()) {
-      error(line.lexed.error);
+      if (!skipping()) error(line.lexed.error);
       continue;
     }
     expression_depth_ = 0;
+    if (conditional(line.lexed.tokens) || skipping()) continue;
     statement(line.lexed.tokens);
   }
 
   line_index_ = static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1);
   if (!ended_) error("END is missing");
+  if (!conditions_.empty())
+    error("IF of line " + std::to_string(conditions_.back().line) + " has no ENDIF");
   if (!segment_stack_.empty())
     error("segment " + segments_[static_cast<std::size_t>(segment_stack_.back())].def.name +
           " is not closed with ENDS");

@@ -137,6 +137,9 @@ class Assembler {
   // token before it for directives that take a name (SEGMENT, PROC, DB, EQU, ...).
   bool directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name);
   static bool is_named_directive(const Token& token);
+  // True when the line is IF..., ELSE or ENDIF, which it then follows.
+  bool conditional(const std::vector<Token>& tokens);
+  bool skipping() const { return !conditions_.empty() && !conditions_.back().active; }
 
   // --- listing.cpp ---------------------------------------------------------------
   std::string listing() const;
@@ -149,6 +152,7 @@ class Assembler {
   void define_label(const Token& name, DataType type, int length = 1);
   void define_label_at(const Token& name, DataType type, int length, std::uint32_t location);
   Value here(DataType type = DataType::kNear) const;  // $ as a value
+  static Token anonymous_label(int number);  // the name of the n-th @@: label
 
   int current_segment() const { return segment_stack_.empty() ? -1 : segment_stack_.back(); }
   bool require_segment();
@@ -186,6 +190,14 @@ class Assembler {
   std::vector<std::pair<std::string, int>> publics_;  // upper-case name, line
   std::optional<StartAddress> start_;
   bool ended_ = false;
+  int anonymous_labels_ = 0;  // @@: labels so far in this pass
+  struct Condition {
+    bool active;       // lines here are assembled
+    bool else_active;  // lines after ELSE would be
+    bool seen_else;
+    int line;
+  };
+  std::vector<Condition> conditions_;
   std::string module_name_;
   std::vector<Diagnostic> errors_;
   int expression_depth_ = 0;

@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -27,8 +28,7 @@ const WordSet& harmless_words() {
 const WordSet& unsupported_words() {
   static const WordSet words = {
       "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", "IF", "IFE", "IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF",
-      "ELSE", "ELSEIF", "ENDIF", "STRUC", "RECORD", "COMM", ".MODEL", ".CODE", ".DATA",
+      "EXITM", "IF1", "IF2", "IFB", "IFNB", "IFIDN", "IFDIF", "ELSEIF", "STRUC", "RECORD", "COMM", ".MODEL", ".CODE", ".DATA",
       ".DATA?", ".CONST", ".STACK", ".FARDATA", "DOSSEG", ".ALPHA", ".SEQ", ".RADIX", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
@@ -476,9 +476,28 @@ class DirectiveRunner {
     for (std::int64_t i = 0; i < n; ++i) {
       pos_ = body;
       std::uint32_t before = location();
+      std::size_t fixups = current().fixups.size();
       list(depth + 1);
       // Stop where a repetition adds nothing (an error inside) or the segment is full.
       if (overflowed() || location() == before) break;
+      if (i == 0 && n > 1 && repeats_exactly(body, before, fixups)) {
+        // The same bytes every time: copy them instead of reading the items again.
+        std::vector<std::uint8_t> once(current().bytes.begin() + before,
+                                       current().bytes.begin() + location());
+        // Only as much as could fit: what lies beyond the segment's end is an error.
+        std::uint64_t wanted = static_cast<std::uint64_t>(n - 1) * once.size();
+        std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kSegmentLimit + 1));
+        std::vector<std::uint8_t> rest(count);
+        std::size_t filled = std::min(once.size(), count);
+        std::copy_n(once.begin(), filled, rest.begin());
+        while (filled < count) {  // doubling copies of what is there
+          std::size_t chunk = std::min(filled, count - filled);
+          std::copy_n(rest.begin(), chunk, rest.begin() + static_cast<std::ptrdiff_t>(filled));
+          filled += chunk;
+        }
+        a_.emit(rest);
+        break;
+      }
     }
     if (!peek().is(')')) {
       pos_ = body;
@@ -486,6 +505,20 @@ class DirectiveRunner {
       return;
     }
     ++pos_;
+  }
+
+  Segment& current() { return a_.segments_[static_cast<std::size_t>(a_.current_segment())]; }
+
+  // True when one repetition of a DUP body (from `body` to pos_) gives the same bytes as
+  // every other: no `$`, no fixup, nothing left uninitialised.
+  bool repeats_exactly(std::size_t body, std::uint32_t start, std::size_t fixups) {
+    for (std::size_t i = body; i < pos_; ++i)
+      if (t_[i].is("$")) return false;
+    Segment& s = current();
+    if (s.fixups.size() != fixups || s.initialised.size() < s.location) return false;
+    for (std::uint32_t i = start; i < s.location; ++i)
+      if (!s.initialised[i]) return false;
+    return true;
   }
 
   // Moves past the ')' that closes the group pos_ is in.
@@ -763,6 +796,55 @@ class DirectiveRunner {
   int first_length_ = 0;
   bool seen_item_ = false;
 };
+
+// IF expr, IFE expr, IFDEF name, IFNDEF name, ELSE, ENDIF: whether the lines between
+// are assembled. Seen on every line, also the skipped ones, so that nesting is followed.
+bool Assembler::conditional(const std::vector<Token>& tokens) {
+  const Token& w = tokens[0];
+  if (w.kind != TokenKind::kIdentifier) return false;
+  bool enclosing = conditions_.empty() || conditions_.back().active;
+  if (w.is("IF") || w.is("IFE") || w.is("IFDEF") || w.is("IFNDEF")) {
+    bool truth = false;
+    if (enclosing) {
+      if (w.is("IFDEF") || w.is("IFNDEF")) {
+        if (tokens[1].kind != TokenKind::kIdentifier || tokens[2].kind != TokenKind::kEnd) {
+          error(w.spelling + " needs one symbol name");
+        } else {
+          Symbol* s = find_symbol(tokens[1].text);
+          truth = (s && s->kind != SymbolKind::kUndefined) == w.is("IFDEF");
+        }
+      } else if (tokens[1].kind == TokenKind::kEnd) {
+        error(w.spelling + " needs a condition");
+      } else {
+        std::size_t pos = 1;
+        Value v = evaluate(tokens, pos);
+        if (!v.undefined && !v.is_constant()) error(w.spelling + " needs a constant condition");
+        else if (v.undefined && pass_ > 1) error("the condition of " + w.spelling + " cannot be determined");
+        else if (!v.undefined) truth = (v.number != 0) == w.is("IF");
+      }
+    }
+    conditions_.push_back({enclosing && truth, enclosing && !truth, false, line_index_ + 1});
+    return true;
+  }
+  if (w.is("ELSE") || w.is("ENDIF")) {
+    if (conditions_.empty()) {
+      error(w.spelling + " without IF");
+      return true;
+    }
+    Condition& c = conditions_.back();
+    if (w.is("ENDIF")) {
+      conditions_.pop_back();
+    } else if (c.seen_else) {
+      error("a second ELSE for the IF of line " + std::to_string(c.line));
+    } else {
+      c.seen_else = true;
+      c.active = c.else_active;
+    }
+    if (tokens[1].kind != TokenKind::kEnd) error("unexpected '" + tokens[1].spelling + "'");
+    return true;
+  }
+  return false;
+}
 
 bool Assembler::directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name) {
   DirectiveRunner runner(*this, tokens, pos, name);

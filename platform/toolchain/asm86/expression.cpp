@@ -416,6 +416,18 @@ class Parser {
     if (auto type = Assembler::type_keyword(t.text)) return number(type_value(*type));
     if (is_operator_word(t.text) || !forms_of(t.text).empty() || prefix_byte(t.text) >= 0)
       return fail("unexpected '" + t.spelling + "'");
+    if (t.text == "@F" || t.text == "@B") {
+      int n = a_.anonymous_labels_ + (t.text == "@F" ? 1 : 0);
+      if (n == 0) return fail("@B before any @@: label");
+      Symbol& s = a_.symbol(Assembler::anonymous_label(n));
+      if (s.kind == SymbolKind::kUndefined) {
+        if (a_.pass_ > 1) return fail("@F after the last @@: label");
+        Value v;
+        v.undefined = true;
+        return v;
+      }
+      return s.value;
+    }
     Symbol& s = a_.symbol(t);
     if (s.kind == SymbolKind::kUndefined) {
       if (a_.pass_ > 1) a_.error("undefined symbol " + t.spelling);

@@ -122,12 +122,15 @@ LexedLine tokenize(std::string_view line) {
         token.text += line[i++];
       }
       if (!closed) fail("string is not closed");
+      if (token.text.size() > 255) fail("string is longer than 255 characters");
       token.spelling = token.text;
     } else if (is_name_start(c)) {
       std::size_t start = i++;
       while (i < line.size() && is_name_char(line[i])) ++i;
       token.kind = TokenKind::kIdentifier;
       token.spelling = std::string(line.substr(start, i - start));
+      // Object files hold names of up to 255 characters.
+      if (token.spelling.size() > 255) fail("name is longer than 255 characters");
       token.text = to_upper(token.spelling);
       if (token.text == ".") {
         token.kind = TokenKind::kPunct;

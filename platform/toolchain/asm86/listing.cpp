@@ -57,7 +57,7 @@ std::string_view combine_name(Combine c) {
 }  // namespace
 
 std::string Assembler::listing() const {
-  std::string out;
+  std::string out = "asm86 listing of " + file_name_ + "\n\nOffs  Bytes              Source\n\n";
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const ListingLine& l = i < listing_.size() ? listing_[i] : ListingLine{};
     std::size_t shown = 0;
@@ -94,7 +94,8 @@ std::string Assembler::listing() const {
   out += "\nSymbols:\n\n";
   std::vector<std::pair<std::string_view, const Symbol*>> sorted;
   for (const auto& [key, s] : symbols_)
-    if (s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kEquate || s.kind == SymbolKind::kExternal)
+    if ((s.kind == SymbolKind::kLabel || s.kind == SymbolKind::kEquate ||
+         s.kind == SymbolKind::kExternal) && !key.starts_with("@@ "))
       sorted.emplace_back(key, &s);
   std::sort(sorted.begin(), sorted.end());
   for (const auto& [key, s] : sorted) {
