@@ -369,7 +369,8 @@ void Interpreter::print_variable(const Variable& v) {
   std::size_t size = v.type.element_size();
   std::string shape;
   for (std::size_t i = 0; i < v.dimensions.size(); ++i) {
-    shape += (i ? "," : "(") + std::to_string(v.dimensions[i]);
+    shape += i ? ',' : '(';
+    shape += std::to_string(v.dimensions[i]);
   }
   if (!shape.empty()) shape += ")";
   if (options_.json) {

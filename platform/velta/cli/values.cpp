@@ -95,6 +95,17 @@ std::string shortest(T value) {
   return text;
 }
 
+// "(re, im)": built by appending, which GCC 12 does not misread as an overlapping copy.
+std::string pair(const char* open, const std::string& first, const std::string& second,
+                 const char* close) {
+  std::string text = open;
+  text += first;
+  text += ", ";
+  text += second;
+  text += close;
+  return text;
+}
+
 }  // namespace
 
 Type natural_type(const Literal& literal) {
@@ -197,9 +208,9 @@ std::string format_element(const Type& type, const std::uint8_t* bytes) {
     case BaseType::kReal: return shortest(get<float>(bytes));
     case BaseType::kDouble: return shortest(get<double>(bytes));
     case BaseType::kComplex:
-      return "(" + shortest(get<float>(bytes)) + ", " + shortest(get<float>(bytes + 4)) + ")";
+      return pair("(", shortest(get<float>(bytes)), shortest(get<float>(bytes + 4)), ")");
     case BaseType::kComplex16:
-      return "(" + shortest(get<double>(bytes)) + ", " + shortest(get<double>(bytes + 8)) + ")";
+      return pair("(", shortest(get<double>(bytes)), shortest(get<double>(bytes + 8)), ")");
     case BaseType::kLogical: return bytes[0] != 0 ? ".TRUE." : ".FALSE.";
     case BaseType::kCharacter: {
       std::string text = "'";
@@ -256,9 +267,9 @@ std::string json_element(const Type& type, const std::uint8_t* bytes) {
     case BaseType::kReal: return number(get<float>(bytes));
     case BaseType::kDouble: return number(get<double>(bytes));
     case BaseType::kComplex:
-      return "[" + number(get<float>(bytes)) + ", " + number(get<float>(bytes + 4)) + "]";
+      return pair("[", number(get<float>(bytes)), number(get<float>(bytes + 4)), "]");
     case BaseType::kComplex16:
-      return "[" + number(get<double>(bytes)) + ", " + number(get<double>(bytes + 8)) + "]";
+      return pair("[", number(get<double>(bytes)), number(get<double>(bytes + 8)), "]");
     case BaseType::kLogical: return bytes[0] != 0 ? "true" : "false";
     case BaseType::kCharacter:
       return json_string(std::string_view(reinterpret_cast<const char*>(bytes),
