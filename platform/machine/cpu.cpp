@@ -356,18 +356,34 @@ class Executor {
   MACHINE_INLINE U16 flags() const { return flags_; }
 
   // Executes the instruction at CS:`ip`. Returns where the next one starts (bits 0-15),
-  // kHalted or kUnsupported (bits 16-17), and the elements a repeated string
-  // instruction ran beyond its first (bits 32-63). It runs at most `rep_allowance`
-  // elements. IP lives in a host register from one instruction to the next; regs.ip is
-  // written only where other code needs it.
-  // kFlagsLoaded marks POPF and IRET, after which TF may be set.
+  // the kSpecial bits that send the run loop off its fast path (bits 16-19), and the
+  // elements a repeated string instruction ran beyond its first (bits 32-63, with
+  // kRepeated). kFlagsLoaded marks POPF and IRET, after which TF may be set. It runs
+  // at most `rep_allowance` elements. IP lives in a host register from one instruction
+  // to the next; regs.ip is written only where other code needs it.
   static constexpr std::uint64_t kHalted = 1u << 16, kUnsupported = 2u << 16,
-                                 kFlagsLoaded = 4u << 16;
-  static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded;
+                                 kFlagsLoaded = 4u << 16, kRepeated = 8u << 16;
+  static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded | kRepeated;
   MACHINE_INLINE std::uint64_t run(U16 ip, std::uint64_t rep_allowance);
 
  private:
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
+
+  // A device sees the machine as at the next instruction: IP past this one, the flags
+  // current. Low port first for a word.
+  MACHINE_INLINE U8 device_in(U16 port) {
+    commit_ip();
+    store_flags();
+    const U8 value = cpu_.port_in(port);
+    load_flags();
+    return value;
+  }
+  MACHINE_INLINE void device_out(U16 port, U8 value) {
+    commit_ip();
+    store_flags();
+    cpu_.port_out(port, value);
+    load_flags();
+  }
 
   // --- fetching --------------------------------------------------------------------
   MACHINE_INLINE U8 fetch8() { return *pc_++; }
@@ -724,11 +740,11 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
     case 0xA3: store<U16>(cpu_, data_segment(kDs), fetch16(), r_.ax); break;
     case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE: {
       const std::uint64_t extra = string_instruction<U8>(opcode, rep_allowance);
-      return r_.ip | extra << 32;
+      return r_.ip | extra << 32 | (extra ? kRepeated : 0);
     }
     case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF: {
       const std::uint64_t extra = string_instruction<U16>(opcode, rep_allowance);
-      return r_.ip | extra << 32;
+      return r_.ip | extra << 32 | (extra ? kRepeated : 0);
     }
     case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), flags_); break;
     case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), flags_); break;
@@ -829,17 +845,18 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
       if (r_.cx == 0) return jump_relative(displacement);
       break;
     }
-    case 0xE4: reg8(r_, 0) = cpu_.port_in(fetch8()); break;
+    case 0xE4: reg8(r_, 0) = device_in(fetch8()); break;
     case 0xE5: {
       const U8 port = fetch8();
-      r_.ax = static_cast<U16>(cpu_.port_in(port) | cpu_.port_in(static_cast<U8>(port + 1)) << 8);
+      const U8 low = device_in(port);
+      r_.ax = static_cast<U16>(low | device_in(static_cast<U8>(port + 1)) << 8);
       break;
     }
-    case 0xE6: cpu_.port_out(fetch8(), reg8(r_, 0)); break;
+    case 0xE6: device_out(fetch8(), reg8(r_, 0)); break;
     case 0xE7: {
       const U8 port = fetch8();
-      cpu_.port_out(port, reg8(r_, 0));
-      cpu_.port_out(static_cast<U8>(port + 1), reg8(r_, 4));
+      device_out(port, reg8(r_, 0));
+      device_out(static_cast<U8>(port + 1), reg8(r_, 4));
       break;
     }
     case 0xE8: {
@@ -854,15 +871,16 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
       return offset;
     }
     case 0xEB: return jump_relative(static_cast<std::int8_t>(fetch8()));
-    case 0xEC: reg8(r_, 0) = cpu_.port_in(r_.dx); break;
-    case 0xED:
-      r_.ax = static_cast<U16>(cpu_.port_in(r_.dx) |
-                               cpu_.port_in(static_cast<U16>(r_.dx + 1)) << 8);
+    case 0xEC: reg8(r_, 0) = device_in(r_.dx); break;
+    case 0xED: {
+      const U8 low = device_in(r_.dx);
+      r_.ax = static_cast<U16>(low | device_in(static_cast<U16>(r_.dx + 1)) << 8);
       break;
-    case 0xEE: cpu_.port_out(r_.dx, reg8(r_, 0)); break;
+    }
+    case 0xEE: device_out(r_.dx, reg8(r_, 0)); break;
     case 0xEF:
-      cpu_.port_out(r_.dx, reg8(r_, 0));
-      cpu_.port_out(static_cast<U16>(r_.dx + 1), reg8(r_, 4));
+      device_out(r_.dx, reg8(r_, 0));
+      device_out(static_cast<U16>(r_.dx + 1), reg8(r_, 4));
       break;
     case 0xF4: return next_ip() | kHalted;
     case 0xF5: flags_ ^= flag::kCarry; break;
@@ -906,7 +924,7 @@ void Cpu::interrupt(std::uint8_t type) {
 void Cpu::add_trap(std::uint32_t address) {
   address &= kMemorySize - 1;
   if (!is_trap(address)) {
-    trap_bits_[address / 64] |= std::uint64_t{1} << (address % 64);
+    trap_map_[address] = 1;
     ++trap_count_;
   }
 }
@@ -914,7 +932,7 @@ void Cpu::add_trap(std::uint32_t address) {
 void Cpu::remove_trap(std::uint32_t address) {
   address &= kMemorySize - 1;
   if (is_trap(address)) {
-    trap_bits_[address / 64] &= ~(std::uint64_t{1} << (address % 64));
+    trap_map_[address] = 0;
     --trap_count_;
   }
 }
@@ -1045,7 +1063,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
         break;
       }
     } else {
-      remaining -= 1 + (next >> 32);
+      --remaining;
     }
     // Traps are checked before each instruction but the first of the run.
     if (kWithTraps && is_trap(physical(regs.cs, ip))) {

@@ -40,10 +40,12 @@ class Cpu {
   void remove_trap(std::uint32_t address);
   bool is_trap(std::uint32_t address) const {
     address &= kMemorySize - 1;
-    return (trap_bits_[address / 64] >> (address % 64)) & 1;
+    return trap_map_[address] != 0;
   }
 
   void attach_port(std::uint16_t port, IoDevice* device);
+  std::uint8_t port_in(std::uint16_t port);
+  void port_out(std::uint16_t port, std::uint8_t value);
 
   // The one path to memory: a 20-bit physical address, masked.
   std::uint8_t& byte_at(std::uint32_t address) { return memory[address & (kMemorySize - 1)]; }
@@ -80,7 +82,8 @@ class Cpu {
     kTracingEvent = 8,  // TF may be set: the run loop looks at it (only while running)
   };
   void set_tracing(bool on) {
-    events_ = static_cast<std::uint8_t>(on ? (events_ | kTracingEvent) : (events_ & ~kTracingEvent));
+    events_ = static_cast<std::uint8_t>(on ? (events_ | kTracingEvent)
+                                           : (events_ & ~kTracingEvent));
   }
 
   friend class Executor;
@@ -90,15 +93,12 @@ class Cpu {
   std::uint64_t run_traced_instruction();
   std::string describe_unsupported(std::uint16_t start_ip) const;
 
- public:
-  std::uint8_t port_in(std::uint16_t port);
-  void port_out(std::uint16_t port, std::uint8_t value);
-
- private:
   std::uint8_t events_ = 0;
   std::size_t trap_count_ = 0;
   std::unordered_map<std::uint16_t, IoDevice*> ports_;
-  std::uint64_t trap_bits_[kMemorySize / 64] = {};
+  // One byte per physical address, not one bit: the run loop tests it after every
+  // instruction, and a byte costs fewer host instructions than a bit.
+  std::uint8_t trap_map_[kMemorySize] = {};
 };
 
 }  // namespace machine
