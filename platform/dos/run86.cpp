@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N] [--dir DIR]\n"
     "             PROGRAM.EXE [arguments]\n"
     "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
-    "  --max-instructions N  stop the program after N instructions (exit status 1)\n"
+    "  --max-instructions N  stop the program after N instructions (exit status 1);\n"
+    "                        default 1000000000, 0 for no limit\n"
     "  --stats               print the instructions executed and the emulated MIPS\n"
     "  --trace               list every instruction executed, with its address,\n"
     "                        disassembly and the registers before it, on standard error\n"
@@ -39,7 +40,9 @@ constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
 constexpr int kBadUsage = 2;
 
 struct Settings {
-  std::optional<std::uint64_t> max_instructions;
+  // A runaway program (or a file that is no program: one without the MZ signature runs
+  // as a COM image) ends with a message instead of spinning for ever.
+  std::uint64_t max_instructions = 1'000'000'000;
   bool stats = false;
   bool trace = false;
   std::uint64_t trace_limit = 100000;
@@ -77,7 +80,8 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
       char* end = nullptr;
       errno = 0;
       const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || errno != 0 || value[0] == '-' || n == 0) {
+      if (value.empty() || *end != '\0' || errno != 0 || value[0] == '-' ||
+          (n == 0 && option == "--trace-limit")) {
         return usage_error(option + " needs a positive number, not \"" + value + "\"");
       }
       if (option == "--trace-limit") {
@@ -185,8 +189,9 @@ int main(int argc, char** argv) {
     return kFailure;
   }
 
-  const std::uint64_t budget =
-      settings.max_instructions.value_or(std::numeric_limits<std::uint64_t>::max());
+  const std::uint64_t budget = settings.max_instructions != 0
+                                   ? settings.max_instructions
+                                   : std::numeric_limits<std::uint64_t>::max();
   std::uint64_t traced = 0;
   if (settings.trace) {
     machine.set_observer([&](const machine::Machine& m) {

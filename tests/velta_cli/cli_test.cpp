@@ -69,13 +69,15 @@ TEST(VeltaCommand, ScriptErrorsNameLineAndColumnAndTheHostCarriesOn) {
             std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB(\n" +
                 ERRORS_SCRIPT +
                 ":3:15: error: constant does not fit: 40000 is out of range for INTEGER*2\n" +
-                ERRORS_SCRIPT + ":4:13: error: wrong type: 'TEXT' is not a INTEGER value\n" +
+                ERRORS_SCRIPT + ":4:13: error: wrong type: 'TEXT' is not an INTEGER value\n" +
                 ERRORS_SCRIPT + ":5:1: error: IZERO is LANG.NO.ARGS: it takes no arguments\n" +
                 ERRORS_SCRIPT + ":6:13: error: unexpected '(' after the statement\n");
   // The last line still calls the host, and the host ends normally.
-  EXPECT_NE(o.out.find("IMULT( I I )\n  status: ok\n  result: 36 (INTEGER)\n"), std::string::npos)
+  EXPECT_NE(o.out.find("IMULT( I I )\n  arguments:\n  I INTEGER = 6\n  I INTEGER = 6\n"
+                       "  status: ok\n  result: 36 (INTEGER)\n"),
+            std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("host ended, exit status"), std::string::npos);
+  EXPECT_NE(o.out.find("host ended through its exit entry, exit status"), std::string::npos);
 }
 
 TEST(VeltaCommand, StopOnErrorEndsAtTheFirstErrorAndStillEndsTheHost) {
@@ -83,7 +85,17 @@ TEST(VeltaCommand, StopOnErrorEndsAtTheFirstErrorAndStillEndsTheHost) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB(\n");
   EXPECT_EQ(o.out.find("IMULT("), std::string::npos);
-  EXPECT_NE(o.out.find("host ended, exit status"), std::string::npos);
+  EXPECT_NE(o.out.find("host ended through its exit entry, exit status"), std::string::npos);
+}
+
+// The definitions file carries no argument count: a call with too few arguments lets
+// the routine remove more bytes than the call placed, which the command points out.
+TEST(VeltaCommand, WarnsWhenARoutineRemovesMoreBytesThanTheCallPlaced) {
+  Output o = run_velta(kHost, "INTEGER I = 6\nIMULT( I )\n");
+  EXPECT_NE(o.out.find("  warning: the routine removed 4 byte(s) more than the call placed: 1 "
+                       "argument(s) may not be what IMULT declares"),
+            std::string::npos)
+      << o.out;
 }
 
 TEST(VeltaCommand, ReadsTheScriptFromStandardInput) {

@@ -22,6 +22,8 @@ class RecordingHost : public Host {
     std::uint16_t result_size;
   };
   std::vector<Seen> calls;
+  std::vector<std::uint16_t> control_words;
+  void set_coprocessor_control(std::uint16_t word) override { control_words.push_back(word); }
 
   CallResult call(std::int16_t number, std::span<const Argument> arguments,
                   std::uint16_t result_size) override {
@@ -80,13 +82,19 @@ TEST(ScriptLanguage, CallsPassVariablesAndConstantsAndShowChanges) {
   EXPECT_EQ(run.host.calls[0].arguments[1], (std::vector<std::uint8_t>{7, 0, 0, 0}));
   EXPECT_EQ(run.out.str(),
             "ISUM( I 7 )\n"
+            "  arguments:\n"
+            "  I INTEGER = 6\n"
+            "  7 INTEGER (constant)\n"
             "  | SUM\n"
             "  status: ok\n"
             "  result: 13 (INTEGER)\n"
             "INEG( I )\n"
+            "  arguments:\n"
+            "  I INTEGER = 6\n"
             "  status: ok\n"
             "  changed:\n"
             "  I INTEGER = -6\n"
+            "SHOW I\n"
             "  I INTEGER = -6\n");
 }
 
@@ -125,10 +133,12 @@ TEST(ScriptLanguage, ErrorsNameLineAndColumnAndLeaveTheHostAlone) {
       {"FROB( 1 )", "s.vlt:1:1: error: unknown word: FROB("},
       {"ISUM( I 7 )", "s.vlt:1:7: error: unknown word: I is not a variable"},
       {"INTEGER*2 K = 40000", "s.vlt:1:15: error: constant does not fit: 40000 is out of range for INTEGER*2"},
-      {"INTEGER K = 'ABC'", "s.vlt:1:13: error: wrong type: 'ABC' is not a INTEGER value"},
-      {"INTEGER K = 1.5", "s.vlt:1:13: error: wrong type: 1.5 is not a INTEGER value"},
+      {"INTEGER K = 'ABC'", "s.vlt:1:13: error: wrong type: 'ABC' is not an INTEGER value"},
+      {"INTEGER K = 1.5", "s.vlt:1:13: error: wrong type: 1.5 is not an INTEGER value"},
+      {"REAL R = 1.5.5", "s.vlt:1:10: error: malformed number: 1.5...."},
+      {"LOGICAL L = 1", "s.vlt:1:13: error: wrong type: 1 is not a LOGICAL value"},
       {"REAL X = 1E39", "s.vlt:1:10: error: constant does not fit: 1E39 is out of range for REAL"},
-      {"CHARACTER*2 S = 'ABC'", "s.vlt:1:17: error: constant does not fit: 'ABC' is out of range for CHARACTER*2"},
+      {"CHARACTER*2 S = 'ABC'", "s.vlt:1:17: error: constant does not fit: 'ABC' is longer than CHARACTER*2"},
       {"IZERO( 1 )", "s.vlt:1:1: error: IZERO is LANG.NO.ARGS: it takes no arguments"},
       {"ISUM", "s.vlt:1:1: error: ISUM( is LANG.CALL: write ISUM( arguments )"},
       {"WORD", "s.vlt:1:1: error: WORD returns CHARACTER: state its length first"},
@@ -145,6 +155,14 @@ TEST(ScriptLanguage, ErrorsNameLineAndColumnAndLeaveTheHostAlone) {
     run.interpreter.execute("ISUM( 1 2 )", 2, "s.vlt");
     EXPECT_EQ(run.host.calls.size(), 1u) << c.line;
   }
+}
+
+TEST(ScriptLanguage, CoprocessorLoadsTheControlWord) {
+  ScriptRun run;
+  run.lines({"COPROCESSOR Z'0372'", "COPROCESSOR 895", "COPROCESSOR 70000"});
+  EXPECT_EQ(run.host.control_words, (std::vector<std::uint16_t>{0x0372, 0x037F}));
+  EXPECT_EQ(run.err.str().rfind("s.vlt:3:13: error: a control word is a 16-bit value", 0), 0u)
+      << run.err.str();
 }
 
 TEST(ScriptLanguage, StopOnErrorEndsTheScript) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -44,6 +45,17 @@ const std::map<std::string, BaseType, std::less<>>& type_keywords() {
       {"CHARACTER", BaseType::kCharacter},
   };
   return keywords;
+}
+
+std::string trim(std::string_view text) {
+  std::size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  std::size_t e = text.find_last_not_of(" \t\r\n");
+  std::string out(text.substr(b, e - b + 1));
+  if (std::size_t bang = out.find('!'); bang != std::string::npos && out.find('\'') == std::string::npos) {
+    out = trim(out.substr(0, bang));
+  }
+  return out;
 }
 
 // The host's console text with CR LF read as the host's own newline.
@@ -415,7 +427,7 @@ void Interpreter::print_variable(const Variable& v) {
   out_ << "\n";
 }
 
-void Interpreter::show(Parser& p) {
+void Interpreter::show(Parser& p, std::string_view line) {
   p.next();
   std::vector<const Variable*> shown;
   while (p.peek().kind != Kind::kEnd) {
@@ -428,21 +440,12 @@ void Interpreter::show(Parser& p) {
   if (shown.empty()) {
     for (const auto& [name, v] : variables_) shown.push_back(&v);
   }
+  if (options_.echo && !options_.json) out_ << trim(line) << "\n";
   for (const Variable* v : shown) print_variable(*v);
 }
 
 namespace {
 
-std::string trim(std::string_view text) {
-  std::size_t b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  std::size_t e = text.find_last_not_of(" \t\r\n");
-  std::string out(text.substr(b, e - b + 1));
-  if (std::size_t bang = out.find('!'); bang != std::string::npos && out.find('\'') == std::string::npos) {
-    out = trim(out.substr(0, bang));
-  }
-  return out;
-}
 
 // The element type in which a function's result comes back.
 std::optional<Type> result_value_type(ResultType type, int character_length) {
@@ -547,7 +550,17 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
   std::string name = d ? d->name : std::string();
   std::string text = trim(call_text);
   // The call's own line first, so a trace and the host's output follow it.
-  if (!options_.json) out_ << text << "\n";
+  if (!options_.json) {
+    if (options_.echo) out_ << text << "\n";
+    if (!actuals.empty()) out_ << "  arguments:\n";
+    for (const Actual& a : actuals) {
+      if (a.variable) {
+        print_variable(*a.variable);
+      } else {
+        out_ << "  " << a.temporary.name << " " << a.temporary.type.name() << " (constant)\n";
+      }
+    }
+  }
   CallResult r = host_.call(number, arguments, result_size);
 
   std::vector<const Variable*> changed;
@@ -573,6 +586,21 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
                        (name.empty() ? "" : " (" + name + ")") + " with exit status " +
                        std::to_string(r.exit_status) + "; no further call is possible";
 
+  // A routine that removed more or fewer bytes than the call placed above its return
+  // address (an argument count that does not match its declaration) leaves SP off, and
+  // the host's own stack above the frame may be damaged.
+  std::string warning;
+  const std::uint16_t s_top = host_.stack_top();
+  if (r.returned && r.status == Status::kOk && s_top != 0) {
+    const int off = static_cast<std::int16_t>(r.registers.sp - (s_top - result_size));
+    if (off != 0) {
+      warning = "the routine removed " + std::to_string(off > 0 ? off : -off) + " byte(s) " +
+                (off > 0 ? "more" : "fewer") + " than the call placed: " +
+                std::to_string(actuals.size()) + " argument(s) may not be what " +
+                (name.empty() ? "it" : name) + " declares; the host's stack may be damaged";
+    }
+  }
+
   if (options_.json) {
     out_ << "{\"line\": " << line_number << ", \"call\": " << json_string(text)
          << ", \"routine\": " << number << ", \"name\": " << json_string(name)
@@ -584,6 +612,7 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
       out_ << ", \"exit_status\": " << static_cast<unsigned>(r.exit_status);
     }
     out_ << ", \"message\": " << json_string(message);
+    if (!warning.empty()) out_ << ", \"warning\": " << json_string(warning);
     if (!value.empty()) {
       out_ << ", \"result\": {\"type\": " << json_string(value_type->name())
            << ", \"value\": " << json_element(*value_type, value.data()) << "}";
@@ -611,6 +640,7 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
   print_console(out_, r.output, "|");
   print_console(out_, r.error_output, "!");
   out_ << "  status: " << message << "\n";
+  if (!warning.empty()) out_ << "  warning: " << warning << "\n";
   if (!value.empty()) {
     out_ << "  result: " << format_element(*value_type, value.data()) << " ("
          << value_type->name() << ")\n";
@@ -629,7 +659,28 @@ bool Interpreter::execute(std::string_view line, int line_number, std::string_vi
         !find_variable(first.text)) {
       declare(p);
     } else if (first.kind == Kind::kWord && first.text == "SHOW") {
-      show(p);
+      show(p, line);
+    } else if (first.kind == Kind::kWord && first.text == "COPROCESSOR") {
+      p.next();
+      Literal value = p.literal();
+      std::uint8_t word[2];
+      try {
+        store(value, Type{BaseType::kInteger2}, word);
+      } catch (const ValueError&) {
+        if (value.kind != Literal::Kind::kInteger || value.integer < 0 || value.integer > 0xFFFF) {
+          throw ScriptError(value.column, "a control word is a 16-bit value, e.g. Z'0372'");
+        }
+        word[0] = static_cast<std::uint8_t>(value.integer);
+        word[1] = static_cast<std::uint8_t>(value.integer >> 8);
+      }
+      p.expect_end();
+      host_.set_coprocessor_control(static_cast<std::uint16_t>(word[0] | word[1] << 8));
+      if (options_.echo && !options_.json) {
+        char text[64];
+        std::snprintf(text, sizeof text, "coprocessor control word %02X%02Xh loaded\n", word[1],
+                      word[0]);
+        out_ << text;
+      }
     } else if (first.kind == Kind::kWord && first.text == "CALL") {
       p.next();
       int column = p.peek().column;

@@ -10,6 +10,7 @@
 //   IZERO                                a LANG.NO.ARGS routine
 //   CALL 11                              a call by routine number, arguments optional
 //   SHOW I A                             show variables (all of them without names)
+//   COPROCESSOR Z'0372'                  load the 8087 control word (unmask exceptions)
 #pragma once
 
 #include <cstdint>
@@ -45,11 +46,17 @@ class Host {
   // the session failed (it can make no further call).
   virtual CallResult call(std::int16_t number, std::span<const Argument> arguments,
                           std::uint16_t result_size) = 0;
+  // S, the host's saved stack top, when known (0 otherwise): after a call with status ok
+  // SP must stand at S minus the result-area size.
+  virtual std::uint16_t stack_top() const { return 0; }
+  // Loads the coprocessor's control word (the host itself never sets it).
+  virtual void set_coprocessor_control(std::uint16_t control_word) = 0;
 };
 
 struct InterpreterOptions {
   bool json = false;            // one JSON object per call instead of text
   bool stop_on_error = false;   // a script error ends the script
+  bool echo = true;             // print each call's and SHOW's line before its output
 };
 
 class Interpreter {
@@ -73,7 +80,7 @@ class Interpreter {
  private:
   void declare(Parser& p);
   void assign(Parser& p);
-  void show(Parser& p);
+  void show(Parser& p, std::string_view line);
   void call(Parser& p, const Definition* definition, std::int16_t number, bool has_list,
             std::string_view call_text, int line_number);
   void print_variable(const Variable& variable);

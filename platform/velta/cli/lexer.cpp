@@ -94,6 +94,10 @@ std::vector<Token> tokenize(std::string_view line) {
       }
       i = close + 1;
     } else if (std::size_t n = number_length(line.substr(i)); n > 0) {
+      if (i + n < line.size() && (is_name_char(line[i + n]) || line[i + n] == '\'')) {
+        throw ScriptError(int(start) + 1, "malformed number: " +
+                                              std::string(line.substr(i, n + 1)) + "...");
+      }
       add(Token::Kind::kNumber, upper(line.substr(i, n)), start);
       i += n;
     } else if (c == '\'') {

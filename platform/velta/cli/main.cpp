@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "options:\n"
     "  --json                 one JSON object per call (and per SHOW) instead of text\n"
     "  --stop-on-error        end the script at its first error (default: go on)\n"
-    "  --max-instructions N   most guest instructions one call may take (default 50000000)\n"
+    "  --max-instructions N   most guest instructions the host's start-up, one call, or\n"
+    "                         its end may take (default 50000000)\n"
     "  --trace                show the road of each call: hand-over, registers, the frame\n"
     "                         below S, every instruction executed, registers on return\n"
     "  --trace-limit N        most instructions listed per call (default 400)\n"
@@ -44,7 +45,8 @@ constexpr const char* kUsage =
     "  IZERO                          temporaries; a LANG.NO.ARGS word takes none\n"
     "  CHARACTER*24 FUNCTION GREET    state a CHARACTER function's result length\n"
     "  CALL 11                        call by routine number\n"
-    "  SHOW I X                       show variables (all without names)\n";
+    "  SHOW I X                       show variables (all without names)\n"
+    "  COPROCESSOR Z'0372'            load the 8087 control word (here: overflow unmasked)\n";
 
 struct Arguments {
   bool json = false;
@@ -104,7 +106,13 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& args) {
     }
   }
   if (args.files.size() < 2 || args.files.size() > 3) {
-    std::cerr << kUsage;
+    std::cerr << "velta: expected HOST.EXE DEFINITIONS.DEF and an optional SCRIPT, got "
+              << args.files.size() << " name(s)\n"
+              << kUsage;
+    return 2;
+  }
+  if (args.trace && args.json) {
+    std::cerr << "velta: --trace draws text; it cannot be combined with --json\n";
     return 2;
   }
   return std::nullopt;
@@ -114,6 +122,11 @@ class SessionHost : public velta::script::Host {
  public:
   SessionHost(velta::Session& session, velta::script::CallTracer* tracer)
       : session_(session), tracer_(tracer) {}
+
+  std::uint16_t stack_top() const override { return session_.hand_over().saved_stack_top; }
+  void set_coprocessor_control(std::uint16_t control_word) override {
+    session_.set_coprocessor_control(control_word);
+  }
 
   velta::CallResult call(std::int16_t number, std::span<const velta::Argument> arguments,
                          std::uint16_t result_size) override {
@@ -140,6 +153,12 @@ class SessionHost : public velta::script::Host {
   velta::Session& session_;
   velta::script::CallTracer* tracer_;
 };
+
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+  return text;
+}
 
 void print_console(std::ostream& out, const std::string& text) {
   for (char c : text) {
@@ -186,11 +205,17 @@ int main(int argc, char** argv) {
   }
   print_console(std::cout, session->start_output());
   print_console(std::cerr, session->start_error_output());
-  if (!args.json) {
-    const velta::HandOver& h = session->hand_over();
+  const velta::HandOver& h = session->hand_over();
+  if (args.json) {
+    std::cout << "{\"start\": true, \"definitions\": " << definitions.size()
+              << ", \"call_entry\": \"" << hex4(h.call_entry.segment) << ":"
+              << hex4(h.call_entry.offset) << "\", \"exit_entry\": \""
+              << hex4(h.exit_entry.segment) << ":" << hex4(h.exit_entry.offset) << "\"}\n";
+  } else {
     char line[128];
     std::snprintf(line, sizeof line,
-                  "host started: %zu routine(s), call entry %04X:%04X, exit entry %04X:%04X\n",
+                  "host started: %zu definition(s) loaded, call entry %04X:%04X, exit entry "
+                  "%04X:%04X\n",
                   definitions.size(), h.call_entry.segment, h.call_entry.offset,
                   h.exit_entry.segment, h.exit_entry.offset);
     std::cout << line;
@@ -204,7 +229,7 @@ int main(int argc, char** argv) {
   SessionHost host(*session, tracer ? &*tracer : nullptr);
   velta::script::Interpreter interpreter(
       definitions, host, std::cout, std::cerr,
-      {.json = args.json, .stop_on_error = args.stop_on_error});
+      {.json = args.json, .stop_on_error = args.stop_on_error, .echo = !interactive});
   std::string line;
   int line_number = 0;
   for (;;) {
@@ -230,7 +255,8 @@ int main(int argc, char** argv) {
     if (args.json) {
       std::cout << "{\"end\": true, \"exit_status\": " << unsigned{end.exit_status} << "}\n";
     } else {
-      std::cout << "host ended, exit status " << unsigned{end.exit_status} << "\n";
+      std::cout << "host ended through its exit entry, exit status " << unsigned{end.exit_status}
+                << " (the host gives it no meaning)\n";
     }
   } catch (const velta::Error& e) {
     std::cerr << "velta: the host did not end cleanly: " << e.what() << "\n";

@@ -51,7 +51,10 @@ T get(const std::uint8_t* in) {
 }
 
 [[noreturn]] void wrong_type(const Literal& literal, const Type& type) {
-  throw ValueError("wrong type: " + literal.text + " is not a " + type.name() + " value");
+  const std::string name = type.name();
+  const bool vowel = std::string_view("AEIOU").find(name[0]) != std::string_view::npos;
+  throw ValueError("wrong type: " + literal.text + " is not " + (vowel ? "an " : "a ") + name +
+                   " value");
 }
 
 [[noreturn]] void does_not_fit(const Literal& literal, const Type& type) {
@@ -192,7 +195,8 @@ void store(const Literal& literal, const Type& type, std::uint8_t* out) {
     case BaseType::kCharacter: {
       if (literal.kind != Kind::kCharacter) wrong_type(literal, type);
       if (literal.characters.size() > static_cast<std::size_t>(type.length)) {
-        does_not_fit(literal, type);
+        throw ValueError("constant does not fit: " + literal.text + " is longer than " +
+                         type.name());
       }
       std::memset(out, ' ', type.element_size());  // FORTRAN pads with blanks
       std::memcpy(out, literal.characters.data(), literal.characters.size());
