@@ -44,6 +44,9 @@ void Assembler::split_lines(std::string_view source) {
     } else {
       line.lexed = tokenize(text);
       const auto& t = line.lexed.tokens;
+      // Listing titles and messages are free text: an apostrophe there opens no string.
+      if (!t.empty() && (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")))
+        line.lexed.error.clear();
       if (!t.empty() && t[0].is("COMMENT")) {
         // COMMENT d ... d: everything up to the line holding the second delimiter.
         std::size_t after = static_cast<std::size_t>(t[0].column) + 7;
