@@ -686,7 +686,9 @@ class DirectiveRunner {
       }
       const Token& type_token = peek(2);
       pos_ += 3;
-      std::optional<DataType> type = Assembler::type_keyword(type_token.text);
+      // PROC is the default distance, which is NEAR without a memory model.
+      std::optional<DataType> type = type_token.is("PROC") ? DataType::kNear
+                                                            : Assembler::type_keyword(type_token.text);
       bool absolute = type_token.is("ABS");
       if (!type && !absolute) {
         a_.error("unknown EXTRN type '" + type_token.spelling + "'");
