@@ -369,6 +369,22 @@ class Executor {
  private:
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
 
+  // A device sees the machine as at the next instruction: IP past this one, the flags
+  // current. Low port first for a word.
+  MACHINE_INLINE U8 device_in(U16 port) {
+    commit_ip();
+    store_flags();
+    const U8 value = cpu_.port_in(port);
+    load_flags();
+    return value;
+  }
+  MACHINE_INLINE void device_out(U16 port, U8 value) {
+    commit_ip();
+    store_flags();
+    cpu_.port_out(port, value);
+    load_flags();
+  }
+
   // --- fetching --------------------------------------------------------------------
   MACHINE_INLINE U8 fetch8() { return *pc_++; }
   MACHINE_INLINE U16 fetch16() {
@@ -829,17 +845,18 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
       if (r_.cx == 0) return jump_relative(displacement);
       break;
     }
-    case 0xE4: reg8(r_, 0) = cpu_.port_in(fetch8()); break;
+    case 0xE4: reg8(r_, 0) = device_in(fetch8()); break;
     case 0xE5: {
       const U8 port = fetch8();
-      r_.ax = static_cast<U16>(cpu_.port_in(port) | cpu_.port_in(static_cast<U8>(port + 1)) << 8);
+      const U8 low = device_in(port);
+      r_.ax = static_cast<U16>(low | device_in(static_cast<U8>(port + 1)) << 8);
       break;
     }
-    case 0xE6: cpu_.port_out(fetch8(), reg8(r_, 0)); break;
+    case 0xE6: device_out(fetch8(), reg8(r_, 0)); break;
     case 0xE7: {
       const U8 port = fetch8();
-      cpu_.port_out(port, reg8(r_, 0));
-      cpu_.port_out(static_cast<U8>(port + 1), reg8(r_, 4));
+      device_out(port, reg8(r_, 0));
+      device_out(static_cast<U8>(port + 1), reg8(r_, 4));
       break;
     }
     case 0xE8: {
@@ -854,15 +871,16 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
       return offset;
     }
     case 0xEB: return jump_relative(static_cast<std::int8_t>(fetch8()));
-    case 0xEC: reg8(r_, 0) = cpu_.port_in(r_.dx); break;
-    case 0xED:
-      r_.ax = static_cast<U16>(cpu_.port_in(r_.dx) |
-                               cpu_.port_in(static_cast<U16>(r_.dx + 1)) << 8);
+    case 0xEC: reg8(r_, 0) = device_in(r_.dx); break;
+    case 0xED: {
+      const U8 low = device_in(r_.dx);
+      r_.ax = static_cast<U16>(low | device_in(static_cast<U16>(r_.dx + 1)) << 8);
       break;
-    case 0xEE: cpu_.port_out(r_.dx, reg8(r_, 0)); break;
+    }
+    case 0xEE: device_out(r_.dx, reg8(r_, 0)); break;
     case 0xEF:
-      cpu_.port_out(r_.dx, reg8(r_, 0));
-      cpu_.port_out(static_cast<U16>(r_.dx + 1), reg8(r_, 4));
+      device_out(r_.dx, reg8(r_, 0));
+      device_out(static_cast<U16>(r_.dx + 1), reg8(r_, 4));
       break;
     case 0xF4: return next_ip() | kHalted;
     case 0xF5: flags_ ^= flag::kCarry; break;

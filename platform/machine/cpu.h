@@ -44,6 +44,8 @@ class Cpu {
   }
 
   void attach_port(std::uint16_t port, IoDevice* device);
+  std::uint8_t port_in(std::uint16_t port);
+  void port_out(std::uint16_t port, std::uint8_t value);
 
   // The one path to memory: a 20-bit physical address, masked.
   std::uint8_t& byte_at(std::uint32_t address) { return memory[address & (kMemorySize - 1)]; }
@@ -80,7 +82,8 @@ class Cpu {
     kTracingEvent = 8,  // TF may be set: the run loop looks at it (only while running)
   };
   void set_tracing(bool on) {
-    events_ = static_cast<std::uint8_t>(on ? (events_ | kTracingEvent) : (events_ & ~kTracingEvent));
+    events_ = static_cast<std::uint8_t>(on ? (events_ | kTracingEvent)
+                                           : (events_ & ~kTracingEvent));
   }
 
   friend class Executor;
@@ -90,11 +93,6 @@ class Cpu {
   std::uint64_t run_traced_instruction();
   std::string describe_unsupported(std::uint16_t start_ip) const;
 
- public:
-  std::uint8_t port_in(std::uint16_t port);
-  void port_out(std::uint16_t port, std::uint8_t value);
-
- private:
   std::uint8_t events_ = 0;
   std::size_t trap_count_ = 0;
   std::unordered_map<std::uint16_t, IoDevice*> ports_;

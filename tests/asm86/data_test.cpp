@@ -83,9 +83,32 @@ TEST(Data, SymbolsAreCaseInsensitiveAndEquatesResolveForward) {
 }
 
 TEST(Data, CommentBlocksAndHarmlessDirectivesAreSkipped) {
-  EXPECT_EQ(data_bytes("COMMENT * skipped\nDB 9\nstill skipped * also\nDB 1\nTITLE t\nPAGE 60,132\n"
+  EXPECT_EQ(data_bytes("COMMENT * skipped\nDB 9\nstill skipped * also\nDB 1\nTITLE It's 1.0\nPAGE 60,132\n"
                        ".8086\n.8087\nSUBTTL s\nNAME mod\nDB 2"),
             "01 02");
+}
+
+TEST(Data, ConditionalAssemblyChoosesTheLines) {
+  EXPECT_EQ(data_bytes("DEBUG EQU 1\n"
+                       "IF DEBUG\nDB 1\nELSE\nDB 2\nENDIF\n"
+                       "IFE DEBUG\nDB 3\nENDIF\n"
+                       "IFDEF DEBUG\nDB 4\nENDIF\n"
+                       "IFNDEF NOPE\nDB 5\nIF 0\nDB 6\nELSE\nDB 7\nENDIF\nENDIF\n"
+                       "IF 0\nIF 1\nDB 8\nENDIF\nDB 'not even read\nENDIF\n"
+                       "IF LATER GT 2\nDB 9\nENDIF\nLATER EQU 3"),
+            "01 04 05 07 09");
+  struct {
+    const char* body;
+    const char* error;
+  } const faults[] = {
+      {"ELSE", "d.asm(2): error: ELSE without IF"},
+      {"ENDIF", "d.asm(2): error: ENDIF without IF"},
+      {"IF 1\nELSE\nELSE\nENDIF", "d.asm(4): error: a second ELSE for the IF of line 2"},
+      {"IF 1\nDB 1", "d.asm(5): error: IF of line 2 has no ENDIF"},
+      {"IF AX\nENDIF", "d.asm(2): error: IF needs a constant condition"},
+      {"IFDEF\nENDIF", "d.asm(2): error: IFDEF needs one symbol name"},
+  };
+  for (const auto& f : faults) EXPECT_EQ(data_bytes(f.body), f.error) << f.body;
 }
 
 }  // namespace

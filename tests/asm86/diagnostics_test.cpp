@@ -41,6 +41,7 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"EXTRN ext:NEAR\nMOV AX, L - ext\nL:", 4,
        "the difference of values in different segments is not a constant"},
       {"INCLUDE other.inc", 3, "INCLUDE is not supported"},
+      {"IF1\nENDIF", 3, "IF1 is not supported"},
       {".286", 3, ".286 is not supported"},
       {"X DB 1\n        EXTRN X:BYTE", 4, "X is defined in this module and cannot be EXTRN"},
       {"ENDS", 3, "ENDS needs a name before it"},

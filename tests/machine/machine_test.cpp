@@ -283,6 +283,31 @@ TEST(Ports, ReadFfhUnlessADeviceIsAttached) {
   m.attach_port(0x60, nullptr);
 }
 
+// A device that raises the NMI when written, as a coprocessor or a parity circuit does.
+class Alarm : public machine::IoDevice {
+ public:
+  explicit Alarm(Machine& m) : m_(m) {}
+  std::uint8_t in8(std::uint16_t) override { return 0; }
+  void out8(std::uint16_t, std::uint8_t) override {
+    ip_seen = m_.registers().ip;
+    m_.raise_nmi();
+  }
+  std::uint16_t ip_seen = 0;
+
+ private:
+  Machine& m_;
+};
+
+TEST(Ports, ADeviceSeesTheNextInstructionAndItsNmiIsTakenThere) {
+  // nop / out 0F0h,al / nop
+  Machine m = machine_with({0x90, 0xE6, 0xF0, 0x90});
+  Alarm alarm(m);
+  m.attach_port(0xF0, &alarm);
+  EXPECT_EQ(m.run(100).reason, StopReason::kHalted);  // at the HLT of vector 2
+  EXPECT_EQ(alarm.ip_seen, 3);
+  EXPECT_EQ(interrupt_return(m), (FarAddress{3, kCode}));
+}
+
 TEST(Coprocessor, AnEncodingOutsideTheSubsetStopsTheRunAndNamesIt) {
   // nop / es: f2xm1
   Machine m = machine_with({0x90, 0x26, 0xD9, 0xF0, 0xF4});

@@ -44,6 +44,9 @@ void Assembler::split_lines(std::string_view source) {
     } else {
       line.lexed = tokenize(text);
       const auto& t = line.lexed.tokens;
+      // Listing titles and messages are free text: an apostrophe there opens no string.
+      if (!t.empty() && (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")))
+        line.lexed.error.clear();
       if (!t.empty() && t[0].is("COMMENT")) {
         // COMMENT d ... d: everything up to the line holding the second delimiter.
         std::size_t after = static_cast<std::size_t>(t[0].column) + 7;
@@ -366,6 +369,7 @@ void Assembler::run_pass() {
   ++pass_;
   changed_ = false;
   anonymous_labels_ = 0;
+  conditions_.clear();
   for (Segment& s : segments_) {
     s.location = 0;
     s.length = 0;
@@ -388,15 +392,18 @@ void Assembler::run_pass() {
     const SourceLine& line = lines_[i];
     if (line.in_comment_block) continue;
     if (!line.lexed.error.empty()) {
-      error(line.lexed.error);
+      if (!skipping()) error(line.lexed.error);
       continue;
     }
     expression_depth_ = 0;
+    if (conditional(line.lexed.tokens) || skipping()) continue;
     statement(line.lexed.tokens);
   }
 
   line_index_ = static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1);
   if (!ended_) error("END is missing");
+  if (!conditions_.empty())
+    error("IF of line " + std::to_string(conditions_.back().line) + " has no ENDIF");
   if (!segment_stack_.empty())
     error("segment " + segments_[static_cast<std::size_t>(segment_stack_.back())].def.name +
           " is not closed with ENDS");

@@ -4,6 +4,7 @@
 //   expression.cpp   tokens -> Value (numbers, symbols, memory operands)
 //   encoder.cpp      mnemonic + operand Values -> bytes and fixups, by the instruction table
 //   directives.cpp   SEGMENT, GROUP, ASSUME, PUBLIC, EXTRN, PROC, DB/DW/DD, ...
+//   conditionals.cpp IF, IFE, IFDEF, IFNDEF, ELSE, ENDIF
 //   assembler.cpp    the passes over the source, statements, the object module
 //   listing.cpp      the listing text
 //
@@ -137,6 +138,9 @@ class Assembler {
   // token before it for directives that take a name (SEGMENT, PROC, DB, EQU, ...).
   bool directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name);
   static bool is_named_directive(const Token& token);
+  // True when the line is IF..., ELSE or ENDIF, which it then follows.
+  bool conditional(const std::vector<Token>& tokens);
+  bool skipping() const { return !conditions_.empty() && !conditions_.back().active; }
 
   // --- listing.cpp ---------------------------------------------------------------
   std::string listing() const;
@@ -188,6 +192,13 @@ class Assembler {
   std::optional<StartAddress> start_;
   bool ended_ = false;
   int anonymous_labels_ = 0;  // @@: labels so far in this pass
+  struct Condition {
+    bool active;       // lines here are assembled
+    bool else_active;  // lines after ELSE would be
+    bool seen_else;
+    int line;
+  };
+  std::vector<Condition> conditions_;
   std::string module_name_;
   std::vector<Diagnostic> errors_;
   int expression_depth_ = 0;

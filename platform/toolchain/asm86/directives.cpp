@@ -28,8 +28,7 @@ const WordSet& harmless_words() {
 const WordSet& unsupported_words() {
   static const WordSet words = {
       "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", "IF", "IFE", "IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF",
-      "ELSE", "ELSEIF", "ENDIF", "STRUC", "RECORD", "COMM", ".MODEL", ".CODE", ".DATA",
+      "EXITM", "IF1", "IF2", "IFB", "IFNB", "IFIDN", "IFDIF", "ELSEIF", "STRUC", "RECORD", "COMM", ".MODEL", ".CODE", ".DATA",
       ".DATA?", ".CONST", ".STACK", ".FARDATA", "DOSSEG", ".ALPHA", ".SEQ", ".RADIX", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
@@ -687,7 +686,9 @@ class DirectiveRunner {
       }
       const Token& type_token = peek(2);
       pos_ += 3;
-      std::optional<DataType> type = Assembler::type_keyword(type_token.text);
+      // PROC is the default distance, which is NEAR without a memory model.
+      std::optional<DataType> type = type_token.is("PROC") ? DataType::kNear
+                                                            : Assembler::type_keyword(type_token.text);
       bool absolute = type_token.is("ABS");
       if (!type && !absolute) {
         a_.error("unknown EXTRN type '" + type_token.spelling + "'");
