@@ -356,14 +356,14 @@ class Executor {
   MACHINE_INLINE U16 flags() const { return flags_; }
 
   // Executes the instruction at CS:`ip`. Returns where the next one starts (bits 0-15),
-  // kHalted or kUnsupported (bits 16-17), and the elements a repeated string
-  // instruction ran beyond its first (bits 32-63). It runs at most `rep_allowance`
-  // elements. IP lives in a host register from one instruction to the next; regs.ip is
-  // written only where other code needs it.
-  // kFlagsLoaded marks POPF and IRET, after which TF may be set.
+  // the kSpecial bits that send the run loop off its fast path (bits 16-19), and the
+  // elements a repeated string instruction ran beyond its first (bits 32-63, with
+  // kRepeated). kFlagsLoaded marks POPF and IRET, after which TF may be set. It runs
+  // at most `rep_allowance` elements. IP lives in a host register from one instruction
+  // to the next; regs.ip is written only where other code needs it.
   static constexpr std::uint64_t kHalted = 1u << 16, kUnsupported = 2u << 16,
-                                 kFlagsLoaded = 4u << 16;
-  static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded;
+                                 kFlagsLoaded = 4u << 16, kRepeated = 8u << 16;
+  static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded | kRepeated;
   MACHINE_INLINE std::uint64_t run(U16 ip, std::uint64_t rep_allowance);
 
  private:
@@ -740,11 +740,11 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
     case 0xA3: store<U16>(cpu_, data_segment(kDs), fetch16(), r_.ax); break;
     case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE: {
       const std::uint64_t extra = string_instruction<U8>(opcode, rep_allowance);
-      return r_.ip | extra << 32;
+      return r_.ip | extra << 32 | (extra ? kRepeated : 0);
     }
     case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF: {
       const std::uint64_t extra = string_instruction<U16>(opcode, rep_allowance);
-      return r_.ip | extra << 32;
+      return r_.ip | extra << 32 | (extra ? kRepeated : 0);
     }
     case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), flags_); break;
     case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), flags_); break;
@@ -1063,7 +1063,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
         break;
       }
     } else {
-      remaining -= 1 + (next >> 32);
+      --remaining;
     }
     // Traps are checked before each instruction but the first of the run.
     if (kWithTraps && is_trap(physical(regs.cs, ip))) {

@@ -493,7 +493,9 @@ AssembleResult Assembler::run() {
       break;
     }
   }
-  if (!settled) error("the layout does not settle: sizes depend on labels that move with them");
+  if (!settled)  // not one line's fault: never folded into another error of the last line
+    errors_.push_back({file_name_, static_cast<int>(lines_.size()),
+                       "the layout does not settle: sizes depend on labels that move with them"});
   AssembleResult result;
   std::stable_sort(errors_.begin(), errors_.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
