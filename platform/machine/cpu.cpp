@@ -924,7 +924,7 @@ void Cpu::interrupt(std::uint8_t type) {
 void Cpu::add_trap(std::uint32_t address) {
   address &= kMemorySize - 1;
   if (!is_trap(address)) {
-    trap_bits_[address / 64] |= std::uint64_t{1} << (address % 64);
+    trap_map_[address] = 1;
     ++trap_count_;
   }
 }
@@ -932,7 +932,7 @@ void Cpu::add_trap(std::uint32_t address) {
 void Cpu::remove_trap(std::uint32_t address) {
   address &= kMemorySize - 1;
   if (is_trap(address)) {
-    trap_bits_[address / 64] &= ~(std::uint64_t{1} << (address % 64));
+    trap_map_[address] = 0;
     --trap_count_;
   }
 }

@@ -40,7 +40,7 @@ class Cpu {
   void remove_trap(std::uint32_t address);
   bool is_trap(std::uint32_t address) const {
     address &= kMemorySize - 1;
-    return (trap_bits_[address / 64] >> (address % 64)) & 1;
+    return trap_map_[address] != 0;
   }
 
   void attach_port(std::uint16_t port, IoDevice* device);
@@ -96,7 +96,9 @@ class Cpu {
   std::uint8_t events_ = 0;
   std::size_t trap_count_ = 0;
   std::unordered_map<std::uint16_t, IoDevice*> ports_;
-  std::uint64_t trap_bits_[kMemorySize / 64] = {};
+  // One byte per physical address, not one bit: the run loop tests it after every
+  // instruction, and a byte costs fewer host instructions than a bit.
+  std::uint8_t trap_map_[kMemorySize] = {};
 };
 
 }  // namespace machine
