@@ -1,6 +1,7 @@
 // Every mnemonic and operand form, assembled and handed to binutils' objdump, which
 // must read each one back as the instruction written. Skipped where objdump is absent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -361,7 +362,7 @@ struct Disassembled {
 };
 
 std::vector<Disassembled> objdump(const std::vector<std::uint8_t>& image) {
-  std::string path = testing::TempDir() + "asm86_corpus.bin";
+  std::string path = testing::TempDir() + "asm86_corpus_" + std::to_string(::getpid()) + ".bin";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -381,6 +382,7 @@ std::vector<Disassembled> objdump(const std::vector<std::uint8_t>& image) {
       lines.push_back({std::stol(m[1].str(), nullptr, 16), collapse_blanks(m[2].str())});
   }
   pclose(pipe);
+  std::remove(path.c_str());
   return lines;
 }
 

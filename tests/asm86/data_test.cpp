@@ -83,7 +83,7 @@ TEST(Data, SymbolsAreCaseInsensitiveAndEquatesResolveForward) {
 }
 
 TEST(Data, CommentBlocksAndHarmlessDirectivesAreSkipped) {
-  EXPECT_EQ(data_bytes("COMMENT * skipped\nDB 9\nstill skipped * also\nDB 1\nTITLE t\nPAGE 60,132\n"
+  EXPECT_EQ(data_bytes("COMMENT * skipped\nDB 9\nstill skipped * also\nDB 1\nTITLE It's 1.0\nPAGE 60,132\n"
                        ".8086\n.8087\nSUBTTL s\nNAME mod\nDB 2"),
             "01 02");
 }

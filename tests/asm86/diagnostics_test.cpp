@@ -92,6 +92,7 @@ TEST(Diagnostics, StructureFaults) {
       // The size of A depends on where B lands, which depends on the size of A.
       {"S SEGMENT\nA: DB (100 - (B - A)) DUP (0)\nB:\nS ENDS\nEND\n",
        "x.asm(5): error: the layout does not settle: sizes depend on labels that move with them"},
+
   };
   for (const auto& c : cases) {
     auto r = assemble(c.source, "x.asm");
@@ -118,6 +119,15 @@ TEST(Diagnostics, HostileInputEndsWithAnError) {
     auto r = assemble(in_code_segment(body), "h.asm");
     EXPECT_FALSE(r.ok()) << body.substr(0, 40);
   }
+}
+
+TEST(Diagnostics, AnUnsettledLayoutIsReportedBesideTheLastLinesOwnError) {
+  // ORG to a label after it: each pass moves the label further. The last line also has
+  // an error of its own (END is missing); both are reported.
+  auto r = assemble("S SEGMENT\nORG L\nNOP\nL:\nS ENDS\n", "x.asm");
+  ASSERT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.errors[0].to_string(), "x.asm(5): error: END is missing");
+  EXPECT_EQ(r.errors[1].message, "the layout does not settle: sizes depend on labels that move with them");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ const char* const kModule = R"(
 DGROUP  GROUP   _DATA, _BSS
         EXTRN   FAR_EXT:FAR
 _TEXT   SEGMENT WORD PUBLIC 'CODE'
-        EXTRN   NEAR_EXT:NEAR
+        EXTRN   NEAR_EXT:PROC               ; PROC: near without a memory model
         ASSUME  CS:_TEXT, DS:DGROUP, SS:DGROUP, ES:NOTHING
 start:  MOV     AX, OFFSET var              ; 00
         MOV     AX, SEG var                 ; 03

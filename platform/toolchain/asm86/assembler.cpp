@@ -44,6 +44,9 @@ void Assembler::split_lines(std::string_view source) {
     } else {
       line.lexed = tokenize(text);
       const auto& t = line.lexed.tokens;
+      // Listing titles and messages are free text: an apostrophe there opens no string.
+      if (!t.empty() && (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")))
+        line.lexed.error.clear();
       if (!t.empty() && t[0].is("COMMENT")) {
         // COMMENT d ... d: everything up to the line holding the second delimiter.
         std::size_t after = static_cast<std::size_t>(t[0].column) + 7;
@@ -490,7 +493,9 @@ AssembleResult Assembler::run() {
       break;
     }
   }
-  if (!settled) error("the layout does not settle: sizes depend on labels that move with them");
+  if (!settled)  // not one line's fault: never folded into another error of the last line
+    errors_.push_back({file_name_, static_cast<int>(lines_.size()),
+                       "the layout does not settle: sizes depend on labels that move with them"});
   AssembleResult result;
   std::stable_sort(errors_.begin(), errors_.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });

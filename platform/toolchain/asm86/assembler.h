@@ -4,6 +4,7 @@
 //   expression.cpp   tokens -> Value (numbers, symbols, memory operands)
 //   encoder.cpp      mnemonic + operand Values -> bytes and fixups, by the instruction table
 //   directives.cpp   SEGMENT, GROUP, ASSUME, PUBLIC, EXTRN, PROC, DB/DW/DD, ...
+//   conditionals.cpp IF, IFE, IFDEF, IFNDEF, ELSE, ENDIF
 //   assembler.cpp    the passes over the source, statements, the object module
 //   listing.cpp      the listing text
 //

@@ -686,7 +686,9 @@ class DirectiveRunner {
       }
       const Token& type_token = peek(2);
       pos_ += 3;
-      std::optional<DataType> type = Assembler::type_keyword(type_token.text);
+      // PROC is the default distance, which is NEAR without a memory model.
+      std::optional<DataType> type = type_token.is("PROC") ? DataType::kNear
+                                                            : Assembler::type_keyword(type_token.text);
       bool absolute = type_token.is("ABS");
       if (!type && !absolute) {
         a_.error("unknown EXTRN type '" + type_token.spelling + "'");
@@ -796,55 +798,6 @@ class DirectiveRunner {
   int first_length_ = 0;
   bool seen_item_ = false;
 };
-
-// IF expr, IFE expr, IFDEF name, IFNDEF name, ELSE, ENDIF: whether the lines between
-// are assembled. Seen on every line, also the skipped ones, so that nesting is followed.
-bool Assembler::conditional(const std::vector<Token>& tokens) {
-  const Token& w = tokens[0];
-  if (w.kind != TokenKind::kIdentifier) return false;
-  bool enclosing = conditions_.empty() || conditions_.back().active;
-  if (w.is("IF") || w.is("IFE") || w.is("IFDEF") || w.is("IFNDEF")) {
-    bool truth = false;
-    if (enclosing) {
-      if (w.is("IFDEF") || w.is("IFNDEF")) {
-        if (tokens[1].kind != TokenKind::kIdentifier || tokens[2].kind != TokenKind::kEnd) {
-          error(w.spelling + " needs one symbol name");
-        } else {
-          Symbol* s = find_symbol(tokens[1].text);
-          truth = (s && s->kind != SymbolKind::kUndefined) == w.is("IFDEF");
-        }
-      } else if (tokens[1].kind == TokenKind::kEnd) {
-        error(w.spelling + " needs a condition");
-      } else {
-        std::size_t pos = 1;
-        Value v = evaluate(tokens, pos);
-        if (!v.undefined && !v.is_constant()) error(w.spelling + " needs a constant condition");
-        else if (v.undefined && pass_ > 1) error("the condition of " + w.spelling + " cannot be determined");
-        else if (!v.undefined) truth = (v.number != 0) == w.is("IF");
-      }
-    }
-    conditions_.push_back({enclosing && truth, enclosing && !truth, false, line_index_ + 1});
-    return true;
-  }
-  if (w.is("ELSE") || w.is("ENDIF")) {
-    if (conditions_.empty()) {
-      error(w.spelling + " without IF");
-      return true;
-    }
-    Condition& c = conditions_.back();
-    if (w.is("ENDIF")) {
-      conditions_.pop_back();
-    } else if (c.seen_else) {
-      error("a second ELSE for the IF of line " + std::to_string(c.line));
-    } else {
-      c.seen_else = true;
-      c.active = c.else_active;
-    }
-    if (tokens[1].kind != TokenKind::kEnd) error("unexpected '" + tokens[1].spelling + "'");
-    return true;
-  }
-  return false;
-}
 
 bool Assembler::directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name) {
   DirectiveRunner runner(*this, tokens, pos, name);

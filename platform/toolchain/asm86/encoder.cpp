@@ -383,12 +383,12 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
       return;
     }
   }
-  for (const Value& v : ops) {
-    if (v.reg.kind == RegisterKind::kSegment && v.reg.code == kSegCs && !ops.empty() &&
-        &v == &ops[0] && (mnemonic == "MOV" || mnemonic == "POP")) {
-      error("CS cannot be loaded with " + std::string(mnemonic));
-      return;
-    }
+  // The 8086 would execute these encodings, but a program that loads CS this way jumps
+  // somewhere it cannot know.
+  if (!ops.empty() && ops[0].reg == Register{RegisterKind::kSegment, kSegCs} &&
+      (mnemonic == "MOV" || mnemonic == "POP")) {
+    error("CS cannot be loaded with " + std::string(mnemonic));
+    return;
   }
 
   auto forms = forms_of(mnemonic);
