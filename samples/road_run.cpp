@@ -58,7 +58,7 @@ std::string logical(std::int32_t value) {
   return value != 0 ? ".TRUE." : ".FALSE.";
 }
 
-// One call: its heading, then status, result, changed arguments and console output.
+// One call: its heading, then status, result, the arguments after it and console output.
 class Report {
  public:
   explicit Report(VeltaSampleSet& set) : set_(set) {}
@@ -81,7 +81,7 @@ class Report {
     std::cout << "   status   " << static_cast<unsigned>(r.status) << " ("
               << velta::to_string(r.status) << "), " << r.instructions << " guest instructions\n";
     if (!result.empty()) std::cout << "   result   " << result << "\n";
-    if (changed) std::cout << "   changed  " << changed() << "\n";
+    if (changed) std::cout << "   after    " << changed() << "\n";
     for (const auto& record : samples::split_records(r.output))
       std::cout << "   console  |" << record << "\n";
     set_.take_records();
@@ -110,7 +110,7 @@ int run(const char* executable, const char* definitions_file) {
             << hex4(h.host_data_segment) << ", stack top " << hex4(h.saved_stack_top) << "\n";
 
   std::cout << "\nEach call below: the routine and its arguments, the status code that the"
-               " call entry\nleft in CX, the result, the arguments that the routine changed,"
+               " call entry\nleft in CX, the result, the arguments as they are after the call,"
                " and what the\nroutine wrote on the console (after carriage control).\n";
 
   VeltaSampleSet set(session, std::move(definitions));
