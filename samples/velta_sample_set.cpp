@@ -73,27 +73,10 @@ void VeltaSampleSet::rvadd(const Vector10& x, const Vector10& y, Vector10& z) {
 }
 
 void VeltaSampleSet::rvadd_in_place(Vector10& x, const Vector10& y) {
-  // The velta library gives every actual argument its own storage, so one array passed
-  // twice needs a block of our own: X and Y go into a scratch area at the top of
-  // conventional memory, which nothing owns while the host runs, and the block names
-  // X's far address for both the first and the third argument.
-  constexpr machine::FarAddress kX{0x0000, 0x9F00}, kY{0x0040, 0x9F00};
-  machine::Machine& m = session_.machine();
-  m.write_bytes(kX.linear(), bytes_of(x));
+  // X given twice: the velta library passes one copy under both far addresses.
   Vector10 second = y;
-  m.write_bytes(kY.linear(), bytes_of(second));
-  std::uint8_t block[12];
-  const machine::FarAddress order[3] = {kX, kY, kX};  // pushed first to last: Z lowest
-  for (int i = 0; i < 3; ++i) {
-    std::uint8_t* slot = block + 4 * (2 - i);
-    slot[0] = static_cast<std::uint8_t>(order[i].offset),
-    slot[1] = static_cast<std::uint8_t>(order[i].offset >> 8);
-    slot[2] = static_cast<std::uint8_t>(order[i].segment),
-    slot[3] = static_cast<std::uint8_t>(order[i].segment >> 8);
-  }
-  session_.call_with_block(static_cast<std::int16_t>(definition("RVADD").number), block, 0, last_);
-  check("RVADD");
-  m.read_bytes(kX.linear(), bytes_of(x));
+  const velta::Argument args[] = {bytes_of(x), bytes_of(second), bytes_of(x)};
+  call("RVADD", args);
 }
 
 Complex VeltaSampleSet::cxadd(Complex a, Complex b) {

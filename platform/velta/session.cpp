@@ -355,25 +355,47 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
     large_block.resize(block_size);
     block = large_block;
   }
+  // The same caller storage passed twice (RVADD( X Y X )) is one actual argument in the
+  // guest too: both far addresses name one copy, so the routine sees the aliasing.
+  auto first_use = [&](std::size_t i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (arguments[j].data() == arguments[i].data() &&
+          arguments[j].size() == arguments[i].size()) {
+        return j;
+      }
+    }
+    return i;
+  };
+  std::array<std::uint16_t, 64> small_offsets;
+  std::vector<std::uint16_t> large_offsets;
+  std::span<std::uint16_t> offsets(small_offsets.data(), arguments.size());
+  if (arguments.size() > small_offsets.size()) {
+    large_offsets.resize(arguments.size());
+    offsets = large_offsets;
+  }
   std::uint32_t next = kArgumentStorage;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const Argument& argument = arguments[i];
-    if (argument.size() > kArgumentStorageEnd - next) {
-      throw std::invalid_argument("the arguments do not fit the parent's argument storage");
+    const std::size_t first = first_use(i);
+    if (first != i) {
+      offsets[i] = offsets[first];
+    } else {
+      if (argument.size() > kArgumentStorageEnd - next) {
+        throw std::invalid_argument("the arguments do not fit the parent's argument storage");
+      }
+      offsets[i] = static_cast<std::uint16_t>(next);
+      s.write_in_segment(s.segment(), offsets[i], argument);
+      next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
     }
-    s.write_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
     std::uint8_t* slot = &block[4 * (arguments.size() - 1 - i)];
-    slot[0] = static_cast<std::uint8_t>(next & 0xFF);
-    slot[1] = static_cast<std::uint8_t>(next >> 8);
+    slot[0] = static_cast<std::uint8_t>(offsets[i] & 0xFF);
+    slot[1] = static_cast<std::uint8_t>(offsets[i] >> 8);
     slot[2] = static_cast<std::uint8_t>(s.segment() & 0xFF);
     slot[3] = static_cast<std::uint8_t>(s.segment() >> 8);
-    next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
   }
   call_with_block(number, block, result_size, into, options);
-  next = kArgumentStorage;
-  for (const Argument& argument : arguments) {
-    s.read_in_segment(s.segment(), static_cast<std::uint16_t>(next), argument);
-    next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (first_use(i) == i) s.read_in_segment(s.segment(), offsets[i], arguments[i]);
   }
 }
 

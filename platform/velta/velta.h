@@ -158,6 +158,7 @@ struct FaultVectors {
 
 // One actual argument: the caller's bytes. They are copied into the parent's argument
 // storage before the call and copied back after it, so changes the routine made show.
+// The same span given twice is one copy in the guest, so both far addresses name it.
 using Argument = std::span<std::uint8_t>;
 
 struct CallResult {

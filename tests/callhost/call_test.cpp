@@ -187,3 +187,38 @@ TEST(Call, OfADefinitionTakesTheResultAreaOfItsType) {
 
 }  // namespace
 }  // namespace callhost_test
+
+namespace callhost_test {
+namespace {
+
+// One caller object given twice is one actual argument: both far addresses in the block
+// name the same copy, as FORTRAN's CALL RVADD(X, Y, X) would pass them.
+TEST(Call, TheSameArgumentTwiceIsOneCopyInTheGuest) {
+  velta::Session session = start_test_host();
+  std::int32_t i = 6, j = 7;
+  const velta::Argument x(reinterpret_cast<std::uint8_t*>(&i), 4);
+  const velta::Argument y(reinterpret_cast<std::uint8_t*>(&j), 4);
+  const velta::Argument same[] = {x, y, x};
+  std::vector<std::uint32_t> block;
+  session.machine().set_observer([&](const machine::Machine& m) {
+    const machine::Registers& r = m.registers();
+    if (!block.empty() || r.cs != session.hand_over().call_entry.segment ||
+        r.ip != session.hand_over().call_entry.offset) {
+      return;
+    }
+    for (int k = 0; k < 3; ++k) {  // above the return address: third, second, first
+      const std::uint16_t at = static_cast<std::uint16_t>(r.sp + 4 + 4 * k);
+      block.push_back(std::uint32_t{m.read_word(r.ss, static_cast<std::uint16_t>(at + 2))} << 16 |
+                      m.read_word(r.ss, at));
+    }
+  });
+  velta::CallResult result;
+  session.call(kIprod, same, 0, result);
+  session.machine().set_observer({});
+  ASSERT_EQ(block.size(), 3u);
+  EXPECT_EQ(block[0], block[2]);  // the third and the first argument
+  EXPECT_NE(block[0], block[1]);
+}
+
+}  // namespace
+}  // namespace callhost_test
