@@ -153,7 +153,7 @@ struct Interpreter::Parser {
         Literal re = literal();
         expect(Kind::kComma, "',' between the parts of a complex constant");
         Literal im = literal();
-        const Token& close = expect(Kind::kRight, "')' closing the complex constant");
+        expect(Kind::kRight, "')' closing the complex constant");
         auto part = [](const Literal& l) -> long double {
           if (l.kind == Literal::Kind::kInteger) return static_cast<long double>(l.integer);
           if (l.kind == Literal::Kind::kReal || l.kind == Literal::Kind::kDouble) return l.real;
@@ -165,7 +165,6 @@ struct Interpreter::Parser {
         lit.complex_double =
             re.kind == Literal::Kind::kDouble || im.kind == Literal::Kind::kDouble;
         lit.text = "(" + re.text + "," + im.text + ")";
-        (void)close;
         return lit;
       }
       default:
@@ -201,11 +200,9 @@ struct Interpreter::Parser {
     std::vector<Literal> out;
     while (peek().kind != Kind::kEnd) {
       if (peek().kind == Kind::kNumber && peek(1).kind == Kind::kStar) {
-        const Token& count_token = peek();
         int count = positive_number("a repeat count");
         next();  // the star
         Literal value = literal();
-        (void)count_token;
         out.insert(out.end(), static_cast<std::size_t>(count), value);
       } else {
         out.push_back(literal());
@@ -253,8 +250,6 @@ std::size_t element_index(const Variable& v, const std::vector<std::pair<int, in
   }
   return index;
 }
-
-std::vector<std::pair<int, int>> read_subscripts(Interpreter::Parser& p);
 
 }  // namespace
 
@@ -518,9 +513,6 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
     p.next();  // ")"
   }
   p.expect_end();
-  if (d && d->takes_arguments && actuals.empty() && has_list) {
-    // An empty list is a call with no arguments; the routine may still take some.
-  }
 
   std::uint16_t result_size = 0;
   int character_length = 0;
