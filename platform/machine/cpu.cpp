@@ -367,6 +367,10 @@ class Executor {
   MACHINE_INLINE std::uint64_t run(U16 ip, std::uint64_t rep_allowance);
 
  private:
+  MACHINE_INLINE void begin(U16 ip, U8* window);
+  MACHINE_COLD std::uint64_t run_prefixed(U16 ip, std::uint64_t rep_allowance);
+  MACHINE_INLINE std::uint64_t execute(U8 opcode, std::uint64_t rep_allowance);
+
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
 
   // A device sees the machine as at the next instruction: IP past this one, the flags
@@ -607,23 +611,45 @@ class Executor {
   case (n) + 5: arith_accumulator<U16, op>(); break
 // clang-format on
 
-std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
+// Where the instruction's bytes are read from: guest memory itself, or a copy where the
+// instruction may wrap at the end of its segment or of memory.
+void Executor::begin(U16 ip, U8* window) {
   start_ip_ = ip;
-  override_ = kNoOverride;
-  rep_ = 0;
   const std::uint32_t linear = (std::uint32_t{r_.cs} << 4) + start_ip_;
-  U8 window[kFetchWindow];
   if (start_ip_ <= 0x10000 - kFetchWindow && linear <= kMemorySize - kFetchWindow) {
     pc_ = &cpu_.memory[linear];
   } else {
-    // The instruction may wrap at the end of its segment or of memory: decode a copy.
     for (unsigned i = 0; i < kFetchWindow; ++i) {
       window[i] = cpu_.byte_at(physical(r_.cs, static_cast<U16>(start_ip_ + i)));
     }
     pc_ = window;
   }
   start_pc_ = pc_;
+}
 
+// Most instructions have no prefix: on this path the segment is always the default and
+// there is no repeat, which the compiler folds into every case.
+std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
+  U8 window[kFetchWindow];
+  begin(ip, window);
+  const U8 opcode = fetch8();
+  const Lead lead = kLead[opcode];
+  if (lead == Lead::kModrm) {
+    decode_modrm();
+  } else if (lead == Lead::kPrefix) [[unlikely]] {
+    store_flags();
+    const std::uint64_t next = Executor(cpu_).run_prefixed(ip, rep_allowance);
+    load_flags();
+    return next;
+  }
+  return execute(opcode, rep_allowance);
+}
+
+// An instruction that starts with a prefix, on a fresh executor of its own so that the
+// caller's decoding state stays in registers. Works on regs.flags.
+std::uint64_t Executor::run_prefixed(U16 ip, std::uint64_t rep_allowance) {
+  U8 window[kFetchWindow];
+  begin(ip, window);
   U8 opcode;
   for (int prefixes = 0;; ++prefixes) {
     opcode = fetch8();
@@ -642,7 +668,12 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
       override_ = (opcode >> 3) & 3;
     }  // F0h, F1h: LOCK has no effect on a single-processor bus
   }
+  const std::uint64_t next = execute(opcode, rep_allowance);
+  store_flags();
+  return next;
+}
 
+std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
   switch (opcode) {
     ALU_BLOCK(0x00, alu::Op::kAdd);
     ALU_BLOCK(0x08, alu::Op::kOr);
