@@ -29,9 +29,8 @@ using U16 = std::uint16_t;
 
 // Registers holds its words in the order ax bx cx dx sp bp si di es cs ss ds. ModRM
 // numbers the word registers AX CX DX BX SP BP SI DI and the segment registers ES CS
-// SS DS. The word register map is packed into one constant, one nibble per register,
-// so that finding a register costs a shift and no table load.
-constexpr std::uint32_t kWordRegisterSlots = 0x76541320;
+// SS DS. Two small tables give the byte offset of each ModRM register in Registers:
+// one load finds a register, where a computed offset costs a chain of shifts.
 constexpr unsigned kSegmentRegisterSlot = 8;
 static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, bx) == 2 &&
               offsetof(Registers, cx) == 4 && offsetof(Registers, dx) == 6 &&
@@ -39,7 +38,9 @@ static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, bx) == 2 &&
               offsetof(Registers, si) == 12 && offsetof(Registers, di) == 14 &&
               offsetof(Registers, es) == 16 && offsetof(Registers, cs) == 18 &&
               offsetof(Registers, ss) == 20 && offsetof(Registers, ds) == 22);
-constexpr unsigned word_slot(unsigned n) { return (kWordRegisterSlots >> (n * 4)) & 0xF; }
+// AX CX DX BX SP BP SI DI, and AL CL DL BL AH CH DH BH.
+constexpr std::array<std::uint8_t, 8> kWordRegisterOffset = {0, 4, 6, 2, 8, 10, 12, 14};
+constexpr std::array<std::uint8_t, 8> kByteRegisterOffset = {0, 4, 6, 2, 1, 5, 7, 3};
 
 enum Segment : std::uint8_t { kEs = 0, kCs = 1, kSs = 2, kDs = 3, kNoOverride = 0xFF };
 
@@ -68,11 +69,11 @@ constexpr U16 normalised_flags(U16 value) { return static_cast<U16>((value & 0x0
 // --- registers -----------------------------------------------------------------------
 
 MACHINE_INLINE U16& reg16(Registers& r, unsigned n) {
-  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + 2 * word_slot(n));
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kWordRegisterOffset[n & 7]);
 }
 // AL CL DL BL, then AH CH DH BH.
 MACHINE_INLINE U8& reg8(Registers& r, unsigned n) {
-  return *(reinterpret_cast<U8*>(&r) + 2 * word_slot(n & 3) + (n >> 2));
+  return *(reinterpret_cast<U8*>(&r) + kByteRegisterOffset[n & 7]);
 }
 template <Operand T>
 MACHINE_INLINE T& reg(Registers& r, unsigned n) {
