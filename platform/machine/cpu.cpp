@@ -365,11 +365,12 @@ class Executor {
   static constexpr std::uint64_t kHalted = 1u << 16, kUnsupported = 2u << 16,
                                  kFlagsLoaded = 4u << 16, kRepeated = 8u << 16;
   static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded | kRepeated;
-  MACHINE_INLINE std::uint64_t run(U16 ip, std::uint64_t rep_allowance);
+  // `linear` is physical(CS, ip), which the run loop has at hand for its trap check.
+  MACHINE_INLINE std::uint64_t run(U16 ip, std::uint32_t linear, std::uint64_t rep_allowance);
 
  private:
-  MACHINE_INLINE void begin(U16 ip, U8* window);
-  MACHINE_COLD std::uint64_t run_prefixed(U16 ip, std::uint64_t rep_allowance);
+  MACHINE_INLINE void begin(U16 ip, std::uint32_t linear, U8* window);
+  MACHINE_INLINE std::uint64_t run_prefixed(U8 first, std::uint64_t rep_allowance);
   MACHINE_INLINE std::uint64_t execute(U8 opcode, std::uint64_t rep_allowance);
 
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
@@ -614,9 +615,10 @@ class Executor {
 
 // Where the instruction's bytes are read from: guest memory itself, or a copy where the
 // instruction may wrap at the end of its segment or of memory.
-void Executor::begin(U16 ip, U8* window) {
+void Executor::begin(U16 ip, std::uint32_t linear, U8* window) {
   start_ip_ = ip;
-  const std::uint32_t linear = (std::uint32_t{r_.cs} << 4) + start_ip_;
+  // The bytes lie in one piece when they neither pass the end of the segment nor that
+  // of memory (`linear` has already wrapped at 1 MB).
   if (start_ip_ <= 0x10000 - kFetchWindow && linear <= kMemorySize - kFetchWindow) {
     pc_ = &cpu_.memory[linear];
   } else {
@@ -630,36 +632,27 @@ void Executor::begin(U16 ip, U8* window) {
 
 // Most instructions have no prefix: on this path the segment is always the default and
 // there is no repeat, which the compiler folds into every case.
-std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
+std::uint64_t Executor::run(U16 ip, std::uint32_t linear, std::uint64_t rep_allowance) {
   U8 window[kFetchWindow];
-  begin(ip, window);
+  begin(ip, linear, window);
   const U8 opcode = fetch8();
   const Lead lead = kLead[opcode];
   if (lead == Lead::kModrm) {
     decode_modrm();
   } else if (lead == Lead::kPrefix) [[unlikely]] {
-    store_flags();
-    const std::uint64_t next = Executor(cpu_).run_prefixed(ip, rep_allowance);
-    load_flags();
+    const std::uint64_t next = run_prefixed(opcode, rep_allowance);
+    override_ = kNoOverride;
+    rep_ = 0;
     return next;
   }
   return execute(opcode, rep_allowance);
 }
 
-// An instruction that starts with a prefix, on a fresh executor of its own so that the
-// caller's decoding state stays in registers. Works on regs.flags.
-std::uint64_t Executor::run_prefixed(U16 ip, std::uint64_t rep_allowance) {
-  U8 window[kFetchWindow];
-  begin(ip, window);
-  U8 opcode;
+// An instruction that starts with a prefix: its own copy of every case, so that the
+// cases of the unprefixed path see no override and no repeat.
+std::uint64_t Executor::run_prefixed(U8 first, std::uint64_t rep_allowance) {
+  U8 opcode = first;
   for (int prefixes = 0;; ++prefixes) {
-    opcode = fetch8();
-    const Lead lead = kLead[opcode];
-    if (lead == Lead::kModrm) {
-      decode_modrm();
-      break;
-    }
-    if (lead == Lead::kPlain) break;
     if (prefixes == kMaxPrefixes) {
       return static_cast<U16>(next_ip() - 1);
     }
@@ -668,10 +661,15 @@ std::uint64_t Executor::run_prefixed(U16 ip, std::uint64_t rep_allowance) {
     } else if (opcode < 0x40) {
       override_ = (opcode >> 3) & 3;
     }  // F0h, F1h: LOCK has no effect on a single-processor bus
+    opcode = fetch8();
+    const Lead lead = kLead[opcode];
+    if (lead == Lead::kModrm) {
+      decode_modrm();
+      break;
+    }
+    if (lead == Lead::kPlain) break;
   }
-  const std::uint64_t next = execute(opcode, rep_allowance);
-  store_flags();
-  return next;
+  return execute(opcode, rep_allowance);
 }
 
 std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
@@ -1037,7 +1035,7 @@ std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
 // no state for it. Works on regs.ip and regs.flags.
 std::uint64_t Cpu::run_traced_instruction() {
   Executor executor(*this);
-  const std::uint64_t next = executor.run(regs.ip, 1);
+  const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip), 1);
   executor.store_flags();
   if (!(next & Executor::kUnsupported)) events_ |= kStepEvent;
   return next;
@@ -1049,6 +1047,9 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   std::uint64_t remaining = budget;
   Executor executor(*this);
   U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
+  // Where CS:IP is in memory: computed once per instruction, for the trap check and for
+  // fetching.
+  std::uint32_t linear = physical(regs.cs, ip);
   set_tracing((regs.flags & flag::kTrap) != 0);
   for (;;) {
     if (remaining == 0) {
@@ -1065,7 +1066,8 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
           executor.load_flags();
           ip = regs.ip;
           set_tracing((regs.flags & flag::kTrap) != 0);
-          if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+          linear = physical(regs.cs, ip);
+          if (kWithTraps && trap_map_[linear]) {
             result.reason = StopReason::kTrapReached;
             break;
           }
@@ -1078,7 +1080,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
         goto executed;
       }
     }
-    next = executor.run(ip, remaining);
+    next = executor.run(ip, linear, remaining);
   executed:
     ip = static_cast<U16>(next);
     if (next & Executor::kSpecial) [[unlikely]] {
@@ -1098,7 +1100,8 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       --remaining;
     }
     // Traps are checked before each instruction but the first of the run.
-    if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+    linear = physical(regs.cs, ip);
+    if (kWithTraps && trap_map_[linear]) {
       result.reason = StopReason::kTrapReached;
       break;
     }
@@ -1122,7 +1125,8 @@ RunResult Cpu::step() {
   if (events_) take_pending_interrupts();
   const bool stepping = (regs.flags & flag::kTrap) != 0;
   Executor executor(*this);
-  const std::uint64_t next = executor.run(regs.ip, std::numeric_limits<std::uint64_t>::max());
+  const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip),
+                                               std::numeric_limits<std::uint64_t>::max());
   executor.store_flags();
   regs.ip = static_cast<U16>(next);
   std::uint64_t executed = 0;
