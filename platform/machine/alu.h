@@ -62,9 +62,51 @@ template <Operand T>
                                     ((a ^ b ^ wide) & flag::kAuxiliary) | (of & flag::kOverflow));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// An x86-64 host computes CF, PF, AF, ZF and SF of ADC and SBB in the same bits of its
+// own flags as the 8086 (LAHF copies them to AH), and OF with the same meaning: one host
+// instruction does the work of a dozen. `kAdc` selects ADC, otherwise SBB.
+template <bool kAdc, Operand T>
+[[gnu::always_inline]] inline T host_add_sub(T a, T b, unsigned carry_in, std::uint16_t& flags) {
+  unsigned ah_flags;
+  std::uint8_t overflow;
+  if constexpr (kAdc && sizeof(T) == 1) {
+    asm("btl $0, %[c]\n\tadcb %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+q"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "qm"(b), [c] "r"(carry_in)
+        : "cc");
+  } else if constexpr (kAdc) {
+    asm("btl $0, %[c]\n\tadcw %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+r"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "rm"(b), [c] "r"(carry_in)
+        : "cc");
+  } else if constexpr (sizeof(T) == 1) {
+    asm("btl $0, %[c]\n\tsbbb %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+q"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "qm"(b), [c] "r"(carry_in)
+        : "cc");
+  } else {
+    asm("btl $0, %[c]\n\tsbbw %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+r"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "rm"(b), [c] "r"(carry_in)
+        : "cc");
+  }
+  constexpr std::uint16_t kLahfFlags =
+      flag::kSign | flag::kZero | flag::kAuxiliary | flag::kParity | flag::kCarry;
+  set_status(flags, kStatusFlags,
+             static_cast<std::uint16_t>(((ah_flags >> 8) & kLahfFlags) |
+                                        (unsigned{overflow} << 11)));
+  return a;
+}
+#define MACHINE_HOST_FLAGS 1
+#endif
+
 // Addition with carry in; sets CF, PF, AF, ZF, SF and OF.
 template <Operand T>
 [[gnu::always_inline]] constexpr T add(T a, T b, unsigned carry_in, std::uint16_t& flags) {
+#ifdef MACHINE_HOST_FLAGS
+  if (!std::is_constant_evaluated()) return host_add_sub<true, T>(a, b, carry_in, flags);
+#endif
   const std::uint32_t wide = std::uint32_t{a} + b + carry_in;
   const T result = static_cast<T>(wide);
   set_status(flags, kStatusFlags,
@@ -76,6 +118,9 @@ template <Operand T>
 // Subtraction a - b - borrow_in; sets CF, PF, AF, ZF, SF and OF.
 template <Operand T>
 [[gnu::always_inline]] constexpr T sub(T a, T b, unsigned borrow_in, std::uint16_t& flags) {
+#ifdef MACHINE_HOST_FLAGS
+  if (!std::is_constant_evaluated()) return host_add_sub<false, T>(a, b, borrow_in, flags);
+#endif
   const std::uint32_t wide = std::uint32_t{a} - b - borrow_in;
   const T result = static_cast<T>(wide);
   // The borrow out shows in bit kBits of the wrapped 32-bit difference.
