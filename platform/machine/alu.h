@@ -40,6 +40,18 @@ inline constexpr std::array<std::uint8_t, 256> kParityTable = [] {
 // bit 7, where SF lives.
 template <Operand T>
 [[gnu::always_inline]] constexpr std::uint16_t sign_zero_parity(T result) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The host's TEST sets SF, ZF and PF in the bits where the 8086 keeps them.
+  if (!std::is_constant_evaluated()) {
+    unsigned ah_flags;
+    if constexpr (sizeof(T) == 1) {
+      asm("testb %[v], %[v]\n\tlahf" : "=a"(ah_flags) : [v] "q"(result) : "cc");
+    } else {
+      asm("testw %[v], %[v]\n\tlahf" : "=a"(ah_flags) : [v] "r"(result) : "cc");
+    }
+    return static_cast<std::uint16_t>((ah_flags >> 8) & (flag::kSign | flag::kZero | flag::kParity));
+  }
+#endif
   const std::uint32_t value = result;
   return static_cast<std::uint16_t>(kParityTable[value & 0xFF] | (value == 0 ? flag::kZero : 0) |
                                     ((value >> (kBits<T> - 8)) & flag::kSign));
