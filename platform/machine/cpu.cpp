@@ -304,6 +304,44 @@ MACHINE_INLINE bool string_element(Cpu& cpu, U8 opcode, U16 source_segment) {
   }
 }
 
+// Where `count` elements of T upward from segment:offset lie in one piece of memory (no
+// wrap at the end of the segment or of memory), a pointer to the first; else null.
+template <Operand T>
+MACHINE_INLINE U8* contiguous(Cpu& cpu, U16 segment, U16 offset, unsigned count) {
+  const std::uint32_t bytes = count * std::uint32_t{sizeof(T)};
+  const std::uint32_t linear = physical(segment, offset);
+  if (offset + bytes > 0x10000 || linear + bytes > kMemorySize) return nullptr;
+  return &cpu.memory[linear];
+}
+
+// REP MOVS and REP STOS upward, where source and destination lie in one piece each: the
+// elements one after another straight in memory, each read before it is written, so
+// that overlapping moves repeat their pattern as the 8086's do. False when it does not
+// apply.
+template <Operand T>
+MACHINE_INLINE bool repeat_store_in_place(Cpu& cpu, U8 opcode, U16 source_segment, unsigned count) {
+  Registers& r = cpu.regs;
+  if (flag_set(r, flag::kDirection)) return false;
+  U8* const target = contiguous<T>(cpu, r.es, r.di, count);
+  if (target == nullptr) return false;
+  constexpr unsigned kSize = sizeof(T);
+  if ((opcode & ~1) == 0xA4) {
+    const U8* const source = contiguous<T>(cpu, source_segment, r.si, count);
+    if (source == nullptr) return false;
+    for (unsigned i = 0; i < count; ++i) {
+      T value;
+      std::memcpy(&value, source + i * kSize, kSize);
+      std::memcpy(target + i * kSize, &value, kSize);
+    }
+    r.si = static_cast<U16>(r.si + count * kSize);
+  } else {
+    const T value = reg<T>(r, 0);
+    for (unsigned i = 0; i < count; ++i) std::memcpy(target + i * kSize, &value, kSize);
+  }
+  r.di = static_cast<U16>(r.di + count * kSize);
+  return true;
+}
+
 // Under a repeat prefix the 8086 runs the element while CX is not zero, and for CMPS
 // and SCAS stops early on ZF (REPE while equal, REPNE while not). Each element counts
 // as one instruction. When `allowance` elements have run and CX is not yet zero, IP
@@ -313,6 +351,14 @@ template <Operand T>
 MACHINE_COLD std::uint64_t repeat_string(Cpu& cpu, U8 opcode, U16 source_segment, U8 rep,
                                          std::uint64_t allowance, U16 restart_ip) {
   Registers& r = cpu.regs;
+  if ((opcode & ~1) == 0xA4 || (opcode & ~1) == 0xAA) {
+    const auto count = static_cast<unsigned>(std::min<std::uint64_t>(r.cx, allowance));
+    if (repeat_store_in_place<T>(cpu, opcode, source_segment, count)) {
+      r.cx = static_cast<U16>(r.cx - count);
+      if (r.cx != 0) r.ip = restart_ip;
+      return count;
+    }
+  }
   std::uint64_t iterations = 0;
   while (r.cx != 0) {
     const bool compared = string_element<T>(cpu, opcode, source_segment);
@@ -1057,27 +1103,32 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       break;
     }
     std::uint64_t next;
-    if (events_) [[unlikely]] {
-      regs.ip = ip;
-      executor.store_flags();
-      if (events_ & ~kTracingEvent) {
-        const bool taken = take_pending_interrupts();
-        if (taken) {
-          executor.load_flags();
-          ip = regs.ip;
-          set_tracing((regs.flags & flag::kTrap) != 0);
-          linear = physical(regs.cs, ip);
-          if (kWithTraps && trap_map_[linear]) {
-            result.reason = StopReason::kTrapReached;
-            break;
+    if (events_ != 0) [[unlikely]] {
+      if (events_ == kInhibitEvent) {
+        // A segment register load just before: nothing else pending, nothing to take.
+        events_ = 0;
+      } else {
+        regs.ip = ip;
+        executor.store_flags();
+        if (events_ & ~kTracingEvent) {
+          const bool taken = take_pending_interrupts();
+          if (taken) {
+            executor.load_flags();
+            ip = regs.ip;
+            set_tracing((regs.flags & flag::kTrap) != 0);
+            linear = physical(regs.cs, ip);
+            if (kWithTraps && trap_map_[linear]) {
+              result.reason = StopReason::kTrapReached;
+              break;
+            }
+            continue;
           }
-          continue;
         }
-      }
-      if ((events_ & kTracingEvent) && (regs.flags & flag::kTrap)) {
-        next = run_traced_instruction();
-        executor.load_flags();
-        goto executed;
+        if ((events_ & kTracingEvent) && (regs.flags & flag::kTrap)) {
+          next = run_traced_instruction();
+          executor.load_flags();
+          goto executed;
+        }
       }
     }
     next = executor.run(ip, linear, remaining);
