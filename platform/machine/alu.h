@@ -190,8 +190,53 @@ template <Operand T>
 // which sets the operand to all ones when the count is not zero.
 enum class Shift : std::uint8_t { kRol, kRor, kRcl, kRcr, kShl, kShr, kSetmo, kSar };
 
+// One step of the group, the common case (D0h, D1h), without the loops.
+template <Operand T>
+[[gnu::always_inline]] constexpr T shift_once(Shift op, T value, std::uint16_t& flags) {
+  constexpr std::uint32_t kMask = (1u << kBits<T>) - 1;
+  constexpr unsigned kTop = kBits<T> - 1;
+  const std::uint32_t v = value;
+  const std::uint32_t carry_in = flags & flag::kCarry;
+  std::uint32_t result = 0;
+  std::uint32_t carry = 0;
+  switch (op) {
+    case Shift::kRol: carry = v >> kTop; result = ((v << 1) | carry) & kMask; break;
+    case Shift::kRor: carry = v & 1; result = (v >> 1) | (carry << kTop); break;
+    case Shift::kRcl: carry = v >> kTop; result = ((v << 1) | carry_in) & kMask; break;
+    case Shift::kRcr: carry = v & 1; result = (v >> 1) | (carry_in << kTop); break;
+    case Shift::kShl: carry = v >> kTop; result = (v << 1) & kMask; break;
+    case Shift::kShr: carry = v & 1; result = v >> 1; break;
+    case Shift::kSetmo: result = kMask; break;
+    case Shift::kSar: carry = v & 1; result = (v >> 1) | (v & kSignBit<T>); break;
+  }
+  // OF: for left moves the new sign against CF; for right rotates the top two result
+  // bits differ; SHR the old sign; SAR and SETMO clear it.
+  std::uint32_t overflow = 0;
+  switch (op) {
+    case Shift::kRol: case Shift::kRcl: case Shift::kShl:
+      overflow = (result >> kTop) ^ carry;
+      break;
+    case Shift::kRor: case Shift::kRcr:
+      overflow = ((result ^ (result << 1)) >> kTop) & 1;
+      break;
+    case Shift::kShr: overflow = v >> kTop; break;
+    default: break;
+  }
+  const auto of = static_cast<std::uint16_t>(overflow << 11);
+  if (op <= Shift::kRcr) {
+    set_status(flags, flag::kCarry | flag::kOverflow, static_cast<std::uint16_t>(carry | of));
+  } else {
+    const std::uint16_t auxiliary = op == Shift::kShl && (result & 0x10) ? flag::kAuxiliary : 0;
+    set_status(flags, kStatusFlags,
+               static_cast<std::uint16_t>(sign_zero_parity(static_cast<T>(result)) | carry | of |
+                                          auxiliary));
+  }
+  return static_cast<T>(result);
+}
+
 template <Operand T>
 [[gnu::always_inline]] constexpr T shift(Shift op, T value, unsigned count, std::uint16_t& flags) {
+  if (count == 1) return shift_once<T>(op, value, flags);
   if (count == 0) return value;
   constexpr std::uint32_t kMask = (1u << kBits<T>) - 1;
   std::uint32_t v = value;
