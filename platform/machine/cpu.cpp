@@ -63,6 +63,29 @@ constexpr std::array<Lead, 256> kLead = [] {
   return table;
 }();
 
+// CF, PF, ZF and SF where the flags word has them, and OF moved down into bit 3, which
+// the 8086 leaves clear: an index into kConditions.
+constexpr unsigned condition_index(unsigned flags) {
+  return (flags & (flag::kCarry | flag::kParity | flag::kZero | flag::kSign)) |
+         ((flags >> 8) & 0x08);
+}
+
+// For each condition_index, bit n is set when condition n of Jcc holds (O, NO, B, NB,
+// Z, NZ, BE, A, S, NS, P, NP, L, NL, LE, G): even codes are tests, odd their negations.
+constexpr std::array<std::uint16_t, 256> kConditions = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    const bool cf = i & 1, pf = (i >> 2) & 1, of = (i >> 3) & 1, zf = (i >> 6) & 1,
+               sf = (i >> 7) & 1;
+    const bool less = sf != of;
+    const bool tests[8] = {of, cf, zf, cf || zf, sf, pf, less, zf || less};
+    for (unsigned n = 0; n < 8; ++n) {
+      table[i] |= static_cast<std::uint16_t>((tests[n] ? 1u : 2u) << (2 * n));
+    }
+  }
+  return table;
+}();
+
 // The flags word as the 8086 stores it: bits 12-15 and bit 1 read as 1, 3 and 5 as 0.
 constexpr U16 normalised_flags(U16 value) { return static_cast<U16>((value & 0x0FD5) | 0xF002); }
 
@@ -508,15 +531,10 @@ class Executor {
     write_rm<T>(cpu_, m_, value);
   }
 
-  // The sixteen conditions of Jcc, by the low four bits of the opcode: bit n of
-  // `holds` is condition 2n, and odd codes are the negations.
+  // The sixteen conditions of Jcc, by the low four bits of the opcode, looked up by the
+  // five flags they read.
   MACHINE_INLINE bool condition(unsigned code) const {
-    const unsigned f = flags_;
-    const unsigned cf = f & 1, pf = (f >> 2) & 1, zf = (f >> 6) & 1, sf = (f >> 7) & 1;
-    const unsigned of = (f >> 11) & 1, less = sf ^ of;
-    const unsigned holds = of | cf << 1 | zf << 2 | (cf | zf) << 3 | sf << 4 | pf << 5 |
-                           less << 6 | (zf | less) << 7;
-    return (((holds >> (code >> 1)) ^ code) & 1) != 0;
+    return ((kConditions[condition_index(flags_)] >> code) & 1) != 0;
   }
 
   MACHINE_INLINE U16 far_call(U16 segment, U16 offset) {
