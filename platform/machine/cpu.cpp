@@ -166,8 +166,11 @@ MACHINE_INLINE void write_rm(Cpu& cpu, const ModRm& m, T value) {
 // --- the rare instructions -------------------------------------------------------------
 // Each is entered with IP already at the next instruction, as an interrupt needs it.
 
+// Inline: compiled code multiplies often (long multiplication in the run-time), and the
+// flags stay where the caller keeps them.
 template <Operand T>
-MACHINE_COLD void multiply(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) {
+MACHINE_INLINE void multiply(Cpu& cpu, const ModRm& m, bool is_signed, bool repeat_prefix,
+                             U16& flags) {
   Registers& r = cpu.regs;
   constexpr unsigned kBits = alu::kBits<T>;
   const T source = read_rm<T>(cpu, m);
@@ -189,7 +192,7 @@ MACHINE_COLD void multiply(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix
   if constexpr (sizeof(T) == 2) r.dx = static_cast<U16>(product >> 16);
   U16 out = alu::sign_zero_parity<T>(static_cast<T>(product >> kBits));
   if (high_significant) out |= flag::kCarry | flag::kOverflow;
-  alu::set_status(r.flags, alu::kStatusFlags, out);
+  alu::set_status(flags, alu::kStatusFlags, out);
 }
 
 template <Operand T>
@@ -227,14 +230,12 @@ MACHINE_COLD void divide(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) 
   }
 }
 
-// F6h/F7h other than TEST: NOT, NEG, MUL, IMUL, DIV, IDIV.
+// F6h/F7h other than TEST and the multiplications: NOT, NEG, DIV, IDIV.
 template <Operand T>
 MACHINE_COLD void group3(Cpu& cpu, ModRm m, bool repeat_prefix) {
   switch (m.reg) {
     case 2: write_rm<T>(cpu, m, static_cast<T>(~read_rm<T>(cpu, m))); break;
     case 3: write_rm<T>(cpu, m, alu::sub<T>(0, read_rm<T>(cpu, m), 0, cpu.regs.flags)); break;
-    case 4: multiply<T>(cpu, m, false, repeat_prefix); break;
-    case 5: multiply<T>(cpu, m, true, repeat_prefix); break;
     case 6: divide<T>(cpu, m, false, repeat_prefix); break;
     default: divide<T>(cpu, m, true, repeat_prefix); break;
   }
@@ -596,6 +597,9 @@ class Executor {
     if (m_.reg < 2) {
       alu::logic_result<T>(static_cast<T>(rm<T>() & fetch<T>()), flags_);
       commit_ip();
+    } else if (m_.reg == 4 || m_.reg == 5) {
+      commit_ip();
+      multiply<T>(cpu_, m_, m_.reg == 5, rep_ != 0, flags_);
     } else {
       commit_ip();
       store_flags();
