@@ -40,6 +40,18 @@ inline constexpr std::array<std::uint8_t, 256> kParityTable = [] {
 // bit 7, where SF lives.
 template <Operand T>
 [[gnu::always_inline]] constexpr std::uint16_t sign_zero_parity(T result) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The host's TEST sets SF, ZF and PF in the bits where the 8086 keeps them.
+  if (!std::is_constant_evaluated()) {
+    unsigned ah_flags;
+    if constexpr (sizeof(T) == 1) {
+      asm("testb %[v], %[v]\n\tlahf" : "=a"(ah_flags) : [v] "q"(result) : "cc");
+    } else {
+      asm("testw %[v], %[v]\n\tlahf" : "=a"(ah_flags) : [v] "r"(result) : "cc");
+    }
+    return static_cast<std::uint16_t>((ah_flags >> 8) & (flag::kSign | flag::kZero | flag::kParity));
+  }
+#endif
   const std::uint32_t value = result;
   return static_cast<std::uint16_t>(kParityTable[value & 0xFF] | (value == 0 ? flag::kZero : 0) |
                                     ((value >> (kBits<T> - 8)) & flag::kSign));
@@ -62,9 +74,51 @@ template <Operand T>
                                     ((a ^ b ^ wide) & flag::kAuxiliary) | (of & flag::kOverflow));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// An x86-64 host computes CF, PF, AF, ZF and SF of ADC and SBB in the same bits of its
+// own flags as the 8086 (LAHF copies them to AH), and OF with the same meaning: one host
+// instruction does the work of a dozen. `kAdc` selects ADC, otherwise SBB.
+template <bool kAdc, Operand T>
+[[gnu::always_inline]] inline T host_add_sub(T a, T b, unsigned carry_in, std::uint16_t& flags) {
+  unsigned ah_flags;
+  std::uint8_t overflow;
+  if constexpr (kAdc && sizeof(T) == 1) {
+    asm("btl $0, %[c]\n\tadcb %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+q"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "qm"(b), [c] "r"(carry_in)
+        : "cc");
+  } else if constexpr (kAdc) {
+    asm("btl $0, %[c]\n\tadcw %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+r"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "rm"(b), [c] "r"(carry_in)
+        : "cc");
+  } else if constexpr (sizeof(T) == 1) {
+    asm("btl $0, %[c]\n\tsbbb %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+q"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "qm"(b), [c] "r"(carry_in)
+        : "cc");
+  } else {
+    asm("btl $0, %[c]\n\tsbbw %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+r"(a), "=&a"(ah_flags), [o] "=q"(overflow)
+        : [b] "rm"(b), [c] "r"(carry_in)
+        : "cc");
+  }
+  constexpr std::uint16_t kLahfFlags =
+      flag::kSign | flag::kZero | flag::kAuxiliary | flag::kParity | flag::kCarry;
+  set_status(flags, kStatusFlags,
+             static_cast<std::uint16_t>(((ah_flags >> 8) & kLahfFlags) |
+                                        (unsigned{overflow} << 11)));
+  return a;
+}
+#define MACHINE_HOST_FLAGS 1
+#endif
+
 // Addition with carry in; sets CF, PF, AF, ZF, SF and OF.
 template <Operand T>
 [[gnu::always_inline]] constexpr T add(T a, T b, unsigned carry_in, std::uint16_t& flags) {
+#ifdef MACHINE_HOST_FLAGS
+  if (!std::is_constant_evaluated()) return host_add_sub<true, T>(a, b, carry_in, flags);
+#endif
   const std::uint32_t wide = std::uint32_t{a} + b + carry_in;
   const T result = static_cast<T>(wide);
   set_status(flags, kStatusFlags,
@@ -76,6 +130,9 @@ template <Operand T>
 // Subtraction a - b - borrow_in; sets CF, PF, AF, ZF, SF and OF.
 template <Operand T>
 [[gnu::always_inline]] constexpr T sub(T a, T b, unsigned borrow_in, std::uint16_t& flags) {
+#ifdef MACHINE_HOST_FLAGS
+  if (!std::is_constant_evaluated()) return host_add_sub<false, T>(a, b, borrow_in, flags);
+#endif
   const std::uint32_t wide = std::uint32_t{a} - b - borrow_in;
   const T result = static_cast<T>(wide);
   // The borrow out shows in bit kBits of the wrapped 32-bit difference.
@@ -133,8 +190,53 @@ template <Operand T>
 // which sets the operand to all ones when the count is not zero.
 enum class Shift : std::uint8_t { kRol, kRor, kRcl, kRcr, kShl, kShr, kSetmo, kSar };
 
+// One step of the group, the common case (D0h, D1h), without the loops.
+template <Operand T>
+[[gnu::always_inline]] constexpr T shift_once(Shift op, T value, std::uint16_t& flags) {
+  constexpr std::uint32_t kMask = (1u << kBits<T>) - 1;
+  constexpr unsigned kTop = kBits<T> - 1;
+  const std::uint32_t v = value;
+  const std::uint32_t carry_in = flags & flag::kCarry;
+  std::uint32_t result = 0;
+  std::uint32_t carry = 0;
+  switch (op) {
+    case Shift::kRol: carry = v >> kTop; result = ((v << 1) | carry) & kMask; break;
+    case Shift::kRor: carry = v & 1; result = (v >> 1) | (carry << kTop); break;
+    case Shift::kRcl: carry = v >> kTop; result = ((v << 1) | carry_in) & kMask; break;
+    case Shift::kRcr: carry = v & 1; result = (v >> 1) | (carry_in << kTop); break;
+    case Shift::kShl: carry = v >> kTop; result = (v << 1) & kMask; break;
+    case Shift::kShr: carry = v & 1; result = v >> 1; break;
+    case Shift::kSetmo: result = kMask; break;
+    case Shift::kSar: carry = v & 1; result = (v >> 1) | (v & kSignBit<T>); break;
+  }
+  // OF: for left moves the new sign against CF; for right rotates the top two result
+  // bits differ; SHR the old sign; SAR and SETMO clear it.
+  std::uint32_t overflow = 0;
+  switch (op) {
+    case Shift::kRol: case Shift::kRcl: case Shift::kShl:
+      overflow = (result >> kTop) ^ carry;
+      break;
+    case Shift::kRor: case Shift::kRcr:
+      overflow = ((result ^ (result << 1)) >> kTop) & 1;
+      break;
+    case Shift::kShr: overflow = v >> kTop; break;
+    default: break;
+  }
+  const auto of = static_cast<std::uint16_t>(overflow << 11);
+  if (op <= Shift::kRcr) {
+    set_status(flags, flag::kCarry | flag::kOverflow, static_cast<std::uint16_t>(carry | of));
+  } else {
+    const std::uint16_t auxiliary = op == Shift::kShl && (result & 0x10) ? flag::kAuxiliary : 0;
+    set_status(flags, kStatusFlags,
+               static_cast<std::uint16_t>(sign_zero_parity(static_cast<T>(result)) | carry | of |
+                                          auxiliary));
+  }
+  return static_cast<T>(result);
+}
+
 template <Operand T>
 [[gnu::always_inline]] constexpr T shift(Shift op, T value, unsigned count, std::uint16_t& flags) {
+  if (count == 1) return shift_once<T>(op, value, flags);
   if (count == 0) return value;
   constexpr std::uint32_t kMask = (1u << kBits<T>) - 1;
   std::uint32_t v = value;

@@ -29,9 +29,8 @@ using U16 = std::uint16_t;
 
 // Registers holds its words in the order ax bx cx dx sp bp si di es cs ss ds. ModRM
 // numbers the word registers AX CX DX BX SP BP SI DI and the segment registers ES CS
-// SS DS. The word register map is packed into one constant, one nibble per register,
-// so that finding a register costs a shift and no table load.
-constexpr std::uint32_t kWordRegisterSlots = 0x76541320;
+// SS DS. Two small tables give the byte offset of each ModRM register in Registers:
+// one load finds a register, where a computed offset costs a chain of shifts.
 constexpr unsigned kSegmentRegisterSlot = 8;
 static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, bx) == 2 &&
               offsetof(Registers, cx) == 4 && offsetof(Registers, dx) == 6 &&
@@ -39,7 +38,9 @@ static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, bx) == 2 &&
               offsetof(Registers, si) == 12 && offsetof(Registers, di) == 14 &&
               offsetof(Registers, es) == 16 && offsetof(Registers, cs) == 18 &&
               offsetof(Registers, ss) == 20 && offsetof(Registers, ds) == 22);
-constexpr unsigned word_slot(unsigned n) { return (kWordRegisterSlots >> (n * 4)) & 0xF; }
+// AX CX DX BX SP BP SI DI, and AL CL DL BL AH CH DH BH.
+constexpr std::array<std::uint8_t, 8> kWordRegisterOffset = {0, 4, 6, 2, 8, 10, 12, 14};
+constexpr std::array<std::uint8_t, 8> kByteRegisterOffset = {0, 4, 6, 2, 1, 5, 7, 3};
 
 enum Segment : std::uint8_t { kEs = 0, kCs = 1, kSs = 2, kDs = 3, kNoOverride = 0xFF };
 
@@ -62,17 +63,40 @@ constexpr std::array<Lead, 256> kLead = [] {
   return table;
 }();
 
+// CF, PF, ZF and SF where the flags word has them, and OF moved down into bit 3, which
+// the 8086 leaves clear: an index into kConditions.
+constexpr unsigned condition_index(unsigned flags) {
+  return (flags & (flag::kCarry | flag::kParity | flag::kZero | flag::kSign)) |
+         ((flags >> 8) & 0x08);
+}
+
+// For each condition_index, bit n is set when condition n of Jcc holds (O, NO, B, NB,
+// Z, NZ, BE, A, S, NS, P, NP, L, NL, LE, G): even codes are tests, odd their negations.
+constexpr std::array<std::uint16_t, 256> kConditions = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    const bool cf = i & 1, pf = (i >> 2) & 1, of = (i >> 3) & 1, zf = (i >> 6) & 1,
+               sf = (i >> 7) & 1;
+    const bool less = sf != of;
+    const bool tests[8] = {of, cf, zf, cf || zf, sf, pf, less, zf || less};
+    for (unsigned n = 0; n < 8; ++n) {
+      table[i] |= static_cast<std::uint16_t>((tests[n] ? 1u : 2u) << (2 * n));
+    }
+  }
+  return table;
+}();
+
 // The flags word as the 8086 stores it: bits 12-15 and bit 1 read as 1, 3 and 5 as 0.
 constexpr U16 normalised_flags(U16 value) { return static_cast<U16>((value & 0x0FD5) | 0xF002); }
 
 // --- registers -----------------------------------------------------------------------
 
 MACHINE_INLINE U16& reg16(Registers& r, unsigned n) {
-  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + 2 * word_slot(n));
+  return *reinterpret_cast<U16*>(reinterpret_cast<char*>(&r) + kWordRegisterOffset[n & 7]);
 }
 // AL CL DL BL, then AH CH DH BH.
 MACHINE_INLINE U8& reg8(Registers& r, unsigned n) {
-  return *(reinterpret_cast<U8*>(&r) + 2 * word_slot(n & 3) + (n >> 2));
+  return *(reinterpret_cast<U8*>(&r) + kByteRegisterOffset[n & 7]);
 }
 template <Operand T>
 MACHINE_INLINE T& reg(Registers& r, unsigned n) {
@@ -142,8 +166,11 @@ MACHINE_INLINE void write_rm(Cpu& cpu, const ModRm& m, T value) {
 // --- the rare instructions -------------------------------------------------------------
 // Each is entered with IP already at the next instruction, as an interrupt needs it.
 
+// Inline: compiled code multiplies often (long multiplication in the run-time), and the
+// flags stay where the caller keeps them.
 template <Operand T>
-MACHINE_COLD void multiply(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) {
+MACHINE_INLINE void multiply(Cpu& cpu, const ModRm& m, bool is_signed, bool repeat_prefix,
+                             U16& flags) {
   Registers& r = cpu.regs;
   constexpr unsigned kBits = alu::kBits<T>;
   const T source = read_rm<T>(cpu, m);
@@ -165,7 +192,7 @@ MACHINE_COLD void multiply(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix
   if constexpr (sizeof(T) == 2) r.dx = static_cast<U16>(product >> 16);
   U16 out = alu::sign_zero_parity<T>(static_cast<T>(product >> kBits));
   if (high_significant) out |= flag::kCarry | flag::kOverflow;
-  alu::set_status(r.flags, alu::kStatusFlags, out);
+  alu::set_status(flags, alu::kStatusFlags, out);
 }
 
 template <Operand T>
@@ -203,14 +230,12 @@ MACHINE_COLD void divide(Cpu& cpu, ModRm m, bool is_signed, bool repeat_prefix) 
   }
 }
 
-// F6h/F7h other than TEST: NOT, NEG, MUL, IMUL, DIV, IDIV.
+// F6h/F7h other than TEST and the multiplications: NOT, NEG, DIV, IDIV.
 template <Operand T>
 MACHINE_COLD void group3(Cpu& cpu, ModRm m, bool repeat_prefix) {
   switch (m.reg) {
     case 2: write_rm<T>(cpu, m, static_cast<T>(~read_rm<T>(cpu, m))); break;
     case 3: write_rm<T>(cpu, m, alu::sub<T>(0, read_rm<T>(cpu, m), 0, cpu.regs.flags)); break;
-    case 4: multiply<T>(cpu, m, false, repeat_prefix); break;
-    case 5: multiply<T>(cpu, m, true, repeat_prefix); break;
     case 6: divide<T>(cpu, m, false, repeat_prefix); break;
     default: divide<T>(cpu, m, true, repeat_prefix); break;
   }
@@ -303,6 +328,44 @@ MACHINE_INLINE bool string_element(Cpu& cpu, U8 opcode, U16 source_segment) {
   }
 }
 
+// Where `count` elements of T upward from segment:offset lie in one piece of memory (no
+// wrap at the end of the segment or of memory), a pointer to the first; else null.
+template <Operand T>
+MACHINE_INLINE U8* contiguous(Cpu& cpu, U16 segment, U16 offset, unsigned count) {
+  const std::uint32_t bytes = count * std::uint32_t{sizeof(T)};
+  const std::uint32_t linear = physical(segment, offset);
+  if (offset + bytes > 0x10000 || linear + bytes > kMemorySize) return nullptr;
+  return &cpu.memory[linear];
+}
+
+// REP MOVS and REP STOS upward, where source and destination lie in one piece each: the
+// elements one after another straight in memory, each read before it is written, so
+// that overlapping moves repeat their pattern as the 8086's do. False when it does not
+// apply.
+template <Operand T>
+MACHINE_INLINE bool repeat_store_in_place(Cpu& cpu, U8 opcode, U16 source_segment, unsigned count) {
+  Registers& r = cpu.regs;
+  if (flag_set(r, flag::kDirection)) return false;
+  U8* const target = contiguous<T>(cpu, r.es, r.di, count);
+  if (target == nullptr) return false;
+  constexpr unsigned kSize = sizeof(T);
+  if ((opcode & ~1) == 0xA4) {
+    const U8* const source = contiguous<T>(cpu, source_segment, r.si, count);
+    if (source == nullptr) return false;
+    for (unsigned i = 0; i < count; ++i) {
+      T value;
+      std::memcpy(&value, source + i * kSize, kSize);
+      std::memcpy(target + i * kSize, &value, kSize);
+    }
+    r.si = static_cast<U16>(r.si + count * kSize);
+  } else {
+    const T value = reg<T>(r, 0);
+    for (unsigned i = 0; i < count; ++i) std::memcpy(target + i * kSize, &value, kSize);
+  }
+  r.di = static_cast<U16>(r.di + count * kSize);
+  return true;
+}
+
 // Under a repeat prefix the 8086 runs the element while CX is not zero, and for CMPS
 // and SCAS stops early on ZF (REPE while equal, REPNE while not). Each element counts
 // as one instruction. When `allowance` elements have run and CX is not yet zero, IP
@@ -312,6 +375,14 @@ template <Operand T>
 MACHINE_COLD std::uint64_t repeat_string(Cpu& cpu, U8 opcode, U16 source_segment, U8 rep,
                                          std::uint64_t allowance, U16 restart_ip) {
   Registers& r = cpu.regs;
+  if ((opcode & ~1) == 0xA4 || (opcode & ~1) == 0xAA) {
+    const auto count = static_cast<unsigned>(std::min<std::uint64_t>(r.cx, allowance));
+    if (repeat_store_in_place<T>(cpu, opcode, source_segment, count)) {
+      r.cx = static_cast<U16>(r.cx - count);
+      if (r.cx != 0) r.ip = restart_ip;
+      return count;
+    }
+  }
   std::uint64_t iterations = 0;
   while (r.cx != 0) {
     const bool compared = string_element<T>(cpu, opcode, source_segment);
@@ -364,9 +435,14 @@ class Executor {
   static constexpr std::uint64_t kHalted = 1u << 16, kUnsupported = 2u << 16,
                                  kFlagsLoaded = 4u << 16, kRepeated = 8u << 16;
   static constexpr std::uint64_t kSpecial = kHalted | kUnsupported | kFlagsLoaded | kRepeated;
-  MACHINE_INLINE std::uint64_t run(U16 ip, std::uint64_t rep_allowance);
+  // `linear` is physical(CS, ip), which the run loop has at hand for its trap check.
+  MACHINE_INLINE std::uint64_t run(U16 ip, std::uint32_t linear, std::uint64_t rep_allowance);
 
  private:
+  MACHINE_INLINE void begin(U16 ip, std::uint32_t linear, U8* window);
+  MACHINE_INLINE std::uint64_t run_prefixed(U8 first, std::uint64_t rep_allowance);
+  MACHINE_INLINE std::uint64_t execute(U8 opcode, std::uint64_t rep_allowance);
+
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
 
   // A device sees the machine as at the next instruction: IP past this one, the flags
@@ -456,15 +532,10 @@ class Executor {
     write_rm<T>(cpu_, m_, value);
   }
 
-  // The sixteen conditions of Jcc, by the low four bits of the opcode: bit n of
-  // `holds` is condition 2n, and odd codes are the negations.
+  // The sixteen conditions of Jcc, by the low four bits of the opcode, looked up by the
+  // five flags they read.
   MACHINE_INLINE bool condition(unsigned code) const {
-    const unsigned f = flags_;
-    const unsigned cf = f & 1, pf = (f >> 2) & 1, zf = (f >> 6) & 1, sf = (f >> 7) & 1;
-    const unsigned of = (f >> 11) & 1, less = sf ^ of;
-    const unsigned holds = of | cf << 1 | zf << 2 | (cf | zf) << 3 | sf << 4 | pf << 5 |
-                           less << 6 | (zf | less) << 7;
-    return (((holds >> (code >> 1)) ^ code) & 1) != 0;
+    return ((kConditions[condition_index(flags_)] >> code) & 1) != 0;
   }
 
   MACHINE_INLINE U16 far_call(U16 segment, U16 offset) {
@@ -526,6 +597,9 @@ class Executor {
     if (m_.reg < 2) {
       alu::logic_result<T>(static_cast<T>(rm<T>() & fetch<T>()), flags_);
       commit_ip();
+    } else if (m_.reg == 4 || m_.reg == 5) {
+      commit_ip();
+      multiply<T>(cpu_, m_, m_.reg == 5, rep_ != 0, flags_);
     } else {
       commit_ip();
       store_flags();
@@ -607,32 +681,46 @@ class Executor {
   case (n) + 5: arith_accumulator<U16, op>(); break
 // clang-format on
 
-std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
+// Where the instruction's bytes are read from: guest memory itself, or a copy where the
+// instruction may wrap at the end of its segment or of memory.
+void Executor::begin(U16 ip, std::uint32_t linear, U8* window) {
   start_ip_ = ip;
-  override_ = kNoOverride;
-  rep_ = 0;
-  const std::uint32_t linear = (std::uint32_t{r_.cs} << 4) + start_ip_;
-  U8 window[kFetchWindow];
+  // The bytes lie in one piece when they neither pass the end of the segment nor that
+  // of memory (`linear` has already wrapped at 1 MB).
   if (start_ip_ <= 0x10000 - kFetchWindow && linear <= kMemorySize - kFetchWindow) {
     pc_ = &cpu_.memory[linear];
   } else {
-    // The instruction may wrap at the end of its segment or of memory: decode a copy.
     for (unsigned i = 0; i < kFetchWindow; ++i) {
       window[i] = cpu_.byte_at(physical(r_.cs, static_cast<U16>(start_ip_ + i)));
     }
     pc_ = window;
   }
   start_pc_ = pc_;
+}
 
-  U8 opcode;
+// Most instructions have no prefix: on this path the segment is always the default and
+// there is no repeat, which the compiler folds into every case.
+std::uint64_t Executor::run(U16 ip, std::uint32_t linear, std::uint64_t rep_allowance) {
+  U8 window[kFetchWindow];
+  begin(ip, linear, window);
+  const U8 opcode = fetch8();
+  const Lead lead = kLead[opcode];
+  if (lead == Lead::kModrm) {
+    decode_modrm();
+  } else if (lead == Lead::kPrefix) [[unlikely]] {
+    const std::uint64_t next = run_prefixed(opcode, rep_allowance);
+    override_ = kNoOverride;
+    rep_ = 0;
+    return next;
+  }
+  return execute(opcode, rep_allowance);
+}
+
+// An instruction that starts with a prefix: its own copy of every case, so that the
+// cases of the unprefixed path see no override and no repeat.
+std::uint64_t Executor::run_prefixed(U8 first, std::uint64_t rep_allowance) {
+  U8 opcode = first;
   for (int prefixes = 0;; ++prefixes) {
-    opcode = fetch8();
-    const Lead lead = kLead[opcode];
-    if (lead == Lead::kModrm) {
-      decode_modrm();
-      break;
-    }
-    if (lead == Lead::kPlain) break;
     if (prefixes == kMaxPrefixes) {
       return static_cast<U16>(next_ip() - 1);
     }
@@ -641,8 +729,18 @@ std::uint64_t Executor::run(U16 ip, std::uint64_t rep_allowance) {
     } else if (opcode < 0x40) {
       override_ = (opcode >> 3) & 3;
     }  // F0h, F1h: LOCK has no effect on a single-processor bus
+    opcode = fetch8();
+    const Lead lead = kLead[opcode];
+    if (lead == Lead::kModrm) {
+      decode_modrm();
+      break;
+    }
+    if (lead == Lead::kPlain) break;
   }
+  return execute(opcode, rep_allowance);
+}
 
+std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
   switch (opcode) {
     ALU_BLOCK(0x00, alu::Op::kAdd);
     ALU_BLOCK(0x08, alu::Op::kOr);
@@ -1005,7 +1103,7 @@ std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
 // no state for it. Works on regs.ip and regs.flags.
 std::uint64_t Cpu::run_traced_instruction() {
   Executor executor(*this);
-  const std::uint64_t next = executor.run(regs.ip, 1);
+  const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip), 1);
   executor.store_flags();
   if (!(next & Executor::kUnsupported)) events_ |= kStepEvent;
   return next;
@@ -1017,6 +1115,9 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   std::uint64_t remaining = budget;
   Executor executor(*this);
   U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
+  // Where CS:IP is in memory: computed once per instruction, for the trap check and for
+  // fetching.
+  std::uint32_t linear = physical(regs.cs, ip);
   set_tracing((regs.flags & flag::kTrap) != 0);
   for (;;) {
     if (remaining == 0) {
@@ -1024,29 +1125,35 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       break;
     }
     std::uint64_t next;
-    if (events_) [[unlikely]] {
-      regs.ip = ip;
-      executor.store_flags();
-      if (events_ & ~kTracingEvent) {
-        const bool taken = take_pending_interrupts();
-        if (taken) {
-          executor.load_flags();
-          ip = regs.ip;
-          set_tracing((regs.flags & flag::kTrap) != 0);
-          if (kWithTraps && is_trap(physical(regs.cs, ip))) {
-            result.reason = StopReason::kTrapReached;
-            break;
+    if (events_ != 0) [[unlikely]] {
+      if (events_ == kInhibitEvent) {
+        // A segment register load just before: nothing else pending, nothing to take.
+        events_ = 0;
+      } else {
+        regs.ip = ip;
+        executor.store_flags();
+        if (events_ & ~kTracingEvent) {
+          const bool taken = take_pending_interrupts();
+          if (taken) {
+            executor.load_flags();
+            ip = regs.ip;
+            set_tracing((regs.flags & flag::kTrap) != 0);
+            linear = physical(regs.cs, ip);
+            if (kWithTraps && trap_map_[linear]) {
+              result.reason = StopReason::kTrapReached;
+              break;
+            }
+            continue;
           }
-          continue;
+        }
+        if ((events_ & kTracingEvent) && (regs.flags & flag::kTrap)) {
+          next = run_traced_instruction();
+          executor.load_flags();
+          goto executed;
         }
       }
-      if ((events_ & kTracingEvent) && (regs.flags & flag::kTrap)) {
-        next = run_traced_instruction();
-        executor.load_flags();
-        goto executed;
-      }
     }
-    next = executor.run(ip, remaining);
+    next = executor.run(ip, linear, remaining);
   executed:
     ip = static_cast<U16>(next);
     if (next & Executor::kSpecial) [[unlikely]] {
@@ -1066,7 +1173,8 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
       --remaining;
     }
     // Traps are checked before each instruction but the first of the run.
-    if (kWithTraps && is_trap(physical(regs.cs, ip))) {
+    linear = physical(regs.cs, ip);
+    if (kWithTraps && trap_map_[linear]) {
       result.reason = StopReason::kTrapReached;
       break;
     }
@@ -1090,7 +1198,8 @@ RunResult Cpu::step() {
   if (events_) take_pending_interrupts();
   const bool stepping = (regs.flags & flag::kTrap) != 0;
   Executor executor(*this);
-  const std::uint64_t next = executor.run(regs.ip, std::numeric_limits<std::uint64_t>::max());
+  const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip),
+                                               std::numeric_limits<std::uint64_t>::max());
   executor.store_flags();
   regs.ip = static_cast<U16>(next);
   std::uint64_t executed = 0;

@@ -53,7 +53,8 @@ class Cpu {
     return memory[address & (kMemorySize - 1)];
   }
   // Words by segment:offset: the second byte is at offset + 1 inside the same segment.
-  std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
+  [[gnu::always_inline]] std::uint16_t read16(std::uint16_t segment,
+                                              std::uint16_t offset) const {
     const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
     if (offset != 0xFFFF && linear < kMemorySize - 1) {
       std::uint16_t value;
@@ -63,7 +64,8 @@ class Cpu {
     return static_cast<std::uint16_t>(byte_at(physical(segment, offset)) |
                                       byte_at(physical(segment, offset + 1)) << 8);
   }
-  void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+  [[gnu::always_inline]] void write16(std::uint16_t segment, std::uint16_t offset,
+                                      std::uint16_t value) {
     const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
     if (offset != 0xFFFF && linear < kMemorySize - 1) {
       std::memcpy(&memory[linear], &value, 2);
