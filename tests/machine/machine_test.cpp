@@ -257,6 +257,53 @@ TEST(Instructions, RepeatedStringMoveCountsEachElementAndResumesAfterTheBudget) 
   }
 }
 
+// Block moves read each element before writing it, one after the other: an overlapping
+// upward move repeats its first element, and moves that reach the end of a segment wrap
+// their offsets inside it. Each case runs whole and in budget slices of one element.
+TEST(Instructions, RepeatedMovesAndStoresBehaveElementByElement) {
+  struct Case {
+    const char* name;
+    std::uint8_t opcode;  // A4 movsb, A5 movsw, AA stosb, AB stosw
+    std::uint16_t si, di, cx, ax;
+    bool down;  // DF set
+    std::uint16_t check_at;
+    std::vector<std::uint8_t> expected;  // bytes of 4000:check_at after the move
+  };
+  // 4000:0000 holds 00 01 02 ... FF, repeated over the whole segment.
+  const Case cases[] = {
+      {"movsb overlapping upward", 0xA4, 0x0000, 0x0001, 4, 0, false, 0x0000, {0, 0, 0, 0, 0, 5}},
+      {"movsw overlapping by a byte", 0xA5, 0x0000, 0x0001, 2, 0, false, 0x0000, {0, 0, 1, 1, 3}},
+      {"movsb downward", 0xA4, 0x0003, 0x0004, 4, 0, true, 0x0000, {0, 0, 1, 2, 3, 5}},
+      {"movsb across the segment end", 0xA4, 0xFFFE, 0x0010, 4, 0, false, 0x0010, {0xFE, 0xFF, 0, 1, 0x14}},
+      {"movsw into the segment end", 0xA5, 0x0020, 0xFFFF, 2, 0, false, 0xFFFF, {0x20}},
+      {"stosw across the segment end", 0xAB, 0, 0xFFFE, 2, 0xBBAA, false, 0xFFFE, {0xAA, 0xBB}},
+      {"stosb upward", 0xAA, 0, 0x0030, 3, 0x0077, false, 0x0030, {0x77, 0x77, 0x77, 0x33}},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t slice : {std::uint64_t{1}, std::uint64_t{1000}}) {
+      // rep <op> / hlt
+      Machine m = machine_with({0xF3, c.opcode, 0xF4});
+      for (std::uint32_t i = 0; i < 0x10000; ++i) {
+        m.write_byte(physical(0x4000, static_cast<std::uint16_t>(i)), static_cast<std::uint8_t>(i));
+      }
+      auto& r = m.registers();
+      r.si = c.si, r.di = c.di, r.cx = c.cx, r.ax = c.ax;
+      if (c.down) r.flags |= flag::kDirection;
+      machine::RunResult result;
+      do {
+        result = m.run(slice);
+      } while (result.reason == StopReason::kBudgetExhausted);
+      ASSERT_EQ(result.reason, StopReason::kHalted) << c.name;
+      EXPECT_EQ(r.cx, 0) << c.name;
+      for (std::size_t k = 0; k < c.expected.size(); ++k) {
+        EXPECT_EQ(m.read_byte(physical(0x4000, static_cast<std::uint16_t>(c.check_at + k))),
+                  c.expected[k])
+            << c.name << ", slice " << slice << ", byte " << k;
+      }
+    }
+  }
+}
+
 class Latch : public machine::IoDevice {
  public:
   std::uint8_t in8(std::uint16_t port) override { return static_cast<std::uint8_t>(value + port); }
