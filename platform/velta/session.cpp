@@ -14,6 +14,7 @@
 //   1000h  the actual arguments of a call, up to the end of the segment
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -71,6 +72,20 @@ const char* to_string(Status status) {
   return "unknown status";
 }
 
+namespace {
+
+// Arguments and blocks are mostly 4 or 8 bytes: copies of those sizes stay inline
+// instead of calling the library's memmove on every call.
+void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+  switch (size) {
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    default: std::memmove(to, from, size); return;
+  }
+}
+
+}  // namespace
+
 struct Session::State {
   explicit State(SessionOptions session_options) : options(std::move(session_options)) {}
 
@@ -113,7 +128,7 @@ struct Session::State {
                         std::span<const std::uint8_t> bytes) {
     const std::uint32_t address = machine::physical(segment, offset);
     if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
-      std::copy(bytes.begin(), bytes.end(), machine.memory().begin() + address);
+      copy_bytes(machine.memory().data() + address, bytes.data(), bytes.size());
       return;
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -126,8 +141,7 @@ struct Session::State {
                        std::span<std::uint8_t> bytes) const {
     const std::uint32_t address = machine::physical(segment, offset);
     if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
-      const auto from = machine.memory().begin() + address;
-      std::copy(from, from + static_cast<std::ptrdiff_t>(bytes.size()), bytes.begin());
+      copy_bytes(bytes.data(), machine.memory().data() + address, bytes.size());
       return;
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
