@@ -103,6 +103,11 @@ struct Session::State {
   bool running = false;
   std::string ended_why = "the host has not been started";
 
+  // The parent's whole segment in guest memory (it lies in conventional memory, so its
+  // 64 KB never wrap): the argument storage and the parent's stack are written straight.
+  std::uint8_t* parent_memory = nullptr;
+  std::uint32_t call_return = 0;  // physical address of the call entry's return trap
+
   std::uint16_t segment() const { return parent.psp; }
   std::uint32_t trap(std::uint16_t offset) const { return machine::physical(segment(), offset); }
 
@@ -204,6 +209,11 @@ Session Session::start(std::span<const std::uint8_t> executable, SessionOptions 
   const std::optional<dos::NativeParent> parent = s.dos->create_native_parent(kBlockParagraphs);
   if (!parent) throw Error("no guest memory for the parent's block");
   s.parent = *parent;
+  if (machine::physical(s.segment(), 0) + 0x10000 > machine::kMemorySize) {
+    throw Error("the parent's block lies too high in guest memory");
+  }
+  s.parent_memory = s.machine.memory().data() + machine::physical(s.segment(), 0);
+  s.call_return = s.trap(kCallReturn);
   s.vectors_before = {read_vector(s.machine, 0), read_vector(s.machine, 2)};
 
   const std::uint16_t hook = s.options.hook_offset;
@@ -303,13 +313,25 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
                                 " bytes does not fit the parent's stack");
   }
   machine::Registers& r = s.machine.registers();
-  const machine::FarAddress stack = block_stack(*this, s.segment(), options.stack);
-  r.ss = stack.segment;
-  r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
-  s.write_in_segment(r.ss, r.sp, block);
-  // The far call: return address, segment word above offset word.
-  s.push_word(r, s.segment());
-  s.push_word(r, kCallReturn);
+  if (options.stack == CallStack::kParent) {
+    // The block and the far call's return address (segment word above offset word) on
+    // the parent's own stack, which never wraps.
+    r.ss = s.segment();
+    r.sp = static_cast<std::uint16_t>(kStackTop - block.size() - 4);
+    std::uint8_t* const top = s.parent_memory + r.sp;
+    const std::uint8_t return_address[] = {kCallReturn & 0xFF, kCallReturn >> 8,
+                                           static_cast<std::uint8_t>(s.segment() & 0xFF),
+                                           static_cast<std::uint8_t>(s.segment() >> 8)};
+    std::memcpy(top, return_address, 4);
+    copy_bytes(top + 4, block.data(), block.size());
+  } else {
+    const machine::FarAddress stack = block_stack(*this, s.segment(), options.stack);
+    r.ss = stack.segment;
+    r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
+    s.write_in_segment(r.ss, r.sp, block);
+    s.push_word(r, s.segment());
+    s.push_word(r, kCallReturn);
+  }
   r.ds = r.es = s.segment();
   r.bx = static_cast<std::uint16_t>(number);
   r.cx = static_cast<std::uint16_t>(block.size());
@@ -327,7 +349,7 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
   s.output = s.error_output = nullptr;
   into.instructions = result.executed;
 
-  if (result.reason == dos::StopReason::kTrapReached && result.address == s.trap(kCallReturn)) {
+  if (result.reason == dos::StopReason::kTrapReached && result.address == s.call_return) {
     into.returned = true;
     into.status = static_cast<Status>(r.cx);
     into.registers = r;
@@ -361,55 +383,55 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
   s.require_running();
   // Each argument in the storage at an even offset; its far address in the block, the
   // first argument's highest, as pushing them first to last leaves them.
+  const std::size_t count = arguments.size();
   std::array<std::uint8_t, 4 * 64> small_block;
   std::vector<std::uint8_t> large_block;
-  const std::size_t block_size = 4 * arguments.size();
-  std::span<std::uint8_t> block(small_block.data(), block_size);
-  if (block_size > small_block.size()) {
-    large_block.resize(block_size);
-    block = large_block;
-  }
-  // The same caller storage passed twice (RVADD( X Y X )) is one actual argument in the
-  // guest too: both far addresses name one copy, so the routine sees the aliasing.
-  auto first_use = [&](std::size_t i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (arguments[j].data() == arguments[i].data() &&
-          arguments[j].size() == arguments[i].size()) {
-        return j;
-      }
-    }
-    return i;
-  };
+  std::span<std::uint8_t> block(small_block.data(), 4 * count);
+  // Where each argument's copy lies; 0 for a repeat, whose copy is the first one's.
   std::array<std::uint16_t, 64> small_offsets;
   std::vector<std::uint16_t> large_offsets;
-  std::span<std::uint16_t> offsets(small_offsets.data(), arguments.size());
-  if (arguments.size() > small_offsets.size()) {
-    large_offsets.resize(arguments.size());
+  std::span<std::uint16_t> offsets(small_offsets.data(), count);
+  if (count > small_offsets.size()) {
+    large_block.resize(4 * count);
+    block = large_block;
+    large_offsets.resize(count);
     offsets = large_offsets;
   }
+  const std::uint16_t segment = s.segment();
   std::uint32_t next = kArgumentStorage;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const Argument& argument = arguments[i];
-    const std::size_t first = first_use(i);
-    if (first != i) {
-      offsets[i] = offsets[first];
-    } else {
+    // The same caller storage passed twice (RVADD( X Y X )) is one actual argument in
+    // the guest too: both far addresses name one copy, so the routine sees the aliasing.
+    // The first match is always the first use, since repeats come after it.
+    std::uint16_t offset = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (arguments[j].data() == argument.data() && arguments[j].size() == argument.size()) {
+        offset = offsets[j];
+        break;
+      }
+    }
+    if (offset == 0) {
       if (argument.size() > kArgumentStorageEnd - next) {
         throw std::invalid_argument("the arguments do not fit the parent's argument storage");
       }
-      offsets[i] = static_cast<std::uint16_t>(next);
-      s.write_in_segment(s.segment(), offsets[i], argument);
+      offset = static_cast<std::uint16_t>(next);
+      offsets[i] = offset;
+      copy_bytes(s.parent_memory + offset, argument.data(), argument.size());
       next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
+    } else {
+      offsets[i] = 0;
     }
-    std::uint8_t* slot = &block[4 * (arguments.size() - 1 - i)];
-    slot[0] = static_cast<std::uint8_t>(offsets[i] & 0xFF);
-    slot[1] = static_cast<std::uint8_t>(offsets[i] >> 8);
-    slot[2] = static_cast<std::uint8_t>(s.segment() & 0xFF);
-    slot[3] = static_cast<std::uint8_t>(s.segment() >> 8);
+    std::uint8_t* slot = &block[4 * (count - 1 - i)];
+    slot[0] = static_cast<std::uint8_t>(offset & 0xFF);
+    slot[1] = static_cast<std::uint8_t>(offset >> 8);
+    slot[2] = static_cast<std::uint8_t>(segment & 0xFF);
+    slot[3] = static_cast<std::uint8_t>(segment >> 8);
   }
   call_with_block(number, block, result_size, into, options);
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (first_use(i) == i) s.read_in_segment(s.segment(), offsets[i], arguments[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (offsets[i] == 0) continue;
+    copy_bytes(arguments[i].data(), s.parent_memory + offsets[i], arguments[i].size());
   }
 }
 
