@@ -173,6 +173,16 @@ struct Session::State {
   }
 
   std::string stop_text(const dos::RunResult& result) const { return dos::describe(result); }
+
+  std::uint8_t* parent_stack_block(std::size_t block_size);
+  // SS:SP at the return address that parent_stack_block placed.
+  void use_parent_stack(std::size_t block_size) {
+    machine::Registers& r = machine.registers();
+    r.ss = segment();
+    r.sp = static_cast<std::uint16_t>(kStackTop - block_size - 4);
+  }
+  void run_call(std::int16_t number, std::size_t block_size, std::uint16_t result_size,
+                CallResult& into, const CallOptions& call_options);
 };
 
 Session::Session(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -302,29 +312,93 @@ machine::FarAddress block_stack(const Session& session, std::uint16_t parent_seg
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kBlockRoom = kStackTop - kStackBottom - 4;
+
+void check_block_size(std::size_t size) {
+  if (size > kBlockRoom) {
+    throw std::invalid_argument("argument block of " + std::to_string(size) +
+                                " bytes does not fit the parent's stack");
+  }
+}
+
+}  // namespace
+
+// The far call's return address (segment word above offset word) below a block of
+// `block_size` bytes at the top of the parent's own stack, which never wraps; the
+// block's bytes themselves are the caller's to write. Returns where the block goes.
+std::uint8_t* Session::State::parent_stack_block(std::size_t block_size) {
+  std::uint8_t* const top = parent_memory + (kStackTop - block_size - 4);
+  const std::uint8_t return_address[] = {kCallReturn & 0xFF, kCallReturn >> 8,
+                                         static_cast<std::uint8_t>(segment() & 0xFF),
+                                         static_cast<std::uint8_t>(segment() >> 8)};
+  std::memcpy(top, return_address, 4);
+  return top + 4;
+}
+
+// With the block and return address at the top of the stack SS:SP: enters the call
+// entry, runs the call and takes in what it left.
+void Session::State::run_call(std::int16_t number, std::size_t block_size,
+                              std::uint16_t result_size, CallResult& into,
+                              const CallOptions& call_options) {
+  machine::Registers& r = machine.registers();
+  r.ds = r.es = segment();
+  r.bx = static_cast<std::uint16_t>(number);
+  r.cx = static_cast<std::uint16_t>(block_size);
+  r.dx = result_size;
+  r.cs = hand_over.call_entry.segment;
+  r.ip = hand_over.call_entry.offset;
+  r.flags = kParentFlags;
+
+  into.output.clear();
+  into.error_output.clear();
+  into.result.clear();
+  output = &into.output;
+  error_output = &into.error_output;
+  const dos::RunResult result = run(call_options.raise_nmi_after);
+  output = error_output = nullptr;
+  into.instructions = result.executed;
+
+  if (result.reason == dos::StopReason::kTrapReached && result.address == call_return) {
+    into.returned = true;
+    into.status = static_cast<Status>(r.cx);
+    into.registers = r;
+    if (into.status == Status::kOk && result_size != 0) {
+      into.result.resize(result_size);
+      read_in_segment(r.ss, r.sp, into.result);
+    }
+    own_state(r);
+    return;
+  }
+  if (result.reason == dos::StopReason::kChildExited) {
+    into.returned = false;
+    into.exit_status = result.exit_status;
+    into.registers = r;
+    running = false;
+    ended_why = "the host ended with exit status " + std::to_string(result.exit_status) +
+                " inside routine " + std::to_string(number);
+    return;
+  }
+  if (result.reason == dos::StopReason::kBudgetExhausted) {
+    fail("routine " + std::to_string(number) + " ran past the instruction budget of " +
+         std::to_string(options.instruction_budget) + " instructions at " + where(r) +
+         "; the host was stopped");
+  }
+  fail("routine " + std::to_string(number) + " stopped the host: " + stop_text(result));
+}
+
 void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t> block,
                               std::uint16_t result_size, CallResult& into,
                               const CallOptions& options) {
   State& s = *state_;
   s.require_running();
-  constexpr std::size_t kBlockRoom = kStackTop - kStackBottom - 4;
-  if (block.size() > kBlockRoom) {
-    throw std::invalid_argument("argument block of " + std::to_string(block.size()) +
-                                " bytes does not fit the parent's stack");
-  }
-  machine::Registers& r = s.machine.registers();
+  check_block_size(block.size());
   if (options.stack == CallStack::kParent) {
-    // The block and the far call's return address (segment word above offset word) on
-    // the parent's own stack, which never wraps.
-    r.ss = s.segment();
-    r.sp = static_cast<std::uint16_t>(kStackTop - block.size() - 4);
-    std::uint8_t* const top = s.parent_memory + r.sp;
-    const std::uint8_t return_address[] = {kCallReturn & 0xFF, kCallReturn >> 8,
-                                           static_cast<std::uint8_t>(s.segment() & 0xFF),
-                                           static_cast<std::uint8_t>(s.segment() >> 8)};
-    std::memcpy(top, return_address, 4);
-    copy_bytes(top + 4, block.data(), block.size());
+    copy_bytes(s.parent_stack_block(block.size()), block.data(), block.size());
+    s.use_parent_stack(block.size());
   } else {
+    machine::Registers& r = s.machine.registers();
     const machine::FarAddress stack = block_stack(*this, s.segment(), options.stack);
     r.ss = stack.segment;
     r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
@@ -332,49 +406,7 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
     s.push_word(r, s.segment());
     s.push_word(r, kCallReturn);
   }
-  r.ds = r.es = s.segment();
-  r.bx = static_cast<std::uint16_t>(number);
-  r.cx = static_cast<std::uint16_t>(block.size());
-  r.dx = result_size;
-  r.cs = s.hand_over.call_entry.segment;
-  r.ip = s.hand_over.call_entry.offset;
-  r.flags = kParentFlags;
-
-  into.output.clear();
-  into.error_output.clear();
-  into.result.clear();
-  s.output = &into.output;
-  s.error_output = &into.error_output;
-  const dos::RunResult result = s.run(options.raise_nmi_after);
-  s.output = s.error_output = nullptr;
-  into.instructions = result.executed;
-
-  if (result.reason == dos::StopReason::kTrapReached && result.address == s.call_return) {
-    into.returned = true;
-    into.status = static_cast<Status>(r.cx);
-    into.registers = r;
-    if (into.status == Status::kOk && result_size != 0) {
-      into.result.resize(result_size);
-      s.read_in_segment(r.ss, r.sp, into.result);
-    }
-    s.own_state(r);
-    return;
-  }
-  if (result.reason == dos::StopReason::kChildExited) {
-    into.returned = false;
-    into.exit_status = result.exit_status;
-    into.registers = r;
-    s.running = false;
-    s.ended_why = "the host ended with exit status " + std::to_string(result.exit_status) +
-                  " inside routine " + std::to_string(number);
-    return;
-  }
-  if (result.reason == dos::StopReason::kBudgetExhausted) {
-    s.fail("routine " + std::to_string(number) + " ran past the instruction budget of " +
-           std::to_string(s.options.instruction_budget) + " instructions at " + where(r) +
-           "; the host was stopped");
-  }
-  s.fail("routine " + std::to_string(number) + " stopped the host: " + s.stop_text(result));
+  s.run_call(number, block.size(), result_size, into, options);
 }
 
 void Session::call(std::int16_t number, std::span<const Argument> arguments,
@@ -382,21 +414,16 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
   State& s = *state_;
   s.require_running();
   // Each argument in the storage at an even offset; its far address in the block, the
-  // first argument's highest, as pushing them first to last leaves them.
+  // first argument's highest, as pushing them first to last leaves them. On the parent's
+  // own stack the block is written in place; for the host's stack it is gathered first.
   const std::size_t count = arguments.size();
-  std::array<std::uint8_t, 4 * 64> small_block;
-  std::vector<std::uint8_t> large_block;
-  std::span<std::uint8_t> block(small_block.data(), 4 * count);
+  const std::size_t block_size = 4 * count;
+  check_block_size(block_size);
+  std::array<std::uint8_t, kBlockRoom> gathered;
+  const bool in_place = options.stack == CallStack::kParent;
+  std::uint8_t* const block = in_place ? s.parent_stack_block(block_size) : gathered.data();
   // Where each argument's copy lies; 0 for a repeat, whose copy is the first one's.
-  std::array<std::uint16_t, 64> small_offsets;
-  std::vector<std::uint16_t> large_offsets;
-  std::span<std::uint16_t> offsets(small_offsets.data(), count);
-  if (count > small_offsets.size()) {
-    large_block.resize(4 * count);
-    block = large_block;
-    large_offsets.resize(count);
-    offsets = large_offsets;
-  }
+  std::array<std::uint16_t, kBlockRoom / 4> offsets;
   const std::uint16_t segment = s.segment();
   std::uint32_t next = kArgumentStorage;
   for (std::size_t i = 0; i < count; ++i) {
@@ -422,13 +449,19 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
     } else {
       offsets[i] = 0;
     }
-    std::uint8_t* slot = &block[4 * (count - 1 - i)];
+    std::uint8_t* slot = block + 4 * (count - 1 - i);
     slot[0] = static_cast<std::uint8_t>(offset & 0xFF);
     slot[1] = static_cast<std::uint8_t>(offset >> 8);
     slot[2] = static_cast<std::uint8_t>(segment & 0xFF);
     slot[3] = static_cast<std::uint8_t>(segment >> 8);
   }
-  call_with_block(number, block, result_size, into, options);
+  if (in_place) {
+    s.use_parent_stack(block_size);
+    s.run_call(number, block_size, result_size, into, options);
+  } else {
+    call_with_block(number, std::span<const std::uint8_t>(block, block_size), result_size, into,
+                    options);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (offsets[i] == 0) continue;
     copy_bytes(arguments[i].data(), s.parent_memory + offsets[i], arguments[i].size());
