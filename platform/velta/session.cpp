@@ -403,6 +403,7 @@ void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t>
     r.ss = stack.segment;
     r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
     s.write_in_segment(r.ss, r.sp, block);
+    // The far call: return address, segment word above offset word.
     s.push_word(r, s.segment());
     s.push_word(r, kCallReturn);
   }
