@@ -221,4 +221,26 @@ TEST(Call, TheSameArgumentTwiceIsOneCopyInTheGuest) {
 }
 
 }  // namespace
+namespace {
+
+// Arguments that do not fit the parent's stack or its argument storage are refused
+// before anything is written, and the session goes on.
+TEST(Call, ArgumentsThatDoNotFitAreRefusedAndTheSessionGoesOn) {
+  velta::Session session = start_test_host();
+  std::vector<std::uint8_t> byte(1);
+  const std::vector<velta::Argument> many(900, velta::Argument(byte));  // 3600-byte block
+  EXPECT_THROW(session.call(kIprod, many, 0), std::invalid_argument);
+  std::vector<std::uint8_t> big(40000), other(40000);
+  const velta::Argument two_big[] = {big, other};
+  EXPECT_THROW(session.call(kIprod, two_big, 0), std::invalid_argument);
+  std::int32_t i = 6, j = 7;
+  const velta::Argument ij[] = {velta::Argument(reinterpret_cast<std::uint8_t*>(&i), 4),
+                                velta::Argument(reinterpret_cast<std::uint8_t*>(&j), 4)};
+  const velta::CallResult result = session.call(kIprod, ij, 0);
+  ASSERT_TRUE(result.returned);
+  EXPECT_EQ(result.status, velta::Status::kOk);
+  EXPECT_EQ(result.registers.ax, 42);
+}
+
+}  // namespace
 }  // namespace callhost_test
