@@ -477,7 +477,14 @@ class Executor {
       return fetch16();
     }
   }
-  MACHINE_INLINE U16 next_ip() const { return static_cast<U16>(start_ip_ + (pc_ - start_pc_)); }
+  // The empty asm hides how far pc_ has moved: left to itself the compiler folds the
+  // length into a constant per case, merges those in a stack slot, and every next IP
+  // then waits on a store and a reload. Two register operations are cheaper.
+  MACHINE_INLINE U16 next_ip() const {
+    const U8* pc = pc_;
+    asm("" : "+r"(pc));
+    return static_cast<U16>(start_ip_ + (pc - start_pc_));
+  }
   // IP to the next instruction: every case that neither jumps nor stops does this.
   MACHINE_INLINE void commit_ip() { r_.ip = next_ip(); }
   MACHINE_INLINE U16 jump_relative(std::int16_t displacement) {
