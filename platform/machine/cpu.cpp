@@ -477,7 +477,14 @@ class Executor {
       return fetch16();
     }
   }
-  MACHINE_INLINE U16 next_ip() const { return static_cast<U16>(start_ip_ + (pc_ - start_pc_)); }
+  // The empty asm hides how far pc_ has moved: left to itself the compiler folds the
+  // length into a constant per case, merges those in a stack slot, and every next IP
+  // then waits on a store and a reload. Two register operations are cheaper.
+  MACHINE_INLINE U16 next_ip() const {
+    const U8* pc = pc_;
+    asm("" : "+r"(pc));
+    return static_cast<U16>(start_ip_ + (pc - start_pc_));
+  }
   // IP to the next instruction: every case that neither jumps nor stops does this.
   MACHINE_INLINE void commit_ip() { r_.ip = next_ip(); }
   MACHINE_INLINE U16 jump_relative(std::int16_t displacement) {
@@ -536,6 +543,21 @@ class Executor {
   // five flags they read.
   MACHINE_INLINE bool condition(unsigned code) const {
     return ((kConditions[condition_index(flags_)] >> code) & 1) != 0;
+  }
+
+  // A string instruction's return to the run loop, with the elements it ran beyond
+  // its first.
+  MACHINE_INLINE std::uint64_t string_result(std::uint64_t extra) const {
+    return r_.ip | extra << 32 | (extra ? kRepeated : 0);
+  }
+  // Where the next instruction starts.
+  MACHINE_INLINE U16 conditional_jump(U8 opcode) {
+    const auto displacement = static_cast<std::int8_t>(fetch8());
+    return condition(opcode & 0x0F) ? jump_relative(displacement) : next_ip();
+  }
+  MACHINE_INLINE void push_after_decrement(U16& value) {
+    r_.sp = static_cast<U16>(r_.sp - 2);
+    cpu_.write16(r_.ss, r_.sp, value);
   }
 
   MACHINE_INLINE U16 far_call(U16 segment, U16 offset) {
@@ -672,6 +694,12 @@ class Executor {
 // clang-format off
 #define CASE4(n) case (n): case (n) + 1: case (n) + 2: case (n) + 3
 #define CASE8(n) CASE4(n): CASE4((n) + 4)
+// Eight opcodes that differ in a register or condition number: one case each, so that
+// the number is a constant in the body and every opcode has its own entry in one dense
+// jump table (a range of eight values behind one label splits the table).
+#define SPREAD2(n, body) case (n): body; break; case (n) + 1: body; break
+#define SPREAD8(n, body) \
+  SPREAD2(n, body); SPREAD2((n) + 2, body); SPREAD2((n) + 4, body); SPREAD2((n) + 6, body)
 #define ALU_BLOCK(n, op)                                                           \
   case (n): arith_modrm<U8, op>(false); break;                                     \
   case (n) + 1: arith_modrm<U16, op>(false); break;                                \
@@ -770,24 +798,15 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
     case 0x3F: store_flags();
       ascii_adjust(r_, true);
       load_flags(); break;
-    CASE8(0x40): reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), flags_); break;
-    CASE8(0x48): reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), flags_); break;
-    CASE8(0x50): {
-      // PUSH SP stores SP as it is after the decrement.
-      r_.sp = static_cast<U16>(r_.sp - 2);
-      cpu_.write16(r_.ss, r_.sp, reg16(r_, opcode & 7));
-      break;
-    }
-    CASE8(0x58): {
-      const U16 value = pop(cpu_);
-      reg16(r_, opcode & 7) = value;
-      break;
-    }
-    CASE8(0x60): CASE8(0x68): CASE8(0x70): CASE8(0x78): {
-      const auto displacement = static_cast<std::int8_t>(fetch8());
-      if (condition(opcode & 0x0F)) return jump_relative(displacement);
-      break;
-    }
+    SPREAD8(0x40, reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), flags_));
+    SPREAD8(0x48, reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), flags_));
+    // PUSH SP stores SP as it is after the decrement.
+    SPREAD8(0x50, push_after_decrement(reg16(r_, opcode & 7)));
+    SPREAD8(0x58, reg16(r_, opcode & 7) = pop(cpu_));
+    // 60h-6Fh run as 70h-7Fh on the 8086.
+    CASE8(0x60): CASE8(0x68): return conditional_jump(opcode);
+    SPREAD8(0x70, return conditional_jump(opcode));
+    SPREAD8(0x78, return conditional_jump(opcode));
     case 0x80: case 0x82: group1<U8>(false); break;
     case 0x81: group1<U16>(false); break;
     case 0x83: group1<U16>(true); break;
@@ -836,18 +855,16 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
     case 0xA1: r_.ax = load<U16>(cpu_, data_segment(kDs), fetch16()); break;
     case 0xA2: store<U8>(cpu_, data_segment(kDs), fetch16(), reg8(r_, 0)); break;
     case 0xA3: store<U16>(cpu_, data_segment(kDs), fetch16(), r_.ax); break;
-    case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE: {
-      const std::uint64_t extra = string_instruction<U8>(opcode, rep_allowance);
-      return r_.ip | extra << 32 | (extra ? kRepeated : 0);
-    }
-    case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF: {
-      const std::uint64_t extra = string_instruction<U16>(opcode, rep_allowance);
-      return r_.ip | extra << 32 | (extra ? kRepeated : 0);
-    }
+    // MOVS, CMPS, STOS, LODS, SCAS, one case each so that the table stays dense.
+#define STRING_PAIR(n)                                                         \
+  case (n): return string_result(string_instruction<U8>(opcode, rep_allowance)); \
+  case (n) + 1: return string_result(string_instruction<U16>(opcode, rep_allowance))
+    STRING_PAIR(0xA4); STRING_PAIR(0xA6); STRING_PAIR(0xAA); STRING_PAIR(0xAC); STRING_PAIR(0xAE);
+#undef STRING_PAIR
     case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), flags_); break;
     case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), flags_); break;
-    CASE8(0xB0): reg8(r_, opcode & 7) = fetch8(); break;
-    CASE8(0xB8): reg16(r_, opcode & 7) = fetch16(); break;
+    SPREAD8(0xB0, reg8(r_, opcode & 7) = fetch8());
+    SPREAD8(0xB8, reg16(r_, opcode & 7) = fetch16());
     case 0xC0: case 0xC2: {
       const U16 release = fetch16();
       const U16 target = pop(cpu_);
@@ -999,6 +1016,8 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
 
 #undef CASE4
 #undef CASE8
+#undef SPREAD2
+#undef SPREAD8
 #undef ALU_BLOCK
 
 // --- the processor ---------------------------------------------------------------------
