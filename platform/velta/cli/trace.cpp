@@ -5,7 +5,7 @@
 
 #include "machine/disassembler.h"
 
-namespace velta::script {
+namespace velta::cli {
 
 namespace {
 
@@ -145,4 +145,4 @@ void CallTracer::end(const CallResult& result) {
        << "  " << machine::format_registers(result.registers) << "\n";
 }
 
-}  // namespace velta::script
+}  // namespace velta::cli
