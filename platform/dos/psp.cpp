@@ -1,15 +1,13 @@
 #include "dos/psp.h"
 
+#include "machine/far_pointer.h"
+
 namespace dos {
 namespace {
 
 constexpr std::size_t kEnvironmentLimit = 0x8000;
 
-void write_far(machine::Machine& machine, std::uint16_t segment, std::uint16_t offset,
-               machine::FarAddress address) {
-  machine.write_word(segment, offset, address.offset);
-  machine.write_word(segment, static_cast<std::uint16_t>(offset + 2), address.segment);
-}
+using machine::write_far;
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // the load module; a COM program is the load module from offset 100h on.
 #include "toolchain/link86/context.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 namespace {
 
@@ -96,4 +96,4 @@ void write_output(LinkContext& context) {
   }
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

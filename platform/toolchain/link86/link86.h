@@ -17,11 +17,11 @@
 
 #include "toolchain/omf/object_module.h"
 
-namespace toolchain {
+namespace toolchain::link86 {
 
 struct LinkInput {
   std::string file_name;  // names the module in messages and in the map
-  ObjectModule module;
+  omf::ObjectModule module;
 };
 
 enum class OutputFormat : std::uint8_t {
@@ -71,4 +71,4 @@ struct LinkResult {
 
 LinkResult link(const std::vector<LinkInput>& inputs, const LinkOptions& options = {});
 
-}  // namespace toolchain
+}  // namespace toolchain::link86

@@ -31,12 +31,6 @@ bool has_32bit_variant(std::uint8_t base) {
 
 }  // namespace
 
-std::string hex4(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04Xh", value);
-  return text;
-}
-
 std::uint8_t base_type(std::uint8_t type) {
   const std::uint8_t even = type & 0xFE;
   return has_32bit_variant(even) ? even : type;
