@@ -104,7 +104,7 @@ ExecResult Kernel::exec(const NativeParent& parent, const ExecRequest& request) 
                            .path = request.path,
                            .tail = {},
                            .parent_psp = parent.psp,
-                           .environment_source = machine_->read_word(parent.psp, 0x2C),
+                           .environment_source = read_psp(*machine_, parent.psp).environment,
                            .terminate = request.return_point};
   load_request.tail[0] = request.tail_length;
   std::copy(request.tail_text.begin(), request.tail_text.end(), load_request.tail.begin() + 1);
@@ -235,13 +235,11 @@ Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
   processes_.erase(std::next(it).base(), processes_.end());
 
   // The vectors the program may have changed through its PSP's copies come back from it.
-  const FarAddress terminate{machine_->read_word(process.psp, 0x0A),
-                             machine_->read_word(process.psp, 0x0C)};
+  const format::Psp psp = read_psp(*machine_, process.psp);
+  const FarAddress terminate = far_address(psp.terminate);
   set_interrupt_vector(*machine_, 0x22, terminate);
-  set_interrupt_vector(*machine_, 0x23,
-             {machine_->read_word(process.psp, 0x0E), machine_->read_word(process.psp, 0x10)});
-  set_interrupt_vector(*machine_, 0x24,
-             {machine_->read_word(process.psp, 0x12), machine_->read_word(process.psp, 0x14)});
+  set_interrupt_vector(*machine_, 0x23, far_address(psp.ctrl_break));
+  set_interrupt_vector(*machine_, 0x24, far_address(psp.critical_error));
   arena_.free_owned_by(process.psp);
   current_psp_ = process.parent_psp;
 

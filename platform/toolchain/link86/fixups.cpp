@@ -8,6 +8,8 @@
 //   base                   F.paragraph + A          (and a relocation entry at L)
 //   pointer                offset at L, base at L + 2
 #include "toolchain/link86/context.h"
+
+#include "format/little_endian.h"
 #include "toolchain/omf/codes.h"
 
 namespace toolchain::link86 {
@@ -189,13 +191,11 @@ class FixupApplier {
 
   // The word at a location, as a signed addend.
   std::int64_t word_at(std::uint32_t location) const {
-    const auto& image = context_.result.image;
-    return static_cast<std::int16_t>(image[location] | (image[location + 1] << 8));
+    return static_cast<std::int16_t>(format::le16(context_.result.image, location));
   }
 
   void put_word(std::uint32_t location, std::uint16_t value) {
-    context_.result.image[location] = static_cast<std::uint8_t>(value);
-    context_.result.image[location + 1] = static_cast<std::uint8_t>(value >> 8);
+    format::put_le16(context_.result.image, location, value);
   }
 
   // A segment word: the frame's paragraph added to what is there; a relocatable
@@ -225,7 +225,7 @@ void apply_fixups(LinkContext& context) {
 }
 
 void find_entry_and_stack(LinkContext& context) {
-  MzHeader& header = context.result.header;
+  format::MzHeader& header = context.result.header;
   for (int m = 0; m < static_cast<int>(context.modules.size()); ++m) {
     const Module& module = context.modules[m];
     if (!module.object().start) continue;
