@@ -44,11 +44,13 @@ Literal hex_constant(const Token& t) {
   lit.column = t.column;
   lit.kind = Literal::Kind::kHex;
   lit.text = "Z'" + t.text + "'";
-  std::string digits = t.text;
-  if (digits.size() % 2 != 0) digits.insert(0, "0");
-  for (std::size_t i = digits.size(); i >= 2; i -= 2) {
-    lit.hex_bytes.push_back(
-        static_cast<std::uint8_t>(std::stoul(digits.substr(i - 2, 2), nullptr, 16)));
+  // The lexer gives upper-case hex digits; pairs from the right, low byte first.
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  const std::string& digits = t.text;
+  for (std::size_t end = digits.size(); end > 0; end = end >= 2 ? end - 2 : 0) {
+    int byte = nibble(digits[end - 1]);
+    if (end >= 2) byte |= nibble(digits[end - 2]) << 4;
+    lit.hex_bytes.push_back(static_cast<std::uint8_t>(byte));
   }
   return lit;
 }
