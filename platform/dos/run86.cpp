@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "format/text.h"
 #include "machine/disassembler.h"
 #include "machine/machine.h"
 
@@ -103,10 +104,7 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
   return std::nullopt;
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using format::upper;
 
 // The program's DOS path: C:\ and its place inside the mapped folder, or its name alone.
 std::string dos_path(const fs::path& folder, const fs::path& program) {

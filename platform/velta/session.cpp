@@ -17,9 +17,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "dos/dos.h"
+#include "format/text.h"
+#include "machine/far_pointer.h"
 #include "velta/velta.h"
 
 namespace velta {
@@ -42,23 +43,13 @@ constexpr std::uint8_t kHlt = 0xF4;
 constexpr std::uint16_t kHostSignature = 0x3F71;
 constexpr std::uint16_t kParentFlags = 0xF202;  // interrupts enabled, nothing else
 
-std::string hex(std::uint32_t value, int digits) {
-  std::ostringstream text;
-  text << std::hex << std::uppercase;
-  text.width(digits);
-  text.fill('0');
-  text << value;
-  return text.str() + "h";
-}
+std::string hex(std::uint32_t value, int digits) { return format::hex(value, digits, "h"); }
 
 std::string where(const machine::Registers& r) {
   return hex(r.cs, 4) + ":" + hex(r.ip, 4);
 }
 
-machine::FarAddress read_vector(const machine::Machine& m, int number) {
-  const auto offset = static_cast<std::uint16_t>(4 * number);
-  return {m.read_word(0, offset), m.read_word(0, static_cast<std::uint16_t>(offset + 2))};
-}
+using machine::interrupt_vector;
 
 }  // namespace
 
@@ -224,7 +215,7 @@ Session Session::start(std::span<const std::uint8_t> executable, SessionOptions 
   }
   s.parent_memory = s.machine.memory().data() + machine::physical(s.segment(), 0);
   s.call_return = s.trap(kCallReturn);
-  s.vectors_before = {read_vector(s.machine, 0), read_vector(s.machine, 2)};
+  s.vectors_before = {interrupt_vector(s.machine, 0), interrupt_vector(s.machine, 2)};
 
   const std::uint16_t hook = s.options.hook_offset;
   for (const std::uint16_t point : {hook, kCallReturn, kTerminate, kControlDone}) {
@@ -290,7 +281,7 @@ Session Session::start(std::span<const std::uint8_t> executable, SessionOptions 
 const HandOver& Session::hand_over() const { return state_->hand_over; }
 const FaultVectors& Session::vectors_before_start() const { return state_->vectors_before; }
 FaultVectors Session::vectors() const {
-  return {read_vector(state_->machine, 0), read_vector(state_->machine, 2)};
+  return {interrupt_vector(state_->machine, 0), interrupt_vector(state_->machine, 2)};
 }
 const std::string& Session::start_output() const { return state_->start_output; }
 const std::string& Session::start_error_output() const { return state_->start_error; }

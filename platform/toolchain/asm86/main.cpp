@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> object;
   try {
-    object = toolchain::write_object(result.module);
-  } catch (const toolchain::OmfError& e) {
+    object = toolchain::omf::write_object(result.module);
+  } catch (const toolchain::omf::OmfError& e) {
     std::cerr << source << ": error: " << e.what() << "\n";
     return 1;
   }

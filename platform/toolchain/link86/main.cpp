@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "format/text.h"
 #include "toolchain/link86/link86.h"
 #include "toolchain/omf/omf.h"
 
 namespace {
+
+using format::upper;
 
 constexpr const char* kUsage =
     "usage: link86 [options] OBJ...\n"
@@ -27,11 +30,6 @@ constexpr const char* kUsage =
     "Segments of the same name and class are combined (PUBLIC, STACK: end to end;\n"
     "COMMON: overlaid; PRIVATE: never) and placed by class in order of first\n"
     "appearance. Names compare case-insensitively. On any error nothing is written.\n";
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Writes through a temporary file, so a failed write leaves no half file behind.
 bool write_file(const std::filesystem::path& path, const std::string& bytes) {
@@ -97,7 +95,7 @@ int main(int argc, char** argv) {
                      : std::filesystem::path(output);
 
   bool failed = false;
-  std::vector<toolchain::LinkInput> inputs;
+  std::vector<toolchain::link86::LinkInput> inputs;
   for (const std::string& name : objects) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
@@ -108,20 +106,20 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     try {
-      inputs.push_back({name, toolchain::read_object(bytes, name)});
-    } catch (const toolchain::OmfError& error) {
+      inputs.push_back({name, toolchain::omf::read_object(bytes, name)});
+    } catch (const toolchain::omf::OmfError& error) {
       std::cerr << error.file() << ": error: " << error.message() << '\n';
       failed = true;
     }
   }
   if (failed) return 1;
 
-  toolchain::LinkOptions options;
+  toolchain::link86::LinkOptions options;
   options.map = map;
   options.format = upper(output_path.extension().string()) == ".COM"
-                       ? toolchain::OutputFormat::kCom
-                       : toolchain::OutputFormat::kExe;
-  const toolchain::LinkResult result = toolchain::link(inputs, options);
+                       ? toolchain::link86::OutputFormat::kCom
+                       : toolchain::link86::OutputFormat::kExe;
+  const toolchain::link86::LinkResult result = toolchain::link86::link(inputs, options);
   for (const std::string& warning : result.warnings) std::cerr << warning << '\n';
   for (const std::string& error : result.errors) std::cerr << error << '\n';
   if (!result.ok()) return 1;

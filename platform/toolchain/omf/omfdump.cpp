@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
                                           std::istreambuf_iterator<char>());
     if (argc > 2) std::cout << argv[i] << ":\n";
     try {
-      std::cout << toolchain::dump_object(bytes, argv[i]);
-    } catch (const toolchain::OmfError& error) {
+      std::cout << toolchain::omf::dump_object(bytes, argv[i]);
+    } catch (const toolchain::omf::OmfError& error) {
       std::cerr << error.what() << '\n';
       status = 1;
     }

@@ -6,7 +6,7 @@
 #include "toolchain/omf/omf.h"
 #include "toolchain/omf/records.h"
 
-namespace toolchain {
+namespace toolchain::omf {
 
 namespace {
 
@@ -383,4 +383,4 @@ ObjectModule read_object(std::span<const std::uint8_t> bytes, const std::string&
   }
 }
 
-}  // namespace toolchain
+}  // namespace toolchain::omf

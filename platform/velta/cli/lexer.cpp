@@ -1,3 +1,4 @@
+#include "format/text.h"
 #include "velta/cli/lexer.h"
 
 #include <cctype>
@@ -12,11 +13,7 @@ bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using format::upper;
 
 // Length of the number at `text` (sign, digits, fraction, exponent with E or D), or 0.
 std::size_t number_length(std::string_view text) {

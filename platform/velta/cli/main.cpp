@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format/text.h"
 #include "velta/cli/interpreter.h"
 #include "velta/cli/trace.h"
 #include "velta/velta.h"
@@ -154,11 +155,7 @@ class SessionHost : public velta::script::Host {
   velta::script::CallTracer* tracer_;
 };
 
-std::string hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
+std::string hex4(unsigned value) { return format::hex(value & 0xFFFF, 4); }
 
 void print_console(std::ostream& out, const std::string& text) {
   for (char c : text) {
