@@ -398,10 +398,12 @@ MACHINE_COLD std::uint64_t repeat_string(Cpu& cpu, U8 opcode, U16 source_segment
 }
 
 // D8h-DFh: the coprocessor takes the instruction; false when it does not know it.
-MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m) {
+// `instruction_address` is where the instruction starts, prefixes included.
+MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m, std::uint32_t instruction_address) {
   const U16 segment = m.mod == 3 ? 0 : m.segment;
   const U16 offset = m.mod == 3 ? 0 : m.offset;
-  if (!cpu.fpu.execute(opcode, m.byte, segment, offset, std::span<U8>(cpu.memory, kMemorySize))) {
+  if (!cpu.fpu.execute(opcode, m.byte, segment, offset, std::span<U8>(cpu.memory, kMemorySize),
+                       instruction_address)) {
     return false;
   }
   if (cpu.fpu.take_interrupt_request()) cpu.raise_nmi();
@@ -956,7 +958,7 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
       reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), static_cast<U16>(r_.bx + reg8(r_, 0)));
       break;
     CASE8(0xD8):
-      if (!escape(cpu_, opcode, m_)) return start_ip_ | kUnsupported;
+      if (!escape(cpu_, opcode, m_, physical(r_.cs, start_ip_))) return start_ip_ | kUnsupported;
       break;
     case 0xE0: case 0xE1: case 0xE2: {
       const auto displacement = static_cast<std::int8_t>(fetch8());

@@ -421,14 +421,14 @@ TEST(Ports, ADeviceSeesTheNextInstructionAndItsNmiIsTakenThere) {
 }
 
 TEST(Coprocessor, AnEncodingOutsideTheSubsetStopsTheRunAndNamesIt) {
-  // nop / es: f2xm1
-  Machine m = machine_with({0x90, 0x26, 0xD9, 0xF0, 0xF4});
+  // nop / es: fsin, which the 8087 does not have
+  Machine m = machine_with({0x90, 0x26, 0xD9, 0xFE, 0xF4});
   const auto result = m.run(10);
   EXPECT_EQ(result.reason, StopReason::kUnsupportedInstruction);
   EXPECT_EQ(result.executed, 1u);
   EXPECT_EQ(m.registers().ip, 1);
   EXPECT_EQ(result.address, physical(kCode, 1));
-  EXPECT_NE(result.detail.find("26 D9 F0"), std::string::npos) << result.detail;
+  EXPECT_NE(result.detail.find("26 D9 FE"), std::string::npos) << result.detail;
   EXPECT_NE(result.detail.find("1000:0001"), std::string::npos) << result.detail;
 }
 

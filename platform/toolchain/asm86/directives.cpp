@@ -149,7 +149,7 @@ class DirectiveRunner {
 
   // name SEGMENT [align] [combine] ['class']
   bool segment() {
-    SegmentDef def;
+    omf::SegmentDef def;
     def.name = name_->spelling;
     bool given = false;
     while (!at_end()) {
@@ -159,20 +159,20 @@ class DirectiveRunner {
       if (t.kind == TokenKind::kString) {
         def.class_name = t.text;
       } else if (t.is("BYTE") || t.is("WORD") || t.is("PARA") || t.is("PAGE")) {
-        def.align = t.is("BYTE") ? Align::kByte : t.is("WORD") ? Align::kWord
-                    : t.is("PARA") ? Align::kParagraph : Align::kPage;
+        def.align = t.is("BYTE") ? omf::Align::kByte : t.is("WORD") ? omf::Align::kWord
+                    : t.is("PARA") ? omf::Align::kParagraph : omf::Align::kPage;
       } else if (t.is("PUBLIC") || t.is("MEMORY")) {
-        def.combine = Combine::kPublic;
+        def.combine = omf::Combine::kPublic;
       } else if (t.is("STACK")) {
-        def.combine = Combine::kStack;
+        def.combine = omf::Combine::kStack;
       } else if (t.is("COMMON")) {
-        def.combine = Combine::kCommon;
+        def.combine = omf::Combine::kCommon;
       } else if (t.is("PRIVATE")) {
-        def.combine = Combine::kPrivate;
+        def.combine = omf::Combine::kPrivate;
       } else if (t.is("AT")) {
         Value v = a_.evaluate(t_, pos_);
         if (!v.undefined && !v.is_constant()) a_.error("AT needs a constant paragraph number");
-        def.align = Align::kAbsolute;
+        def.align = omf::Align::kAbsolute;
         def.absolute_frame = static_cast<std::uint16_t>(v.number & 0xFFFF);
       } else {
         a_.error("unknown segment attribute '" + t.spelling + "'");
@@ -194,7 +194,7 @@ class DirectiveRunner {
         def.name = seg.def.name;
         seg.def = def;
         seg.attributes_given = true;
-        seg.is_code = to_upper(def.class_name).ends_with("CODE");
+        seg.is_code = upper(def.class_name).ends_with("CODE");
       }
     } else if (s.kind == SymbolKind::kUndefined) {
       index = new_segment(*name_, def, given);
@@ -208,11 +208,11 @@ class DirectiveRunner {
     return true;
   }
 
-  int new_segment(const Token& name, const SegmentDef& def, bool given) {
+  int new_segment(const Token& name, const omf::SegmentDef& def, bool given) {
     Segment seg;
     seg.def = def;
     seg.attributes_given = given;
-    seg.is_code = to_upper(def.class_name).ends_with("CODE");
+    seg.is_code = upper(def.class_name).ends_with("CODE");
     a_.segments_.push_back(std::move(seg));
     int index = static_cast<int>(a_.segments_.size() - 1);
     Symbol& s = a_.symbol(name);
@@ -230,7 +230,7 @@ class DirectiveRunner {
       a_.error("ENDS without an open segment");
       return true;
     }
-    if (to_upper(segment_at(top).def.name) != name_->text) {
+    if (upper(segment_at(top).def.name) != name_->text) {
       a_.error(name_->spelling + " ENDS does not match the open segment " + segment_at(top).def.name);
       return true;
     }
@@ -271,7 +271,7 @@ class DirectiveRunner {
         seg = s.value.ref.index;
       } else if (s.kind == SymbolKind::kUndefined) {
         // A group may name a segment that is opened further down.
-        SegmentDef def;
+        omf::SegmentDef def;
         def.name = t.spelling;
         seg = new_segment(t, def, false);
       } else {
@@ -556,8 +556,8 @@ class DirectiveRunner {
     if (v.ref) {
       FixupRequest r;
       r.value = v;
-      if (unit_ == 2) r.location = v.segment_value ? FixupLocation::kBase : FixupLocation::kOffset;
-      else if (unit_ == 4 && !v.segment_value) r.location = FixupLocation::kPointer;
+      if (unit_ == 2) r.location = v.segment_value ? omf::FixupLocation::kBase : omf::FixupLocation::kOffset;
+      else if (unit_ == 4 && !v.segment_value) r.location = omf::FixupLocation::kPointer;
       else {
         a_.error(unit_ == 1 ? "a byte cannot hold an address" : "this unit cannot hold an address");
         emit();
@@ -765,16 +765,16 @@ class DirectiveRunner {
       a_.error("END needs a label as the start address");
       return true;
     }
-    StartAddress start;
+    omf::StartAddress start;
     start.displacement = static_cast<std::uint16_t>(v.number & 0xFFFF);
     start.target_index = v.ref.index;
-    start.target_kind = v.ref.kind == RefKind::kSegment ? TargetKind::kSegment : TargetKind::kExternal;
+    start.target_kind = v.ref.kind == RefKind::kSegment ? omf::TargetKind::kSegment : omf::TargetKind::kExternal;
     int group = a_.group_of_ref(v.ref);
     if (group >= 0) {
-      start.frame_kind = FrameKind::kGroup;
+      start.frame_kind = omf::FrameKind::kGroup;
       start.frame_index = group;
     } else {
-      start.frame_kind = FrameKind::kTarget;
+      start.frame_kind = omf::FrameKind::kTarget;
     }
     a_.start_ = start;
     return done();

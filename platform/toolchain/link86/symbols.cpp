@@ -5,14 +5,14 @@
 
 #include "toolchain/link86/context.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 void resolve_symbols(LinkContext& context) {
   for (int m = 0; m < static_cast<int>(context.modules.size()); ++m) {
     Module& module = context.modules[m];
     const auto& publics = module.object().publics;
     for (int p = 0; p < static_cast<int>(publics.size()); ++p) {
-      const PublicDef& def = publics[p];
+      const omf::PublicDef& def = publics[p];
       const int index = static_cast<int>(context.symbols.size());
       auto& table = def.local ? module.local_symbols : context.global_symbols;
       const auto [found, added] = table.emplace(upper(def.name), index);
@@ -29,7 +29,7 @@ void resolve_symbols(LinkContext& context) {
   // Unresolved names, each with the modules that refer to them, in order of first reference.
   std::vector<std::pair<std::string, std::vector<std::string>>> unresolved;
   for (Module& module : context.modules) {
-    for (const ExternDef& def : module.object().externs) {
+    for (const omf::ExternDef& def : module.object().externs) {
       const auto& table = def.local ? module.local_symbols : context.global_symbols;
       const auto found = table.find(upper(def.name));
       if (found != table.end()) {
@@ -55,4 +55,4 @@ void resolve_symbols(LinkContext& context) {
   }
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

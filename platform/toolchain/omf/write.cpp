@@ -6,7 +6,7 @@
 #include "toolchain/omf/omf.h"
 #include "toolchain/omf/records.h"
 
-namespace toolchain {
+namespace toolchain::omf {
 
 namespace {
 
@@ -227,4 +227,4 @@ std::vector<std::uint8_t> write_object(const ObjectModule& module) {
   return Writer(module).run();
 }
 
-}  // namespace toolchain
+}  // namespace toolchain::omf
