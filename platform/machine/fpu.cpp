@@ -783,15 +783,15 @@ void Fpu::load_control(const Operand& operand) {
   if (unmasked(status_ & kExceptions)) request_interrupt();
 }
 
-// FENI and FDISI. Enabling with a request already pending in the status word lets it
-// out.
+// FENI and FDISI. Enabling, with a request pending in the status word, lets it out.
 void Fpu::set_interrupt_mask(bool masked) {
+  const bool was_masked = (control_ & kInterruptMask) != 0;
   if (masked) {
     control_ |= kInterruptMask;
     return;
   }
   control_ &= static_cast<std::uint16_t>(~kInterruptMask);
-  if ((status_ & kInterruptRequest) != 0) interrupt_request_ = true;
+  if (was_masked && (status_ & kInterruptRequest) != 0) interrupt_request_ = true;
 }
 
 // The 14-byte environment, at `at` in the operand:
