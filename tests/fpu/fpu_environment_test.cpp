@@ -51,7 +51,8 @@ TEST_F(Environment, LoadEnvironmentTakesControlStatusAndTags) {
   push(2.0L);  // TOP = 5: registers 7, 6, 5 in use
   const std::uint16_t status = (5u << 11) | kC3 | kP;
   // The image frees register 7 and keeps 6 and 5, whose contents decide their tags.
-  const std::array<std::uint16_t, 7> image = {0x1F7F, status, 0xC3FF, 0x1111, 0x3222, 0x3333, 0x4000};
+  const std::array<std::uint16_t, 7> image = {0x1F7F, status, 0xC3FF, 0x1111,
+                                              0x3222, 0x3333, 0x4000};
   for (unsigned k = 0; k < image.size(); ++k) put(kEnvironment + 2 * k, image[k]);
   run(0xD9, mem(4), kEnvironment);  // FLDENV
   EXPECT_EQ(fpu_.control_word(), 0x1F7F);
@@ -188,9 +189,9 @@ TEST_F(FpuTest, PackedDecimalStoreRoundsAndRefusesWhatDoesNotFit) {
   indefinite[7] = 0xC0;
   indefinite[8] = indefinite[9] = 0xFF;
   const Case cases[] = {
-      {0x037F, 2.5L, decimal(0x2, false), kP},  {0x077F, 2.5L, decimal(0x2, false), kP},
-      {0x0B7F, 2.5L, decimal(0x3, false), kP},  {0x037F, -3.5L, decimal(0x4, true), kP},
-      {0x037F, 1e18L, indefinite, kI},          {0x037F, INFINITY, indefinite, kI},
+      {0x037F, 2.5L, decimal(0x2, false), kP}, {0x077F, 2.5L, decimal(0x2, false), kP},
+      {0x0B7F, 2.5L, decimal(0x3, false), kP}, {0x037F, -3.5L, decimal(0x4, true), kP},
+      {0x037F, 1e18L, indefinite, kI},         {0x037F, INFINITY, indefinite, kI},
   };
   for (const Case& c : cases) {
     for (const bool masked : {true, false}) {

@@ -13,8 +13,7 @@
 namespace fpu_test {
 namespace {
 
-constexpr std::uint8_t kF2xm1 = 0xF0, kFyl2x = 0xF1, kFptan = 0xF2, kFpatan = 0xF3,
-                       kFyl2xp1 = 0xF9;
+constexpr std::uint8_t kF2xm1 = 0xF0, kFyl2x = 0xF1, kFptan = 0xF2, kFpatan = 0xF3, kFyl2xp1 = 0xF9;
 
 // |result - exact| in units of the last place of a 64-bit significand at the exact value.
 double ulps(long double result, __float128 exact) {
@@ -74,8 +73,8 @@ TEST_F(Transcendental, WithinOneUlpInsideTheArgumentRanges) {
     double worst = 0;
     for (int k = 0; k < 300; ++k) {
       long double x = f.x_low + (f.x_high - f.x_low) * unit(random);
-      if (f.modrm == kFyl2x) x = std::exp(std::log(f.x_low) + (std::log(f.x_high) -
-                                                                 std::log(f.x_low)) * unit(random));
+      if (f.modrm == kFyl2x)
+        x = std::exp(std::log(f.x_low) + (std::log(f.x_high) - std::log(f.x_low)) * unit(random));
       long double y = f.y_low + (f.y_high - f.y_low) * unit(random);
       if (f.modrm == kFpatan) y *= x;
       const long double result = compute(f, x, y);
@@ -100,10 +99,11 @@ TEST_F(Transcendental, ExactPointsAndTheEndsOfTheRanges) {
   const Function& fyl2x = kFunctions[3];
   const Function& fyl2xp1 = kFunctions[4];
   const Case cases[] = {
-      {&f2xm1, 0, 0, 0},        {&f2xm1, 0.5L, 0, 0}, {&fptan, 0, 0, 0},
-      {&fpatan, 1, 0, 0},       {&fyl2x, 1, 7, 0},    {&fyl2x, 0x1p40L, 3, 120},
-      {&fyl2x, 0.125L, 2, -6},  {&fyl2xp1, 0, 5, 0},  {&fyl2xp1, 0.29L, 1, 0},
-      {&fptan, 0.785398163397448309615L, 0, 0},
+      {&f2xm1, 0, 0, 0},       {&f2xm1, 0.5L, 0, 0},
+      {&fptan, 0, 0, 0},       {&fpatan, 1, 0, 0},
+      {&fyl2x, 1, 7, 0},       {&fyl2x, 0x1p40L, 3, 120},
+      {&fyl2x, 0.125L, 2, -6}, {&fyl2xp1, 0, 5, 0},
+      {&fyl2xp1, 0.29L, 1, 0}, {&fptan, 0.785398163397448309615L, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.f->name << ' ' << double(c.x) << ' ' << double(c.y));
@@ -125,11 +125,10 @@ TEST_F(Transcendental, OutsideTheRangesTheLaterUnitsResults) {
     long double x, y;
   };
   const Case cases[] = {
-      {&kFunctions[0], -0.75L, 0},  // F2XM1 on -1 <= x <= 1
-      {&kFunctions[1], 1.5L, 0},    // FPTAN beyond pi/4
-      {&kFunctions[1], -3.0L, 0},
-      {&kFunctions[2], 1, 5},       // FPATAN with y > x
-      {&kFunctions[2], -2, 1},      // and x < 0, the second quadrant
+      {&kFunctions[0], -0.75L, 0},                          // F2XM1 on -1 <= x <= 1
+      {&kFunctions[1], 1.5L, 0},                            // FPTAN beyond pi/4
+      {&kFunctions[1], -3.0L, 0},  {&kFunctions[2], 1, 5},  // FPATAN with y > x
+      {&kFunctions[2], -2, 1},                              // and x < 0, the second quadrant
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.f->name << ' ' << double(c.x) << ' ' << double(c.y));
