@@ -242,177 +242,61 @@ constexpr Instruction decode_row(const isa::CoprocessorRow& row, unsigned i) {
     d.action = action;
     d.pops = static_cast<std::uint8_t>(pops);
   };
+  // clang-format off
   switch (row.operation) {
-    case kFld:
-    case kFild:
-    case kFbld:
-      with(Action::kLoad);
-      break;
-    case kFst:
-    case kFist:
-      with(Action::kStore);
-      break;
-    case kFstp:
-    case kFistp:
-    case kFbstp:
-      with(Action::kStore, 1);
-      break;
-    case kFxch:
-      with(Action::kExchange);
-      break;
-    case kFadd:
-    case kFiadd:
-      arithmetic(Operation::kAdd, false, 0);
-      break;
-    case kFaddp:
-      arithmetic(Operation::kAdd, false, 1);
-      break;
-    case kFmul:
-    case kFimul:
-      arithmetic(Operation::kMultiply, false, 0);
-      break;
-    case kFmulp:
-      arithmetic(Operation::kMultiply, false, 1);
-      break;
-    case kFsub:
-    case kFisub:
-      arithmetic(Operation::kSubtract, false, 0);
-      break;
-    case kFsubp:
-      arithmetic(Operation::kSubtract, false, 1);
-      break;
-    case kFsubr:
-    case kFisubr:
-      arithmetic(Operation::kSubtract, true, 0);
-      break;
-    case kFsubrp:
-      arithmetic(Operation::kSubtract, true, 1);
-      break;
-    case kFdiv:
-    case kFidiv:
-      arithmetic(Operation::kDivide, false, 0);
-      break;
-    case kFdivp:
-      arithmetic(Operation::kDivide, false, 1);
-      break;
-    case kFdivr:
-    case kFidivr:
-      arithmetic(Operation::kDivide, true, 0);
-      break;
-    case kFdivrp:
-      arithmetic(Operation::kDivide, true, 1);
-      break;
-    case kFcom:
-    case kFicom:
-      with(Action::kCompare);
-      break;
-    case kFcomp:
-    case kFicomp:
-      with(Action::kCompare, 1);
-      break;
-    case kFcompp:
-      d.index = 1;
-      with(Action::kCompare, 2);
-      break;
-    case kFtst:
-      with(Action::kTest);
-      break;
-    case kFxam:
-      with(Action::kExamine);
-      break;
-    case kFchs:
-      with(Action::kChangeSign);
-      break;
-    case kFabs:
-      with(Action::kAbsolute);
-      break;
-    case kFsqrt:
-      stack(StackOperation::kSquareRoot);
-      break;
-    case kFscale:
-      stack(StackOperation::kScale);
-      break;
-    case kFprem:
-      stack(StackOperation::kPartialRemainder);
-      break;
-    case kFrndint:
-      stack(StackOperation::kRoundToInteger);
-      break;
-    case kFxtract:
-      stack(StackOperation::kExtract);
-      break;
-    case kFptan:
-      stack(StackOperation::kTangent);
-      break;
-    case kFpatan:
-      stack(StackOperation::kArctangent);
-      break;
-    case kF2xm1:
-      stack(StackOperation::kTwoToXMinusOne);
-      break;
-    case kFyl2x:
-      stack(StackOperation::kYLog2X);
-      break;
-    case kFyl2xp1:
-      stack(StackOperation::kYLog2XPlusOne);
-      break;
-    // kConstants is in the order of these rows, D9 E8 to EE.
-    case kFld1:
-    case kFldl2t:
-    case kFldl2e:
-    case kFldpi:
-    case kFldlg2:
-    case kFldln2:
-    case kFldz:
-      with(Action::kLoadConstant);
-      d.index = static_cast<std::uint8_t>(row.rm);
-      break;
-    case kFinit:
-      with(Action::kInit);
-      break;
-    case kFeni:
-      with(Action::kEnableInterrupts);
-      break;
-    case kFdisi:
-      with(Action::kDisableInterrupts);
-      break;
-    case kFldcw:
-      with(Action::kLoadControl);
-      break;
-    case kFstcw:
-      with(Action::kStoreControl);
-      break;
-    case kFstsw:
-      with(Action::kStoreStatus);
-      break;
-    case kFclex:
-      with(Action::kClearExceptions);
-      break;
-    case kFstenv:
-      with(Action::kStoreEnvironment);
-      break;
-    case kFldenv:
-      with(Action::kLoadEnvironment);
-      break;
-    case kFsave:
-      with(Action::kSave);
-      break;
-    case kFrstor:
-      with(Action::kRestore);
-      break;
-    case kFincstp:
-      with(Action::kIncrementTop);
-      break;
-    case kFdecstp:
-      with(Action::kDecrementTop);
-      break;
-    case kFfree:
-      with(Action::kFree);
-      break;
-    case kFnop:
-      with(Action::kNop);
-      break;
+    case kFld: case kFild: case kFbld: with(Action::kLoad); break;
+    case kFst: case kFist: with(Action::kStore); break;
+    case kFstp: case kFistp: case kFbstp: with(Action::kStore, 1); break;
+    case kFxch: with(Action::kExchange); break;
+    case kFadd: case kFiadd: arithmetic(Operation::kAdd, false, 0); break;
+    case kFaddp: arithmetic(Operation::kAdd, false, 1); break;
+    case kFmul: case kFimul: arithmetic(Operation::kMultiply, false, 0); break;
+    case kFmulp: arithmetic(Operation::kMultiply, false, 1); break;
+    case kFsub: case kFisub: arithmetic(Operation::kSubtract, false, 0); break;
+    case kFsubp: arithmetic(Operation::kSubtract, false, 1); break;
+    case kFsubr: case kFisubr: arithmetic(Operation::kSubtract, true, 0); break;
+    case kFsubrp: arithmetic(Operation::kSubtract, true, 1); break;
+    case kFdiv: case kFidiv: arithmetic(Operation::kDivide, false, 0); break;
+    case kFdivp: arithmetic(Operation::kDivide, false, 1); break;
+    case kFdivr: case kFidivr: arithmetic(Operation::kDivide, true, 0); break;
+    case kFdivrp: arithmetic(Operation::kDivide, true, 1); break;
+    case kFcom: case kFicom: with(Action::kCompare); break;
+    case kFcomp: case kFicomp: with(Action::kCompare, 1); break;
+    case kFcompp: with(Action::kCompare, 2); break;  // ST against ST(1), rm 1
+    case kFtst: with(Action::kTest); break;
+    case kFxam: with(Action::kExamine); break;
+    case kFchs: with(Action::kChangeSign); break;
+    case kFabs: with(Action::kAbsolute); break;
+    case kFsqrt: stack(StackOperation::kSquareRoot); break;
+    case kFscale: stack(StackOperation::kScale); break;
+    case kFprem: stack(StackOperation::kPartialRemainder); break;
+    case kFrndint: stack(StackOperation::kRoundToInteger); break;
+    case kFxtract: stack(StackOperation::kExtract); break;
+    case kFptan: stack(StackOperation::kTangent); break;
+    case kFpatan: stack(StackOperation::kArctangent); break;
+    case kF2xm1: stack(StackOperation::kTwoToXMinusOne); break;
+    case kFyl2x: stack(StackOperation::kYLog2X); break;
+    case kFyl2xp1: stack(StackOperation::kYLog2XPlusOne); break;
+    // D9 E8 to EE, in the order of kConstants: the rm field picks the constant.
+    case kFld1: case kFldl2t: case kFldl2e: case kFldpi: case kFldlg2: case kFldln2:
+    case kFldz: with(Action::kLoadConstant); break;
+    case kFinit: with(Action::kInit); break;
+    case kFeni: with(Action::kEnableInterrupts); break;
+    case kFdisi: with(Action::kDisableInterrupts); break;
+    case kFldcw: with(Action::kLoadControl); break;
+    case kFstcw: with(Action::kStoreControl); break;
+    case kFstsw: with(Action::kStoreStatus); break;
+    case kFclex: with(Action::kClearExceptions); break;
+    case kFstenv: with(Action::kStoreEnvironment); break;
+    case kFldenv: with(Action::kLoadEnvironment); break;
+    case kFsave: with(Action::kSave); break;
+    case kFrstor: with(Action::kRestore); break;
+    case kFincstp: with(Action::kIncrementTop); break;
+    case kFdecstp: with(Action::kDecrementTop); break;
+    case kFfree: with(Action::kFree); break;
+    case kFnop: with(Action::kNop); break;
   }
+  // clang-format on
   return d;
 }
 
