@@ -293,50 +293,61 @@ void Kernel::read_file() {
   set_carry(false);
 }
 
+Kernel::Written Kernel::write_entry(std::uint8_t index, std::uint16_t handle,
+                                    std::span<const std::uint8_t> bytes) {
+  OpenFile& file = files_.at(index);
+  if (!file.writable()) return {.error = error::kAccessDenied};
+  charge(bytes.size());
+  switch (file.device) {
+    case Device::kConsole: {
+      const OutputSink& sink = handle == 2 ? options_.standard_error : options_.standard_output;
+      if (sink && !bytes.empty()) {
+        sink(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      }
+      return {.count = bytes.size()};
+    }
+    case Device::kNull:
+      return {.count = bytes.size()};
+    case Device::kAux:
+    case Device::kPrinter:
+      // They lead nowhere here; refusing keeps the program from losing output quietly.
+      diagnose(format("INT 21h: handle %u leads to %s, a device this DOS does not have", handle,
+                      file.device == Device::kAux ? "AUX" : "PRN"));
+      return {.error = error::kAccessDenied};
+    case Device::kNone:
+      break;
+  }
+  if (bytes.empty()) {  // a write of nothing sets the file's size to the position
+    if (::ftruncate(file.file.get(), file.position) != 0) return {.error = error::kAccessDenied};
+    return {};
+  }
+  const std::uint32_t room = file.position < kMaxFileSize ? kMaxFileSize - file.position : 0;
+  const std::size_t wanted = std::min<std::size_t>(bytes.size(), room);
+  std::size_t put = 0;
+  while (put < wanted) {
+    const ssize_t n = ::pwrite(file.file.get(), bytes.data() + put, wanted - put,
+                               static_cast<off_t>(file.position) + static_cast<off_t>(put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a full disk: fewer bytes than asked, and no error
+    put += static_cast<std::size_t>(n);
+  }
+  file.position += static_cast<std::uint32_t>(put);
+  return {.count = put};
+}
+
 void Kernel::write_file() {
   machine::Registers& r = machine_->registers();
   const std::optional<std::uint8_t> index = open_entry(r.bx);
   if (!index) return fail(error::kInvalidHandle);
-  OpenFile& file = files_.at(*index);
-  if (!file.writable()) return fail(error::kAccessDenied);
-  switch (file.device) {
-    case Device::kConsole:
-      write_console(r.bx == 2 ? 2 : 1, r.ds, r.dx, r.cx);
-      r.ax = r.cx;
-      break;
-    case Device::kNull:
-      r.ax = r.cx;
-      break;
-    case Device::kAux:
-    case Device::kPrinter:
-      // They lead nowhere here; refusing keeps the program from losing output quietly.
-      diagnose(format("INT 21h function 40h: handle %u leads to %s, a device this DOS does not have",
-                      r.bx, file.device == Device::kAux ? "AUX" : "PRN"));
-      return fail(error::kAccessDenied);
-    case Device::kNone: {
-      if (r.cx == 0) {  // a write of nothing sets the file's size to the position
-        if (::ftruncate(file.file.get(), file.position) != 0) return fail(error::kAccessDenied);
-        r.ax = 0;
-        break;
-      }
-      const std::uint32_t room = file.position < kMaxFileSize ? kMaxFileSize - file.position : 0;
-      const std::vector<std::uint8_t> bytes =
-          from_guest(*machine_, r.ds, r.dx, std::min<std::uint32_t>(r.cx, room));
-      std::size_t put = 0;
-      while (put < bytes.size()) {
-        const ssize_t n = ::pwrite(file.file.get(), bytes.data() + put, bytes.size() - put,
-                                   static_cast<off_t>(file.position) + static_cast<off_t>(put));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a full disk: fewer bytes than asked, and no error
-        put += static_cast<std::size_t>(n);
-      }
-      file.position += static_cast<std::uint32_t>(put);
-      r.ax = static_cast<std::uint16_t>(put);
-      charge(put);
-      break;
-    }
-  }
+  const std::vector<std::uint8_t> bytes = from_guest(*machine_, r.ds, r.dx, r.cx);
+  const Written written = write_entry(*index, r.bx, bytes);
+  if (written.error != 0) return fail(written.error);
+  r.ax = static_cast<std::uint16_t>(written.count);
   set_carry(false);
+}
+
+void Kernel::write_standard_output(std::span<const std::uint8_t> bytes) {
+  if (const std::optional<std::uint8_t> index = open_entry(1)) write_entry(*index, 1, bytes);
 }
 
 void Kernel::seek_file() {

@@ -100,7 +100,6 @@ class Kernel {
   void set_carry(bool on);
   void fail(std::uint16_t code);
   void unsupported(std::uint16_t function, bool has_subfunction);
-  void write_console(int handle, std::uint16_t segment, std::uint16_t offset, std::uint16_t count);
   void put_character(std::uint8_t c);  // AL = the character, as functions 02h and 06h leave it
   void print_dollar_string();
   void exec_from_guest();
@@ -115,6 +114,15 @@ class Kernel {
   std::optional<std::uint8_t> open_entry(std::uint16_t handle) const;       // of the running program
   std::optional<std::uint16_t> free_handle() const;
   void give_handle(OpenFile file);
+  // Writes where the entry leads (handle 2 picks the error stream of CON): the count
+  // written, or an MS-DOS error code.
+  struct Written {
+    std::uint16_t error = 0;
+    std::size_t count = 0;
+  };
+  Written write_entry(std::uint8_t index, std::uint16_t handle, std::span<const std::uint8_t> bytes);
+  // Functions 02h, 06h and 09h write through handle 1, wherever it leads.
+  void write_standard_output(std::span<const std::uint8_t> bytes);
   void inherit_handles(std::uint16_t parent, std::array<std::uint8_t, kHandleCount>& table);
   void close_handles(std::uint16_t psp);
   GuestPath guest_path(std::uint16_t segment, std::uint16_t offset, bool wildcards);

@@ -3,6 +3,7 @@
 // carry flag of the interrupt frame at SS:SP, which the IRET at the entry point restores.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "dos/errors.h"
 #include "dos/kernel.h"
@@ -51,22 +52,8 @@ void Kernel::unsupported(std::uint16_t function, bool has_subfunction) {
   fail(error::kInvalidFunction);
 }
 
-void Kernel::write_console(int handle, std::uint16_t segment, std::uint16_t offset,
-                           std::uint16_t count) {
-  const OutputSink& sink = handle == 2 ? options_.standard_error : options_.standard_output;
-  charge(count);
-  if (!sink || count == 0) return;
-  std::string bytes(count, '\0');
-  for (std::uint16_t i = 0; i < count; ++i) {
-    bytes[i] = static_cast<char>(
-        machine_->read_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i))));
-  }
-  sink(bytes);
-}
-
 void Kernel::put_character(std::uint8_t c) {
-  const char text = static_cast<char>(c);
-  if (options_.standard_output) options_.standard_output(std::string_view(&text, 1));
+  write_standard_output(std::span(&c, 1));
   machine::Registers& r = machine_->registers();
   r.ax = static_cast<std::uint16_t>((r.ax & 0xFF00) | c);
 }
@@ -74,13 +61,15 @@ void Kernel::put_character(std::uint8_t c) {
 void Kernel::print_dollar_string() {
   machine::Registers& r = machine_->registers();
   // Up to the dollar sign, within the segment; a string without one prints nothing.
-  std::uint32_t length = 0;
-  while (length < 0x10000 && machine_->read_byte(machine::physical(
-                                 r.ds, static_cast<std::uint16_t>(r.dx + length))) != kDollar) {
-    ++length;
+  std::vector<std::uint8_t> text;
+  std::uint8_t c = 0;
+  while (text.size() < 0x10000 &&
+         (c = machine_->read_byte(machine::physical(
+              r.ds, static_cast<std::uint16_t>(r.dx + text.size())))) != kDollar) {
+    text.push_back(c);
   }
-  charge(length);
-  if (length < 0x10000) write_console(1, r.ds, r.dx, static_cast<std::uint16_t>(length));
+  charge(text.size());
+  if (c == kDollar) write_standard_output(text);
   r.ax = static_cast<std::uint16_t>((r.ax & 0xFF00) | kDollar);
 }
 
