@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <ctime>
 
 #include "dos/errors.h"
@@ -104,12 +105,13 @@ std::vector<std::string> folder_components(const GuestPath& path) {
 // --- handles -----------------------------------------------------------------------
 
 std::uint16_t Kernel::handle_count(std::uint16_t psp) const {
-  return std::min<std::uint16_t>(machine_->read_word(psp, 0x32), 0xFF);
+  return std::min<std::uint16_t>(machine_->read_word(psp, offsetof(format::Psp, handle_count)), 0xFF);
 }
 
 std::uint32_t Kernel::handle_slot(std::uint16_t psp, std::uint16_t handle) const {
-  const std::uint16_t offset = machine_->read_word(psp, 0x34);
-  const std::uint16_t segment = machine_->read_word(psp, 0x36);
+  constexpr auto kTable = static_cast<std::uint16_t>(offsetof(format::Psp, handle_table));
+  const std::uint16_t offset = machine_->read_word(psp, kTable);
+  const std::uint16_t segment = machine_->read_word(psp, kTable + 2);
   return physical(segment, static_cast<std::uint16_t>(offset + handle));
 }
 

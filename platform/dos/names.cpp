@@ -4,20 +4,16 @@
 #include <cctype>
 
 #include "dos/errors.h"
+#include "format/text.h"
 
 namespace dos {
 namespace {
 
+using format::upper;
+
 bool allowed(unsigned char c) {
   if (std::isalnum(c)) return c < 0x80;
   return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return result;
 }
 
 // One component in upper-case 8.3 form, cut to 8 and 3 when `cut`; empty when invalid.
