@@ -6,11 +6,14 @@
 #include "dos/loader.h"
 #include "dos/psp.h"
 #include "dos/text.h"
+#include "machine/far_pointer.h"
 
 namespace dos {
 namespace {
 
 using machine::FarAddress;
+using machine::interrupt_vector;
+using machine::set_interrupt_vector;
 using machine::physical;
 
 constexpr std::uint8_t kIret = 0xCF;
@@ -19,16 +22,6 @@ constexpr std::uint16_t kInitialFlags = 0xF202;  // interrupts enabled
 
 std::uint16_t paragraphs_for(std::size_t bytes) {
   return static_cast<std::uint16_t>((bytes + 15) / 16);
-}
-
-FarAddress vector(const machine::Machine& machine, std::uint8_t number) {
-  return {machine.read_word(0, static_cast<std::uint16_t>(number * 4)),
-          machine.read_word(0, static_cast<std::uint16_t>(number * 4 + 2))};
-}
-
-void set_vector(machine::Machine& machine, std::uint8_t number, FarAddress address) {
-  machine.write_word(0, static_cast<std::uint16_t>(number * 4), address.offset);
-  machine.write_word(0, static_cast<std::uint16_t>(number * 4 + 2), address.segment);
 }
 
 // The program's name for its memory block: the file name without folder and extension.
@@ -51,10 +44,10 @@ void Kernel::lay_out_low_memory() {
   std::vector<std::uint8_t> zero(std::size_t{kFirstMcb} * 16, 0);
   machine_->write_bytes(0, zero);
   for (int number = 0; number < 256; ++number) {
-    set_vector(*machine_, static_cast<std::uint8_t>(number), kIretStub);
+    set_interrupt_vector(*machine_, static_cast<std::uint8_t>(number), kIretStub);
   }
-  set_vector(*machine_, 0x20, kInt20Entry);
-  set_vector(*machine_, 0x21, kInt21Entry);
+  set_interrupt_vector(*machine_, 0x20, kInt20Entry);
+  set_interrupt_vector(*machine_, 0x21, kInt21Entry);
   machine_->write_word(0x40, 0x13, kConventionalTop / 64);  // BIOS: memory size in KB
   machine_->write_byte(kIretStub.linear(), kIret);
   machine_->write_byte(kInt20Entry.linear(), kIret);
@@ -82,9 +75,9 @@ std::optional<NativeParent> Kernel::create_native_parent(std::uint16_t paragraph
   fields.top = static_cast<std::uint16_t>(block.segment + paragraphs);
   fields.parent = block.segment;  // a native parent is its own parent, as a shell is
   fields.environment = env.segment;
-  fields.ctrl_break = vector(*machine_, 0x23);
-  fields.critical_error = vector(*machine_, 0x24);
-  fields.terminate = vector(*machine_, 0x22);
+  fields.ctrl_break = interrupt_vector(*machine_, 0x23);
+  fields.critical_error = interrupt_vector(*machine_, 0x24);
+  fields.terminate = interrupt_vector(*machine_, 0x22);
   fields.cpm_call = kCpmEntry;
   write_psp(*machine_, block.segment, fields);
   native_parents_.insert(block.segment);
@@ -111,7 +104,7 @@ ExecResult Kernel::exec(const NativeParent& parent, const ExecRequest& request) 
                            .path = request.path,
                            .tail = {},
                            .parent_psp = parent.psp,
-                           .environment_source = machine_->read_word(parent.psp, 0x2C),
+                           .environment_source = read_psp(*machine_, parent.psp).environment,
                            .terminate = request.return_point};
   load_request.tail[0] = request.tail_length;
   std::copy(request.tail_text.begin(), request.tail_text.end(), load_request.tail.begin() + 1);
@@ -192,13 +185,13 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   fields.parent = request.parent_psp;
   fields.environment = env.segment;
   fields.terminate = request.terminate;
-  fields.ctrl_break = vector(*machine_, 0x23);
-  fields.critical_error = vector(*machine_, 0x24);
+  fields.ctrl_break = interrupt_vector(*machine_, 0x23);
+  fields.critical_error = interrupt_vector(*machine_, 0x24);
   fields.cpm_call = kCpmEntry;
   fields.tail = request.tail;
   machine_->read_bytes(physical(request.parent_psp, kHandleTableOffset), fields.handles);
   write_psp(*machine_, psp, fields);
-  set_vector(*machine_, 0x22, request.terminate);
+  set_interrupt_vector(*machine_, 0x22, request.terminate);
 
   loaded.psp = psp;
   if (image.is_exe) {
@@ -242,13 +235,11 @@ Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
   processes_.erase(std::next(it).base(), processes_.end());
 
   // The vectors the program may have changed through its PSP's copies come back from it.
-  const FarAddress terminate{machine_->read_word(process.psp, 0x0A),
-                             machine_->read_word(process.psp, 0x0C)};
-  set_vector(*machine_, 0x22, terminate);
-  set_vector(*machine_, 0x23,
-             {machine_->read_word(process.psp, 0x0E), machine_->read_word(process.psp, 0x10)});
-  set_vector(*machine_, 0x24,
-             {machine_->read_word(process.psp, 0x12), machine_->read_word(process.psp, 0x14)});
+  const format::Psp psp = read_psp(*machine_, process.psp);
+  const FarAddress terminate = far_address(psp.terminate);
+  set_interrupt_vector(*machine_, 0x22, terminate);
+  set_interrupt_vector(*machine_, 0x23, far_address(psp.ctrl_break));
+  set_interrupt_vector(*machine_, 0x24, far_address(psp.critical_error));
   arena_.free_owned_by(process.psp);
   current_psp_ = process.parent_psp;
 

@@ -7,18 +7,14 @@
 #include <system_error>
 
 #include "dos/errors.h"
+#include "format/text.h"
 
 namespace dos {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return result;
-}
+using format::upper;
 
 FolderFile refusal(std::uint16_t code, std::string message) {
   FolderFile file;

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text.h"
+
 namespace toolchain::omf {
 
 // Record types (the 16-bit form; the 32-bit variant is type | 1).
@@ -53,7 +55,7 @@ inline constexpr std::uint8_t kLibEnd = 0xF1;
 inline constexpr std::size_t kMaxPayload = 1024;
 
 // "004Ah": how offsets and values appear in messages and dumps.
-std::string hex4(std::uint32_t value);
+inline std::string hex4(std::uint32_t value) { return format::hex(value, 4, "h"); }
 
 // The 16-bit form of a type (clears the 32-bit bit of the types that have one).
 std::uint8_t base_type(std::uint8_t type);
