@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "files/files.h"
 #include "format/text.h"
 #include "machine/disassembler.h"
 #include "machine/machine.h"
@@ -39,6 +40,8 @@ constexpr const char* kUsage =
 
 constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
 constexpr int kBadUsage = 2;
+// Larger than any program that fits in conventional memory, with room for overlays.
+constexpr std::size_t kProgramLimit = 4 << 20;
 
 struct Settings {
   // A runaway program (or a file that is no program: one without the MZ signature runs
@@ -119,10 +122,11 @@ std::string dos_path(const fs::path& folder, const fs::path& program) {
   return path;
 }
 
-void write_out(FILE* stream, std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+// `failed` is set once a write does not go through: the run then ends with status 1.
+void write_out(FILE* stream, std::string_view bytes, bool& failed) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) failed = true;
   // Keeps the two streams in the order the program wrote them.
-  std::fflush(stream);
+  if (std::fflush(stream) != 0) failed = true;
 }
 
 }  // namespace
@@ -131,13 +135,12 @@ int main(int argc, char** argv) {
   Settings settings;
   if (const auto done = parse(argc, argv, settings)) return *done;
 
-  std::ifstream file(settings.program, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "run86: cannot open %s\n", settings.program.string().c_str());
+  const files::Input program = files::read_input(settings.program, kProgramLimit);
+  if (!program.ok()) {
+    std::fprintf(stderr, "run86: %s\n", program.error.c_str());
     return kFailure;
   }
-  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
-                                        std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t>& image = program.bytes;
 
   // DOS tail: each argument after a blank, then a carriage return that the length leaves
   // out; 126 characters at most, so that the carriage return fits.
@@ -153,8 +156,9 @@ int main(int argc, char** argv) {
       settings.program.parent_path().empty() ? fs::path(".") : settings.program.parent_path());
   machine::Machine machine;
   dos::Options options;
-  options.standard_output = [](std::string_view bytes) { write_out(stdout, bytes); };
-  options.standard_error = [](std::string_view bytes) { write_out(stderr, bytes); };
+  bool output_failed = false;
+  options.standard_output = [&](std::string_view bytes) { write_out(stdout, bytes, output_failed); };
+  options.standard_error = [&](std::string_view bytes) { write_out(stderr, bytes, output_failed); };
   options.diagnostics = [](std::string_view message) {
     std::fprintf(stderr, "run86: %.*s\n", static_cast<int>(message.size()), message.data());
   };
@@ -213,6 +217,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run86: %llu instructions in %.3f s, %.2f emulated MIPS\n",
                  static_cast<unsigned long long>(result.executed), seconds,
                  seconds > 0 ? static_cast<double>(result.executed) / seconds / 1e6 : 0.0);
+  }
+  if (output_failed) {
+    std::fputs("run86: the program's output could not be written\n", stderr);
+    return kFailure;
   }
   if (result.reason == dos::StopReason::kChildExited) return result.exit_status;
   std::fprintf(stderr, "run86: %s\n", dos::describe(result).c_str());

@@ -1,34 +1,44 @@
-// The 8087 subset. The supported encodings, by first byte; "m" is a ModRM memory
-// operand (mod 0-2) with its reg field after the slash, "i" the rm field of a register
-// form (mod 3), so C0+i is ModRM C0h to C7h:
+// The 8087. Its encodings, by first byte; "m" is a ModRM memory operand (mod 0-2) with
+// its reg field after the slash, "i" the rm field of a register form (mod 3), so C0+i is
+// ModRM C0h to C7h:
 //
 //   D8 /0-/7 m32real   FADD FMUL FCOM FCOMP FSUB FSUBR FDIV FDIVR    ST op= m32real
 //   D8 C0+i .. F8+i    the same eight on ST, ST(i)                    ST := ST op ST(i)
 //   D9 /0 /2 /3        FLD, FST, FSTP m32real
-//   D9 /5 /7           FLDCW m16, FNSTCW m16
+//   D9 /4 /5 /6 /7     FLDENV m14, FLDCW m16, FNSTENV m14, FNSTCW m16
 //   D9 C0+i  C8+i      FLD ST(i), FXCH ST(i)
-//   D9 E0 E1 E4        FCHS, FABS, FTST
-//   D9 E8 EE           FLD1, FLDZ
+//   D9 D0              FNOP
+//   D9 E0 E1 E4 E5     FCHS, FABS, FTST, FXAM
+//   D9 E8 .. EE        FLD1 FLDL2T FLDL2E FLDPI FLDLG2 FLDLN2 FLDZ
+//   D9 F0 .. F4        F2XM1 FYL2X FPTAN FPATAN FXTRACT
+//   D9 F6 F7           FDECSTP, FINCSTP
+//   D9 F8 F9 FA        FPREM, FYL2XP1, FSQRT
+//   D9 FC FD           FRNDINT, FSCALE
+//   DA /0-/7 m32int    FIADD FIMUL FICOM FICOMP FISUB FISUBR FIDIV FIDIVR
 //   DB /0 /2 /3        FILD, FIST, FISTP m32int
 //   DB /5 /7           FLD, FSTP m80real
-//   DB E2 E3           FNCLEX, FNINIT
+//   DB E0 E1 E2 E3     FNENI, FNDISI, FNCLEX, FNINIT
 //   DC /0-/7 m64real   FADD FMUL FCOM FCOMP FSUB FSUBR FDIV FDIVR    ST op= m64real
 //   DC C0+i C8+i       FADD, FMUL ST(i), ST
 //   DC E0+i E8+i       FSUBR, FSUB ST(i), ST      (E0: ST(i) := ST - ST(i))
 //   DC F0+i F8+i       FDIVR, FDIV ST(i), ST      (F0: ST(i) := ST / ST(i))
 //   DD /0 /2 /3        FLD, FST, FSTP m64real
-//   DD /7              FNSTSW m16
+//   DD /4 /6 /7        FRSTOR m94, FNSAVE m94, FNSTSW m16
+//   DD C0+i            FFREE ST(i)
 //   DD D0+i D8+i       FST ST(i), FSTP ST(i)
+//   DE /0-/7 m16int    FIADD FIMUL FICOM FICOMP FISUB FISUBR FIDIV FIDIVR
 //   DE C0+i C8+i       FADDP, FMULP ST(i), ST
 //   DE D9              FCOMPP
 //   DE E0+i .. F8+i    FSUBRP, FSUBP, FDIVRP, FDIVP ST(i), ST
 //   DF /0 /2 /3        FILD, FIST, FISTP m16int
+//   DF /4 /5 /6 /7     FBLD m80dec, FILD m64int, FBSTP m80dec, FISTP m64int
 //
-// Every other encoding (the integer arithmetic, FLDENV, FSAVE, FBLD, the
-// transcendental and constant instructions beyond FLD1 and FLDZ, FENI, FDISI, the
-// undocumented register aliases) is refused. WAIT (9Bh) is the CPU's: with one
-// instruction completing at a time it has nothing to wait for, so FINIT, FCLEX, FSTCW and
-// FSTSW are WAIT followed by the forms above.
+// Every other encoding is refused: the reserved reg fields (D9 /1, DB /1 /4 /6, DD /1
+// /5, and the rest of the D9 and DB register rows), the later units' additions (FSTSW AX,
+// FUCOM, FSIN and the like) and the register aliases that the 8087 decodes without
+// documenting them. WAIT (9Bh) is the CPU's: with one instruction completing at a time
+// it has nothing to wait for, so FINIT, FCLEX, FSTCW, FSTSW, FSTENV, FSAVE, FENI and
+// FDISI are WAIT followed by the forms above.
 //
 // Exceptions: an invalid operation, a denormal operand or a zero divide that the control
 // word leaves unmasked stops the instruction before it changes a register, the stack,
@@ -38,23 +48,38 @@
 // masked response is the indefinite. An unmasked exception sets the interrupt-request
 // bit (status bit 7) and, unless the interrupt-enable mask (control bit 7) is set,
 // raises the interrupt request once for the instruction.
+//
+// Numbers: the classes and their host forms are in fpu_number.h. The 8087 rules that the
+// host's unit does not follow are applied here: under projective closure (control bit
+// 12 clear, the state after FINIT) infinity is unsigned, so adding or subtracting two
+// infinities is invalid whatever their signs, the square root of infinity is invalid,
+// and an infinity compares equal to an infinity and unordered (invalid) with anything
+// else; an unnormal divisor, and an unnormal operand of FSQRT, FPREM's divisor or a
+// transcendental instruction, is invalid; other unnormal operands are normalized first.
 #include "machine/fpu.h"
 
 #include <optional>
 #include <utility>
 
+#include "machine/fpu_number.h"
 #include "machine/machine.h"
 
 namespace machine {
 
 using fpu_host::Extended;
 using fpu_host::Operation;
+using fpu_host::StackOperation;
+using fpu_number::Class;
+using fpu_number::class_of;
+using fpu_number::host_form;
 
 namespace {
 
 constexpr std::uint16_t kInvalid = fpu_host::kInvalid;
 constexpr std::uint16_t kExceptions = fpu_host::kExceptions;
-constexpr std::uint16_t kConditions = fpu_host::kConditions;
+constexpr std::uint16_t kConditions = fpu_host::kConditions;  // C0 to C3
+// What a compare sets: C1 stays as it was.
+constexpr std::uint16_t kCompareConditions = fpu_host::kC0 | fpu_host::kC2 | fpu_host::kC3;
 // Detected before any result exists: when unmasked, the instruction does nothing.
 constexpr std::uint16_t kBeforeResult =
     fpu_host::kInvalid | fpu_host::kDenormal | fpu_host::kZeroDivide;
@@ -62,31 +87,61 @@ constexpr std::uint16_t kBeforeResult =
 constexpr std::uint16_t kInterruptRequest = 0x0080;  // status word
 constexpr std::uint16_t kBusy = 0x8000;              // status word
 constexpr std::uint16_t kInterruptMask = 0x0080;     // control word, IEM
+constexpr std::uint16_t kAffine = 0x1000;            // control word, infinity control
 constexpr std::uint16_t kTopShift = 11;
 constexpr std::uint16_t kTopBits = 0x3800;
 constexpr std::uint16_t kPrecisionAndRounding = 0x0F00;
 
 constexpr Extended kIndefinite{0xC000'0000'0000'0000, 0xFFFF};  // the QNaN indefinite
 constexpr Extended kZero{0, 0};
-constexpr Extended kOne{0x8000'0000'0000'0000, 0x3FFF};
+
+// FLD1 FLDL2T FLDL2E FLDPI FLDLG2 FLDLN2 FLDZ, in encoding order: each constant's
+// 64-bit significand rounded to nearest. The 8087 loads these same bits whatever the
+// rounding control says.
+constexpr Extended kConstants[7] = {
+    {0x8000'0000'0000'0000, 0x3FFF},  // 1
+    {0xD49A'784B'CD1B'8AFE, 0x4000},  // log2(10)
+    {0xB8AA'3B29'5C17'F0BC, 0x3FFF},  // log2(e)
+    {0xC90F'DAA2'2168'C235, 0x4000},  // pi
+    {0x9A20'9A84'FBCF'F799, 0x3FFD},  // log10(2)
+    {0xB172'17F7'D1CF'79AC, 0x3FFE},  // ln(2)
+    {0, 0},                           // +0
+};
 
 enum class Action : std::uint8_t {
+  // Control instructions: they leave the instruction and operand pointers alone.
   kInit,
   kClearExceptions,
   kLoadControl,
   kStoreControl,
   kStoreStatus,
+  kStoreEnvironment,
+  kLoadEnvironment,
+  kSave,
+  kRestore,
+  kEnableInterrupts,
+  kDisableInterrupts,
+  // The rest.
   kLoad,        // push the operand
   kStore,       // ST to the operand
   kArithmetic,  // ST or ST(i) := the operation on ST and the operand
   kCompare,     // ST against the operand
   kTest,        // ST against +0
+  kExamine,
   kExchange,
   kChangeSign,
   kAbsolute,
-  kLoadZero,
-  kLoadOne,
+  kLoadConstant,    // push kConstants[index]
+  kStackOperation,  // FSQRT, FPREM, the transcendental instructions and the like
+  kFree,
+  kIncrementTop,
+  kDecrementTop,
+  kNop,
 };
+
+constexpr bool is_control(Action action) {
+  return action <= Action::kDisableInterrupts;
+}
 
 using fpu_host::Format;
 
@@ -108,49 +163,98 @@ constexpr Arithmetic kArithmetic[8] = {
     {Operation::kDivide, false},   {Operation::kDivide, true},
 };
 
+// What a stack operation reads and leaves: ST alone, ST and ST(1) (both kept, or ST(1)
+// replaced and ST popped), or ST with a second result pushed.
+enum class Shape : std::uint8_t { kUnary, kKeep, kPop, kPush };
+
+constexpr Shape shape_of(StackOperation operation) {
+  switch (operation) {
+    case StackOperation::kSquareRoot:
+    case StackOperation::kRoundToInteger:
+    case StackOperation::kTwoToXMinusOne:
+      return Shape::kUnary;
+    case StackOperation::kScale:
+    case StackOperation::kPartialRemainder:
+      return Shape::kKeep;
+    case StackOperation::kYLog2X:
+    case StackOperation::kYLog2XPlusOne:
+    case StackOperation::kArctangent:
+      return Shape::kPop;
+    case StackOperation::kTangent:
+    case StackOperation::kExtract:
+      break;
+  }
+  return Shape::kPush;
+}
+
+// D9 F0 to FF: the stack operations, with FDECSTP and FINCSTP among them.
+struct StackRow {
+  Action action;
+  StackOperation operation;
+};
+constexpr std::optional<StackRow> kStackRows[16] = {
+    StackRow{Action::kStackOperation, StackOperation::kTwoToXMinusOne},
+    StackRow{Action::kStackOperation, StackOperation::kYLog2X},
+    StackRow{Action::kStackOperation, StackOperation::kTangent},
+    StackRow{Action::kStackOperation, StackOperation::kArctangent},
+    StackRow{Action::kStackOperation, StackOperation::kExtract},
+    std::nullopt,
+    StackRow{Action::kDecrementTop, {}},
+    StackRow{Action::kIncrementTop, {}},
+    StackRow{Action::kStackOperation, StackOperation::kPartialRemainder},
+    StackRow{Action::kStackOperation, StackOperation::kYLog2XPlusOne},
+    StackRow{Action::kStackOperation, StackOperation::kSquareRoot},
+    std::nullopt,
+    StackRow{Action::kStackOperation, StackOperation::kRoundToInteger},
+    StackRow{Action::kStackOperation, StackOperation::kScale},
+    std::nullopt,
+    std::nullopt,
+};
+
 }  // namespace
 
 struct FpuInstruction {
   Action action;
   bool from_memory = false;           // the operand is in memory, not ST(i)
   Format format = Format::kExtended;  // of the memory operand
-  std::uint8_t index = 0;             // i of ST(i)
+  std::uint8_t index = 0;             // i of ST(i), or the constant
   std::uint8_t pops = 0;
   std::uint8_t group = 0;    // reg field of an arithmetic instruction
   bool to_register = false;  // the result goes to ST(i) rather than ST
+  StackOperation operation = StackOperation::kSquareRoot;  // of kStackOperation
 };
 
 // A memory operand: bytes read and written one by one, the offset wrapping inside the
-// segment.
+// segment. `at` is a byte offset into the operand (the parts of an environment).
 class FpuOperand {
  public:
   FpuOperand(std::span<std::uint8_t> memory, std::uint16_t segment, std::uint16_t offset)
       : memory_(memory), segment_(segment), offset_(offset) {}
 
-  fpu_host::Bytes read(Format format) const {
+  fpu_host::Bytes read(Format format, unsigned at = 0) const {
     fpu_host::Bytes bytes{};
-    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) bytes[k] = memory_[address(k)];
+    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) bytes[k] = memory_[address(at + k)];
     return bytes;
   }
 
-  void write(Format format, const fpu_host::Bytes& bytes) const {
-    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) memory_[address(k)] = bytes[k];
+  void write(Format format, const fpu_host::Bytes& bytes, unsigned at = 0) const {
+    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) memory_[address(at + k)] = bytes[k];
   }
 
-  std::uint16_t read_word() const {
-    return static_cast<std::uint16_t>(memory_[address(0)] | (memory_[address(1)] << 8));
+  std::uint16_t read_word(unsigned at = 0) const {
+    return static_cast<std::uint16_t>(memory_[address(at)] | (memory_[address(at + 1)] << 8));
   }
 
-  void write_word(std::uint16_t value) const {
-    memory_[address(0)] = static_cast<std::uint8_t>(value);
-    memory_[address(1)] = static_cast<std::uint8_t>(value >> 8);
+  void write_word(std::uint16_t value, unsigned at = 0) const {
+    memory_[address(at)] = static_cast<std::uint8_t>(value);
+    memory_[address(at + 1)] = static_cast<std::uint8_t>(value >> 8);
+  }
+
+  std::uint32_t address(unsigned at = 0) const {
+    return physical(segment_, static_cast<std::uint16_t>(offset_ + at));
   }
 
  private:
-  std::uint32_t address(unsigned k) const {
-    return physical(segment_, static_cast<std::uint16_t>(offset_ + k));
-  }
-
   std::span<std::uint8_t> memory_;
   std::uint16_t segment_;
   std::uint16_t offset_;
@@ -197,10 +301,16 @@ std::optional<Instruction> decode_memory(std::uint8_t opcode, unsigned reg) {
   switch (opcode) {
     case 0xD8:
       return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kSingle));
+    case 0xDA:
+      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kInt32));
     case 0xDC:
       return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kDouble));
+    case 0xDE:
+      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kInt16));
     case 0xD9:
+      if (reg == 4) return in_memory(Action::kLoadEnvironment, Format::kInt16);
       if (reg == 5) return in_memory(Action::kLoadControl, Format::kInt16);
+      if (reg == 6) return in_memory(Action::kStoreEnvironment, Format::kInt16);
       if (reg == 7) return in_memory(Action::kStoreControl, Format::kInt16);
       return load_store(reg, Format::kSingle);
     case 0xDB:
@@ -208,10 +318,45 @@ std::optional<Instruction> decode_memory(std::uint8_t opcode, unsigned reg) {
       if (reg == 7) return in_memory(Action::kStore, Format::kExtended, 1);
       return load_store(reg, Format::kInt32);
     case 0xDD:
+      if (reg == 4) return in_memory(Action::kRestore, Format::kInt16);
+      if (reg == 6) return in_memory(Action::kSave, Format::kInt16);
       if (reg == 7) return in_memory(Action::kStoreStatus, Format::kInt16);
       return load_store(reg, Format::kDouble);
     case 0xDF:
+      if (reg == 4) return in_memory(Action::kLoad, Format::kDecimal);
+      if (reg == 5) return in_memory(Action::kLoad, Format::kInt64);
+      if (reg == 6) return in_memory(Action::kStore, Format::kDecimal, 1);
+      if (reg == 7) return in_memory(Action::kStore, Format::kInt64, 1);
       return load_store(reg, Format::kInt16);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Instruction> decode_d9_register(std::uint8_t modrm) {
+  const unsigned reg = (modrm >> 3) & 7;
+  const unsigned i = modrm & 7;
+  if (reg == 0) return on_register(Action::kLoad, i);
+  if (reg == 1) return on_register(Action::kExchange, i);
+  if (modrm >= 0xE8 && modrm <= 0xEE) return on_register(Action::kLoadConstant, modrm - 0xE8);
+  if (modrm >= 0xF0) {
+    const std::optional<StackRow> row = kStackRows[modrm - 0xF0];
+    if (!row) return std::nullopt;
+    Instruction instruction = on_register(row->action);
+    instruction.operation = row->operation;
+    return instruction;
+  }
+  switch (modrm) {
+    case 0xD0:
+      return on_register(Action::kNop);
+    case 0xE0:
+      return on_register(Action::kChangeSign);
+    case 0xE1:
+      return on_register(Action::kAbsolute);
+    case 0xE4:
+      return on_register(Action::kTest);
+    case 0xE5:
+      return on_register(Action::kExamine);
     default:
       return std::nullopt;
   }
@@ -232,27 +377,15 @@ std::optional<Instruction> decode_register(std::uint8_t opcode, std::uint8_t mod
       to_st_i.pops = 1;
       return arithmetic_group(reg, to_st_i);
     case 0xD9:
-      if (reg == 0) return on_register(Action::kLoad, i);
-      if (reg == 1) return on_register(Action::kExchange, i);
-      switch (modrm) {
-        case 0xE0:
-          return on_register(Action::kChangeSign);
-        case 0xE1:
-          return on_register(Action::kAbsolute);
-        case 0xE4:
-          return on_register(Action::kTest);
-        case 0xE8:
-          return on_register(Action::kLoadOne);
-        case 0xEE:
-          return on_register(Action::kLoadZero);
-        default:
-          return std::nullopt;
-      }
+      return decode_d9_register(modrm);
     case 0xDB:
+      if (modrm == 0xE0) return on_register(Action::kEnableInterrupts);
+      if (modrm == 0xE1) return on_register(Action::kDisableInterrupts);
       if (modrm == 0xE2) return on_register(Action::kClearExceptions);
       if (modrm == 0xE3) return on_register(Action::kInit);
       return std::nullopt;
     case 0xDD:
+      if (reg == 0) return on_register(Action::kFree, i);
       if (reg == 2) return on_register(Action::kStore, i);
       if (reg == 3) return on_register(Action::kStore, i, 1);
       return std::nullopt;
@@ -261,6 +394,7 @@ std::optional<Instruction> decode_register(std::uint8_t opcode, std::uint8_t mod
   }
 }
 
+// The one place where an encoding becomes an operation.
 std::optional<Instruction> decode(std::uint8_t opcode, std::uint8_t modrm) {
   if ((modrm >> 6) == 3) return decode_register(opcode, modrm);
   return decode_memory(opcode, (modrm >> 3) & 7);
@@ -268,10 +402,40 @@ std::optional<Instruction> decode(std::uint8_t opcode, std::uint8_t modrm) {
 
 // 00 valid, 01 zero, 10 special (NaN, infinity, denormal, unnormal), 11 empty.
 unsigned tag_of(const Extended& value) {
-  const unsigned exponent = value.sign_exponent & 0x7FFF;
-  if (exponent == 0) return value.significand == 0 ? 1 : 2;
-  if (exponent == 0x7FFF || (value.significand >> 63) == 0) return 2;
-  return 0;
+  switch (class_of(value)) {
+    case Class::kNormal:
+      return 0;
+    case Class::kZero:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+// FXAM's C3 C2 C0 for each class; C1 is the sign.
+std::uint16_t examined(Class c) {
+  using fpu_host::kC0, fpu_host::kC2, fpu_host::kC3;
+  switch (c) {
+    case Class::kUnnormal:
+      return 0;
+    case Class::kNan:
+      return kC0;
+    case Class::kNormal:
+      return kC2;
+    case Class::kInfinity:
+      return kC2 | kC0;
+    case Class::kZero:
+      return kC3;
+    case Class::kDenormal:
+      break;
+  }
+  return kC3 | kC2;
+}
+
+constexpr std::uint16_t kEmptyExamined = fpu_host::kC3 | fpu_host::kC0;
+
+bool is_infinity(const Extended& x) {
+  return class_of(x) == Class::kInfinity;
 }
 
 }  // namespace
@@ -288,10 +452,13 @@ void Fpu::reset() {
 }
 
 bool Fpu::execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment,
-                  std::uint16_t offset, std::span<std::uint8_t> memory) {
+                  std::uint16_t offset, std::span<std::uint8_t> memory,
+                  std::uint32_t instruction_address) {
   const std::optional<Instruction> instruction = decode(opcode, modrm);
   if (!instruction) return false;
-  run(*instruction, Operand(memory, segment, offset));
+  const Operand operand(memory, segment, offset);
+  note_pointers(*instruction, operand, opcode, modrm, instruction_address);
+  run(*instruction, operand);
   return true;
 }
 
@@ -315,6 +482,14 @@ std::uint16_t Fpu::tag_word() const {
   return tags;
 }
 
+void Fpu::note_pointers(const Instruction& instruction, const Operand& operand, std::uint8_t opcode,
+                        std::uint8_t modrm, std::uint32_t instruction_address) {
+  if (is_control(instruction.action)) return;
+  instruction_pointer_ = instruction_address & (kMemorySize - 1);
+  last_opcode_ = static_cast<std::uint16_t>(((opcode & 7) << 8) | modrm);
+  if (instruction.from_memory) operand_pointer_ = operand.address();
+}
+
 void Fpu::run(const Instruction& instruction, const Operand& operand) {
   switch (instruction.action) {
     case Action::kInit:
@@ -332,6 +507,24 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
     case Action::kStoreStatus:
       operand.write_word(status_);
       break;
+    case Action::kStoreEnvironment:
+      store_environment(operand, 0);
+      break;
+    case Action::kLoadEnvironment:
+      load_environment(operand, 0);
+      break;
+    case Action::kSave:
+      save(operand);
+      break;
+    case Action::kRestore:
+      restore(operand);
+      break;
+    case Action::kEnableInterrupts:
+      set_interrupt_mask(false);
+      break;
+    case Action::kDisableInterrupts:
+      set_interrupt_mask(true);
+      break;
     case Action::kLoad:
       load(instruction, operand);
       break;
@@ -345,6 +538,9 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
     case Action::kTest:
       compare(instruction, operand);
       break;
+    case Action::kExamine:
+      examine();
+      break;
     case Action::kExchange:
       exchange(instruction);
       break;
@@ -354,26 +550,41 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
     case Action::kAbsolute:
       change_sign(true);
       break;
-    case Action::kLoadZero:
-      push(kZero, 0);
+    case Action::kLoadConstant:
+      load_constant(instruction);
       break;
-    case Action::kLoadOne:
-      push(kOne, 0);
+    case Action::kStackOperation:
+      stack_operation(instruction);
+      break;
+    case Action::kFree:
+      st(instruction.index).empty = true;
+      break;
+    case Action::kIncrementTop:
+      set_top(top() + 1);
+      break;
+    case Action::kDecrementTop:
+      set_top(top() + 7);
+      break;
+    case Action::kNop:
       break;
   }
 }
 
 // The instruction's source: its memory operand, converted with the exceptions that
-// raised, or ST(i).
+// raised, or ST(i) in its host form.
 fpu_host::Outcome<Extended> Fpu::source(const Instruction& instruction, const Operand& operand) {
   if (instruction.from_memory) {
     return fpu_host::load(instruction.format, operand.read(instruction.format), host_control());
   }
-  return {st(instruction.index).value, 0};
+  return {host_form(st(instruction.index).value), 0};
 }
 
 void Fpu::load(const Instruction& instruction, const Operand& operand) {
-  if (!instruction.from_memory && st(instruction.index).empty) return push(kIndefinite, kInvalid);
+  if (!instruction.from_memory) {
+    // FLD ST(i) copies the register's bits.
+    if (st(instruction.index).empty) return push(kIndefinite, kInvalid);
+    return push(st(instruction.index).value, 0);
+  }
   const auto loaded = source(instruction, operand);
   push(loaded.value, loaded.status);
 }
@@ -382,7 +593,10 @@ void Fpu::store(const Instruction& instruction, const Operand& operand) {
   std::uint16_t exceptions = st(0).empty ? kInvalid : 0;
   const Extended value = st(0).empty ? kIndefinite : st(0).value;
   if (instruction.from_memory) {
-    const auto stored = fpu_host::store(instruction.format, value, host_control());
+    // An extended real is stored bit for bit; a conversion starts from the host form.
+    const auto stored = fpu_host::store(
+        instruction.format, instruction.format == Format::kExtended ? value : host_form(value),
+        host_control());
     exceptions |= stored.status;
     // Into memory, an unmasked overflow or underflow stops the store as well.
     const auto stopping = static_cast<std::uint16_t>(exceptions & ~fpu_host::kPrecision);
@@ -402,10 +616,22 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
   if (!stack_fault) {
     const auto other = source(instruction, operand);
     const Arithmetic a = kArithmetic[instruction.group];
-    const Extended& x = a.reversed ? other.value : st(0).value;
-    const Extended& y = a.reversed ? st(0).value : other.value;
-    result = fpu_host::compute(a.operation, x, y, host_control());
-    result.status |= other.status;
+    const Extended st0 = host_form(st(0).value);
+    const Extended& x = a.reversed ? other.value : st0;
+    const Extended& y = a.reversed ? st0 : other.value;
+    // Only a register can hold an unnormal; the divisor's class before normalizing.
+    const Extended& divisor = a.reversed                ? st(0).value
+                              : instruction.from_memory ? other.value
+                                                        : st(instruction.index).value;
+    const bool additive = a.operation == Operation::kAdd || a.operation == Operation::kSubtract;
+    if (a.operation == Operation::kDivide && class_of(divisor) == Class::kUnnormal) {
+      result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
+    } else if (additive && projective() && is_infinity(x) && is_infinity(y)) {
+      result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
+    } else {
+      result = fpu_host::compute(a.operation, x, y, host_control());
+      result.status |= other.status;
+    }
   }
   if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
   st(instruction.to_register ? instruction.index : 0) = Register{result.value, false};
@@ -417,16 +643,33 @@ void Fpu::compare(const Instruction& instruction, const Operand& operand) {
   const bool test = instruction.action == Action::kTest;
   const bool stack_fault =
       st(0).empty || (!test && !instruction.from_memory && st(instruction.index).empty);
-  std::uint16_t outcome = kInvalid | kConditions;  // unordered
+  std::uint16_t outcome = kInvalid | kCompareConditions;  // unordered
   if (!stack_fault) {
     const auto other = test ? fpu_host::Outcome<Extended>{kZero, 0} : source(instruction, operand);
-    outcome = fpu_host::compare(st(0).value, other.value, host_control()) | other.status;
+    const Extended x = host_form(st(0).value);
+    if (projective() && (is_infinity(x) || is_infinity(other.value)) &&
+        class_of(x) != Class::kNan && class_of(other.value) != Class::kNan) {
+      // The unsigned infinity equals itself and has no order against anything else.
+      outcome = is_infinity(x) && is_infinity(other.value) ? fpu_host::kC3
+                                                           : kInvalid | kCompareConditions;
+      outcome |= other.status;
+    } else {
+      outcome = fpu_host::compare(x, other.value, host_control()) | other.status;
+    }
   }
   const std::uint16_t exceptions = outcome & kExceptions;
   if (unmasked(exceptions & kBeforeResult)) return raise(exceptions & kBeforeResult);
-  status_ = static_cast<std::uint16_t>((status_ & ~kConditions) | (outcome & kConditions));
+  status_ =
+      static_cast<std::uint16_t>((status_ & ~kCompareConditions) | (outcome & kCompareConditions));
   pop(instruction.pops);
   raise(exceptions);
+}
+
+void Fpu::examine() {
+  const Register& r = st(0);
+  std::uint16_t conditions = r.empty ? kEmptyExamined : examined(class_of(r.value));
+  if (fpu_number::negative(r.value)) conditions |= fpu_host::kC1;
+  status_ = static_cast<std::uint16_t>((status_ & ~kConditions) | conditions);
 }
 
 void Fpu::exchange(const Instruction& instruction) {
@@ -455,10 +698,159 @@ void Fpu::change_sign(bool absolute) {
   }
 }
 
+void Fpu::load_constant(const Instruction& instruction) {
+  push(kConstants[instruction.index], 0);
+}
+
+// The 8087's rules for these operations before the host computes them; the 80387
+// (whose results the host's unit gives) defines the operations on wider ranges than the
+// 8087 does: FPTAN for |ST| < 2^63 against 0 <= ST <= pi/4, F2XM1 for -1 <= ST <= 1
+// against 0 <= ST <= 0.5, FPATAN for any two operands against 0 <= ST(1) < ST, FYL2X for
+// any ST >= 0, FYL2XP1 for |ST| < 1 - sqrt(2)/2 on both, FSCALE for any ST(1) against
+// |ST(1)| < 2^15 and integral. Outside the 8087's ranges its results are undefined, and
+// those operations give the 80387's. Inside them the host's results are within one
+// unit in the last place at extended precision.
+void Fpu::stack_operation(const Instruction& instruction) {
+  const StackOperation operation = instruction.operation;
+  const Shape shape = shape_of(operation);
+  const bool binary = shape == Shape::kKeep || shape == Shape::kPop;
+  fpu_host::StackResult result{kIndefinite, kIndefinite, kInvalid};
+  const bool stack_fault =
+      st(0).empty || (binary && st(1).empty) || (shape == Shape::kPush && !st(7).empty);
+  bool done = false;  // the 80387 leaves a tangent out of range undone, with C2 set
+  if (!stack_fault) {
+    const Extended& raw0 = st(0).value;
+    const Extended& raw1 = st(1).value;
+    const Extended x = host_form(raw0);
+    const Extended y = binary ? host_form(raw1) : kZero;
+    const bool transcendental =
+        operation == StackOperation::kTwoToXMinusOne || operation == StackOperation::kYLog2X ||
+        operation == StackOperation::kYLog2XPlusOne || operation == StackOperation::kTangent ||
+        operation == StackOperation::kArctangent;
+    const bool unnormal_refused =
+        (class_of(raw0) == Class::kUnnormal &&
+         (transcendental || operation == StackOperation::kSquareRoot)) ||
+        (class_of(raw1) == Class::kUnnormal && binary &&
+         (transcendental || operation == StackOperation::kPartialRemainder));
+    const unsigned exponent = x.sign_exponent & fpu_number::kExponentBits;
+    if (unnormal_refused) {
+      result = {kIndefinite, kIndefinite, kInvalid};
+    } else if (operation == StackOperation::kSquareRoot && projective() && is_infinity(x)) {
+      result = {kIndefinite, kIndefinite, kInvalid};
+    } else if (operation == StackOperation::kExtract && class_of(x) == Class::kZero) {
+      // The 8087 splits a zero into two zeros of its sign, with no exception.
+      result = {x, x, 0};
+    } else if (operation == StackOperation::kTangent && class_of(x) != Class::kNan &&
+               exponent >= 0x3FFF + 63) {
+      status_ |= fpu_host::kC2;
+      done = true;
+    } else {
+      result = fpu_host::stack_operation(operation, x, y, host_control());
+    }
+  }
+  if (done) return;
+  if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
+  switch (shape) {
+    case Shape::kUnary:
+      st(0) = Register{result.top, false};
+      break;
+    case Shape::kKeep:
+      st(0) = Register{result.top, false};
+      if (operation == StackOperation::kPartialRemainder) {
+        status_ =
+            static_cast<std::uint16_t>((status_ & ~kConditions) | (result.status & kConditions));
+      }
+      break;
+    case Shape::kPop:
+      st(1) = Register{result.top, false};
+      pop(1);
+      break;
+    case Shape::kPush:
+      if (operation == StackOperation::kTangent)
+        status_ &= static_cast<std::uint16_t>(~fpu_host::kC2);
+      st(0) = Register{result.below, false};
+      set_top(top() + 7);
+      st(0) = Register{result.top, false};
+      break;
+  }
+  raise(result.status);
+}
+
 void Fpu::load_control(const Operand& operand) {
   control_ = operand.read_word();
   // Unmasking an exception whose flag is already set requests the interrupt now.
   if (unmasked(status_ & kExceptions)) request_interrupt();
+}
+
+// FENI and FDISI. Enabling, with a request pending in the status word, lets it out.
+void Fpu::set_interrupt_mask(bool masked) {
+  const bool was_masked = (control_ & kInterruptMask) != 0;
+  if (masked) {
+    control_ |= kInterruptMask;
+    return;
+  }
+  control_ &= static_cast<std::uint16_t>(~kInterruptMask);
+  if (was_masked && (status_ & kInterruptRequest) != 0) interrupt_request_ = true;
+}
+
+// The 14-byte environment, at `at` in the operand:
+//   +0 control word   +2 status word   +4 tag word
+//   +6 instruction address bits 15-0
+//   +8 instruction address bits 19-16 in bits 15-12, bit 11 zero, the opcode in 10-0
+//   +10 operand address bits 15-0
+//   +12 operand address bits 19-16 in bits 15-12, the rest zero
+void Fpu::store_environment(const Operand& operand, unsigned at) const {
+  operand.write_word(control_, at + 0);
+  operand.write_word(status_, at + 2);
+  operand.write_word(tag_word(), at + 4);
+  operand.write_word(static_cast<std::uint16_t>(instruction_pointer_), at + 6);
+  operand.write_word(
+      static_cast<std::uint16_t>(((instruction_pointer_ >> 16) << 12) | (last_opcode_ & 0x7FF)),
+      at + 8);
+  operand.write_word(static_cast<std::uint16_t>(operand_pointer_), at + 10);
+  operand.write_word(static_cast<std::uint16_t>((operand_pointer_ >> 16) << 12), at + 12);
+}
+
+// A register whose tag says empty becomes empty; any other tag leaves the register's
+// contents to speak for it.
+void Fpu::load_environment(const Operand& operand, unsigned at) {
+  control_ = operand.read_word(at + 0);
+  status_ = operand.read_word(at + 2);
+  const std::uint16_t tags = operand.read_word(at + 4);
+  for (unsigned p = 0; p < 8; ++p) registers_[p].empty = ((tags >> (2 * p)) & 3) == 3;
+  const std::uint32_t high_ip = operand.read_word(at + 8);
+  const std::uint32_t high_operand = operand.read_word(at + 12);
+  instruction_pointer_ = operand.read_word(at + 6) | ((high_ip >> 12) << 16);
+  last_opcode_ = static_cast<std::uint16_t>(high_ip & 0x7FF);
+  operand_pointer_ = operand.read_word(at + 10) | ((high_operand >> 12) << 16);
+  if (unmasked(status_ & kExceptions)) request_interrupt();
+}
+
+// The 94-byte state: the environment, then ST(0) to ST(7) as extended reals. FSAVE
+// then initializes the unit as FNINIT does.
+constexpr unsigned kEnvironmentSize = 14;
+
+void Fpu::save(const Operand& operand) {
+  store_environment(operand, 0);
+  for (unsigned i = 0; i < 8; ++i) {
+    operand.write(Format::kExtended, fpu_host::store(Format::kExtended, st(i).value, 0).value,
+                  kEnvironmentSize + 10 * i);
+  }
+  reset();
+}
+
+void Fpu::restore(const Operand& operand) {
+  const std::uint16_t status = operand.read_word(2);
+  for (unsigned i = 0; i < 8; ++i) {
+    const auto bytes = operand.read(Format::kExtended, kEnvironmentSize + 10 * i);
+    registers_[((status >> kTopShift) + i) & 7].value =
+        fpu_host::load(Format::kExtended, bytes, 0).value;
+  }
+  load_environment(operand, 0);
+}
+
+bool Fpu::projective() const {
+  return (control_ & kAffine) == 0;
 }
 
 unsigned Fpu::top() const {

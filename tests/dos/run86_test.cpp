@@ -130,7 +130,7 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
     const char* message;
   } cases[] = {
       {quoted(scratch / "BAD.EXE"), 1, "truncated MZ header"},
-      {quoted(scratch / "MISSING.EXE"), 1, "cannot open"},
+      {quoted(scratch / "MISSING.EXE"), 1, "MISSING.EXE: No such file or directory"},
       {"", 2, "no program given"},
       {"--max-instructions x " + program("HELLO.EXE"), 2, "positive number"},
       {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},

@@ -5,7 +5,7 @@
 
 #include "velta/cli/script_error.h"
 
-namespace velta::script {
+namespace velta::cli {
 
 namespace {
 
@@ -49,12 +49,14 @@ std::vector<Token> tokenize(std::string_view line) {
   auto add = [&](Token::Kind kind, std::string text, std::size_t start) {
     tokens.push_back({kind, std::move(text), static_cast<int>(start) + 1});
   };
+  std::size_t end = line.size();
   while (i < line.size()) {
     char c = line[i];
     std::size_t start = i;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       ++i;
     } else if (c == '!') {
+      end = i;
       break;
     } else if ((c == 'Z' || c == 'z') && i + 1 < line.size() && line[i + 1] == '\'') {
       std::size_t close = line.find('\'', i + 2);
@@ -90,7 +92,8 @@ std::vector<Token> tokenize(std::string_view line) {
         throw ScriptError(int(start) + 1, "expected .TRUE. or .FALSE.");
       }
       i = close + 1;
-    } else if (std::size_t n = number_length(line.substr(i)); n > 0) {
+    } else if (number_length(line.substr(i)) > 0) {
+      const std::size_t n = number_length(line.substr(i));
       if (i + n < line.size() && (is_name_char(line[i + n]) || line[i + n] == '\'')) {
         throw ScriptError(int(start) + 1, "malformed number: " +
                                               std::string(line.substr(i, n + 1)) + "...");
@@ -129,8 +132,8 @@ std::vector<Token> tokenize(std::string_view line) {
       ++i;
     }
   }
-  tokens.push_back({Token::Kind::kEnd, "", static_cast<int>(line.size()) + 1});
+  tokens.push_back({Token::Kind::kEnd, "", static_cast<int>(end) + 1});
   return tokens;
 }
 
-}  // namespace velta::script
+}  // namespace velta::cli

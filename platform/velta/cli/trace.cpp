@@ -6,7 +6,7 @@
 
 #include "machine/disassembler.h"
 
-namespace velta::script {
+namespace velta::cli {
 
 namespace {
 
@@ -142,4 +142,4 @@ void CallTracer::end(const CallResult& result) {
        << "  " << machine::format_registers(result.registers) << "\n";
 }
 
-}  // namespace velta::script
+}  // namespace velta::cli
