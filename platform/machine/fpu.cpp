@@ -131,7 +131,7 @@ enum class Action : std::uint8_t {
   kExchange,
   kChangeSign,
   kAbsolute,
-  kLoadConstant,   // push kConstants[index]
+  kLoadConstant,    // push kConstants[index]
   kStackOperation,  // FSQRT, FPREM, the transcendental instructions and the like
   kFree,
   kIncrementTop,
@@ -482,9 +482,8 @@ std::uint16_t Fpu::tag_word() const {
   return tags;
 }
 
-void Fpu::note_pointers(const Instruction& instruction, const Operand& operand,
-                        std::uint8_t opcode, std::uint8_t modrm,
-                        std::uint32_t instruction_address) {
+void Fpu::note_pointers(const Instruction& instruction, const Operand& operand, std::uint8_t opcode,
+                        std::uint8_t modrm, std::uint32_t instruction_address) {
   if (is_control(instruction.action)) return;
   instruction_pointer_ = instruction_address & (kMemorySize - 1);
   last_opcode_ = static_cast<std::uint16_t>(((opcode & 7) << 8) | modrm);
@@ -621,7 +620,7 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
     const Extended& x = a.reversed ? other.value : st0;
     const Extended& y = a.reversed ? st0 : other.value;
     // Only a register can hold an unnormal; the divisor's class before normalizing.
-    const Extended& divisor = a.reversed ? st(0).value
+    const Extended& divisor = a.reversed                ? st(0).value
                               : instruction.from_memory ? other.value
                                                         : st(instruction.index).value;
     const bool additive = a.operation == Operation::kAdd || a.operation == Operation::kSubtract;
@@ -660,8 +659,8 @@ void Fpu::compare(const Instruction& instruction, const Operand& operand) {
   }
   const std::uint16_t exceptions = outcome & kExceptions;
   if (unmasked(exceptions & kBeforeResult)) return raise(exceptions & kBeforeResult);
-  status_ = static_cast<std::uint16_t>((status_ & ~kCompareConditions) |
-                                       (outcome & kCompareConditions));
+  status_ =
+      static_cast<std::uint16_t>((status_ & ~kCompareConditions) | (outcome & kCompareConditions));
   pop(instruction.pops);
   raise(exceptions);
 }
@@ -724,11 +723,10 @@ void Fpu::stack_operation(const Instruction& instruction) {
     const Extended& raw1 = st(1).value;
     const Extended x = host_form(raw0);
     const Extended y = binary ? host_form(raw1) : kZero;
-    const bool transcendental = operation == StackOperation::kTwoToXMinusOne ||
-                                operation == StackOperation::kYLog2X ||
-                                operation == StackOperation::kYLog2XPlusOne ||
-                                operation == StackOperation::kTangent ||
-                                operation == StackOperation::kArctangent;
+    const bool transcendental =
+        operation == StackOperation::kTwoToXMinusOne || operation == StackOperation::kYLog2X ||
+        operation == StackOperation::kYLog2XPlusOne || operation == StackOperation::kTangent ||
+        operation == StackOperation::kArctangent;
     const bool unnormal_refused =
         (class_of(raw0) == Class::kUnnormal &&
          (transcendental || operation == StackOperation::kSquareRoot)) ||
@@ -759,8 +757,8 @@ void Fpu::stack_operation(const Instruction& instruction) {
     case Shape::kKeep:
       st(0) = Register{result.top, false};
       if (operation == StackOperation::kPartialRemainder) {
-        status_ = static_cast<std::uint16_t>((status_ & ~kConditions) |
-                                             (result.status & kConditions));
+        status_ =
+            static_cast<std::uint16_t>((status_ & ~kConditions) | (result.status & kConditions));
       }
       break;
     case Shape::kPop:
@@ -768,7 +766,8 @@ void Fpu::stack_operation(const Instruction& instruction) {
       pop(1);
       break;
     case Shape::kPush:
-      if (operation == StackOperation::kTangent) status_ &= static_cast<std::uint16_t>(~fpu_host::kC2);
+      if (operation == StackOperation::kTangent)
+        status_ &= static_cast<std::uint16_t>(~fpu_host::kC2);
       st(0) = Register{result.below, false};
       set_top(top() + 7);
       st(0) = Register{result.top, false};
@@ -783,15 +782,15 @@ void Fpu::load_control(const Operand& operand) {
   if (unmasked(status_ & kExceptions)) request_interrupt();
 }
 
-// FENI and FDISI. Enabling with a request already pending in the status word lets it
-// out.
+// FENI and FDISI. Enabling, with a request pending in the status word, lets it out.
 void Fpu::set_interrupt_mask(bool masked) {
+  const bool was_masked = (control_ & kInterruptMask) != 0;
   if (masked) {
     control_ |= kInterruptMask;
     return;
   }
   control_ &= static_cast<std::uint16_t>(~kInterruptMask);
-  if ((status_ & kInterruptRequest) != 0) interrupt_request_ = true;
+  if (was_masked && (status_ & kInterruptRequest) != 0) interrupt_request_ = true;
 }
 
 // The 14-byte environment, at `at` in the operand:
