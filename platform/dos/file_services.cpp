@@ -498,7 +498,10 @@ void Kernel::get_current_folder() {
   const std::uint8_t drive = low(r.dx);
   if (drive != 0 && drive != kDriveC + 1) return fail(error::kInvalidDrive);
   std::string text;
-  for (const std::string& part : current_directory_) text += (text.empty() ? "" : "\\") + part;
+  for (const std::string& part : current_directory_) {
+    if (!text.empty()) text += '\\';
+    text += part;
+  }
   std::vector<std::uint8_t> bytes(text.begin(), text.end());
   bytes.push_back(0);
   to_guest(*machine_, r.ds, r.si, bytes);

@@ -32,7 +32,10 @@ std::string component(std::string_view text, bool cut, bool wildcards) {
     }
   }
   std::string result = upper(base);
-  if (!extension.empty()) result += "." + upper(extension);
+  if (!extension.empty()) {
+    result += '.';
+    result += upper(extension);
+  }
   return result;
 }
 
@@ -40,8 +43,14 @@ std::string component(std::string_view text, bool cut, bool wildcards) {
 
 std::string GuestPath::dos_path() const {
   std::string path = "C:";
-  for (const std::string& folder : folders) path += "\\" + folder;
-  if (!name.empty() || folders.empty()) path += "\\" + name;
+  for (const std::string& folder : folders) {
+    path += '\\';
+    path += folder;
+  }
+  if (!name.empty() || folders.empty()) {
+    path += '\\';
+    path += name;
+  }
   return path;
 }
 
