@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -121,6 +122,74 @@ TEST(VeltaCommand, BudgetStopsARunawayCallClearly) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("instruction budget"), std::string::npos) << o.err;
   EXPECT_EQ(o.out.find("IZERO"), std::string::npos);
+  // No call ended the host: the session stopped it.
+  EXPECT_NE(o.out.find("the session failed at line 2; the host was stopped, not ended\n"),
+            std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("host ended inside"), std::string::npos) << o.out;
+}
+
+// Arguments that do not fit the parent's storage or stack are refused with the limit in
+// bytes, and the session carries on with the next call.
+TEST(VeltaCommand, ArgumentsThatDoNotFitAreRefusedAndTheSessionGoesOn) {
+  std::string constants = "IMULT(";
+  for (int i = 0; i < 900; ++i) constants += " 1";
+  constants += " )\n";
+  Output o = run_velta(kHost, "INTEGER A(8192)\nINTEGER B(8192)\nIMULT( A B )\n" + constants +
+                                  "INTEGER I = 6\nINTEGER J = 7\nIMULT( I J )\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find(":3:1: error: the arguments do not fit the parent's argument storage of "
+                       "61440 bytes\n"),
+            std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(":4:1: error: an argument block of 3600 bytes does not fit the parent's "
+                       "stack (at most 831 arguments)\n"),
+            std::string::npos) << o.err;
+  EXPECT_NE(o.out.find("result: 42 (INTEGER)"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("host ended through its exit entry"), std::string::npos);
+}
+
+// Inputs that are no host, definitions file or script: refused with the reason, before
+// anything runs, in bounded time and memory.
+TEST(VeltaCommand, HostileInputFilesAreRefused) {
+  const std::string dir = ::testing::TempDir();
+  const std::string empty = dir + "/velta_empty.def";
+  std::ofstream(empty, std::ios::binary).flush();
+  std::string long_line(70000, 'A');
+  struct Case {
+    std::string arguments;
+    std::string input;  // the script on standard input
+    std::string message;
+  } cases[] = {
+      {dir + " " + SAMPLES_DEF, "", "velta: the host did not start: cannot read " + dir + ": is a directory\n"},
+      {std::string(CALLHOST_EXE) + " " + dir, "", "velta: cannot read " + dir + ": is a directory\n"},
+      {std::string(CALLHOST_EXE) + " " + empty, "",
+       "velta: " + empty + ": the definitions file is empty: it names no routine\n"},
+      {"/dev/zero " + std::string(SAMPLES_DEF), "",
+       "velta: the host did not start: /dev/zero is larger than 1048576 bytes, the most velta "
+       "reads as a host executable\n"},
+      {std::string(CALLHOST_EXE) + " /dev/zero", "",
+       "velta: /dev/zero is larger than 1048576 bytes, the most velta reads as a definitions "
+       "file\n"},
+      {kHost + " " + dir, "", "velta: cannot read " + dir + ": is a directory\n"},
+      {kHost, long_line + "\n",
+       "<stdin>:1: error: the line is longer than 65536 characters; the script ends here\n"},
+  };
+  for (const Case& c : cases) {
+    Output o = run_velta(c.arguments, c.input);
+    EXPECT_EQ(o.status, 1) << c.arguments;
+    EXPECT_EQ(o.err, c.message) << c.arguments;
+  }
+  std::filesystem::remove(empty);
+}
+
+// Results that cannot be written are a failed run, whatever the script did.
+TEST(VeltaCommand, FailsWhenStandardOutputCannotBeWritten) {
+  const std::string command = std::string(VELTA_BINARY) + " " + kHost + " " + SAMPLES_SCRIPT +
+                              " > /dev/full 2> " + ::testing::TempDir() + "/velta_full.err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(read_file(::testing::TempDir() + "/velta_full.err"),
+            "velta: cannot write standard output\n");
 }
 
 // The trace of IMULT(6, 7) draws the frame the routine finds below S: the copy of the

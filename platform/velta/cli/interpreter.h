@@ -68,6 +68,15 @@ class Interpreter {
 
   const Variable* find_variable(std::string_view name) const;
 
+  // Why the script ended early, if it did: the host ended inside a call, or the session
+  // failed (the machine stopped where no protocol step leads).
+  struct Ending {
+    enum Kind { kNone, kHostEnded, kSessionFailed } kind = kNone;
+    int line = 0;
+    std::string message;
+  };
+  const Ending& ending() const { return ending_; }
+
  private:
   // One actual argument: a script variable from an element on, or a constant's storage.
   struct Actual {
@@ -98,6 +107,7 @@ class Interpreter {
                     std::size_t argument_count) const;
 
   const Definition* find_definition(std::string_view name) const;
+  std::string unknown(const std::string& word, const char* what) const;
 
   std::vector<Definition> definitions_;
   Host& host_;
@@ -106,8 +116,11 @@ class Interpreter {
   InterpreterOptions options_;
   std::map<std::string, Variable, std::less<>> variables_;
   std::map<std::string, int, std::less<>> character_lengths_;
+  // Names whose declaration failed, with its line, so that a later use says so.
+  std::map<std::string, int, std::less<>> failed_declarations_;
   int errors_ = 0;
   bool host_ended_ = false;
+  Ending ending_;
   // The line being run: its number and its statement without the comment.
   int line_number_ = 0;
   std::string statement_text_;

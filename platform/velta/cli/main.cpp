@@ -165,6 +165,36 @@ void print_console(std::ostream& out, const std::string& text) {
 
 }  // namespace
 
+// The longest script line read; a longer one (or an endless stream without a line end)
+// ends the script with an error.
+constexpr std::size_t kLongestLine = 1 << 16;
+
+enum class LineRead { kLine, kEnd, kTooLong };
+
+LineRead read_line(std::istream& in, std::string& line) {
+  line.clear();
+  for (;;) {
+    const int c = in.get();
+    if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::kEnd : LineRead::kLine;
+    if (c == '\n') return LineRead::kLine;
+    if (line.size() == kLongestLine) return LineRead::kTooLong;
+    line += static_cast<char>(c);
+  }
+}
+
+// Standard output could not be written (a full disk, a closed pipe): the results are
+// lost, so the run is a failure whatever the script did.
+bool output_failed() {
+  std::cout.flush();
+  return !std::cout;
+}
+
+int finish(int status) {
+  if (!output_failed()) return status;
+  std::cerr << "velta: cannot write standard output\n";
+  return 1;
+}
+
 int main(int argc, char** argv) {
   Arguments args;
   if (auto status = parse_arguments(argc, argv, args)) return *status;
@@ -181,6 +211,11 @@ int main(int argc, char** argv) {
   std::istream* script = &std::cin;
   std::string script_name = "<stdin>";
   if (args.files.size() == 3) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(args.files[2], ec)) {
+      std::cerr << "velta: cannot read " << args.files[2] << ": is a directory\n";
+      return 1;
+    }
     script_file.open(args.files[2], std::ios::binary);
     if (!script_file) {
       std::cerr << "velta: cannot open script " << args.files[2] << "\n";
@@ -229,21 +264,47 @@ int main(int argc, char** argv) {
       {.json = args.json, .stop_on_error = args.stop_on_error, .echo = !interactive});
   std::string line;
   int line_number = 0;
+  bool failed = false;
   for (;;) {
     if (interactive) {
       std::cout << "velta> " << std::flush;
     }
-    if (!std::getline(*script, line)) break;
+    const LineRead read = read_line(*script, line);
+    if (read == LineRead::kEnd) break;
     ++line_number;
+    if (read == LineRead::kTooLong) {
+      std::cerr << script_name << ":" << line_number << ": error: the line is longer than "
+                << kLongestLine << " characters; the script ends here\n";
+      failed = true;
+      break;
+    }
     if (!interpreter.execute(line, line_number, script_name)) break;
-    std::cout << std::flush;
+    if (output_failed()) break;
+  }
+  if (script->bad()) {
+    std::cerr << "velta: cannot read " << script_name << "\n";
+    failed = true;
   }
   if (interactive) std::cout << "\n";
+  if (interpreter.error_count() != 0) failed = true;
 
-  int status = interpreter.error_count() == 0 ? 0 : 1;
-  if (interpreter.host_ended() || !session->host_running()) {
-    if (!args.json) std::cout << "host ended inside a call\n";
-    return 1;
+  const velta::cli::Interpreter::Ending& ending = interpreter.ending();
+  if (ending.kind != velta::cli::Interpreter::Ending::kNone) {
+    const bool host_ended = ending.kind == velta::cli::Interpreter::Ending::kHostEnded;
+    const std::string why = host_ended ? "the host ended inside a call at line " +
+                                             std::to_string(ending.line)
+                                       : "the session failed at line " +
+                                             std::to_string(ending.line) +
+                                             "; the host was stopped, not ended";
+    if (args.json) {
+      std::cout << "{\"end\": false, \"reason\": "
+                << velta::cli::json_string(host_ended ? "host ended" : "session failed")
+                << ", \"line\": " << ending.line << ", \"message\": "
+                << velta::cli::json_string(ending.message) << "}\n";
+    } else {
+      std::cout << why << "\n";
+    }
+    return finish(1);
   }
   try {
     velta::EndResult end = session->end();
@@ -257,7 +318,11 @@ int main(int argc, char** argv) {
     }
   } catch (const velta::Error& e) {
     std::cerr << "velta: the host did not end cleanly: " << e.what() << "\n";
-    return 1;
+    if (args.json) {
+      std::cout << "{\"end\": false, \"reason\": \"session failed\", \"line\": " << line_number
+                << ", \"message\": " << velta::cli::json_string(e.what()) << "}\n";
+    }
+    return finish(1);
   }
-  return status;
+  return finish(failed ? 1 : 0);
 }

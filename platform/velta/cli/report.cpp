@@ -97,6 +97,7 @@ void print_call_opening(std::ostream& out, std::string_view call, bool echo,
 void print_report_text(std::ostream& out, const CallReport& r) {
   print_console(out, r.output, "|");
   print_console(out, r.error_output, "!");
+  for (const std::string& note : r.notes) out << "  note: " << note << "\n";
   out << "  status: " << r.message << "\n";
   if (!r.warning.empty()) out << "  warning: " << r.warning << "\n";
   if (!r.result.empty()) {
@@ -130,7 +131,13 @@ void print_report_json(std::ostream& out, const CallReport& r) {
   }
   out << "}, \"output\": " << json_string(console_text(r.output))
       << ", \"error_output\": " << json_string(console_text(r.error_output))
-      << ", \"instructions\": " << r.instructions << "}\n";
+      << ", \"instructions\": " << r.instructions;
+  if (!r.notes.empty()) {
+    out << ", \"notes\": [";
+    for (std::size_t i = 0; i < r.notes.size(); ++i) out << (i ? ", " : "") << json_string(r.notes[i]);
+    out << "]";
+  }
+  out << "}\n";
 }
 
 }  // namespace velta::cli
