@@ -92,12 +92,12 @@ TEST(ScriptLanguage, CallsPassVariablesAndConstantsAndShowChanges) {
             "  I INTEGER = 6\n"
             "  7 INTEGER (constant)\n"
             "  | SUM\n"
-            "  status: ok\n"
+            "  status 0000h: ok\n"
             "  result: 13 (INTEGER)\n"
             "INEG( I )\n"
             "  arguments:\n"
             "  I INTEGER = 6\n"
-            "  status: ok\n"
+            "  status 0000h: ok\n"
             "  changed:\n"
             "  I INTEGER = -6\n"
             "SHOW I\n"
@@ -119,6 +119,15 @@ TEST(ScriptLanguage, ArraysAreStoredByColumnsAndElementsPassTheirAddress) {
   EXPECT_NE(run.out.str().find("  A(2,3) INTEGER =\n     1 -3  5\n     2  4 60\n"),
             std::string::npos)
       << run.out.str();
+}
+
+// The echoed line is the statement without its comment, whatever quotes either holds.
+TEST(ScriptLanguage, EchoLeavesTheCommentOut) {
+  ScriptRun run;
+  run.lines({"ISUM( 1 2 ) ! it's", "INEG( '!' )   ! 'quoted'", "SHOW ! all"});
+  EXPECT_EQ(run.out.str().rfind("ISUM( 1 2 )\n", 0), 0u) << run.out.str();
+  EXPECT_NE(run.out.str().find("\nINEG( '!' )\n"), std::string::npos) << run.out.str();
+  EXPECT_NE(run.out.str().find("\nSHOW\n"), std::string::npos) << run.out.str();
 }
 
 TEST(ScriptLanguage, CharacterFunctionsTakeTheStatedResultLength) {

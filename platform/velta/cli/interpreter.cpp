@@ -445,7 +445,7 @@ CallReport Interpreter::report(const CallResult& r, const Marshalled& m, const D
                        : "the host ended inside routine " + std::to_string(number) +
                              (report.name.empty() ? "" : " (" + report.name + ")") +
                              " with exit status " + std::to_string(r.exit_status) +
-                             "; no further call is possible";
+                             "; no further call is possible" + damage_note();
 
   // A routine that removed more or fewer bytes than the call placed above its return
   // address (an argument count that does not match its declaration) leaves SP off, and
@@ -455,7 +455,8 @@ CallReport Interpreter::report(const CallResult& r, const Marshalled& m, const D
     const int off = static_cast<std::int16_t>(r.registers.sp - (s_top - m.result_size));
     if (off != 0) {
       report.warning = "the routine removed " + std::to_string(off > 0 ? off : -off) +
-                       " byte(s) " + (off > 0 ? "more" : "fewer") + " than the call placed: " +
+                       " byte(s) " + (off > 0 ? "more" : "fewer") + " than the call at line " +
+                       std::to_string(line_number_) + " placed: " +
                        std::to_string(argument_count) + " argument(s) may not be what " +
                        (report.name.empty() ? "it" : report.name) +
                        " declares; the host's stack may be damaged";
@@ -478,9 +479,10 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
   }
   const CallResult result = host_.call(number, m.arguments, m.result_size);
   const CallReport r = report(result, m, d, number, actuals.size());
+  if (!r.warning.empty()) damaged_at_ = line_number_;
   if (!result.returned) {
     host_ended_ = true;
-    ending_ = {Ending::kHostEnded, line_number_, r.message};
+    ending_ = {Ending::kHostEnded, line_number_, r.message, damaged_at_};
   }
   if (options_.json) {
     print_report_json(out_, r);
@@ -517,8 +519,25 @@ void Interpreter::statement(Parser& p) {
   }
 }
 
+void Interpreter::script_error(std::string_view source, int column, const std::string& message) {
+  ++errors_;
+  err_ << source << ":" << line_number_ << ":" << column << ": error: " << message << "\n";
+  if (options_.json) {
+    out_ << "{\"error\": " << json_string(message) << ", \"file\": " << json_string(source)
+         << ", \"line\": " << line_number_ << ", \"column\": " << column << "}\n";
+  }
+}
+
+std::string Interpreter::damage_note() const {
+  if (damaged_at_ == 0) return {};
+  return " (after the call at line " + std::to_string(damaged_at_) +
+         ", which may have damaged the host's stack)";
+}
+
 bool Interpreter::execute(std::string_view line, int line_number, std::string_view source) {
   if (host_ended_) return false;
+  line_number_ = line_number;
+  statement_text_.clear();
   try {
     std::vector<Token> tokens = tokenize(line);
     // The statement's own text ends where the end token stands: at its comment, if any.
@@ -528,23 +547,26 @@ bool Interpreter::execute(std::string_view line, int line_number, std::string_vi
     Parser p(std::move(tokens));
     statement(p);
   } catch (const ScriptError& e) {
-    ++errors_;
-    err_ << source << ":" << line_number << ":" << std::max(e.column(), 1) << ": error: "
-         << e.what() << "\n";
+    script_error(source, std::max(e.column(), 1), e.what());
     return !options_.stop_on_error;
   } catch (const velta::Error& e) {
     // The session can make no further call: the machine stopped where no protocol step
     // leads (a budget, a failed control word load).
     ++errors_;
     host_ended_ = true;
-    ending_ = {Ending::kSessionFailed, line_number, e.what()};
-    err_ << source << ":" << line_number << ": the session failed: " << e.what() << "\n";
+    ending_ = {Ending::kSessionFailed, line_number, e.what(), damaged_at_};
+    err_ << source << ":" << line_number << ": the session failed: " << e.what()
+         << damage_note() << "\n";
+    if (options_.json) {
+      out_ << "{\"line\": " << line_number << ", \"statement\": " << json_string(statement_text_)
+           << ", \"session_failed\": true, \"message\": " << json_string(e.what() + damage_note())
+           << "}\n";
+    }
     return false;
   } catch (const std::exception& e) {
     // A call the library refused before anything ran (arguments that do not fit the
     // parent's storage or stack): the session goes on.
-    ++errors_;
-    err_ << source << ":" << line_number << ":1: error: " << e.what() << "\n";
+    script_error(source, 1, e.what());
     return !options_.stop_on_error;
   }
   return !host_ended_;

@@ -74,6 +74,7 @@ class Interpreter {
     enum Kind { kNone, kHostEnded, kSessionFailed } kind = kNone;
     int line = 0;
     std::string message;
+    int damaged_at = 0;  // an earlier call that may have damaged the host's stack
   };
   const Ending& ending() const { return ending_; }
 
@@ -108,6 +109,9 @@ class Interpreter {
 
   const Definition* find_definition(std::string_view name) const;
   std::string unknown(const std::string& word, const char* what) const;
+  void script_error(std::string_view source, int column, const std::string& message);
+  // " (after the call at line N, which may have damaged the host's stack)" or nothing.
+  std::string damage_note() const;
 
   std::vector<Definition> definitions_;
   Host& host_;
@@ -121,6 +125,7 @@ class Interpreter {
   int errors_ = 0;
   bool host_ended_ = false;
   Ending ending_;
+  int damaged_at_ = 0;  // the last call that left SP off
   // The line being run: its number and its statement without the comment.
   int line_number_ = 0;
   std::string statement_text_;

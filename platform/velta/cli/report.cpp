@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "format/text.h"
+
 namespace velta::cli {
 
 std::string console_text(std::string_view text) {
@@ -98,7 +100,13 @@ void print_report_text(std::ostream& out, const CallReport& r) {
   print_console(out, r.output, "|");
   print_console(out, r.error_output, "!");
   for (const std::string& note : r.notes) out << "  note: " << note << "\n";
-  out << "  status: " << r.message << "\n";
+  if (r.returned) {
+    // The code as the call entry left it in CX, in the assembler's hex form.
+    const std::string code = format::hex(static_cast<unsigned>(r.status), 4);
+    out << "  status " << (code[0] > '9' ? "0" : "") << code << "h: " << r.message << "\n";
+  } else {
+    out << "  status: " << r.message << "\n";
+  }
   if (!r.warning.empty()) out << "  warning: " << r.warning << "\n";
   if (!r.result.empty()) {
     out << "  result: " << format_element(*r.result_type, r.result.data()) << " ("
