@@ -31,4 +31,20 @@ inline std::string hex(std::uint32_t value, int digits = 4, std::string_view suf
   return out;
 }
 
+// `text` as a message may show it: control bytes and bytes above 7Eh as \xNN, so
+// that a NUL, an escape sequence or a stray byte of a binary file cannot reach the
+// terminal raw.
+inline std::string visible(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) {
+      out += "\\x" + hex(byte, 2);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace format

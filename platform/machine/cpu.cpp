@@ -417,7 +417,9 @@ MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m, std::uint32_t instruction
 // inlined into the run loop, so that all of this lives in host registers.
 class Executor {
  public:
-  explicit Executor(Cpu& cpu) : cpu_(cpu), r_(cpu.regs), flags_(cpu.regs.flags) {}
+  explicit Executor(Cpu& cpu) : cpu_(cpu), r_(cpu.regs), flags_(cpu.regs.flags) {
+    load_operand();
+  }
 
   // The flags word lives in the executor while it runs, for the same reason as IP: an
   // ALU operation reads and writes it, and a round trip through memory would chain one
@@ -427,6 +429,16 @@ class Executor {
   MACHINE_INLINE void store_flags() { r_.flags = flags_; }
   MACHINE_INLINE void load_flags() { flags_ = r_.flags; }
   MACHINE_INLINE U16 flags() const { return flags_; }
+  // The last memory operand, kept in the decoded ModRM while the executor runs; it is
+  // machine state, so that how a run is sliced cannot change what a register-form LEA
+  // or LES sees.
+  MACHINE_INLINE void store_operand() {
+    cpu_.last_operand = {static_cast<U16>(m_.offset), static_cast<U16>(m_.segment)};
+  }
+  MACHINE_INLINE void load_operand() {
+    m_.offset = cpu_.last_operand.offset;
+    m_.segment = cpu_.last_operand.segment;
+  }
 
   // Executes the instruction at CS:`ip`. Returns where the next one starts (bits 0-15),
   // the kSpecial bits that send the run loop off its fast path (bits 16-19), and the
@@ -1126,6 +1138,7 @@ std::uint64_t Cpu::run_traced_instruction() {
   Executor executor(*this);
   const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip), 1);
   executor.store_flags();
+  executor.store_operand();
   if (!(next & Executor::kUnsupported)) events_ |= kStepEvent;
   return next;
 }
@@ -1168,8 +1181,10 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
           }
         }
         if ((events_ & kTracingEvent) && (regs.flags & flag::kTrap)) {
+          executor.store_operand();
           next = run_traced_instruction();
           executor.load_flags();
+          executor.load_operand();
           goto executed;
         }
       }
@@ -1202,6 +1217,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   }
   regs.ip = ip;
   executor.store_flags();
+  executor.store_operand();
   set_tracing(false);
   const std::uint64_t executed = budget - remaining;
   total_executed += executed;
@@ -1222,6 +1238,7 @@ RunResult Cpu::step() {
   const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip),
                                                std::numeric_limits<std::uint64_t>::max());
   executor.store_flags();
+  executor.store_operand();
   regs.ip = static_cast<U16>(next);
   std::uint64_t executed = 0;
   if (next & Executor::kUnsupported) {

@@ -50,8 +50,8 @@ class Fpu {
   };
 
   void run(const Instruction& instruction, const Operand& operand);
-  void note_pointers(const Instruction& instruction, const Operand& operand,
-                     std::uint8_t opcode, std::uint8_t modrm, std::uint32_t instruction_address);
+  void note_pointers(const Instruction& instruction, const Operand& operand, std::uint8_t opcode,
+                     std::uint8_t modrm, std::uint32_t instruction_address);
   fpu_host::Outcome<fpu_host::Extended> source(const Instruction& instruction,
                                                const Operand& operand);
   void load(const Instruction& instruction, const Operand& operand);

@@ -104,7 +104,7 @@ TEST_F(Command, UsageAndBadArguments) {
   EXPECT_EQ(run("-x a.asm"), 2);
   EXPECT_EQ(run("a.asm b.asm"), 2);
   EXPECT_EQ(run("missing.asm"), 1);
-  EXPECT_EQ(errors, "asm86: cannot open missing.asm\n");
+  EXPECT_EQ(errors, "asm86: cannot read missing.asm: No such file or directory\n");
 }
 
 }  // namespace

@@ -24,4 +24,9 @@ TEST(Upper, ChangesLettersOnly) {
   EXPECT_EQ(format::upper("\xE9t\xE9"), "\xE9T\xE9");  // bytes above 7Fh are left alone
 }
 
+TEST(Visible, ShowsControlAndHighBytesAsEscapes) {
+  EXPECT_EQ(format::visible(std::string("a\0b", 3)), "a\\x00b");
+  EXPECT_EQ(format::visible("\x1B[2J\x7F\xFF~ "), "\\x1B[2J\\x7F\\xFF~ ");
+}
+
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(FpuTest, StackInstructionsMoveRegisters) {
       {"FST ST(2)", 0xDD, 0xD2, {-3, 2, -3}},   {"FSTP ST(2)", 0xDD, 0xDA, {2, -3}},
       {"FSTP ST(0)", 0xDD, 0xD8, {2, 1}},       {"FCHS", 0xD9, 0xE0, {3, 2, 1}},
       {"FABS", 0xD9, 0xE1, {3, 2, 1}},          {"FLDZ", 0xD9, 0xEE, {0, -3, 2, 1}},
-      {"FLD1", 0xD9, 0xE8, {1, -3, 2, 1}},        {"FNOP", 0xD9, 0xD0, {-3, 2, 1}},
+      {"FLD1", 0xD9, 0xE8, {1, -3, 2, 1}},      {"FNOP", 0xD9, 0xD0, {-3, 2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -187,6 +187,8 @@ void Assembler::set_location(std::uint64_t location) {
 
 void Assembler::reserve(std::uint64_t count) {
   if (!require_segment()) return;
+  // Anything past the segment's end is an error however far past: no sum can wrap.
+  count = std::min<std::uint64_t>(count, kSegmentLimit + 1);
   set_location(segments_[static_cast<std::size_t>(current_segment())].location + count);
 }
 

@@ -135,7 +135,7 @@ LexedLine tokenize(std::string_view line) {
       token.spelling = token.text;
       ++i;
     } else {
-      fail(std::string("unexpected character '") + c + "'");
+      fail("unexpected character '" + format::visible(std::string_view(&c, 1)) + "'");
       ++i;
       continue;
     }

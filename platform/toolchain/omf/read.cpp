@@ -239,6 +239,7 @@ class Reader {
       out.resize(first);
       return;
     }
+    if (once == 0) return;  // any number of copies of nothing is nothing
     if (once != 0 && (repeat - 1) > (room - out.size()) / once) {
       throw FormatError("iterated data runs past the end of the segment");
     }
