@@ -433,7 +433,10 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
       operand.write_word(status_);
       break;
     case Action::kStoreEnvironment:
+      // Then every exception is masked, so that a handler that saved the environment
+      // is not interrupted itself.
       store_environment(operand, 0);
+      control_ |= kExceptions;
       break;
     case Action::kLoadEnvironment:
       load_environment(operand, 0);
