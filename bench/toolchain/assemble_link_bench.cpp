@@ -10,7 +10,8 @@
 
 namespace {
 
-using namespace toolchain;
+using namespace toolchain::omf;
+using namespace toolchain::link86;
 
 constexpr int kModules = 10;
 constexpr int kRoutinesPerModule = 20;
@@ -74,7 +75,7 @@ void BM_AssembleAndLink10Modules(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<LinkInput> inputs;
     for (int i = 0; i < kModules; ++i) {
-      asm86::AssembleResult assembled = asm86::assemble(sources[i], "m.asm");
+      toolchain::asm86::AssembleResult assembled = toolchain::asm86::assemble(sources[i], "m.asm");
       if (!assembled.ok()) {
         state.SkipWithError(assembled.errors.front().to_string().c_str());
         return;
@@ -96,7 +97,7 @@ BENCHMARK(BM_AssembleAndLink10Modules)->Unit(benchmark::kMillisecond);
 void BM_LinkAssembled10Modules(benchmark::State& state) {
   std::vector<std::vector<std::uint8_t>> objects;
   for (int i = 0; i < kModules; ++i) {
-    asm86::AssembleResult assembled = asm86::assemble(module_source(i), "m.asm");
+    toolchain::asm86::AssembleResult assembled = toolchain::asm86::assemble(module_source(i), "m.asm");
     if (!assembled.ok()) {
       state.SkipWithError(assembled.errors.front().to_string().c_str());
       return;

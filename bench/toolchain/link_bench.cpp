@@ -9,7 +9,8 @@
 
 namespace {
 
-using namespace toolchain;
+using namespace toolchain::omf;
+using namespace toolchain::link86;
 
 constexpr int kModules = 10;
 constexpr int kRoutinesPerModule = 20;

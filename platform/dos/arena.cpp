@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "format/mcb.h"
+
 namespace dos {
 namespace {
 
-// An MCB: 00h 'M' (another follows) or 'Z' (last), 01h owner PSP (0 = free),
-// 03h size in paragraphs, 05h-07h reserved, 08h program name (8 bytes).
-constexpr std::uint8_t kMiddle = 'M';
-constexpr std::uint8_t kLast = 'Z';
+constexpr std::uint8_t kMiddle = format::kMcbMiddle;
+constexpr std::uint8_t kLast = format::kMcbLast;
+constexpr std::uint16_t kOwner = offsetof(format::Mcb, owner);
+constexpr std::uint16_t kSize = offsetof(format::Mcb, paragraphs);
+constexpr std::uint16_t kReserved = offsetof(format::Mcb, reserved);
+constexpr std::uint16_t kName = offsetof(format::Mcb, name);
 
 }  // namespace
 
@@ -21,13 +25,13 @@ void Arena::reset() {
 
 void Arena::write_mcb(std::uint16_t mcb, bool last, std::uint16_t owner, std::uint16_t paragraphs) {
   machine_->write_byte(machine::physical(mcb, 0), last ? kLast : kMiddle);
-  machine_->write_word(mcb, 1, owner);
-  machine_->write_word(mcb, 3, paragraphs);
+  machine_->write_word(mcb, kOwner, owner);
+  machine_->write_word(mcb, kSize, paragraphs);
 }
 
 void Arena::new_mcb(std::uint16_t mcb, bool last, std::uint16_t owner, std::uint16_t paragraphs) {
   write_mcb(mcb, last, owner, paragraphs);
-  for (std::uint16_t i = 5; i < 16; ++i) machine_->write_byte(machine::physical(mcb, i), 0);
+  for (std::uint16_t i = kReserved; i < sizeof(format::Mcb); ++i) machine_->write_byte(machine::physical(mcb, i), 0);
 }
 
 std::optional<std::vector<MemoryBlock>> Arena::walk() const {
@@ -38,8 +42,8 @@ std::optional<std::vector<MemoryBlock>> Arena::walk() const {
     const std::uint8_t kind = machine_->read_byte(machine::physical(segment, 0));
     if (kind != kMiddle && kind != kLast) return std::nullopt;
     const MemoryBlock block{.segment = static_cast<std::uint16_t>(mcb + 1),
-                            .paragraphs = machine_->read_word(segment, 3),
-                            .owner = machine_->read_word(segment, 1)};
+                            .paragraphs = machine_->read_word(segment, kSize),
+                            .owner = machine_->read_word(segment, kOwner)};
     const std::uint32_t end = mcb + 1 + block.paragraphs;
     if (end > kConventionalTop) return std::nullopt;
     chain.push_back(block);
@@ -112,7 +116,7 @@ ArenaAnswer Arena::free(std::uint16_t segment) {
     return block.segment == segment && block.owner != 0;
   });
   if (!known) return {.error = error::kInvalidBlock};
-  machine_->write_word(static_cast<std::uint16_t>(segment - 1), 1, 0);
+  machine_->write_word(static_cast<std::uint16_t>(segment - 1), kOwner, 0);
   coalesce();
   return {};
 }
@@ -148,21 +152,21 @@ void Arena::free_owned_by(std::uint16_t owner) {
   if (auto chain = walk()) {
     for (const MemoryBlock& block : *chain) {
       if (block.owner == owner)
-        machine_->write_word(static_cast<std::uint16_t>(block.segment - 1), 1, 0);
+        machine_->write_word(static_cast<std::uint16_t>(block.segment - 1), kOwner, 0);
     }
     coalesce();
   }
 }
 
 void Arena::set_owner(std::uint16_t segment, std::uint16_t owner) {
-  machine_->write_word(static_cast<std::uint16_t>(segment - 1), 1, owner);
+  machine_->write_word(static_cast<std::uint16_t>(segment - 1), kOwner, owner);
 }
 
 void Arena::set_name(std::uint16_t segment, std::string_view name) {
   const auto mcb = static_cast<std::uint16_t>(segment - 1);
   for (std::uint16_t i = 0; i < 8; ++i) {
     const char c = i < name.size() ? name[i] : '\0';
-    machine_->write_byte(machine::physical(mcb, static_cast<std::uint16_t>(8 + i)),
+    machine_->write_byte(machine::physical(mcb, static_cast<std::uint16_t>(kName + i)),
                          static_cast<std::uint8_t>(c));
   }
 }

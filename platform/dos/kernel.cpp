@@ -6,11 +6,14 @@
 #include "dos/loader.h"
 #include "dos/psp.h"
 #include "dos/text.h"
+#include "machine/far_pointer.h"
 
 namespace dos {
 namespace {
 
 using machine::FarAddress;
+using machine::interrupt_vector;
+using machine::set_interrupt_vector;
 using machine::physical;
 
 constexpr std::uint8_t kIret = 0xCF;
@@ -19,16 +22,6 @@ constexpr std::uint16_t kInitialFlags = 0xF202;  // interrupts enabled
 
 std::uint16_t paragraphs_for(std::size_t bytes) {
   return static_cast<std::uint16_t>((bytes + 15) / 16);
-}
-
-FarAddress vector(const machine::Machine& machine, std::uint8_t number) {
-  return {machine.read_word(0, static_cast<std::uint16_t>(number * 4)),
-          machine.read_word(0, static_cast<std::uint16_t>(number * 4 + 2))};
-}
-
-void set_vector(machine::Machine& machine, std::uint8_t number, FarAddress address) {
-  machine.write_word(0, static_cast<std::uint16_t>(number * 4), address.offset);
-  machine.write_word(0, static_cast<std::uint16_t>(number * 4 + 2), address.segment);
 }
 
 // The program's name for its memory block: the file name without folder and extension.
@@ -43,6 +36,9 @@ std::string block_name(std::string_view path) {
 
 Kernel::Kernel(machine::Machine& machine, Options options)
     : machine_(&machine), options_(std::move(options)), arena_(machine, kFirstMcb) {
+  if (options_.program_directory) {
+    folder_.emplace(*options_.program_directory, options_.directory_writable);
+  }
   lay_out_low_memory();
 }
 
@@ -51,10 +47,10 @@ void Kernel::lay_out_low_memory() {
   std::vector<std::uint8_t> zero(std::size_t{kFirstMcb} * 16, 0);
   machine_->write_bytes(0, zero);
   for (int number = 0; number < 256; ++number) {
-    set_vector(*machine_, static_cast<std::uint8_t>(number), kIretStub);
+    set_interrupt_vector(*machine_, static_cast<std::uint8_t>(number), kIretStub);
   }
-  set_vector(*machine_, 0x20, kInt20Entry);
-  set_vector(*machine_, 0x21, kInt21Entry);
+  set_interrupt_vector(*machine_, 0x20, kInt20Entry);
+  set_interrupt_vector(*machine_, 0x21, kInt21Entry);
   machine_->write_word(0x40, 0x13, kConventionalTop / 64);  // BIOS: memory size in KB
   machine_->write_byte(kIretStub.linear(), kIret);
   machine_->write_byte(kInt20Entry.linear(), kIret);
@@ -82,13 +78,14 @@ std::optional<NativeParent> Kernel::create_native_parent(std::uint16_t paragraph
   fields.top = static_cast<std::uint16_t>(block.segment + paragraphs);
   fields.parent = block.segment;  // a native parent is its own parent, as a shell is
   fields.environment = env.segment;
-  fields.ctrl_break = vector(*machine_, 0x23);
-  fields.critical_error = vector(*machine_, 0x24);
-  fields.terminate = vector(*machine_, 0x22);
+  fields.ctrl_break = interrupt_vector(*machine_, 0x23);
+  fields.critical_error = interrupt_vector(*machine_, 0x24);
+  fields.terminate = interrupt_vector(*machine_, 0x22);
   fields.cpm_call = kCpmEntry;
   write_psp(*machine_, block.segment, fields);
   native_parents_.insert(block.segment);
   current_psp_ = block.segment;
+  dta_ = {0x80, block.segment};
   return NativeParent{.psp = block.segment, .paragraphs = paragraphs};
 }
 
@@ -111,7 +108,7 @@ ExecResult Kernel::exec(const NativeParent& parent, const ExecRequest& request) 
                            .path = request.path,
                            .tail = {},
                            .parent_psp = parent.psp,
-                           .environment_source = machine_->read_word(parent.psp, 0x2C),
+                           .environment_source = read_psp(*machine_, parent.psp).environment,
                            .terminate = request.return_point};
   load_request.tail[0] = request.tail_length;
   std::copy(request.tail_text.begin(), request.tail_text.end(), load_request.tail.begin() + 1);
@@ -128,7 +125,8 @@ ExecResult Kernel::exec(const NativeParent& parent, const ExecRequest& request) 
   processes_.push_back({.psp = loaded.psp,
                         .parent_psp = parent.psp,
                         .native_parent = true,
-                        .parent_registers = resume});
+                        .parent_registers = resume,
+                        .parent_dta = dta_});
   enter_child(loaded);
   result.psp = loaded.psp;
   result.entry = loaded.entry;
@@ -192,13 +190,13 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   fields.parent = request.parent_psp;
   fields.environment = env.segment;
   fields.terminate = request.terminate;
-  fields.ctrl_break = vector(*machine_, 0x23);
-  fields.critical_error = vector(*machine_, 0x24);
+  fields.ctrl_break = interrupt_vector(*machine_, 0x23);
+  fields.critical_error = interrupt_vector(*machine_, 0x24);
   fields.cpm_call = kCpmEntry;
   fields.tail = request.tail;
-  machine_->read_bytes(physical(request.parent_psp, kHandleTableOffset), fields.handles);
+  inherit_handles(request.parent_psp, fields.handles);
   write_psp(*machine_, psp, fields);
-  set_vector(*machine_, 0x22, request.terminate);
+  set_interrupt_vector(*machine_, 0x22, request.terminate);
 
   loaded.psp = psp;
   if (image.is_exe) {
@@ -229,6 +227,7 @@ void Kernel::enter_child(const Loaded& loaded) {
   r.dx = loaded.psp;
   r.flags = kInitialFlags;
   current_psp_ = loaded.psp;
+  dta_ = {0x80, loaded.psp};
 }
 
 Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
@@ -242,15 +241,15 @@ Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
   processes_.erase(std::next(it).base(), processes_.end());
 
   // The vectors the program may have changed through its PSP's copies come back from it.
-  const FarAddress terminate{machine_->read_word(process.psp, 0x0A),
-                             machine_->read_word(process.psp, 0x0C)};
-  set_vector(*machine_, 0x22, terminate);
-  set_vector(*machine_, 0x23,
-             {machine_->read_word(process.psp, 0x0E), machine_->read_word(process.psp, 0x10)});
-  set_vector(*machine_, 0x24,
-             {machine_->read_word(process.psp, 0x12), machine_->read_word(process.psp, 0x14)});
+  const format::Psp psp = read_psp(*machine_, process.psp);
+  const FarAddress terminate = far_address(psp.terminate);
+  set_interrupt_vector(*machine_, 0x22, terminate);
+  set_interrupt_vector(*machine_, 0x23, far_address(psp.ctrl_break));
+  set_interrupt_vector(*machine_, 0x24, far_address(psp.critical_error));
+  close_handles(process.psp);
   arena_.free_owned_by(process.psp);
   current_psp_ = process.parent_psp;
+  dta_ = process.parent_dta;
 
   machine::Registers& r = machine_->registers();
   r = process.parent_registers;
@@ -270,13 +269,13 @@ Kernel::Outcome Kernel::ended_to_native_parent(std::uint8_t code, Termination ho
 RunResult Kernel::run(std::uint64_t budget) {
   RunResult result;
   while (true) {
-    const std::uint64_t left = budget - result.executed;
-    if (left == 0) {
+    const std::uint64_t used = result.executed + result.service_work;
+    if (used >= budget) {
       result.reason = StopReason::kBudgetExhausted;
       result.address = physical(machine_->registers().cs, machine_->registers().ip);
       return result;
     }
-    const machine::RunResult step = machine_->run(left);
+    const machine::RunResult step = machine_->run(budget - used);
     result.executed += step.executed;
     result.address = step.address;
     switch (step.reason) {
@@ -290,10 +289,14 @@ RunResult Kernel::run(std::uint64_t budget) {
           result.reason = StopReason::kTrapReached;
           return result;
         }
+        result.service_work += service_work_;
+        service_work_ = 0;
         if (outcome == Outcome::kChildExited) {
           const std::uint64_t executed = result.executed;
+          const std::uint64_t work = result.service_work;
           result = last_exit_;
           result.executed = executed;
+          result.service_work = work;
           result.address = physical(machine_->registers().cs, machine_->registers().ip);
           return result;
         }

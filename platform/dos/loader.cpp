@@ -1,43 +1,12 @@
 #include "dos/loader.h"
 
 #include "dos/text.h"
+#include "format/mz.h"
 
 namespace dos {
 namespace {
 
-std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-// The MZ header: the fixed part of 1Ch bytes at the start of the file.
-struct MzHeader {
-  std::uint16_t last_page_bytes;    // 02h: bytes used in the last 512-byte page, 0 = all
-  std::uint16_t pages;              // 04h: 512-byte pages in the file, header included
-  std::uint16_t relocation_count;   // 06h: entries in the relocation table
-  std::uint16_t header_paragraphs;  // 08h: header size, relocation table included
-  std::uint16_t min_extra;          // 0Ah: paragraphs needed beyond the load module
-  std::uint16_t max_extra;          // 0Ch: paragraphs wanted beyond the load module
-  std::uint16_t ss;                 // 0Eh: initial SS, relative to the load segment
-  std::uint16_t sp;                 // 10h: initial SP
-  std::uint16_t ip;                 // 14h: initial IP (12h is the unused checksum)
-  std::uint16_t cs;                 // 16h: initial CS, relative to the load segment
-  std::uint16_t relocation_offset;  // 18h: file offset of the relocation table
-};
-constexpr std::size_t kMzHeaderSize = 0x1C;
-
-MzHeader read_header(std::span<const std::uint8_t> file) {
-  return {.last_page_bytes = word_at(file, 0x02),
-          .pages = word_at(file, 0x04),
-          .relocation_count = word_at(file, 0x06),
-          .header_paragraphs = word_at(file, 0x08),
-          .min_extra = word_at(file, 0x0A),
-          .max_extra = word_at(file, 0x0C),
-          .ss = word_at(file, 0x0E),
-          .sp = word_at(file, 0x10),
-          .ip = word_at(file, 0x14),
-          .cs = word_at(file, 0x16),
-          .relocation_offset = word_at(file, 0x18)};
-}
+using format::kMzHeaderSize;
 
 ParsedProgram failure(std::string message) {
   return {.error = std::move(message), .image = {}};
@@ -48,15 +17,14 @@ ParsedProgram parse_exe(std::span<const std::uint8_t> file) {
     return failure(
         format("truncated MZ header: %zu bytes, the header needs %zu", file.size(), kMzHeaderSize));
   }
-  const MzHeader header = read_header(file);
-  if (header.pages == 0 || header.last_page_bytes > 512) {
+  const auto header = format::read_layout<format::MzHeader>(file);
+  if (header.pages == 0 || header.last_page_bytes > format::kMzPage) {
     return failure(
         format("MZ header gives an impossible file size (%u pages, %u bytes in "
                "the last)",
-               header.pages, header.last_page_bytes));
+               unsigned{header.pages}, unsigned{header.last_page_bytes}));
   }
-  const std::size_t file_size = std::size_t{header.pages} * 512 -
-                                (header.last_page_bytes == 0 ? 0 : 512 - header.last_page_bytes);
+  const std::size_t file_size = format::mz_file_size(header);
   if (file_size > file.size()) {
     return failure(format("file is truncated: the MZ header gives %zu bytes, the file has %zu",
                           file_size, file.size()));
@@ -67,13 +35,14 @@ ParsedProgram parse_exe(std::span<const std::uint8_t> file) {
                           header_size, file_size));
   }
   const std::size_t table_end =
-      std::size_t{header.relocation_offset} + std::size_t{header.relocation_count} * 4;
+      std::size_t{header.relocation_offset} +
+      std::size_t{header.relocation_count} * sizeof(format::MzRelocation);
   if (header.relocation_count != 0 &&
       (header.relocation_offset < kMzHeaderSize || table_end > header_size)) {
     return failure(
         format("relocation table (%u entries at %04Xh) lies past the end of "
                "the %zu-byte header",
-               header.relocation_count, header.relocation_offset, header_size));
+               unsigned{header.relocation_count}, unsigned{header.relocation_offset}, header_size));
   }
 
   ProgramImage image;
@@ -85,8 +54,9 @@ ParsedProgram parse_exe(std::span<const std::uint8_t> file) {
   image.stack = {header.ss, header.sp};
   image.relocations.reserve(header.relocation_count);
   for (std::size_t i = 0; i < header.relocation_count; ++i) {
-    const std::size_t at = header.relocation_offset + i * 4;
-    const SegmentOffset where{word_at(file, at + 2), word_at(file, at)};
+    const auto entry = format::read_layout<format::MzRelocation>(
+        file.subspan(header.relocation_offset + i * sizeof(format::MzRelocation)));
+    const SegmentOffset where{entry.segment, entry.offset};
     const std::size_t target = std::size_t{where.segment} * 16 + where.offset;
     if (target + 2 > image.load_module.size()) {
       return failure(

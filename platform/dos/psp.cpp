@@ -1,49 +1,40 @@
 #include "dos/psp.h"
 
+#include <algorithm>
+
 namespace dos {
 namespace {
 
 constexpr std::size_t kEnvironmentLimit = 0x8000;
 
-void write_far(machine::Machine& machine, std::uint16_t segment, std::uint16_t offset,
-               machine::FarAddress address) {
-  machine.write_word(segment, offset, address.offset);
-  machine.write_word(segment, static_cast<std::uint16_t>(offset + 2), address.segment);
+format::FarPointer far_pointer(machine::FarAddress address) {
+  return {address.offset, address.segment};
 }
 
 }  // namespace
 
 void write_psp(machine::Machine& machine, std::uint16_t segment, const PspFields& fields) {
-  const std::uint32_t base = machine::physical(segment, 0);
-  std::array<std::uint8_t, 256> zero{};
-  machine.write_bytes(base, zero);
-  auto byte = [&](std::uint16_t offset, std::uint8_t value) {
-    machine.write_byte(machine::physical(segment, offset), value);
-  };
-  byte(0x00, 0xCD);  // 00h: INT 20h, so a program may end by jumping to PSP:0000
-  byte(0x01, 0x20);
-  machine.write_word(segment, 0x02, fields.top);  // 02h: segment after the memory block
-  byte(0x05, 0x9A);                               // 05h: far call to the CP/M-style entry
-  write_far(machine, segment, 0x06, fields.cpm_call);
-  write_far(machine, segment, 0x0A, fields.terminate);       // 0Ah: terminate address
-  write_far(machine, segment, 0x0E, fields.ctrl_break);      // 0Eh: Ctrl-Break handler
-  write_far(machine, segment, 0x12, fields.critical_error);  // 12h: critical-error handler
-  machine.write_word(segment, 0x16, fields.parent);          // 16h: parent's PSP
-  machine.write_bytes(machine::physical(segment, kHandleTableOffset), fields.handles);  // 18h
-  machine.write_word(segment, 0x2C, fields.environment);  // 2Ch: environment segment
-  // 2Eh: SS:SP at the last INT 21h call, written when the program starts a child.
-  machine.write_word(segment, 0x32, kHandleCount);  // 32h: size of the handle table
-  write_far(machine, segment, 0x34, {kHandleTableOffset, segment});  // 34h: where it lies
-  write_far(machine, segment, 0x38, {0xFFFF, 0xFFFF});               // 38h: previous PSP (none)
-  byte(0x40, 5);                                                     // 40h: version to report, 5.0
-  byte(0x50, 0xCD);                                                  // 50h: INT 21h, RETF
-  byte(0x51, 0x21);
-  byte(0x52, 0xCB);
-  // 5Ch and 6Ch: the two default FCBs, drive 0 and a blank name.
-  for (std::uint16_t fcb : {std::uint16_t{0x5C}, std::uint16_t{0x6C}}) {
-    for (std::uint16_t i = 1; i <= 11; ++i) byte(static_cast<std::uint16_t>(fcb + i), ' ');
-  }
-  machine.write_bytes(machine::physical(segment, 0x80), fields.tail);  // 80h: command tail
+  format::Psp psp;
+  psp.top = fields.top;
+  psp.cpm_call = far_pointer(fields.cpm_call);
+  psp.terminate = far_pointer(fields.terminate);
+  psp.ctrl_break = far_pointer(fields.ctrl_break);
+  psp.critical_error = far_pointer(fields.critical_error);
+  psp.parent = fields.parent;
+  psp.handles = fields.handles;
+  psp.environment = fields.environment;
+  psp.handle_table = {kHandleTableOffset, segment};
+  // The two default FCBs: drive 0 and a blank name.
+  std::fill_n(psp.fcb1.begin() + 1, 11, ' ');
+  std::fill_n(psp.fcb2.begin() + 1, 11, ' ');
+  psp.tail = fields.tail;
+  machine.write_bytes(machine::physical(segment, 0), format::layout_bytes(psp));
+}
+
+format::Psp read_psp(const machine::Machine& machine, std::uint16_t segment) {
+  std::array<std::uint8_t, sizeof(format::Psp)> bytes;
+  machine.read_bytes(machine::physical(segment, 0), bytes);
+  return format::read_layout<format::Psp>(bytes);
 }
 
 std::vector<std::uint8_t> make_environment(std::span<const std::string> strings) {

@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "format/psp.h"
 #include "machine/machine.h"
 
 namespace dos {
 
-inline constexpr std::uint16_t kPspParagraphs = 0x10;
-inline constexpr std::uint16_t kHandleTableOffset = 0x18;
-inline constexpr std::uint16_t kHandleCount = 20;
+inline constexpr std::uint16_t kPspParagraphs = sizeof(format::Psp) / 16;
+inline constexpr std::uint16_t kHandleTableOffset = offsetof(format::Psp, handles);
+inline constexpr std::uint16_t kHandleCount = format::kPspHandleCount;
 inline constexpr std::uint8_t kClosedHandle = 0xFF;
 
 struct PspFields {
@@ -37,6 +38,13 @@ struct PspFields {
 
 // Writes the 256 bytes of the PSP at `segment`:0000.
 void write_psp(machine::Machine& machine, std::uint16_t segment, const PspFields& fields);
+
+// The PSP at `segment`:0000 as it stands now (programs may change it).
+format::Psp read_psp(const machine::Machine& machine, std::uint16_t segment);
+
+inline machine::FarAddress far_address(format::FarPointer pointer) {
+  return {pointer.offset, pointer.segment};
+}
 
 // An environment block: the strings, each ended by a zero byte, an empty string, then
 // (for a program's own block) the word 0001h and the program's path, ended by a zero.

@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dos/dos.h"
+#include "files/files.h"
+#include "format/text.h"
 #include "machine/disassembler.h"
 #include "machine/machine.h"
 
@@ -23,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N] [--dir DIR]\n"
-    "             PROGRAM.EXE [arguments]\n"
+    "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N]\n"
+    "             [--dir DIR[:rw] | --write-dir DIR] PROGRAM.EXE [arguments]\n"
     "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
     "  --max-instructions N  stop the program after N instructions (exit status 1);\n"
     "                        default 1000000000, 0 for no limit\n"
@@ -32,12 +36,18 @@ constexpr const char* kUsage =
     "  --trace               list every instruction executed, with its address,\n"
     "                        disassembly and the registers before it, on standard error\n"
     "  --trace-limit N       list at most N instructions (default 100000); implies --trace\n"
-    "  --dir DIR             folder from which the program may load others by EXEC\n"
+    "  --dir DIR             folder the program sees as drive C:, read-only: it may\n"
+    "                        open and read files there and load programs by EXEC\n"
     "                        (default: the program's own folder)\n"
+    "  --dir DIR:rw, --write-dir DIR\n"
+    "                        the same, and the program may also create, write,\n"
+    "                        rename and delete files and folders inside it\n"
     "  --help                show this text\n";
 
 constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
 constexpr int kBadUsage = 2;
+// Larger than any program that fits in conventional memory, with room for overlays.
+constexpr std::size_t kProgramLimit = 4 << 20;
 
 struct Settings {
   // A runaway program (or a file that is no program: one without the MZ signature runs
@@ -47,6 +57,7 @@ struct Settings {
   bool trace = false;
   std::uint64_t trace_limit = 100000;
   std::optional<fs::path> dir;
+  bool writable = false;
   fs::path program;
   std::vector<std::string> arguments;
 };
@@ -69,11 +80,16 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
       settings.stats = true;
     } else if (option == "--trace") {
       settings.trace = true;
-    } else if (option == "--max-instructions" || option == "--dir" ||
+    } else if (option == "--max-instructions" || option == "--dir" || option == "--write-dir" ||
                option == "--trace-limit") {
       if (i + 1 == argc) return usage_error(option + " needs a value");
-      const std::string value = argv[++i];
-      if (option == "--dir") {
+      std::string value = argv[++i];
+      if (option == "--dir" || option == "--write-dir") {
+        settings.writable = option == "--write-dir";
+        if (option == "--dir" && value.size() > 3 && value.ends_with(":rw")) {
+          value.resize(value.size() - 3);
+          settings.writable = true;
+        }
         settings.dir = value;
         continue;
       }
@@ -103,10 +119,7 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
   return std::nullopt;
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using format::upper;
 
 // The program's DOS path: C:\ and its place inside the mapped folder, or its name alone.
 std::string dos_path(const fs::path& folder, const fs::path& program) {
@@ -121,10 +134,11 @@ std::string dos_path(const fs::path& folder, const fs::path& program) {
   return path;
 }
 
-void write_out(FILE* stream, std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+// `failed` is set once a write does not go through: the run then ends with status 1.
+void write_out(FILE* stream, std::string_view bytes, bool& failed) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) failed = true;
   // Keeps the two streams in the order the program wrote them.
-  std::fflush(stream);
+  if (std::fflush(stream) != 0) failed = true;
 }
 
 }  // namespace
@@ -133,13 +147,12 @@ int main(int argc, char** argv) {
   Settings settings;
   if (const auto done = parse(argc, argv, settings)) return *done;
 
-  std::ifstream file(settings.program, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "run86: cannot open %s\n", settings.program.string().c_str());
+  const files::Input program = files::read_input(settings.program, kProgramLimit);
+  if (!program.ok()) {
+    std::fprintf(stderr, "run86: %s\n", program.error.c_str());
     return kFailure;
   }
-  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
-                                        std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t>& image = program.bytes;
 
   // DOS tail: each argument after a blank, then a carriage return that the length leaves
   // out; 126 characters at most, so that the carriage return fits.
@@ -155,12 +168,22 @@ int main(int argc, char** argv) {
       settings.program.parent_path().empty() ? fs::path(".") : settings.program.parent_path());
   machine::Machine machine;
   dos::Options options;
-  options.standard_output = [](std::string_view bytes) { write_out(stdout, bytes); };
-  options.standard_error = [](std::string_view bytes) { write_out(stderr, bytes); };
+  bool output_failed = false;
+  options.standard_output = [&](std::string_view bytes) { write_out(stdout, bytes, output_failed); };
+  options.standard_error = [&](std::string_view bytes) { write_out(stderr, bytes, output_failed); };
   options.diagnostics = [](std::string_view message) {
     std::fprintf(stderr, "run86: %.*s\n", static_cast<int>(message.size()), message.data());
   };
+  options.standard_input = [](std::span<std::uint8_t> buffer) -> std::size_t {
+    // One read: a line from a terminal, or what a pipe or file has ready.
+    while (true) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return 0;
+    }
+  };
   options.program_directory = folder;
+  options.directory_writable = settings.writable;
   dos::Dos dos(machine, std::move(options));
 
   // run86's own block: its PSP, then a HLT at the return point (never executed: the run
@@ -215,6 +238,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run86: %llu instructions in %.3f s, %.2f emulated MIPS\n",
                  static_cast<unsigned long long>(result.executed), seconds,
                  seconds > 0 ? static_cast<double>(result.executed) / seconds / 1e6 : 0.0);
+  }
+  if (output_failed) {
+    std::fputs("run86: the program's output could not be written\n", stderr);
+    return kFailure;
   }
   if (result.reason == dos::StopReason::kChildExited) return result.exit_status;
   std::fprintf(stderr, "run86: %s\n", dos::describe(result).c_str());

@@ -398,10 +398,12 @@ MACHINE_COLD std::uint64_t repeat_string(Cpu& cpu, U8 opcode, U16 source_segment
 }
 
 // D8h-DFh: the coprocessor takes the instruction; false when it does not know it.
-MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m) {
+// `instruction_address` is where the instruction starts, prefixes included.
+MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m, std::uint32_t instruction_address) {
   const U16 segment = m.mod == 3 ? 0 : m.segment;
   const U16 offset = m.mod == 3 ? 0 : m.offset;
-  if (!cpu.fpu.execute(opcode, m.byte, segment, offset, std::span<U8>(cpu.memory, kMemorySize))) {
+  if (!cpu.fpu.execute(opcode, m.byte, segment, offset, std::span<U8>(cpu.memory, kMemorySize),
+                       instruction_address)) {
     return false;
   }
   if (cpu.fpu.take_interrupt_request()) cpu.raise_nmi();
@@ -415,7 +417,9 @@ MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m) {
 // inlined into the run loop, so that all of this lives in host registers.
 class Executor {
  public:
-  explicit Executor(Cpu& cpu) : cpu_(cpu), r_(cpu.regs), flags_(cpu.regs.flags) {}
+  explicit Executor(Cpu& cpu) : cpu_(cpu), r_(cpu.regs), flags_(cpu.regs.flags) {
+    load_operand();
+  }
 
   // The flags word lives in the executor while it runs, for the same reason as IP: an
   // ALU operation reads and writes it, and a round trip through memory would chain one
@@ -425,6 +429,16 @@ class Executor {
   MACHINE_INLINE void store_flags() { r_.flags = flags_; }
   MACHINE_INLINE void load_flags() { flags_ = r_.flags; }
   MACHINE_INLINE U16 flags() const { return flags_; }
+  // The last memory operand, kept in the decoded ModRM while the executor runs; it is
+  // machine state, so that how a run is sliced cannot change what a register-form LEA
+  // or LES sees.
+  MACHINE_INLINE void store_operand() {
+    cpu_.last_operand = {static_cast<U16>(m_.offset), static_cast<U16>(m_.segment)};
+  }
+  MACHINE_INLINE void load_operand() {
+    m_.offset = cpu_.last_operand.offset;
+    m_.segment = cpu_.last_operand.segment;
+  }
 
   // Executes the instruction at CS:`ip`. Returns where the next one starts (bits 0-15),
   // the kSpecial bits that send the run loop off its fast path (bits 16-19), and the
@@ -944,7 +958,7 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
       reg8(r_, 0) = load<U8>(cpu_, data_segment(kDs), static_cast<U16>(r_.bx + reg8(r_, 0)));
       break;
     CASE8(0xD8):
-      if (!escape(cpu_, opcode, m_)) return start_ip_ | kUnsupported;
+      if (!escape(cpu_, opcode, m_, physical(r_.cs, start_ip_))) return start_ip_ | kUnsupported;
       break;
     case 0xE0: case 0xE1: case 0xE2: {
       const auto displacement = static_cast<std::int8_t>(fetch8());
@@ -1124,6 +1138,7 @@ std::uint64_t Cpu::run_traced_instruction() {
   Executor executor(*this);
   const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip), 1);
   executor.store_flags();
+  executor.store_operand();
   if (!(next & Executor::kUnsupported)) events_ |= kStepEvent;
   return next;
 }
@@ -1166,8 +1181,10 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
           }
         }
         if ((events_ & kTracingEvent) && (regs.flags & flag::kTrap)) {
+          executor.store_operand();
           next = run_traced_instruction();
           executor.load_flags();
+          executor.load_operand();
           goto executed;
         }
       }
@@ -1200,6 +1217,7 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   }
   regs.ip = ip;
   executor.store_flags();
+  executor.store_operand();
   set_tracing(false);
   const std::uint64_t executed = budget - remaining;
   total_executed += executed;
@@ -1220,6 +1238,7 @@ RunResult Cpu::step() {
   const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip),
                                                std::numeric_limits<std::uint64_t>::max());
   executor.store_flags();
+  executor.store_operand();
   regs.ip = static_cast<U16>(next);
   std::uint64_t executed = 0;
   if (next & Executor::kUnsupported) {

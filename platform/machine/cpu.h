@@ -28,6 +28,9 @@ class Cpu {
   Registers regs;
   Fpu fpu;
   std::uint64_t total_executed = 0;
+  // The segment:offset of the last memory operand decoded. The register forms of LEA,
+  // LES, LDS and the far CALL / JMP through memory use it as their operand.
+  FarAddress last_operand;
 
   RunResult run(std::uint64_t budget);
   RunResult step();

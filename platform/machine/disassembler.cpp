@@ -1,7 +1,6 @@
 // The disassembler: prefixes, then the opcode's row of the decode table, whose form says
-// which operand bytes follow and how they read. The coprocessor subset has its own small
-// tables below, by ESC opcode and ModRM reg field, matching what the coprocessor model
-// executes.
+// which operand bytes follow and how they read. An escape reads as the instruction set's
+// 8087 row for its opcode and ModRM byte.
 #include "machine/disassembler.h"
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "isa/coprocessor.h"
 #include "machine/decode_table.h"
 
 namespace machine {
@@ -55,74 +55,28 @@ std::string_view register_name(unsigned n, bool word) {
   return word ? kWordRegisters[n] : kByteRegisters[n];
 }
 
-// --- the coprocessor subset ------------------------------------------------------------
+// --- the coprocessor -------------------------------------------------------------------
 
-struct FpuMemoryForm {
-  std::string_view mnemonic;  // empty: outside the subset
-  std::string_view size;
-};
+// The size word of a memory operand; empty for the environment and state blocks, which
+// have no size of their own.
+constexpr std::string_view memory_size(isa::FpuOperand operand) {
+  switch (operand) {
+    case isa::FpuOperand::kInt16: case isa::FpuOperand::kWord: return "word";
+    case isa::FpuOperand::kInt32: case isa::FpuOperand::kReal32: return "dword";
+    case isa::FpuOperand::kInt64: case isa::FpuOperand::kReal64: return "qword";
+    case isa::FpuOperand::kReal80: case isa::FpuOperand::kBcd80: return "tbyte";
+    default: return {};
+  }
+}
 
-// Memory operands, by ESC opcode (D8h-DFh) and ModRM reg field.
-constexpr std::array<std::array<FpuMemoryForm, 8>, 8> kFpuMemory = {{
-    {{{"fadd", "dword"}, {"fmul", "dword"}, {"fcom", "dword"}, {"fcomp", "dword"},
-      {"fsub", "dword"}, {"fsubr", "dword"}, {"fdiv", "dword"}, {"fdivr", "dword"}}},
-    {{{"fld", "dword"}, {}, {"fst", "dword"}, {"fstp", "dword"},
-      {}, {"fldcw", "word"}, {}, {"fnstcw", "word"}}},
-    {},
-    {{{"fild", "dword"}, {}, {"fist", "dword"}, {"fistp", "dword"},
-      {}, {"fld", "tbyte"}, {}, {"fstp", "tbyte"}}},
-    {{{"fadd", "qword"}, {"fmul", "qword"}, {"fcom", "qword"}, {"fcomp", "qword"},
-      {"fsub", "qword"}, {"fsubr", "qword"}, {"fdiv", "qword"}, {"fdivr", "qword"}}},
-    {{{"fld", "qword"}, {}, {"fst", "qword"}, {"fstp", "qword"},
-      {}, {}, {}, {"fnstsw", "word"}}},
-    {},
-    {{{"fild", "word"}, {}, {"fist", "word"}, {"fistp", "word"}, {}, {}, {}, {}}},
-}};
-
-// The operations on st, st(i) under D8h, by reg field.
-constexpr std::array<std::string_view, 8> kFpuArithmetic = {"fadd", "fmul", "fcom", "fcomp",
-                                                            "fsub", "fsubr", "fdiv", "fdivr"};
-// The operations on st(i), st under DCh and, with a p, under DEh: with the destination
-// turned round, reg 4-7 are the reversed operations. No compares exist here.
-constexpr std::array<std::string_view, 8> kFpuArithmeticToStI = {"fadd", "fmul",  "", "",
-                                                                 "fsubr", "fsub", "fdivr", "fdiv"};
-
-// Register forms (mod 3) of the subset; empty when outside it.
-std::string fpu_register_form(unsigned escape, unsigned modrm) {
-  const unsigned reg = (modrm >> 3) & 7;
+// The register operands of a row: "st(3)", "st, st(3)", "st(3), st"; empty without any.
+std::string stack_operands(isa::FpuOperand operand, unsigned modrm) {
   const std::string i = cat({"st(", std::to_string(modrm & 7), ")"});
-  switch (escape) {
-    case 0:
-      if (reg == 2 || reg == 3) return cat({kFpuArithmetic[reg], " ", i});
-      return cat({kFpuArithmetic[reg], " st, ", i});
-    case 1:
-      if (reg == 0) return cat({"fld ", i});
-      if (reg == 1) return cat({"fxch ", i});
-      switch (modrm) {
-        case 0xE0: return "fchs";
-        case 0xE1: return "fabs";
-        case 0xE4: return "ftst";
-        case 0xE8: return "fld1";
-        case 0xEE: return "fldz";
-        default: return {};
-      }
-    case 3:
-      if (modrm == 0xE2) return "fnclex";
-      if (modrm == 0xE3) return "fninit";
-      return {};
-    case 4:
-    case 6: {
-      if (escape == 6 && modrm == 0xD9) return "fcompp";
-      const std::string_view name = kFpuArithmeticToStI[reg];
-      if (name.empty()) return {};
-      return cat({name, escape == 6 ? "p " : " ", i, ", st"});
-    }
-    case 5:
-      if (reg == 2) return cat({"fst ", i});
-      if (reg == 3) return cat({"fstp ", i});
-      return {};
-    default:
-      return {};
+  switch (operand) {
+    case isa::FpuOperand::kSti: return i;
+    case isa::FpuOperand::kStSti: return cat({"st, ", i});
+    case isa::FpuOperand::kStiSt: return cat({i, ", st"});
+    default: return {};
   }
 }
 
@@ -390,27 +344,26 @@ std::string Decoder::instruction(std::uint8_t opcode) {
       const ModRm m = modrm();
       const std::string_view group_name = decode::kGroup5[m.reg];
       const bool far = m.reg == 3 || m.reg == 5;
-      if (far && word && m.memory()) {
-        return operation(group_name.substr(0, group_name.find(' ')), memory("dword", m.address));
-      }
-      return operation(group_name, operand(m, word));
+      if (far && word && m.memory()) return operation(group_name, memory("dword", m.address));
+      return operation(far ? cat({group_name, " far"}) : std::string(group_name), operand(m, word));
     }
   }
   return {};
 }
 
-// ESC: the coprocessor instruction when it is one of the subset; otherwise `esc` with the
-// opcode and ModRM bytes, and the memory operand when there is one.
+// ESC: the 8087 instruction when the encoding is one; otherwise `esc` with the opcode and
+// ModRM bytes, and the memory operand when there is one.
 std::string Decoder::escape(std::uint8_t opcode) {
   const ModRm m = modrm();
-  const unsigned index = opcode & 7;
-  if (m.memory()) {
-    const FpuMemoryForm& form = kFpuMemory[index][m.reg];
-    if (!form.mnemonic.empty()) return operation(form.mnemonic, memory(form.size, m.address));
-    return cat({"esc ", number(opcode), ", ", number(m.byte), ", ", segment(), m.address});
+  const std::int16_t n = isa::kCoprocessorRowOf[opcode & 7][m.byte];
+  if (n >= 0) {
+    const isa::CoprocessorRow& row = isa::kCoprocessor[static_cast<std::size_t>(n)];
+    if (!m.memory()) return operation(row.mnemonic, stack_operands(row.operand, m.byte));
+    const std::string_view size = memory_size(row.operand);
+    if (size.empty()) return operation(row.mnemonic, cat({segment(), m.address}));
+    return operation(row.mnemonic, memory(size, m.address));
   }
-  std::string text = fpu_register_form(index, m.byte);
-  if (!text.empty()) return text;
+  if (m.memory()) return cat({"esc ", number(opcode), ", ", number(m.byte), ", ", segment(), m.address});
   return cat({"esc ", number(opcode), ", ", number(m.byte)});
 }
 

@@ -6,7 +6,7 @@
 // The decoder reads the same opcode table as the CPU, so the length it reports is the
 // number of bytes the CPU consumes for that instruction: every first byte decodes on the
 // 8086, undocumented encodings included, and so does every ESC encoding (those outside
-// the coprocessor subset appear as `esc` with their opcode and ModRM bytes).
+// the 8087 instruction set appear as `esc` with their opcode and ModRM bytes).
 #pragma once
 
 #include <cstdint>

@@ -1,34 +1,11 @@
-// The 8087 subset. The supported encodings, by first byte; "m" is a ModRM memory
-// operand (mod 0-2) with its reg field after the slash, "i" the rm field of a register
-// form (mod 3), so C0+i is ModRM C0h to C7h:
-//
-//   D8 /0-/7 m32real   FADD FMUL FCOM FCOMP FSUB FSUBR FDIV FDIVR    ST op= m32real
-//   D8 C0+i .. F8+i    the same eight on ST, ST(i)                    ST := ST op ST(i)
-//   D9 /0 /2 /3        FLD, FST, FSTP m32real
-//   D9 /5 /7           FLDCW m16, FNSTCW m16
-//   D9 C0+i  C8+i      FLD ST(i), FXCH ST(i)
-//   D9 E0 E1 E4        FCHS, FABS, FTST
-//   D9 E8 EE           FLD1, FLDZ
-//   DB /0 /2 /3        FILD, FIST, FISTP m32int
-//   DB /5 /7           FLD, FSTP m80real
-//   DB E2 E3           FNCLEX, FNINIT
-//   DC /0-/7 m64real   FADD FMUL FCOM FCOMP FSUB FSUBR FDIV FDIVR    ST op= m64real
-//   DC C0+i C8+i       FADD, FMUL ST(i), ST
-//   DC E0+i E8+i       FSUBR, FSUB ST(i), ST      (E0: ST(i) := ST - ST(i))
-//   DC F0+i F8+i       FDIVR, FDIV ST(i), ST      (F0: ST(i) := ST / ST(i))
-//   DD /0 /2 /3        FLD, FST, FSTP m64real
-//   DD /7              FNSTSW m16
-//   DD D0+i D8+i       FST ST(i), FSTP ST(i)
-//   DE C0+i C8+i       FADDP, FMULP ST(i), ST
-//   DE D9              FCOMPP
-//   DE E0+i .. F8+i    FSUBRP, FSUBP, FDIVRP, FDIVP ST(i), ST
-//   DF /0 /2 /3        FILD, FIST, FISTP m16int
-//
-// Every other encoding (the integer arithmetic, FLDENV, FSAVE, FBLD, the
-// transcendental and constant instructions beyond FLD1 and FLDZ, FENI, FDISI, the
-// undocumented register aliases) is refused. WAIT (9Bh) is the CPU's: with one
-// instruction completing at a time it has nothing to wait for, so FINIT, FCLEX, FSTCW and
-// FSTSW are WAIT followed by the forms above.
+// The 8087. Its encodings are the instruction set's coprocessor rows
+// (isa/coprocessor.h): each escape opcode and ModRM byte with a row is decoded once,
+// at compile time, into what the unit does (decode_row below). Every other encoding is
+// refused: the reserved reg fields, the later units' additions (FSTSW AX, FUCOM, FSIN
+// and the like) and the register aliases that the 8087 decodes without documenting
+// them. WAIT (9Bh) is the CPU's: with one instruction completing at a time it has
+// nothing to wait for, so FINIT, FCLEX, FSTCW, FSTSW, FSTENV, FSAVE, FENI and FDISI are
+// WAIT followed by their no-wait forms.
 //
 // Exceptions: an invalid operation, a denormal operand or a zero divide that the control
 // word leaves unmasked stops the instruction before it changes a register, the stack,
@@ -38,23 +15,40 @@
 // masked response is the indefinite. An unmasked exception sets the interrupt-request
 // bit (status bit 7) and, unless the interrupt-enable mask (control bit 7) is set,
 // raises the interrupt request once for the instruction.
+//
+// Numbers: the classes and their host forms are in fpu_number.h. The 8087 rules that the
+// host's unit does not follow are applied here: under projective closure (control bit
+// 12 clear, the state after FINIT) infinity is unsigned, so adding or subtracting two
+// infinities is invalid whatever their signs, the square root of infinity is invalid,
+// and an infinity compares equal to an infinity and unordered (invalid) with anything
+// else; an unnormal divisor, and an unnormal operand of FSQRT, FPREM's divisor or a
+// transcendental instruction, is invalid; other unnormal operands are normalized first.
 #include "machine/fpu.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
+#include "isa/coprocessor.h"
+#include "machine/fpu_number.h"
 #include "machine/machine.h"
 
 namespace machine {
 
 using fpu_host::Extended;
 using fpu_host::Operation;
+using fpu_host::StackOperation;
+using fpu_number::Class;
+using fpu_number::class_of;
+using fpu_number::host_form;
 
 namespace {
 
 constexpr std::uint16_t kInvalid = fpu_host::kInvalid;
 constexpr std::uint16_t kExceptions = fpu_host::kExceptions;
-constexpr std::uint16_t kConditions = fpu_host::kConditions;
+constexpr std::uint16_t kConditions = fpu_host::kConditions;  // C0 to C3
+// What a compare sets: C1 stays as it was.
+constexpr std::uint16_t kCompareConditions = fpu_host::kC0 | fpu_host::kC2 | fpu_host::kC3;
 // Detected before any result exists: when unmasked, the instruction does nothing.
 constexpr std::uint16_t kBeforeResult =
     fpu_host::kInvalid | fpu_host::kDenormal | fpu_host::kZeroDivide;
@@ -62,51 +56,94 @@ constexpr std::uint16_t kBeforeResult =
 constexpr std::uint16_t kInterruptRequest = 0x0080;  // status word
 constexpr std::uint16_t kBusy = 0x8000;              // status word
 constexpr std::uint16_t kInterruptMask = 0x0080;     // control word, IEM
+constexpr std::uint16_t kAffine = 0x1000;            // control word, infinity control
 constexpr std::uint16_t kTopShift = 11;
 constexpr std::uint16_t kTopBits = 0x3800;
 constexpr std::uint16_t kPrecisionAndRounding = 0x0F00;
 
 constexpr Extended kIndefinite{0xC000'0000'0000'0000, 0xFFFF};  // the QNaN indefinite
 constexpr Extended kZero{0, 0};
-constexpr Extended kOne{0x8000'0000'0000'0000, 0x3FFF};
+
+// FLD1 FLDL2T FLDL2E FLDPI FLDLG2 FLDLN2 FLDZ, in encoding order: each constant's
+// 64-bit significand rounded to nearest. The 8087 loads these same bits whatever the
+// rounding control says.
+constexpr Extended kConstants[7] = {
+    {0x8000'0000'0000'0000, 0x3FFF},  // 1
+    {0xD49A'784B'CD1B'8AFE, 0x4000},  // log2(10)
+    {0xB8AA'3B29'5C17'F0BC, 0x3FFF},  // log2(e)
+    {0xC90F'DAA2'2168'C235, 0x4000},  // pi
+    {0x9A20'9A84'FBCF'F799, 0x3FFD},  // log10(2)
+    {0xB172'17F7'D1CF'79AC, 0x3FFE},  // ln(2)
+    {0, 0},                           // +0
+};
 
 enum class Action : std::uint8_t {
+  // Control instructions: they leave the instruction and operand pointers alone.
   kInit,
   kClearExceptions,
   kLoadControl,
   kStoreControl,
   kStoreStatus,
+  kStoreEnvironment,
+  kLoadEnvironment,
+  kSave,
+  kRestore,
+  kEnableInterrupts,
+  kDisableInterrupts,
+  // The rest.
   kLoad,        // push the operand
   kStore,       // ST to the operand
   kArithmetic,  // ST or ST(i) := the operation on ST and the operand
   kCompare,     // ST against the operand
   kTest,        // ST against +0
+  kExamine,
   kExchange,
   kChangeSign,
   kAbsolute,
-  kLoadZero,
-  kLoadOne,
+  kLoadConstant,    // push kConstants[index]
+  kStackOperation,  // FSQRT, FPREM, the transcendental instructions and the like
+  kFree,
+  kIncrementTop,
+  kDecrementTop,
+  kNop,
 };
+
+constexpr bool is_control(Action action) {
+  return action <= Action::kDisableInterrupts;
+}
 
 using fpu_host::Format;
 
-// The reg field of the arithmetic group: 0 FADD, 1 FMUL, 2 FCOM, 3 FCOMP, 4 FSUB,
-// 5 FSUBR, 6 FDIV, 7 FDIVR. Whatever the destination, the plain forms compute
-// ST op source and the reversed ones source op ST.
-constexpr bool is_compare(unsigned reg) {
-  return reg == 2 || reg == 3;
-}
-
+// An arithmetic instruction computes ST op source, or source op ST when reversed,
+// whichever register receives the result.
 struct Arithmetic {
-  Operation operation;
-  bool reversed;
+  Operation operation = Operation::kAdd;
+  bool reversed = false;
 };
-constexpr Arithmetic kArithmetic[8] = {
-    {Operation::kAdd, false},      {Operation::kMultiply, false},
-    {Operation::kAdd, false},      {Operation::kAdd, false},  // compares, not used
-    {Operation::kSubtract, false}, {Operation::kSubtract, true},
-    {Operation::kDivide, false},   {Operation::kDivide, true},
-};
+
+// What a stack operation reads and leaves: ST alone, ST and ST(1) (both kept, or ST(1)
+// replaced and ST popped), or ST with a second result pushed.
+enum class Shape : std::uint8_t { kUnary, kKeep, kPop, kPush };
+
+constexpr Shape shape_of(StackOperation operation) {
+  switch (operation) {
+    case StackOperation::kSquareRoot:
+    case StackOperation::kRoundToInteger:
+    case StackOperation::kTwoToXMinusOne:
+      return Shape::kUnary;
+    case StackOperation::kScale:
+    case StackOperation::kPartialRemainder:
+      return Shape::kKeep;
+    case StackOperation::kYLog2X:
+    case StackOperation::kYLog2XPlusOne:
+    case StackOperation::kArctangent:
+      return Shape::kPop;
+    case StackOperation::kTangent:
+    case StackOperation::kExtract:
+      break;
+  }
+  return Shape::kPush;
+}
 
 }  // namespace
 
@@ -114,43 +151,44 @@ struct FpuInstruction {
   Action action;
   bool from_memory = false;           // the operand is in memory, not ST(i)
   Format format = Format::kExtended;  // of the memory operand
-  std::uint8_t index = 0;             // i of ST(i)
+  std::uint8_t index = 0;             // i of ST(i), or the constant
   std::uint8_t pops = 0;
-  std::uint8_t group = 0;    // reg field of an arithmetic instruction
+  Arithmetic arithmetic{};   // of kArithmetic
   bool to_register = false;  // the result goes to ST(i) rather than ST
+  StackOperation operation = StackOperation::kSquareRoot;  // of kStackOperation
 };
 
 // A memory operand: bytes read and written one by one, the offset wrapping inside the
-// segment.
+// segment. `at` is a byte offset into the operand (the parts of an environment).
 class FpuOperand {
  public:
   FpuOperand(std::span<std::uint8_t> memory, std::uint16_t segment, std::uint16_t offset)
       : memory_(memory), segment_(segment), offset_(offset) {}
 
-  fpu_host::Bytes read(Format format) const {
+  fpu_host::Bytes read(Format format, unsigned at = 0) const {
     fpu_host::Bytes bytes{};
-    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) bytes[k] = memory_[address(k)];
+    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) bytes[k] = memory_[address(at + k)];
     return bytes;
   }
 
-  void write(Format format, const fpu_host::Bytes& bytes) const {
-    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) memory_[address(k)] = bytes[k];
+  void write(Format format, const fpu_host::Bytes& bytes, unsigned at = 0) const {
+    for (unsigned k = 0; k < fpu_host::size_of(format); ++k) memory_[address(at + k)] = bytes[k];
   }
 
-  std::uint16_t read_word() const {
-    return static_cast<std::uint16_t>(memory_[address(0)] | (memory_[address(1)] << 8));
+  std::uint16_t read_word(unsigned at = 0) const {
+    return static_cast<std::uint16_t>(memory_[address(at)] | (memory_[address(at + 1)] << 8));
   }
 
-  void write_word(std::uint16_t value) const {
-    memory_[address(0)] = static_cast<std::uint8_t>(value);
-    memory_[address(1)] = static_cast<std::uint8_t>(value >> 8);
+  void write_word(std::uint16_t value, unsigned at = 0) const {
+    memory_[address(at)] = static_cast<std::uint8_t>(value);
+    memory_[address(at + 1)] = static_cast<std::uint8_t>(value >> 8);
+  }
+
+  std::uint32_t address(unsigned at = 0) const {
+    return physical(segment_, static_cast<std::uint16_t>(offset_ + at));
   }
 
  private:
-  std::uint32_t address(unsigned k) const {
-    return physical(segment_, static_cast<std::uint16_t>(offset_ + k));
-  }
-
   std::span<std::uint8_t> memory_;
   std::uint16_t segment_;
   std::uint16_t offset_;
@@ -160,118 +198,165 @@ namespace {
 
 using Instruction = FpuInstruction;
 
-Instruction in_memory(Action action, Format format, unsigned pops = 0) {
-  return {action, true, format, 0, static_cast<std::uint8_t>(pops)};
-}
-
-Instruction on_register(Action action, unsigned index = 0, unsigned pops = 0) {
-  return {action, false, Format::kExtended, static_cast<std::uint8_t>(index),
-          static_cast<std::uint8_t>(pops)};
-}
-
-// The arithmetic group; `base` carries the operand, the destination and the pops.
-std::optional<Instruction> arithmetic_group(unsigned reg, Instruction base) {
-  base.group = static_cast<std::uint8_t>(reg);
-  if (!is_compare(reg)) return base;
-  if (base.to_register) return std::nullopt;
-  base.action = Action::kCompare;
-  base.pops = reg == 3 ? 1 : 0;
-  return base;
-}
-
-// Loads and stores of one memory format: reg 0 load, 2 store, 3 store and pop.
-std::optional<Instruction> load_store(unsigned reg, Format format) {
-  switch (reg) {
-    case 0:
-      return in_memory(Action::kLoad, format);
-    case 2:
-      return in_memory(Action::kStore, format);
-    case 3:
-      return in_memory(Action::kStore, format, 1);
+// The memory format of a row's operand; the control words and the environment and
+// state blocks are read word by word and use none.
+constexpr Format format_of(isa::FpuOperand operand) {
+  switch (operand) {
+    case isa::FpuOperand::kInt16:
+      return Format::kInt16;
+    case isa::FpuOperand::kInt32:
+      return Format::kInt32;
+    case isa::FpuOperand::kInt64:
+      return Format::kInt64;
+    case isa::FpuOperand::kReal32:
+      return Format::kSingle;
+    case isa::FpuOperand::kReal64:
+      return Format::kDouble;
+    case isa::FpuOperand::kBcd80:
+      return Format::kDecimal;
     default:
-      return std::nullopt;
+      return Format::kExtended;
   }
 }
 
-std::optional<Instruction> decode_memory(std::uint8_t opcode, unsigned reg) {
-  switch (opcode) {
-    case 0xD8:
-      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kSingle));
-    case 0xDC:
-      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kDouble));
-    case 0xD9:
-      if (reg == 5) return in_memory(Action::kLoadControl, Format::kInt16);
-      if (reg == 7) return in_memory(Action::kStoreControl, Format::kInt16);
-      return load_store(reg, Format::kSingle);
-    case 0xDB:
-      if (reg == 5) return in_memory(Action::kLoad, Format::kExtended);
-      if (reg == 7) return in_memory(Action::kStore, Format::kExtended, 1);
-      return load_store(reg, Format::kInt32);
-    case 0xDD:
-      if (reg == 7) return in_memory(Action::kStoreStatus, Format::kInt16);
-      return load_store(reg, Format::kDouble);
-    case 0xDF:
-      return load_store(reg, Format::kInt16);
-    default:
-      return std::nullopt;
+// What the unit does for one row, with `i` the rm field of a register form.
+constexpr Instruction decode_row(const isa::CoprocessorRow& row, unsigned i) {
+  using enum isa::Fpu;
+  Instruction d{Action::kNop};
+  d.from_memory = row.memory;
+  d.format = format_of(row.operand);
+  d.index = static_cast<std::uint8_t>(row.memory ? 0 : i);
+  // "op st(i), st" stores into ST(i); "fsub st(i), st" is ST(i) - ST, so the operand
+  // order turns round against the other forms.
+  d.to_register = row.operand == isa::FpuOperand::kStiSt;
+  const auto arithmetic = [&](Operation operation, bool reversed, unsigned pops) {
+    d.action = Action::kArithmetic;
+    d.arithmetic = {operation, reversed != d.to_register};
+    d.pops = static_cast<std::uint8_t>(pops);
+  };
+  const auto stack = [&](StackOperation operation) {
+    d.action = Action::kStackOperation;
+    d.operation = operation;
+  };
+  const auto with = [&](Action action, unsigned pops = 0) {
+    d.action = action;
+    d.pops = static_cast<std::uint8_t>(pops);
+  };
+  // clang-format off
+  switch (row.operation) {
+    case kFld: case kFild: case kFbld: with(Action::kLoad); break;
+    case kFst: case kFist: with(Action::kStore); break;
+    case kFstp: case kFistp: case kFbstp: with(Action::kStore, 1); break;
+    case kFxch: with(Action::kExchange); break;
+    case kFadd: case kFiadd: arithmetic(Operation::kAdd, false, 0); break;
+    case kFaddp: arithmetic(Operation::kAdd, false, 1); break;
+    case kFmul: case kFimul: arithmetic(Operation::kMultiply, false, 0); break;
+    case kFmulp: arithmetic(Operation::kMultiply, false, 1); break;
+    case kFsub: case kFisub: arithmetic(Operation::kSubtract, false, 0); break;
+    case kFsubp: arithmetic(Operation::kSubtract, false, 1); break;
+    case kFsubr: case kFisubr: arithmetic(Operation::kSubtract, true, 0); break;
+    case kFsubrp: arithmetic(Operation::kSubtract, true, 1); break;
+    case kFdiv: case kFidiv: arithmetic(Operation::kDivide, false, 0); break;
+    case kFdivp: arithmetic(Operation::kDivide, false, 1); break;
+    case kFdivr: case kFidivr: arithmetic(Operation::kDivide, true, 0); break;
+    case kFdivrp: arithmetic(Operation::kDivide, true, 1); break;
+    case kFcom: case kFicom: with(Action::kCompare); break;
+    case kFcomp: case kFicomp: with(Action::kCompare, 1); break;
+    case kFcompp: with(Action::kCompare, 2); break;  // ST against ST(1), rm 1
+    case kFtst: with(Action::kTest); break;
+    case kFxam: with(Action::kExamine); break;
+    case kFchs: with(Action::kChangeSign); break;
+    case kFabs: with(Action::kAbsolute); break;
+    case kFsqrt: stack(StackOperation::kSquareRoot); break;
+    case kFscale: stack(StackOperation::kScale); break;
+    case kFprem: stack(StackOperation::kPartialRemainder); break;
+    case kFrndint: stack(StackOperation::kRoundToInteger); break;
+    case kFxtract: stack(StackOperation::kExtract); break;
+    case kFptan: stack(StackOperation::kTangent); break;
+    case kFpatan: stack(StackOperation::kArctangent); break;
+    case kF2xm1: stack(StackOperation::kTwoToXMinusOne); break;
+    case kFyl2x: stack(StackOperation::kYLog2X); break;
+    case kFyl2xp1: stack(StackOperation::kYLog2XPlusOne); break;
+    // D9 E8 to EE, in the order of kConstants: the rm field picks the constant.
+    case kFld1: case kFldl2t: case kFldl2e: case kFldpi: case kFldlg2: case kFldln2:
+    case kFldz: with(Action::kLoadConstant); break;
+    case kFinit: with(Action::kInit); break;
+    case kFeni: with(Action::kEnableInterrupts); break;
+    case kFdisi: with(Action::kDisableInterrupts); break;
+    case kFldcw: with(Action::kLoadControl); break;
+    case kFstcw: with(Action::kStoreControl); break;
+    case kFstsw: with(Action::kStoreStatus); break;
+    case kFclex: with(Action::kClearExceptions); break;
+    case kFstenv: with(Action::kStoreEnvironment); break;
+    case kFldenv: with(Action::kLoadEnvironment); break;
+    case kFsave: with(Action::kSave); break;
+    case kFrstor: with(Action::kRestore); break;
+    case kFincstp: with(Action::kIncrementTop); break;
+    case kFdecstp: with(Action::kDecrementTop); break;
+    case kFfree: with(Action::kFree); break;
+    case kFnop: with(Action::kNop); break;
   }
+  // clang-format on
+  return d;
 }
 
-std::optional<Instruction> decode_register(std::uint8_t opcode, std::uint8_t modrm) {
-  const unsigned reg = (modrm >> 3) & 7;
-  const unsigned i = modrm & 7;
-  Instruction to_st_i = on_register(Action::kArithmetic, i);
-  to_st_i.to_register = true;
-  switch (opcode) {
-    case 0xD8:
-      return arithmetic_group(reg, on_register(Action::kArithmetic, i));
-    case 0xDC:
-      return arithmetic_group(reg, to_st_i);
-    case 0xDE:
-      if (modrm == 0xD9) return on_register(Action::kCompare, 1, 2);  // FCOMPP
-      to_st_i.pops = 1;
-      return arithmetic_group(reg, to_st_i);
-    case 0xD9:
-      if (reg == 0) return on_register(Action::kLoad, i);
-      if (reg == 1) return on_register(Action::kExchange, i);
-      switch (modrm) {
-        case 0xE0:
-          return on_register(Action::kChangeSign);
-        case 0xE1:
-          return on_register(Action::kAbsolute);
-        case 0xE4:
-          return on_register(Action::kTest);
-        case 0xE8:
-          return on_register(Action::kLoadOne);
-        case 0xEE:
-          return on_register(Action::kLoadZero);
-        default:
-          return std::nullopt;
+// Every escape opcode and ModRM byte, decoded from the rows once.
+constexpr auto kDecoded = [] {
+  std::array<std::array<std::optional<Instruction>, 256>, 8> table{};
+  for (const isa::CoprocessorRow& row : isa::kCoprocessor) {
+    for (unsigned modrm = 0; modrm < 256; ++modrm) {
+      const bool memory = (modrm >> 6) != 3;
+      const bool rm_matches = row.rm == isa::kAnyRm || static_cast<unsigned>(row.rm) == (modrm & 7);
+      if (memory == row.memory && ((modrm >> 3) & 7) == row.reg && rm_matches) {
+        table[row.escape & 7][modrm] = decode_row(row, modrm & 7);
       }
-    case 0xDB:
-      if (modrm == 0xE2) return on_register(Action::kClearExceptions);
-      if (modrm == 0xE3) return on_register(Action::kInit);
-      return std::nullopt;
-    case 0xDD:
-      if (reg == 2) return on_register(Action::kStore, i);
-      if (reg == 3) return on_register(Action::kStore, i, 1);
-      return std::nullopt;
-    default:
-      return std::nullopt;
+    }
   }
-}
+  return table;
+}();
 
+// The one place where an encoding becomes an operation.
 std::optional<Instruction> decode(std::uint8_t opcode, std::uint8_t modrm) {
-  if ((modrm >> 6) == 3) return decode_register(opcode, modrm);
-  return decode_memory(opcode, (modrm >> 3) & 7);
+  if ((opcode & 0xF8) != 0xD8) return std::nullopt;
+  return kDecoded[opcode & 7][modrm];
 }
 
 // 00 valid, 01 zero, 10 special (NaN, infinity, denormal, unnormal), 11 empty.
 unsigned tag_of(const Extended& value) {
-  const unsigned exponent = value.sign_exponent & 0x7FFF;
-  if (exponent == 0) return value.significand == 0 ? 1 : 2;
-  if (exponent == 0x7FFF || (value.significand >> 63) == 0) return 2;
-  return 0;
+  switch (class_of(value)) {
+    case Class::kNormal:
+      return 0;
+    case Class::kZero:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+// FXAM's C3 C2 C0 for each class; C1 is the sign.
+std::uint16_t examined(Class c) {
+  using fpu_host::kC0, fpu_host::kC2, fpu_host::kC3;
+  switch (c) {
+    case Class::kUnnormal:
+      return 0;
+    case Class::kNan:
+      return kC0;
+    case Class::kNormal:
+      return kC2;
+    case Class::kInfinity:
+      return kC2 | kC0;
+    case Class::kZero:
+      return kC3;
+    case Class::kDenormal:
+      break;
+  }
+  return kC3 | kC2;
+}
+
+constexpr std::uint16_t kEmptyExamined = fpu_host::kC3 | fpu_host::kC0;
+
+bool is_infinity(const Extended& x) {
+  return class_of(x) == Class::kInfinity;
 }
 
 }  // namespace
@@ -288,10 +373,13 @@ void Fpu::reset() {
 }
 
 bool Fpu::execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment,
-                  std::uint16_t offset, std::span<std::uint8_t> memory) {
+                  std::uint16_t offset, std::span<std::uint8_t> memory,
+                  std::uint32_t instruction_address) {
   const std::optional<Instruction> instruction = decode(opcode, modrm);
   if (!instruction) return false;
-  run(*instruction, Operand(memory, segment, offset));
+  const Operand operand(memory, segment, offset);
+  note_pointers(*instruction, operand, opcode, modrm, instruction_address);
+  run(*instruction, operand);
   return true;
 }
 
@@ -315,6 +403,14 @@ std::uint16_t Fpu::tag_word() const {
   return tags;
 }
 
+void Fpu::note_pointers(const Instruction& instruction, const Operand& operand, std::uint8_t opcode,
+                        std::uint8_t modrm, std::uint32_t instruction_address) {
+  if (is_control(instruction.action)) return;
+  instruction_pointer_ = instruction_address & (kMemorySize - 1);
+  last_opcode_ = static_cast<std::uint16_t>(((opcode & 7) << 8) | modrm);
+  if (instruction.from_memory) operand_pointer_ = operand.address();
+}
+
 void Fpu::run(const Instruction& instruction, const Operand& operand) {
   switch (instruction.action) {
     case Action::kInit:
@@ -332,6 +428,24 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
     case Action::kStoreStatus:
       operand.write_word(status_);
       break;
+    case Action::kStoreEnvironment:
+      store_environment(operand, 0);
+      break;
+    case Action::kLoadEnvironment:
+      load_environment(operand, 0);
+      break;
+    case Action::kSave:
+      save(operand);
+      break;
+    case Action::kRestore:
+      restore(operand);
+      break;
+    case Action::kEnableInterrupts:
+      set_interrupt_mask(false);
+      break;
+    case Action::kDisableInterrupts:
+      set_interrupt_mask(true);
+      break;
     case Action::kLoad:
       load(instruction, operand);
       break;
@@ -345,6 +459,9 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
     case Action::kTest:
       compare(instruction, operand);
       break;
+    case Action::kExamine:
+      examine();
+      break;
     case Action::kExchange:
       exchange(instruction);
       break;
@@ -354,26 +471,41 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
     case Action::kAbsolute:
       change_sign(true);
       break;
-    case Action::kLoadZero:
-      push(kZero, 0);
+    case Action::kLoadConstant:
+      load_constant(instruction);
       break;
-    case Action::kLoadOne:
-      push(kOne, 0);
+    case Action::kStackOperation:
+      stack_operation(instruction);
+      break;
+    case Action::kFree:
+      st(instruction.index).empty = true;
+      break;
+    case Action::kIncrementTop:
+      set_top(top() + 1);
+      break;
+    case Action::kDecrementTop:
+      set_top(top() + 7);
+      break;
+    case Action::kNop:
       break;
   }
 }
 
 // The instruction's source: its memory operand, converted with the exceptions that
-// raised, or ST(i).
+// raised, or ST(i) in its host form.
 fpu_host::Outcome<Extended> Fpu::source(const Instruction& instruction, const Operand& operand) {
   if (instruction.from_memory) {
     return fpu_host::load(instruction.format, operand.read(instruction.format), host_control());
   }
-  return {st(instruction.index).value, 0};
+  return {host_form(st(instruction.index).value), 0};
 }
 
 void Fpu::load(const Instruction& instruction, const Operand& operand) {
-  if (!instruction.from_memory && st(instruction.index).empty) return push(kIndefinite, kInvalid);
+  if (!instruction.from_memory) {
+    // FLD ST(i) copies the register's bits.
+    if (st(instruction.index).empty) return push(kIndefinite, kInvalid);
+    return push(st(instruction.index).value, 0);
+  }
   const auto loaded = source(instruction, operand);
   push(loaded.value, loaded.status);
 }
@@ -382,7 +514,10 @@ void Fpu::store(const Instruction& instruction, const Operand& operand) {
   std::uint16_t exceptions = st(0).empty ? kInvalid : 0;
   const Extended value = st(0).empty ? kIndefinite : st(0).value;
   if (instruction.from_memory) {
-    const auto stored = fpu_host::store(instruction.format, value, host_control());
+    // An extended real is stored bit for bit; a conversion starts from the host form.
+    const auto stored = fpu_host::store(
+        instruction.format, instruction.format == Format::kExtended ? value : host_form(value),
+        host_control());
     exceptions |= stored.status;
     // Into memory, an unmasked overflow or underflow stops the store as well.
     const auto stopping = static_cast<std::uint16_t>(exceptions & ~fpu_host::kPrecision);
@@ -401,11 +536,23 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
   fpu_host::Outcome<Extended> result{kIndefinite, kInvalid};
   if (!stack_fault) {
     const auto other = source(instruction, operand);
-    const Arithmetic a = kArithmetic[instruction.group];
-    const Extended& x = a.reversed ? other.value : st(0).value;
-    const Extended& y = a.reversed ? st(0).value : other.value;
-    result = fpu_host::compute(a.operation, x, y, host_control());
-    result.status |= other.status;
+    const Arithmetic a = instruction.arithmetic;
+    const Extended st0 = host_form(st(0).value);
+    const Extended& x = a.reversed ? other.value : st0;
+    const Extended& y = a.reversed ? st0 : other.value;
+    // Only a register can hold an unnormal; the divisor's class before normalizing.
+    const Extended& divisor = a.reversed                ? st(0).value
+                              : instruction.from_memory ? other.value
+                                                        : st(instruction.index).value;
+    const bool additive = a.operation == Operation::kAdd || a.operation == Operation::kSubtract;
+    if (a.operation == Operation::kDivide && class_of(divisor) == Class::kUnnormal) {
+      result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
+    } else if (additive && projective() && is_infinity(x) && is_infinity(y)) {
+      result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
+    } else {
+      result = fpu_host::compute(a.operation, x, y, host_control());
+      result.status |= other.status;
+    }
   }
   if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
   st(instruction.to_register ? instruction.index : 0) = Register{result.value, false};
@@ -417,16 +564,33 @@ void Fpu::compare(const Instruction& instruction, const Operand& operand) {
   const bool test = instruction.action == Action::kTest;
   const bool stack_fault =
       st(0).empty || (!test && !instruction.from_memory && st(instruction.index).empty);
-  std::uint16_t outcome = kInvalid | kConditions;  // unordered
+  std::uint16_t outcome = kInvalid | kCompareConditions;  // unordered
   if (!stack_fault) {
     const auto other = test ? fpu_host::Outcome<Extended>{kZero, 0} : source(instruction, operand);
-    outcome = fpu_host::compare(st(0).value, other.value, host_control()) | other.status;
+    const Extended x = host_form(st(0).value);
+    if (projective() && (is_infinity(x) || is_infinity(other.value)) &&
+        class_of(x) != Class::kNan && class_of(other.value) != Class::kNan) {
+      // The unsigned infinity equals itself and has no order against anything else.
+      outcome = is_infinity(x) && is_infinity(other.value) ? fpu_host::kC3
+                                                           : kInvalid | kCompareConditions;
+      outcome |= other.status;
+    } else {
+      outcome = fpu_host::compare(x, other.value, host_control()) | other.status;
+    }
   }
   const std::uint16_t exceptions = outcome & kExceptions;
   if (unmasked(exceptions & kBeforeResult)) return raise(exceptions & kBeforeResult);
-  status_ = static_cast<std::uint16_t>((status_ & ~kConditions) | (outcome & kConditions));
+  status_ =
+      static_cast<std::uint16_t>((status_ & ~kCompareConditions) | (outcome & kCompareConditions));
   pop(instruction.pops);
   raise(exceptions);
+}
+
+void Fpu::examine() {
+  const Register& r = st(0);
+  std::uint16_t conditions = r.empty ? kEmptyExamined : examined(class_of(r.value));
+  if (fpu_number::negative(r.value)) conditions |= fpu_host::kC1;
+  status_ = static_cast<std::uint16_t>((status_ & ~kConditions) | conditions);
 }
 
 void Fpu::exchange(const Instruction& instruction) {
@@ -455,10 +619,159 @@ void Fpu::change_sign(bool absolute) {
   }
 }
 
+void Fpu::load_constant(const Instruction& instruction) {
+  push(kConstants[instruction.index], 0);
+}
+
+// The 8087's rules for these operations before the host computes them; the 80387
+// (whose results the host's unit gives) defines the operations on wider ranges than the
+// 8087 does: FPTAN for |ST| < 2^63 against 0 <= ST <= pi/4, F2XM1 for -1 <= ST <= 1
+// against 0 <= ST <= 0.5, FPATAN for any two operands against 0 <= ST(1) < ST, FYL2X for
+// any ST >= 0, FYL2XP1 for |ST| < 1 - sqrt(2)/2 on both, FSCALE for any ST(1) against
+// |ST(1)| < 2^15 and integral. Outside the 8087's ranges its results are undefined, and
+// those operations give the 80387's. Inside them the host's results are within one
+// unit in the last place at extended precision.
+void Fpu::stack_operation(const Instruction& instruction) {
+  const StackOperation operation = instruction.operation;
+  const Shape shape = shape_of(operation);
+  const bool binary = shape == Shape::kKeep || shape == Shape::kPop;
+  fpu_host::StackResult result{kIndefinite, kIndefinite, kInvalid};
+  const bool stack_fault =
+      st(0).empty || (binary && st(1).empty) || (shape == Shape::kPush && !st(7).empty);
+  bool done = false;  // the 80387 leaves a tangent out of range undone, with C2 set
+  if (!stack_fault) {
+    const Extended& raw0 = st(0).value;
+    const Extended& raw1 = st(1).value;
+    const Extended x = host_form(raw0);
+    const Extended y = binary ? host_form(raw1) : kZero;
+    const bool transcendental =
+        operation == StackOperation::kTwoToXMinusOne || operation == StackOperation::kYLog2X ||
+        operation == StackOperation::kYLog2XPlusOne || operation == StackOperation::kTangent ||
+        operation == StackOperation::kArctangent;
+    const bool unnormal_refused =
+        (class_of(raw0) == Class::kUnnormal &&
+         (transcendental || operation == StackOperation::kSquareRoot)) ||
+        (class_of(raw1) == Class::kUnnormal && binary &&
+         (transcendental || operation == StackOperation::kPartialRemainder));
+    const unsigned exponent = x.sign_exponent & fpu_number::kExponentBits;
+    if (unnormal_refused) {
+      result = {kIndefinite, kIndefinite, kInvalid};
+    } else if (operation == StackOperation::kSquareRoot && projective() && is_infinity(x)) {
+      result = {kIndefinite, kIndefinite, kInvalid};
+    } else if (operation == StackOperation::kExtract && class_of(x) == Class::kZero) {
+      // The 8087 splits a zero into two zeros of its sign, with no exception.
+      result = {x, x, 0};
+    } else if (operation == StackOperation::kTangent && class_of(x) != Class::kNan &&
+               exponent >= 0x3FFF + 63) {
+      status_ |= fpu_host::kC2;
+      done = true;
+    } else {
+      result = fpu_host::stack_operation(operation, x, y, host_control());
+    }
+  }
+  if (done) return;
+  if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
+  switch (shape) {
+    case Shape::kUnary:
+      st(0) = Register{result.top, false};
+      break;
+    case Shape::kKeep:
+      st(0) = Register{result.top, false};
+      if (operation == StackOperation::kPartialRemainder) {
+        status_ =
+            static_cast<std::uint16_t>((status_ & ~kConditions) | (result.status & kConditions));
+      }
+      break;
+    case Shape::kPop:
+      st(1) = Register{result.top, false};
+      pop(1);
+      break;
+    case Shape::kPush:
+      if (operation == StackOperation::kTangent)
+        status_ &= static_cast<std::uint16_t>(~fpu_host::kC2);
+      st(0) = Register{result.below, false};
+      set_top(top() + 7);
+      st(0) = Register{result.top, false};
+      break;
+  }
+  raise(result.status);
+}
+
 void Fpu::load_control(const Operand& operand) {
   control_ = operand.read_word();
   // Unmasking an exception whose flag is already set requests the interrupt now.
   if (unmasked(status_ & kExceptions)) request_interrupt();
+}
+
+// FENI and FDISI. Enabling, with a request pending in the status word, lets it out.
+void Fpu::set_interrupt_mask(bool masked) {
+  const bool was_masked = (control_ & kInterruptMask) != 0;
+  if (masked) {
+    control_ |= kInterruptMask;
+    return;
+  }
+  control_ &= static_cast<std::uint16_t>(~kInterruptMask);
+  if (was_masked && (status_ & kInterruptRequest) != 0) interrupt_request_ = true;
+}
+
+// The 14-byte environment, at `at` in the operand:
+//   +0 control word   +2 status word   +4 tag word
+//   +6 instruction address bits 15-0
+//   +8 instruction address bits 19-16 in bits 15-12, bit 11 zero, the opcode in 10-0
+//   +10 operand address bits 15-0
+//   +12 operand address bits 19-16 in bits 15-12, the rest zero
+void Fpu::store_environment(const Operand& operand, unsigned at) const {
+  operand.write_word(control_, at + 0);
+  operand.write_word(status_, at + 2);
+  operand.write_word(tag_word(), at + 4);
+  operand.write_word(static_cast<std::uint16_t>(instruction_pointer_), at + 6);
+  operand.write_word(
+      static_cast<std::uint16_t>(((instruction_pointer_ >> 16) << 12) | (last_opcode_ & 0x7FF)),
+      at + 8);
+  operand.write_word(static_cast<std::uint16_t>(operand_pointer_), at + 10);
+  operand.write_word(static_cast<std::uint16_t>((operand_pointer_ >> 16) << 12), at + 12);
+}
+
+// A register whose tag says empty becomes empty; any other tag leaves the register's
+// contents to speak for it.
+void Fpu::load_environment(const Operand& operand, unsigned at) {
+  control_ = operand.read_word(at + 0);
+  status_ = operand.read_word(at + 2);
+  const std::uint16_t tags = operand.read_word(at + 4);
+  for (unsigned p = 0; p < 8; ++p) registers_[p].empty = ((tags >> (2 * p)) & 3) == 3;
+  const std::uint32_t high_ip = operand.read_word(at + 8);
+  const std::uint32_t high_operand = operand.read_word(at + 12);
+  instruction_pointer_ = operand.read_word(at + 6) | ((high_ip >> 12) << 16);
+  last_opcode_ = static_cast<std::uint16_t>(high_ip & 0x7FF);
+  operand_pointer_ = operand.read_word(at + 10) | ((high_operand >> 12) << 16);
+  if (unmasked(status_ & kExceptions)) request_interrupt();
+}
+
+// The 94-byte state: the environment, then ST(0) to ST(7) as extended reals. FSAVE
+// then initializes the unit as FNINIT does.
+constexpr unsigned kEnvironmentSize = 14;
+
+void Fpu::save(const Operand& operand) {
+  store_environment(operand, 0);
+  for (unsigned i = 0; i < 8; ++i) {
+    operand.write(Format::kExtended, fpu_host::store(Format::kExtended, st(i).value, 0).value,
+                  kEnvironmentSize + 10 * i);
+  }
+  reset();
+}
+
+void Fpu::restore(const Operand& operand) {
+  const std::uint16_t status = operand.read_word(2);
+  for (unsigned i = 0; i < 8; ++i) {
+    const auto bytes = operand.read(Format::kExtended, kEnvironmentSize + 10 * i);
+    registers_[((status >> kTopShift) + i) & 7].value =
+        fpu_host::load(Format::kExtended, bytes, 0).value;
+  }
+  load_environment(operand, 0);
+}
+
+bool Fpu::projective() const {
+  return (control_ & kAffine) == 0;
 }
 
 unsigned Fpu::top() const {

@@ -1,8 +1,7 @@
-// The 8087 subset that compiled FORTRAN uses for REAL, DOUBLE PRECISION and COMPLEX
-// work. Numbers are 80-bit extended inside; precision and rounding control are
-// honoured; every exception sets its flag in the status word, and one that the control
-// word leaves unmasked raises the coprocessor's interrupt request, which the PC wires
-// to the NMI.
+// The 8087 numeric coprocessor: every instruction it has. Numbers are 80-bit extended
+// inside; precision, rounding and infinity control are honoured; every exception sets
+// its flag in the status word, and one that the control word leaves unmasked raises the
+// coprocessor's interrupt request, which the PC wires to the NMI.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +24,12 @@ class Fpu {
   // Executes one ESC instruction: `opcode` is its first byte (D8h to DFh), `modrm` its
   // ModRM byte. For a memory operand, `segment`:`offset` is the effective address, and
   // multi-byte operands are read and written in `memory` (the machine's 1 MB) byte by
-  // byte with the offset wrapping inside the segment. Returns false, changing nothing,
-  // when the encoding lies outside the supported subset.
+  // byte with the offset wrapping inside the segment. `instruction_address` is the
+  // 20-bit address of the instruction (its first prefix, if any), which the unit keeps
+  // for FSTENV and FSAVE. Returns false, changing nothing, when the encoding is not an
+  // 8087 instruction.
   bool execute(std::uint8_t opcode, std::uint8_t modrm, std::uint16_t segment, std::uint16_t offset,
-               std::span<std::uint8_t> memory);
+               std::span<std::uint8_t> memory, std::uint32_t instruction_address = 0);
 
   // True once for each instruction that raised an exception which the control word
   // does not mask (an FLDCW that unmasks an exception whose flag is already set counts
@@ -49,6 +50,8 @@ class Fpu {
   };
 
   void run(const Instruction& instruction, const Operand& operand);
+  void note_pointers(const Instruction& instruction, const Operand& operand, std::uint8_t opcode,
+                     std::uint8_t modrm, std::uint32_t instruction_address);
   fpu_host::Outcome<fpu_host::Extended> source(const Instruction& instruction,
                                                const Operand& operand);
   void load(const Instruction& instruction, const Operand& operand);
@@ -57,7 +60,16 @@ class Fpu {
   void compare(const Instruction& instruction, const Operand& operand);
   void exchange(const Instruction& instruction);
   void change_sign(bool absolute);
+  void load_constant(const Instruction& instruction);
+  void examine();
+  void stack_operation(const Instruction& instruction);
   void load_control(const Operand& operand);
+  void set_interrupt_mask(bool masked);
+  void store_environment(const Operand& operand, unsigned at) const;
+  void load_environment(const Operand& operand, unsigned at);
+  void save(const Operand& operand);
+  void restore(const Operand& operand);
+  bool projective() const;
 
   unsigned top() const;
   void set_top(unsigned top);
@@ -73,6 +85,11 @@ class Fpu {
   std::uint16_t control_ = 0x037F;
   std::uint16_t status_ = 0;  // TOP lives in bits 11-13
   bool interrupt_request_ = false;
+  // The last non-control instruction: its address, its opcode (the low three bits of
+  // the ESC byte, then the ModRM byte) and its memory operand's 20-bit address.
+  std::uint32_t instruction_pointer_ = 0;
+  std::uint16_t last_opcode_ = 0;
+  std::uint32_t operand_pointer_ = 0;
 };
 
 }  // namespace machine

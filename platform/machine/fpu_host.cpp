@@ -86,8 +86,10 @@ unsigned size_of(Format format) {
     case Format::kInt32:
       return 4;
     case Format::kDouble:
+    case Format::kInt64:
       return 8;
     case Format::kExtended:
+    case Format::kDecimal:
       break;
   }
   return 10;
@@ -108,6 +110,21 @@ Outcome<Extended> load(Format format, const Bytes& bytes, std::uint16_t control)
     case Format::kInt32:
       FPU_HOST_LOAD("fildl", bytes, control, result);
       break;
+    case Format::kInt64:
+      FPU_HOST_LOAD("fildll", bytes, control, result);
+      break;
+    case Format::kDecimal: {
+      // Converted here rather than by the host's FBLD, so that a nibble above 9, whose
+      // value the 8087 leaves undefined, has a fixed one: it counts as a digit with its
+      // binary value.
+      std::uint64_t magnitude = 0;
+      for (unsigned k = 9; k-- > 0;) {
+        magnitude = magnitude * 100 + (bytes[k] >> 4) * 10 + (bytes[k] & 0x0F);
+      }
+      FPU_HOST_LOAD("fildll", magnitude, control, result);
+      if ((bytes[9] & 0x80) != 0) result.value.sign_exponent |= 0x8000;
+      break;
+    }
     case Format::kExtended:
       result.value = extended_from(bytes);
       break;
@@ -129,6 +146,13 @@ Outcome<Bytes> store(Format format, const Extended& x, std::uint16_t control) {
       break;
     case Format::kInt32:
       FPU_HOST_STORE("fistl", x, control, result);
+      break;
+    // These two exist only with a pop: a copy of the value is stored.
+    case Format::kInt64:
+      FPU_HOST_STORE("fld %%st(0)\n\tfistpll", x, control, result);
+      break;
+    case Format::kDecimal:
+      FPU_HOST_STORE("fld %%st(0)\n\tfbstp", x, control, result);
       break;
     case Format::kExtended:
       result.value = bytes_of(x);
@@ -170,6 +194,62 @@ std::uint16_t compare(const Extended& x, const Extended& y, std::uint16_t contro
   return status & (kExceptions | kConditions);
 }
 
+// ST(1) = second, ST = first; the instruction; then `stores` takes what it left.
+#define FPU_HOST_STACK(bytes, stores, ...)                                                         \
+  asm volatile(FPU_HOST_BEGIN "fldt %[second]\n\tfldt %[first]\n\t.byte " bytes                    \
+                              "\n\t" FPU_HOST_STATUS stores FPU_HOST_END                           \
+               : [top] "=m"(result.top), [below] "=m"(result.below), [status] "=m"(result.status), \
+                 [saved] "=m"(saved)                                                               \
+               : [first] "m"(st0), [second] "m"(st1), [control] "m"(control)                       \
+               : __VA_ARGS__)
+#define FPU_HOST_LEAVES_ONE "fstpt %[top]\n\t"
+#define FPU_HOST_LEAVES_TWO "fstpt %[top]\n\tfstpt %[below]\n\t"
+#define FPU_HOST_LEAVES_THREE "fstpt %[top]\n\tfstpt %[below]\n\tfstp %%st(0)\n\t"
+
+StackResult stack_operation(StackOperation operation, const Extended& st0, const Extended& st1,
+                            std::uint16_t control) {
+  StackResult result;
+  std::uint16_t saved;
+  switch (operation) {
+    case StackOperation::kSquareRoot:
+      FPU_HOST_STACK("0xD9, 0xFA", FPU_HOST_LEAVES_TWO, "st", "st(1)");
+      break;
+    case StackOperation::kRoundToInteger:
+      FPU_HOST_STACK("0xD9, 0xFC", FPU_HOST_LEAVES_TWO, "st", "st(1)");
+      break;
+    case StackOperation::kTwoToXMinusOne:
+      FPU_HOST_STACK("0xD9, 0xF0", FPU_HOST_LEAVES_TWO, "st", "st(1)");
+      break;
+    case StackOperation::kScale:
+      FPU_HOST_STACK("0xD9, 0xFD", FPU_HOST_LEAVES_TWO, "st", "st(1)");
+      break;
+    case StackOperation::kPartialRemainder:
+      FPU_HOST_STACK("0xD9, 0xF8", FPU_HOST_LEAVES_TWO, "st", "st(1)");
+      break;
+    case StackOperation::kYLog2X:
+      FPU_HOST_STACK("0xD9, 0xF1", FPU_HOST_LEAVES_ONE, "st", "st(1)");
+      break;
+    case StackOperation::kYLog2XPlusOne:
+      FPU_HOST_STACK("0xD9, 0xF9", FPU_HOST_LEAVES_ONE, "st", "st(1)");
+      break;
+    case StackOperation::kArctangent:
+      FPU_HOST_STACK("0xD9, 0xF3", FPU_HOST_LEAVES_ONE, "st", "st(1)");
+      break;
+    case StackOperation::kTangent:
+      FPU_HOST_STACK("0xD9, 0xF2", FPU_HOST_LEAVES_THREE, "st", "st(1)", "st(2)");
+      break;
+    case StackOperation::kExtract:
+      FPU_HOST_STACK("0xD9, 0xF4", FPU_HOST_LEAVES_THREE, "st", "st(1)", "st(2)");
+      break;
+  }
+  result.status &= kExceptions | kConditions;
+  return result;
+}
+
+#undef FPU_HOST_LEAVES_THREE
+#undef FPU_HOST_LEAVES_TWO
+#undef FPU_HOST_LEAVES_ONE
+#undef FPU_HOST_STACK
 #undef FPU_HOST_COMPUTE
 #undef FPU_HOST_STORE
 #undef FPU_HOST_LOAD

@@ -33,9 +33,10 @@ inline constexpr std::uint16_t kUnderflow = 0x0010;
 inline constexpr std::uint16_t kPrecision = 0x0020;
 inline constexpr std::uint16_t kExceptions = 0x003F;
 inline constexpr std::uint16_t kC0 = 0x0100;
+inline constexpr std::uint16_t kC1 = 0x0200;
 inline constexpr std::uint16_t kC2 = 0x0400;
 inline constexpr std::uint16_t kC3 = 0x4000;
-inline constexpr std::uint16_t kConditions = kC0 | kC2 | kC3;
+inline constexpr std::uint16_t kConditions = kC0 | kC1 | kC2 | kC3;
 
 // A result with the exception flags (and, for a compare, the condition bits) raised.
 template <class T>
@@ -46,8 +47,9 @@ struct Outcome {
 
 enum class Operation { kAdd, kMultiply, kSubtract, kDivide };
 
-// The memory formats: single, double and extended reals, 16- and 32-bit integers.
-enum class Format : std::uint8_t { kSingle, kDouble, kExtended, kInt16, kInt32 };
+// The memory formats: single, double and extended reals, 16-, 32- and 64-bit integers,
+// and the 18-digit packed decimal.
+enum class Format : std::uint8_t { kSingle, kDouble, kExtended, kInt16, kInt32, kInt64, kDecimal };
 unsigned size_of(Format format);
 
 // An operand as it lies in memory, low byte first; a format uses its first size_of bytes.
@@ -63,5 +65,36 @@ Outcome<Bytes> store(Format format, const Extended& x, std::uint16_t control);
 Outcome<Extended> compute(Operation operation, const Extended& x, const Extended& y,
                           std::uint16_t control);
 std::uint16_t compare(const Extended& x, const Extended& y, std::uint16_t control);
+
+// The instructions that work on the top of the stack alone. Each is run on the host's
+// instruction of the same name with `st0` in ST and `st1` in ST(1); the shape says what
+// it leaves there.
+enum class StackOperation : std::uint8_t {
+  // ST := f(ST): FSQRT, FRNDINT, F2XM1.
+  kSquareRoot,
+  kRoundToInteger,
+  kTwoToXMinusOne,
+  // ST := f(ST, ST(1)), ST(1) kept: FSCALE, FPREM (which also sets C0 to C3).
+  kScale,
+  kPartialRemainder,
+  // ST(1) := f(ST, ST(1)), then a pop: FYL2X, FYL2XP1, FPATAN.
+  kYLog2X,
+  kYLog2XPlusOne,
+  kArctangent,
+  // ST := g(ST), then f(ST) pushed: FPTAN (tangent, then 1), FXTRACT (exponent, then
+  // significand).
+  kTangent,
+  kExtract,
+};
+
+// The values left on top: `top` in ST and `below` in ST(1); the operations with a pop
+// leave only `top`, the others both.
+struct StackResult {
+  Extended top;
+  Extended below;
+  std::uint16_t status = 0;  // exceptions and C0 to C3
+};
+StackResult stack_operation(StackOperation operation, const Extended& st0, const Extended& st1,
+                            std::uint16_t control);
 
 }  // namespace machine::fpu_host

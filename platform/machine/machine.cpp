@@ -96,6 +96,8 @@ RunResult Machine::run(std::uint64_t budget) {
 void Machine::set_observer(Observer observer) { state_->observer = std::move(observer); }
 RunResult Machine::step() { return state_->step(); }
 
+FarAddress Machine::last_operand() const { return state_->last_operand; }
+
 std::uint64_t Machine::instructions_executed() const { return state_->total_executed; }
 
 }  // namespace machine

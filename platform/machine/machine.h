@@ -132,6 +132,13 @@ class Machine {
   using Observer = std::function<void(const Machine&)>;
   void set_observer(Observer observer);
 
+  // The segment:offset of the last memory operand the CPU computed (0000:0000 in a new
+  // machine). The register forms (mod 3) of LEA, LES, LDS and of the far CALL and JMP
+  // through memory have no memory operand of their own: they use this one, as the
+  // 8086's address latch would. It is part of the machine's state, kept across runs, so
+  // a program gives the same result however its runs are sliced.
+  FarAddress last_operand() const;
+
   // Instructions executed by this machine since it was made.
   std::uint64_t instructions_executed() const;
 

@@ -5,7 +5,7 @@
 // comes back to it at trap points, each of which holds a HLT that never runs.
 //
 //   0000h  its PSP
-//   0100h  the parent hook (anywhere up to 01FFh: SessionOptions::hook_offset)
+//   0100h  the parent hook (anywhere up to 01FFh: testing::StartSettings::hook_offset)
 //   0200h  trap: the call entry returns here
 //   0204h  trap: the terminate address, where MS-DOS returns when the host has ended
 //   0210h  FNCLEX; FWAIT; FLDCW [0220h], then trap 0217h: the coprocessor control stub
@@ -17,9 +17,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "dos/dos.h"
+#include "format/text.h"
+#include "machine/far_pointer.h"
+#include "velta/testing.h"
 #include "velta/velta.h"
 
 namespace velta {
@@ -37,28 +39,21 @@ constexpr std::uint16_t kStackTop = 0x1000;
 constexpr std::uint16_t kStackBottom = 0x0300;
 constexpr std::uint32_t kArgumentStorage = 0x1000;
 constexpr std::uint32_t kArgumentStorageEnd = 0x10000;
+constexpr std::size_t kBlockRoom = kStackTop - kStackBottom - 4;
+static_assert(kArgumentStorageEnd - kArgumentStorage == kArgumentStorageBytes);
+static_assert(kBlockRoom / 4 == kMostArguments);
 
 constexpr std::uint8_t kHlt = 0xF4;
 constexpr std::uint16_t kHostSignature = 0x3F71;
 constexpr std::uint16_t kParentFlags = 0xF202;  // interrupts enabled, nothing else
 
-std::string hex(std::uint32_t value, int digits) {
-  std::ostringstream text;
-  text << std::hex << std::uppercase;
-  text.width(digits);
-  text.fill('0');
-  text << value;
-  return text.str() + "h";
-}
+std::string hex(std::uint32_t value, int digits) { return format::hex(value, digits, "h"); }
 
 std::string where(const machine::Registers& r) {
   return hex(r.cs, 4) + ":" + hex(r.ip, 4);
 }
 
-machine::FarAddress read_vector(const machine::Machine& m, int number) {
-  const auto offset = static_cast<std::uint16_t>(4 * number);
-  return {m.read_word(0, offset), m.read_word(0, static_cast<std::uint16_t>(offset + 2))};
-}
+using machine::interrupt_vector;
 
 }  // namespace
 
@@ -72,24 +67,12 @@ const char* to_string(Status status) {
   return "unknown status";
 }
 
-namespace {
-
-// Arguments and blocks are mostly 4 or 8 bytes: copies of those sizes stay inline
-// instead of calling the library's memmove on every call.
-void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
-  switch (size) {
-    case 4: std::memcpy(to, from, 4); return;
-    case 8: std::memcpy(to, from, 8); return;
-    default: std::memmove(to, from, size); return;
-  }
-}
-
-}  // namespace
-
 struct Session::State {
-  explicit State(SessionOptions session_options) : options(std::move(session_options)) {}
+  State(SessionOptions session_options, const testing::StartSettings& start_settings)
+      : options(std::move(session_options)), settings(start_settings) {}
 
   SessionOptions options;
+  testing::StartSettings settings;
   machine::Machine machine;
   std::unique_ptr<dos::Dos> dos;
   dos::NativeParent parent;
@@ -103,9 +86,7 @@ struct Session::State {
   bool running = false;
   std::string ended_why = "the host has not been started";
 
-  // The parent's whole segment in guest memory (it lies in conventional memory, so its
-  // 64 KB never wrap): the argument storage and the parent's stack are written straight.
-  std::uint8_t* parent_memory = nullptr;
+  std::uint32_t parent_base = 0;  // physical address of the parent's segment
   std::uint32_t call_return = 0;  // physical address of the call entry's return trap
 
   std::uint16_t segment() const { return parent.psp; }
@@ -131,9 +112,8 @@ struct Session::State {
   // Bytes at segment:offset, the offset wrapping inside the segment as the 8086 has it.
   void write_in_segment(std::uint16_t segment, std::uint16_t offset,
                         std::span<const std::uint8_t> bytes) {
-    const std::uint32_t address = machine::physical(segment, offset);
-    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
-      copy_bytes(machine.memory().data() + address, bytes.data(), bytes.size());
+    if (offset + bytes.size() <= 0x10000) {
+      machine.write_bytes(machine::physical(segment, offset), bytes);
       return;
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -144,9 +124,8 @@ struct Session::State {
 
   void read_in_segment(std::uint16_t segment, std::uint16_t offset,
                        std::span<std::uint8_t> bytes) const {
-    const std::uint32_t address = machine::physical(segment, offset);
-    if (offset + bytes.size() <= 0x10000 && address + bytes.size() <= machine::kMemorySize) {
-      copy_bytes(bytes.data(), machine.memory().data() + address, bytes.size());
+    if (offset + bytes.size() <= 0x10000) {
+      machine.read_bytes(machine::physical(segment, offset), bytes);
       return;
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -174,15 +153,20 @@ struct Session::State {
 
   std::string stop_text(const dos::RunResult& result) const { return dos::describe(result); }
 
-  std::uint8_t* parent_stack_block(std::size_t block_size);
-  // SS:SP at the return address that parent_stack_block placed.
-  void use_parent_stack(std::size_t block_size) {
-    machine::Registers& r = machine.registers();
-    r.ss = segment();
-    r.sp = static_cast<std::uint16_t>(kStackTop - block_size - 4);
-  }
+  // Writes the far call's return address (segment word above offset word) and `block`
+  // at the top of the parent's own stack, which never wraps, and points SS:SP at them.
+  void push_on_parent_stack(std::span<const std::uint8_t> block);
+  // Pushes `block` and the return address on the host's stack below S.
+  void push_on_host_stack(std::span<const std::uint8_t> block);
+  void call(std::int16_t number, std::span<const Argument> arguments, std::uint16_t result_size,
+            CallResult& into, const testing::CallSettings& settings);
+  void call_with_block(std::int16_t number, std::span<const std::uint8_t> block,
+                       std::uint16_t result_size, CallResult& into,
+                       const testing::CallSettings& settings);
   void run_call(std::int16_t number, std::size_t block_size, std::uint16_t result_size,
-                CallResult& into, const CallOptions& call_options);
+                CallResult& into, const testing::CallSettings& settings);
+  static Session start(std::span<const std::uint8_t> executable, SessionOptions options,
+                       const testing::StartSettings& settings);
 };
 
 Session::Session(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -190,21 +174,34 @@ Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
 
-Session Session::start(const std::filesystem::path& executable, SessionOptions options) {
+namespace {
+
+std::vector<std::uint8_t> read_executable(const std::filesystem::path& executable) {
   std::ifstream file(executable, std::ios::binary);
   if (!file) throw Error(executable.string() + ": cannot open the host executable");
-  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file),
+                                  std::istreambuf_iterator<char>()};
   if (file.bad()) throw Error(executable.string() + ": cannot read the host executable");
-  return start(image, std::move(options));
+  return image;
+}
+
+}  // namespace
+
+Session Session::start(const std::filesystem::path& executable, SessionOptions options) {
+  return start(read_executable(executable), std::move(options));
 }
 
 Session Session::start(std::span<const std::uint8_t> executable, SessionOptions options) {
-  if (options.hook_offset < kHookLowest || options.hook_offset > kHookHighest) {
-    throw std::invalid_argument("hook offset " + hex(options.hook_offset, 4) +
+  return State::start(executable, std::move(options), {});
+}
+
+Session Session::State::start(std::span<const std::uint8_t> executable, SessionOptions options,
+                              const testing::StartSettings& settings) {
+  if (settings.hook_offset < kHookLowest || settings.hook_offset > kHookHighest) {
+    throw std::invalid_argument("hook offset " + hex(settings.hook_offset, 4) +
                                 " lies outside 0100h to 01FFh of the parent's block");
   }
-  auto state = std::make_unique<State>(std::move(options));
+  auto state = std::make_unique<State>(std::move(options), settings);
   State& s = *state;
   dos::Options dos_options;
   dos_options.standard_output = [&s](std::string_view bytes) {
@@ -222,11 +219,11 @@ Session Session::start(std::span<const std::uint8_t> executable, SessionOptions 
   if (machine::physical(s.segment(), 0) + 0x10000 > machine::kMemorySize) {
     throw Error("the parent's block lies too high in guest memory");
   }
-  s.parent_memory = s.machine.memory().data() + machine::physical(s.segment(), 0);
+  s.parent_base = machine::physical(s.segment(), 0);
   s.call_return = s.trap(kCallReturn);
-  s.vectors_before = {read_vector(s.machine, 0), read_vector(s.machine, 2)};
+  s.vectors_before = {interrupt_vector(s.machine, 0), interrupt_vector(s.machine, 2)};
 
-  const std::uint16_t hook = s.options.hook_offset;
+  const std::uint16_t hook = s.settings.hook_offset;
   for (const std::uint16_t point : {hook, kCallReturn, kTerminate, kControlDone}) {
     s.machine.write_byte(s.trap(point), kHlt);
     s.machine.add_trap(s.trap(point));
@@ -245,7 +242,7 @@ Session Session::start(std::span<const std::uint8_t> executable, SessionOptions 
                            s.options.tail_text.end());
   const auto natural_length = static_cast<std::uint8_t>(request.tail_text.size());
   request.tail_text.push_back('\r');
-  request.tail_length = s.options.tail_length.value_or(natural_length);
+  request.tail_length = s.settings.tail_length.value_or(natural_length);
   request.return_point = {kTerminate, s.segment()};
   request.parent_stack = {kStackTop, s.segment()};
   const dos::ExecResult started = s.dos->exec(s.parent, request);
@@ -290,7 +287,7 @@ Session Session::start(std::span<const std::uint8_t> executable, SessionOptions 
 const HandOver& Session::hand_over() const { return state_->hand_over; }
 const FaultVectors& Session::vectors_before_start() const { return state_->vectors_before; }
 FaultVectors Session::vectors() const {
-  return {read_vector(state_->machine, 0), read_vector(state_->machine, 2)};
+  return {interrupt_vector(state_->machine, 0), interrupt_vector(state_->machine, 2)};
 }
 const std::string& Session::start_output() const { return state_->start_output; }
 const std::string& Session::start_error_output() const { return state_->start_error; }
@@ -300,48 +297,42 @@ const machine::Machine& Session::machine() const { return state_->machine; }
 
 namespace {
 
-// The stack a call's argument block goes on: the parent's own, or the host's below S.
-machine::FarAddress block_stack(const Session& session, std::uint16_t parent_segment,
-                                CallStack stack) {
-  if (stack == CallStack::kHost) {
-    const HandOver& h = session.hand_over();
-    return {h.saved_stack_top, h.host_data_segment};
-  }
-  return {kStackTop, parent_segment};
-}
-
-}  // namespace
-
-namespace {
-
-constexpr std::size_t kBlockRoom = kStackTop - kStackBottom - 4;
-
 void check_block_size(std::size_t size) {
   if (size > kBlockRoom) {
-    throw std::invalid_argument("argument block of " + std::to_string(size) +
-                                " bytes does not fit the parent's stack");
+    throw std::invalid_argument("an argument block of " + std::to_string(size) +
+                                " bytes does not fit the parent's stack (at most " +
+                                std::to_string(kMostArguments) + " arguments)");
   }
 }
 
 }  // namespace
 
-// The far call's return address (segment word above offset word) below a block of
-// `block_size` bytes at the top of the parent's own stack, which never wraps; the
-// block's bytes themselves are the caller's to write. Returns where the block goes.
-std::uint8_t* Session::State::parent_stack_block(std::size_t block_size) {
-  std::uint8_t* const top = parent_memory + (kStackTop - block_size - 4);
+void Session::State::push_on_parent_stack(std::span<const std::uint8_t> block) {
+  machine::Registers& r = machine.registers();
+  r.ss = segment();
+  r.sp = static_cast<std::uint16_t>(kStackTop - block.size() - 4);
   const std::uint8_t return_address[] = {kCallReturn & 0xFF, kCallReturn >> 8,
                                          static_cast<std::uint8_t>(segment() & 0xFF),
                                          static_cast<std::uint8_t>(segment() >> 8)};
-  std::memcpy(top, return_address, 4);
-  return top + 4;
+  machine.write_bytes(parent_base + r.sp, return_address);
+  machine.write_bytes(parent_base + r.sp + 4, block);
+}
+
+void Session::State::push_on_host_stack(std::span<const std::uint8_t> block) {
+  machine::Registers& r = machine.registers();
+  r.ss = hand_over.host_data_segment;
+  r.sp = static_cast<std::uint16_t>(hand_over.saved_stack_top - block.size());
+  write_in_segment(r.ss, r.sp, block);
+  // The far call: return address, segment word above offset word.
+  push_word(r, segment());
+  push_word(r, kCallReturn);
 }
 
 // With the block and return address at the top of the stack SS:SP: enters the call
 // entry, runs the call and takes in what it left.
 void Session::State::run_call(std::int16_t number, std::size_t block_size,
                               std::uint16_t result_size, CallResult& into,
-                              const CallOptions& call_options) {
+                              const testing::CallSettings& settings) {
   machine::Registers& r = machine.registers();
   r.ds = r.es = segment();
   r.bx = static_cast<std::uint16_t>(number);
@@ -356,7 +347,7 @@ void Session::State::run_call(std::int16_t number, std::size_t block_size,
   into.result.clear();
   output = &into.output;
   error_output = &into.error_output;
-  const dos::RunResult result = run(call_options.raise_nmi_after);
+  const dos::RunResult result = run(settings.raise_nmi_after);
   output = error_output = nullptr;
   into.instructions = result.executed;
 
@@ -388,44 +379,33 @@ void Session::State::run_call(std::int16_t number, std::size_t block_size,
   fail("routine " + std::to_string(number) + " stopped the host: " + stop_text(result));
 }
 
-void Session::call_with_block(std::int16_t number, std::span<const std::uint8_t> block,
-                              std::uint16_t result_size, CallResult& into,
-                              const CallOptions& options) {
-  State& s = *state_;
-  s.require_running();
+void Session::State::call_with_block(std::int16_t number, std::span<const std::uint8_t> block,
+                                     std::uint16_t result_size, CallResult& into,
+                                     const testing::CallSettings& settings) {
+  require_running();
   check_block_size(block.size());
-  if (options.stack == CallStack::kParent) {
-    copy_bytes(s.parent_stack_block(block.size()), block.data(), block.size());
-    s.use_parent_stack(block.size());
+  if (settings.stack == testing::CallStack::kParent) {
+    push_on_parent_stack(block);
   } else {
-    machine::Registers& r = s.machine.registers();
-    const machine::FarAddress stack = block_stack(*this, s.segment(), options.stack);
-    r.ss = stack.segment;
-    r.sp = static_cast<std::uint16_t>(stack.offset - block.size());
-    s.write_in_segment(r.ss, r.sp, block);
-    // The far call: return address, segment word above offset word.
-    s.push_word(r, s.segment());
-    s.push_word(r, kCallReturn);
+    push_on_host_stack(block);
   }
-  s.run_call(number, block.size(), result_size, into, options);
+  run_call(number, block.size(), result_size, into, settings);
 }
 
-void Session::call(std::int16_t number, std::span<const Argument> arguments,
-                   std::uint16_t result_size, CallResult& into, const CallOptions& options) {
-  State& s = *state_;
-  s.require_running();
-  // Each argument in the storage at an even offset; its far address in the block, the
-  // first argument's highest, as pushing them first to last leaves them. On the parent's
-  // own stack the block is written in place; for the host's stack it is gathered first.
+// Each argument is copied into the storage at an even offset, and its far address goes
+// into the block, the first argument's highest, as pushing them first to last leaves
+// them. The parent's storage and stack are guest memory, written through the machine.
+void Session::State::call(std::int16_t number, std::span<const Argument> arguments,
+                          std::uint16_t result_size, CallResult& into,
+                          const testing::CallSettings& settings) {
+  require_running();
   const std::size_t count = arguments.size();
-  const std::size_t block_size = 4 * count;
-  check_block_size(block_size);
-  std::array<std::uint8_t, kBlockRoom> gathered;
-  const bool in_place = options.stack == CallStack::kParent;
-  std::uint8_t* const block = in_place ? s.parent_stack_block(block_size) : gathered.data();
+  check_block_size(4 * count);
+  std::array<std::uint8_t, kBlockRoom> block;
   // Where each argument's copy lies; 0 for a repeat, whose copy is the first one's.
-  std::array<std::uint16_t, kBlockRoom / 4> offsets;
-  const std::uint16_t segment = s.segment();
+  std::array<std::uint16_t, kMostArguments> offsets;
+  // The storage is laid out before anything is written, so that arguments that do not
+  // fit leave the guest as it was.
   std::uint32_t next = kArgumentStorage;
   for (std::size_t i = 0; i < count; ++i) {
     const Argument& argument = arguments[i];
@@ -441,38 +421,41 @@ void Session::call(std::int16_t number, std::span<const Argument> arguments,
     }
     if (offset == 0) {
       if (argument.size() > kArgumentStorageEnd - next) {
-        throw std::invalid_argument("the arguments do not fit the parent's argument storage");
+        throw std::invalid_argument(
+            "the arguments do not fit the parent's argument storage of " +
+            std::to_string(kArgumentStorageBytes) + " bytes");
       }
       offset = static_cast<std::uint16_t>(next);
       offsets[i] = offset;
-      copy_bytes(s.parent_memory + offset, argument.data(), argument.size());
       next += static_cast<std::uint32_t>((argument.size() + 1) & ~std::size_t{1});
     } else {
       offsets[i] = 0;
     }
-    std::uint8_t* slot = block + 4 * (count - 1 - i);
+    std::uint8_t* slot = block.data() + 4 * (count - 1 - i);
     slot[0] = static_cast<std::uint8_t>(offset & 0xFF);
     slot[1] = static_cast<std::uint8_t>(offset >> 8);
-    slot[2] = static_cast<std::uint8_t>(segment & 0xFF);
-    slot[3] = static_cast<std::uint8_t>(segment >> 8);
-  }
-  if (in_place) {
-    s.use_parent_stack(block_size);
-    s.run_call(number, block_size, result_size, into, options);
-  } else {
-    call_with_block(number, std::span<const std::uint8_t>(block, block_size), result_size, into,
-                    options);
+    slot[2] = static_cast<std::uint8_t>(segment() & 0xFF);
+    slot[3] = static_cast<std::uint8_t>(segment() >> 8);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (offsets[i] == 0) continue;
-    copy_bytes(arguments[i].data(), s.parent_memory + offsets[i], arguments[i].size());
+    if (offsets[i] != 0) machine.write_bytes(parent_base + offsets[i], arguments[i]);
+  }
+  call_with_block(number, std::span<const std::uint8_t>(block.data(), 4 * count), result_size,
+                  into, settings);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (offsets[i] != 0) machine.read_bytes(parent_base + offsets[i], arguments[i]);
   }
 }
 
+void Session::call(std::int16_t number, std::span<const Argument> arguments,
+                   std::uint16_t result_size, CallResult& into) {
+  state_->call(number, arguments, result_size, into, {});
+}
+
 CallResult Session::call(std::int16_t number, std::span<const Argument> arguments,
-                         std::uint16_t result_size, const CallOptions& options) {
+                         std::uint16_t result_size) {
   CallResult result;
-  call(number, arguments, result_size, result, options);
+  call(number, arguments, result_size, result);
   return result;
 }
 
@@ -527,4 +510,30 @@ EndResult Session::end(ExitMethod method) {
   return end;
 }
 
+namespace testing {
+
+Session SessionAccess::start(std::span<const std::uint8_t> executable, SessionOptions options,
+                             const StartSettings& settings) {
+  return Session::State::start(executable, std::move(options), settings);
+}
+
+Session start(const std::filesystem::path& executable, SessionOptions options,
+              const StartSettings& settings) {
+  return SessionAccess::start(read_executable(executable), std::move(options), settings);
+}
+
+void SessionAccess::call(Session& session, std::int16_t number,
+                         std::span<const Argument> arguments, std::uint16_t result_size,
+                         CallResult& into, const CallSettings& settings) {
+  session.state_->call(number, arguments, result_size, into, settings);
+}
+
+void SessionAccess::call_with_block(Session& session, std::int16_t number,
+                                    std::span<const std::uint8_t> block,
+                                    std::uint16_t result_size, CallResult& into,
+                                    const CallSettings& settings) {
+  session.state_->call_with_block(number, block, result_size, into, settings);
+}
+
+}  // namespace testing
 }  // namespace velta

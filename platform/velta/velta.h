@@ -128,14 +128,8 @@ struct SessionOptions {
   ConsoleSink standard_error;
   // Program name under which the host is run (its path as the host sees it).
   std::string program_name = "CALLHOST.EXE";
-  // Offset of the parent hook in the parent's segment. Its low byte is the first byte
-  // of the command tail; any value from 0100h to 01FFh is accepted, 0Dh and 00h bytes
-  // included.
-  std::uint16_t hook_offset = 0x0104;
   // Text of the command tail after the four hook bytes; a carriage return follows it.
   std::string tail_text;
-  // The tail's length byte as given to EXEC; by default the length of hook and text.
-  std::optional<std::uint8_t> tail_length;
 };
 
 // What the parent found at the hook.
@@ -161,6 +155,11 @@ struct FaultVectors {
 // The same span given twice is one copy in the guest, so both far addresses name it.
 using Argument = std::span<std::uint8_t>;
 
+// The parent's room for one call: its argument storage holds a copy of each actual
+// argument (each at an even offset), its stack the far address of each.
+inline constexpr std::size_t kArgumentStorageBytes = 0xF000;
+inline constexpr std::size_t kMostArguments = 831;
+
 struct CallResult {
   // False when the host ended inside the call (a run-time error of the FORTRAN
   // run-time): then `exit_status` and `error_output` tell how, and no registers,
@@ -175,18 +174,9 @@ struct CallResult {
   std::uint64_t instructions = 0;    // guest instructions the call took
 };
 
-// Where the parent pushes the argument block of a call.
-enum class CallStack {
-  kParent,  // its own stack (the normal way)
-  kHost,    // the host's stack directly below S, as a call straight from the hook would
-};
-
-struct CallOptions {
-  CallStack stack = CallStack::kParent;
-  // When not 0: the NMI line is raised once this many guest instructions of the call
-  // have run, as a coprocessor exception or a parity error would raise it.
-  std::uint64_t raise_nmi_after = 0;
-};
+namespace testing {
+class SessionAccess;  // settings that only tests use: velta/testing.h
+}
 
 enum class ExitMethod { kFarCall, kFarJump };
 
@@ -223,22 +213,17 @@ class Session {
 
   // Calls routine `number` with the far addresses of `arguments` as its argument block
   // (CX = 4 per argument) and a result area of `result_size` bytes (DX).
+  // Throws std::invalid_argument, and calls nothing, when the arguments do not fit the
+  // parent's argument storage (kArgumentStorageBytes) or its stack (kMostArguments).
   void call(std::int16_t number, std::span<const Argument> arguments,
-            std::uint16_t result_size, CallResult& into, const CallOptions& options = {});
+            std::uint16_t result_size, CallResult& into);
   CallResult call(std::int16_t number, std::span<const Argument> arguments = {},
-                  std::uint16_t result_size = 0, const CallOptions& options = {});
+                  std::uint16_t result_size = 0);
   // Calls the routine of `definition`, with the result area its type takes.
   // `character_length` is the length of a CHARACTER function's result. Throws
   // std::invalid_argument when arguments are given to a LANG.NO.ARGS routine.
   CallResult call(const Definition& definition, std::span<const Argument> arguments = {},
                   std::uint16_t character_length = 0);
-  // Calls with `block` pushed as the argument block exactly as given (CX = its size,
-  // its first byte at SP just above the return address), for blocks that are not far
-  // addresses of arguments.
-  void call_with_block(std::int16_t number, std::span<const std::uint8_t> block,
-                       std::uint16_t result_size, CallResult& into,
-                       const CallOptions& options = {});
-
   // Loads the coprocessor's control word (FLDCW) from the parent's own code, for
   // example to unmask exceptions; the host never sets it. The exception flags are
   // cleared first (FNCLEX), so that an exception already flagged under a mask does not
@@ -253,6 +238,7 @@ class Session {
   const machine::Machine& machine() const;
 
  private:
+  friend class testing::SessionAccess;
   struct State;
   explicit Session(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;

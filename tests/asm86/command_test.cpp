@@ -59,7 +59,7 @@ TEST_F(Command, WritesTheObjectNextToTheSource) {
   EXPECT_TRUE(errors.empty());
   std::string object = read("HELLO.OBJ");
   ASSERT_FALSE(object.empty());
-  auto module = toolchain::read_object(
+  auto module = toolchain::omf::read_object(
       std::span(reinterpret_cast<const std::uint8_t*>(object.data()), object.size()), "HELLO.OBJ");
   ASSERT_EQ(module.data.size(), 1u);
   EXPECT_EQ(module.data[0].bytes, (std::vector<std::uint8_t>{0xB8, 0x00, 0x4C, 0xCD, 0x21}));
@@ -104,7 +104,7 @@ TEST_F(Command, UsageAndBadArguments) {
   EXPECT_EQ(run("-x a.asm"), 2);
   EXPECT_EQ(run("a.asm b.asm"), 2);
   EXPECT_EQ(run("missing.asm"), 1);
-  EXPECT_EQ(errors, "asm86: cannot open missing.asm\n");
+  EXPECT_EQ(errors, "asm86: cannot read missing.asm: No such file or directory\n");
 }
 
 }  // namespace

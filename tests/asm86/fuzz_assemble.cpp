@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto result = toolchain::asm86::assemble(source, "fuzz.asm");
   // A module assembled without error must be one that OMF can hold: write_object
   // throws (and the fuzzer stops) on anything it cannot write.
-  if (result.ok()) toolchain::write_object(result.module);
+  if (result.ok()) toolchain::omf::write_object(result.module);
   return 0;
 }

@@ -10,7 +10,7 @@
 namespace asm86_test {
 
 // The initialised bytes of one segment, gaps as zeros.
-inline std::vector<std::uint8_t> segment_bytes(const toolchain::ObjectModule& m, int segment) {
+inline std::vector<std::uint8_t> segment_bytes(const toolchain::omf::ObjectModule& m, int segment) {
   std::vector<std::uint8_t> image;
   for (const auto& d : m.data) {
     if (d.segment != segment) continue;
@@ -32,8 +32,8 @@ inline std::string hex(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-inline std::vector<toolchain::Fixup> segment_fixups(const toolchain::ObjectModule& m, int segment) {
-  std::vector<toolchain::Fixup> out;
+inline std::vector<toolchain::omf::Fixup> segment_fixups(const toolchain::omf::ObjectModule& m, int segment) {
+  std::vector<toolchain::omf::Fixup> out;
   for (const auto& d : m.data)
     if (d.segment == segment) out.insert(out.end(), d.fixups.begin(), d.fixups.end());
   return out;

@@ -10,9 +10,9 @@ using asm86_test::first_error;
 using asm86_test::hex;
 using asm86_test::segment_bytes;
 using asm86_test::segment_fixups;
-using toolchain::FixupLocation;
-using toolchain::FrameKind;
-using toolchain::TargetKind;
+using toolchain::omf::FixupLocation;
+using toolchain::omf::FrameKind;
+using toolchain::omf::TargetKind;
 using toolchain::asm86::assemble;
 
 // Segments, in order of first mention: 0 _DATA, 1 _BSS (both named by the GROUP line
@@ -68,11 +68,11 @@ struct Expected {
   std::int32_t displacement;
 };
 
-void expect_fixups(const std::vector<toolchain::Fixup>& actual, std::initializer_list<Expected> expected) {
+void expect_fixups(const std::vector<toolchain::omf::Fixup>& actual, std::initializer_list<Expected> expected) {
   ASSERT_EQ(actual.size(), expected.size());
   std::size_t i = 0;
   for (const Expected& e : expected) {
-    const toolchain::Fixup& f = actual[i++];
+    const toolchain::omf::Fixup& f = actual[i++];
     SCOPED_TRACE("fixup at " + std::to_string(e.offset));
     EXPECT_EQ(f.offset, e.offset);
     EXPECT_EQ(f.location, e.location);

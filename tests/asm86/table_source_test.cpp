@@ -7,8 +7,8 @@
 
 namespace {
 
-using toolchain::FixupLocation;
-using toolchain::TargetKind;
+using toolchain::omf::FixupLocation;
+using toolchain::omf::TargetKind;
 using toolchain::asm86::assemble;
 
 // Lines as bridgegen writes them, tabs and blank runs included, CR LF line ends.
@@ -71,8 +71,8 @@ TEST(TableSource, WorkedExampleAssemblesToThreeFarPointersAndTheirCount) {
   EXPECT_EQ(m.segments[0].class_name, "CODE");
   EXPECT_EQ(m.segments[1].name, "_DATA");
   EXPECT_EQ(m.segments[1].length, 14u);
-  EXPECT_EQ(m.segments[1].align, toolchain::Align::kWord);
-  EXPECT_EQ(m.segments[1].combine, toolchain::Combine::kPublic);
+  EXPECT_EQ(m.segments[1].align, toolchain::omf::Align::kWord);
+  EXPECT_EQ(m.segments[1].combine, toolchain::omf::Combine::kPublic);
   ASSERT_EQ(m.groups.size(), 1u);
   EXPECT_EQ(m.groups[0].name, "DGROUP");
   EXPECT_EQ(m.groups[0].segments, (std::vector<int>{2, 3, 1}));

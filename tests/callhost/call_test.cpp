@@ -11,7 +11,7 @@ class NoSuchRoutine : public ::testing::TestWithParam<std::int16_t> {};
 void expect_status_2_on_callers_stack(velta::Session& session, std::int16_t number) {
   const std::vector<std::uint8_t> block = {1, 2, 3, 4, 5, 6, 7, 8};
   velta::CallResult result;
-  session.call_with_block(number, block, 6, result);
+  velta::testing::call_with_block(session, number, block, 6, result);
   ASSERT_TRUE(result.returned);
   const machine::Registers& r = result.registers;
   const std::uint16_t host = session.hand_over().host_data_segment;
@@ -77,7 +77,7 @@ TEST_P(Frame, IsBuiltBelowS) {
   for (std::uint16_t i = 0; i < cx; ++i) block[i] = static_cast<std::uint8_t>(0x41 + i);
 
   velta::CallResult result;
-  session.call_with_block(kProbe, block, dx, result);
+  velta::testing::call_with_block(session, kProbe, block, dx, result);
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(result.status, velta::Status::kOk);
   const Probe probe = read_probe(session.machine(), result.registers);
@@ -151,22 +151,22 @@ TEST(Call, RealResultComesBackInTheResultArea) {
 // moves it down by DX bytes (onto itself for DX = 0) before the area is zeroed.
 TEST(Call, FromTheHookWithTheBlockOnTheHostStack) {
   velta::Session session = start_test_host();
-  const velta::CallOptions on_host{.stack = velta::CallStack::kHost};
+  const velta::testing::CallSettings on_host{.stack = velta::testing::CallStack::kHost};
   std::array<std::uint8_t, 4> x = bytes_of(3.0f), y = bytes_of(2.0f);
   const velta::Argument real_arguments[] = {x, y};
   velta::CallResult result;
-  session.call(kRdiv, real_arguments, 4, result, on_host);
+  velta::testing::call(session, kRdiv, real_arguments, 4, result, on_host);
   ASSERT_EQ(result.status, velta::Status::kOk);
   EXPECT_EQ(value_of<float>(result.result), 1.5f);
 
   std::array<std::uint8_t, 4> i = bytes_of<std::int32_t>(-9), j = bytes_of<std::int32_t>(9);
   const velta::Argument integer_arguments[] = {i, j};
-  session.call(kIprod, integer_arguments, 0, result, on_host);
+  velta::testing::call(session, kIprod, integer_arguments, 0, result, on_host);
   ASSERT_EQ(result.status, velta::Status::kOk);
   EXPECT_EQ(dx_ax(result.registers), -81);
 
   const std::vector<std::uint8_t> block = {9, 8, 7, 6, 5, 4, 3, 2};
-  session.call_with_block(kProbe, block, 0, result, on_host);
+  velta::testing::call_with_block(session, kProbe, block, 0, result, on_host);
   ASSERT_EQ(result.status, velta::Status::kOk);
   const Probe probe = read_probe(session.machine(), result.registers);
   EXPECT_EQ(std::vector<std::uint8_t>(probe.stack.begin() + 4, probe.stack.begin() + 12), block);

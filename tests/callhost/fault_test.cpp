@@ -80,7 +80,7 @@ TEST(CoprocessorException, GivesStatusFFFEOnlyWhenUnmasked) {
 TEST(Nmi, RaisedDuringARoutineGivesStatusFFFE) {
   velta::Session session = start_test_host();
   velta::CallResult result;
-  session.call(kSpin, {}, 0, result, {.raise_nmi_after = 500});
+  velta::testing::call(session, kSpin, {}, 0, result, {.raise_nmi_after = 500});
   expect_trap(session, result, velta::Status::kNmi);
   expect_fresh_call(session);
 }
@@ -91,7 +91,7 @@ TEST(Nmi, RaisedInTheCallEntryUsesTheCallersStack) {
   velta::Session session = start_test_host();
   expect_fresh_call(session);
   velta::CallResult result;
-  session.call(kSpin, {}, 0, result, {.raise_nmi_after = 1});
+  velta::testing::call(session, kSpin, {}, 0, result, {.raise_nmi_after = 1});
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(result.status, velta::Status::kNmi);
   const machine::Registers& r = result.registers;

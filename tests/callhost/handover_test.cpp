@@ -23,10 +23,9 @@ class HandOver : public ::testing::TestWithParam<HandOverCase> {};
 TEST_P(HandOver, GivesBothEntriesOnTheHostStack) {
   const HandOverCase& c = GetParam();
   velta::SessionOptions options;
-  options.hook_offset = c.hook_offset;
   options.tail_text = c.tail_text;
-  options.tail_length = c.tail_length;
-  velta::Session session = start_test_host(options);
+  velta::Session session =
+      start_test_host(options, {.hook_offset = c.hook_offset, .tail_length = c.tail_length});
   const velta::HandOver& h = session.hand_over();
   const machine::Registers& r = h.registers;
   const machine::Machine& m = session.machine();
@@ -109,9 +108,11 @@ class MainArguments : public ::testing::TestWithParam<std::uint16_t> {};
 // The hook bytes stand first in the tail, so the scan may stop or split inside them.
 TEST_P(MainArguments, AreTheTailsPartsAndThePspStaysAsItWas) {
   velta::SessionOptions options;
-  options.hook_offset = GetParam();
   options.tail_text = " ALPHA  BETA\tGAMMA";
-  velta::Session session = start_test_host(options);
+  const std::uint16_t hook_offset = GetParam();
+  velta::testing::StartSettings settings;
+  settings.hook_offset = hook_offset;
+  velta::Session session = start_test_host(options, settings);
   const machine::Registers& r = session.hand_over().registers;
   const machine::Machine& m = session.machine();
   const std::uint16_t s = r.sp;
@@ -136,8 +137,8 @@ TEST_P(MainArguments, AreTheTailsPartsAndThePspStaysAsItWas) {
             (machine::FarAddress{0, 0}));
 
   // The PSP's tail is still the parent's, byte for byte.
-  std::vector<std::uint8_t> given = {static_cast<std::uint8_t>(options.hook_offset),
-                                     static_cast<std::uint8_t>(options.hook_offset >> 8),
+  std::vector<std::uint8_t> given = {static_cast<std::uint8_t>(hook_offset),
+                                     static_cast<std::uint8_t>(hook_offset >> 8),
                                      static_cast<std::uint8_t>(m.read_word(r.es, 0x16)),
                                      static_cast<std::uint8_t>(m.read_word(r.es, 0x16) >> 8)};
   given.insert(given.end(), options.tail_text.begin(), options.tail_text.end());
@@ -166,9 +167,9 @@ TEST(StartUp, KeepsThePspTheCodeAnd64KBOfDataGroup) {
 }
 
 TEST(StartUp, RefusesAHookOutsideTheParentsHookArea) {
-  velta::SessionOptions options;
-  options.hook_offset = 0x0200;
-  EXPECT_THROW(start_test_host(options), std::invalid_argument);
+  velta::testing::StartSettings settings;
+  settings.hook_offset = 0x0200;
+  EXPECT_THROW(start_test_host({}, settings), std::invalid_argument);
 }
 
 struct NotAHostCase {

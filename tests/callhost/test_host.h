@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "velta/testing.h"
 #include "velta/velta.h"
 
 namespace callhost_test {
@@ -23,8 +24,9 @@ enum Routine : std::int16_t { kIprod = 1, kIquot, kRdiv, kWrtest, kSpin, kShut, 
 // PROBE is the last row, so the frame tests also call routine number _vltifsiz.
 inline constexpr std::int16_t kRoutineCount = kProbe;
 
-inline velta::Session start_test_host(velta::SessionOptions options = {}) {
-  return velta::Session::start(std::filesystem::path(TESTHOST_EXE), std::move(options));
+inline velta::Session start_test_host(velta::SessionOptions options = {},
+                                      const velta::testing::StartSettings& settings = {}) {
+  return velta::testing::start(std::filesystem::path(TESTHOST_EXE), std::move(options), settings);
 }
 
 inline velta::Session start_empty_host() {

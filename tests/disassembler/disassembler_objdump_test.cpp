@@ -100,6 +100,8 @@ bool is_number_start(const std::string& text, std::size_t k) {
 // Words, numbers as "#value" modulo 64K (objdump's jump targets run past 16 bits), and the
 // punctuation that carries meaning; "ptr", brackets and explicit "ds:" fall away.
 std::vector<std::string> tokens(std::string text) {
+  // objdump marks the 8087's own instructions: "fneni(8087 only)".
+  if (const std::size_t note = text.find("(8087 only)"); note != std::string::npos) text.erase(note);
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::vector<std::string> out;

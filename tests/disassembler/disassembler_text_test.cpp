@@ -241,7 +241,7 @@ TEST(DisassemblerText, PrefixLimitOfTheCpu) {
   EXPECT_EQ(d.text, "rep es es es es es es es es es es es es es es es");
 }
 
-TEST(DisassemblerText, CoprocessorSubset) {
+TEST(DisassemblerText, CoprocessorTransfersArithmeticAndControl) {
   expect_texts({
       {{0xD8, 0x07}, "fadd dword ptr [bx]"},
       {{0xD8, 0x4E, 0x04}, "fmul dword ptr [bp+4]"},
@@ -307,17 +307,67 @@ TEST(DisassemblerText, CoprocessorSubset) {
   });
 }
 
-TEST(DisassemblerText, EscapesOutsideTheSubsetShowTheirBytes) {
+TEST(DisassemblerText, TheRestOfThe8087) {
   expect_texts({
-      {{0xD9, 0xF0}, "esc 0D9h, 0F0h"},               // f2xm1
+      // transfers: integers, packed decimals, long integers, ffree
+      {{0xDF, 0x27}, "fbld tbyte ptr [bx]"},
+      {{0xDF, 0x37}, "fbstp tbyte ptr [bx]"},
+      {{0x26, 0xDF, 0x2F}, "fild qword ptr es:[bx]"},
+      {{0xDF, 0x3F}, "fistp qword ptr [bx]"},
+      {{0xDD, 0xC1}, "ffree st(1)"},
+      // integer arithmetic and compares, word and short integers
+      {{0xDA, 0x06, 0x34, 0x12}, "fiadd dword ptr [1234h]"},
+      {{0xDA, 0x0F}, "fimul dword ptr [bx]"},
+      {{0xDA, 0x17}, "ficom dword ptr [bx]"},
+      {{0xDA, 0x1F}, "ficomp dword ptr [bx]"},
+      {{0xDE, 0x87, 0x00, 0x01}, "fiadd word ptr [bx+100h]"},
+      {{0xDE, 0x27}, "fisub word ptr [bx]"},
+      {{0xDE, 0x2F}, "fisubr word ptr [bx]"},
+      {{0xDE, 0x37}, "fidiv word ptr [bx]"},
+      {{0xDE, 0x3F}, "fidivr word ptr [bx]"},
+      // operations on the stack top, constants, transcendental
+      {{0xD9, 0xD0}, "fnop"},
+      {{0xD9, 0xE5}, "fxam"},
+      {{0xD9, 0xE9}, "fldl2t"},
+      {{0xD9, 0xEA}, "fldl2e"},
+      {{0xD9, 0xEB}, "fldpi"},
+      {{0xD9, 0xEC}, "fldlg2"},
+      {{0xD9, 0xED}, "fldln2"},
+      {{0xD9, 0xF0}, "f2xm1"},
+      {{0xD9, 0xF1}, "fyl2x"},
+      {{0xD9, 0xF2}, "fptan"},
+      {{0xD9, 0xF3}, "fpatan"},
+      {{0xD9, 0xF4}, "fxtract"},
+      {{0xD9, 0xF6}, "fdecstp"},
+      {{0xD9, 0xF7}, "fincstp"},
+      {{0xD9, 0xF8}, "fprem"},
+      {{0xD9, 0xF9}, "fyl2xp1"},
+      {{0xD9, 0xFA}, "fsqrt"},
+      {{0xD9, 0xFC}, "frndint"},
+      {{0xD9, 0xFD}, "fscale"},
+      // control: the no-wait forms, environment and state without a size
+      {{0xDB, 0xE0}, "fneni"},
+      {{0xDB, 0xE1}, "fndisi"},
+      {{0xD9, 0x27}, "fldenv [bx]"},
+      {{0xD9, 0x76, 0xF2}, "fnstenv [bp-0Eh]"},
+      {{0xDD, 0x27}, "frstor [bx]"},
+      {{0x2E, 0xDD, 0x37}, "fnsave cs:[bx]"},
+  });
+}
+
+TEST(DisassemblerText, EscapesOutsideThe8087ShowTheirBytes) {
+  expect_texts({
+      {{0xD9, 0xD1}, "esc 0D9h, 0D1h"},               // only rm 0 is fnop
       {{0xDC, 0xD1}, "esc 0DCh, 0D1h"},               // no compare to st(i)
       {{0xDE, 0xD1}, "esc 0DEh, 0D1h"},
-      {{0xDD, 0xC1}, "esc 0DDh, 0C1h"},               // ffree
-      {{0xDB, 0xE4}, "esc 0DBh, 0E4h"},
+      {{0xDD, 0xC9}, "esc 0DDh, 0C9h"},
+      {{0xDB, 0xE4}, "esc 0DBh, 0E4h"},               // a later coprocessor's
+      {{0xDF, 0xE0}, "esc 0DFh, 0E0h"},               // no status word to AX
+      {{0xDA, 0xC1}, "esc 0DAh, 0C1h"},
       {{0xD9, 0x0F}, "esc 0D9h, 0Fh, [bx]"},
-      {{0xDA, 0x06, 0x34, 0x12}, "esc 0DAh, 6, [1234h]"},
-      {{0xDE, 0x87, 0x00, 0x01}, "esc 0DEh, 87h, [bx+100h]"},
-      {{0x26, 0xDF, 0x2F}, "esc 0DFh, 2Fh, es:[bx]"},  // fild m64int
+      {{0xDB, 0x26, 0x34, 0x12}, "esc 0DBh, 26h, [1234h]"},
+      {{0xDD, 0xAF, 0x00, 0x01}, "esc 0DDh, 0AFh, [bx+100h]"},
+      {{0x26, 0xDB, 0x37}, "esc 0DBh, 37h, es:[bx]"},
   });
 }
 

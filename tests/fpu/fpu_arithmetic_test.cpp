@@ -136,7 +136,8 @@ TEST_F(FpuTest, PrecisionControlRoundsArithmeticButNotLoadsOrStores) {
   }
 }
 
-// Stack ST(1) = 2, ST = 8, and 2.0 as m32real at 0x400 and as m64real at 0x408.
+// Stack ST(1) = 2, ST = 8, and 2 as m32real at 0x400, m64real at 0x408, m32int at 0x410
+// and m16int at 0x418.
 TEST_F(FpuTest, EachEncodingTakesItsOperandsInItsOrder) {
   struct Case {
     const char* name;
@@ -162,15 +163,27 @@ TEST_F(FpuTest, EachEncodingTakesItsOperandsInItsOrder) {
       {"FADD m64", 0xDC, mem(0), 10, 2},    {"FMUL m64", 0xDC, mem(1), 16, 2},
       {"FSUB m64", 0xDC, mem(4), 6, 2},     {"FSUBR m64", 0xDC, mem(5), -6, 2},
       {"FDIV m64", 0xDC, mem(6), 4, 2},     {"FDIVR m64", 0xDC, mem(7), 0.25, 2},
+      {"FIADD m32", 0xDA, mem(0), 10, 2},   {"FIMUL m32", 0xDA, mem(1), 16, 2},
+      {"FISUB m32", 0xDA, mem(4), 6, 2},    {"FISUBR m32", 0xDA, mem(5), -6, 2},
+      {"FIDIV m32", 0xDA, mem(6), 4, 2},    {"FIDIVR m32", 0xDA, mem(7), 0.25, 2},
+      {"FIADD m16", 0xDE, mem(0), 10, 2},   {"FIMUL m16", 0xDE, mem(1), 16, 2},
+      {"FISUB m16", 0xDE, mem(4), 6, 2},    {"FISUBR m16", 0xDE, mem(5), -6, 2},
+      {"FIDIV m16", 0xDE, mem(6), 4, 2},    {"FIDIVR m16", 0xDE, mem(7), 0.25, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fpu_ = machine::Fpu();
     put(0x400, 2.0f);
     put(0x408, 2.0);
+    put(0x410, std::int32_t{2});
+    put(0x418, std::int16_t{2});
     push(2.0L);
     push(8.0L);
-    run(c.opcode, c.modrm, c.opcode == 0xD8 ? 0x400 : 0x408);
+    const std::uint16_t operand = c.opcode == 0xD8   ? 0x400
+                                  : c.opcode == 0xDC ? 0x408
+                                  : c.opcode == 0xDA ? 0x410
+                                                     : 0x418;
+    run(c.opcode, c.modrm, operand);
     const bool popped = std::isnan(c.st1);
     ASSERT_EQ(depth(), popped ? 1u : 2u);
     EXPECT_EQ(pop(), extended(c.st0));
@@ -194,7 +207,7 @@ TEST_F(FpuTest, StackInstructionsMoveRegisters) {
       {"FST ST(2)", 0xDD, 0xD2, {-3, 2, -3}},   {"FSTP ST(2)", 0xDD, 0xDA, {2, -3}},
       {"FSTP ST(0)", 0xDD, 0xD8, {2, 1}},       {"FCHS", 0xD9, 0xE0, {3, 2, 1}},
       {"FABS", 0xD9, 0xE1, {3, 2, 1}},          {"FLDZ", 0xD9, 0xEE, {0, -3, 2, 1}},
-      {"FLD1", 0xD9, 0xE8, {1, -3, 2, 1}},
+      {"FLD1", 0xD9, 0xE8, {1, -3, 2, 1}},      {"FNOP", 0xD9, 0xD0, {-3, 2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +218,24 @@ TEST_F(FpuTest, StackInstructionsMoveRegisters) {
     for (long double expected : c.stack) EXPECT_EQ(pop(), extended(expected));
     EXPECT_EQ(fpu_.status_word(), 0);
   }
+}
+
+// FFREE empties a register and leaves TOP; FINCSTP and FDECSTP move TOP and empty none.
+TEST_F(FpuTest, FreeAndTopControl) {
+  for (long double v : {1.0L, 2.0L, -3.0L}) push(v);  // registers 7, 6, 5; TOP = 5
+  run(0xDD, 0xC1);                                    // FFREE ST(1)
+  EXPECT_EQ(top(), 5u);
+  EXPECT_EQ(fpu_.tag_word(), 0x33FF) << "registers 7 and 5 valid, 6 empty";
+  run(0xD9, 0xF7);  // FINCSTP twice: ST is register 7
+  run(0xD9, 0xF7);
+  EXPECT_EQ(top(), 7u);
+  EXPECT_EQ(depth(), 2u);
+  EXPECT_EQ(pop(), extended(1.0L));
+  for (int k = 0; k < 3; ++k) run(0xD9, 0xF6);  // FDECSTP from 0 back to 5
+  EXPECT_EQ(top(), 5u);
+  EXPECT_EQ(pop(), extended(-3.0L));
+  EXPECT_EQ(depth(), 0u);
+  EXPECT_EQ(flags(), 0);
 }
 
 TEST_F(FpuTest, SignInstructionsTouchOnlyTheSignBit) {

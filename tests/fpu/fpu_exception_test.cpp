@@ -215,6 +215,16 @@ TEST_F(FpuTest, EmptyOperandsUnderflowTheStack) {
       {"FCOM ST(1)", 1, 0xD8, 0xD1, {one}, kSentinel, kC0 | kC2 | kC3},
       {"FCOMPP", 1, 0xDE, 0xD9, {}, kSentinel, kC0 | kC2 | kC3},
       {"FTST", 0, 0xD9, 0xE4, {}, kSentinel, kC0 | kC2 | kC3},
+      {"FIADD m16", 0, 0xDE, mem(0), {kIndefinite}, kSentinel, 0},
+      {"FICOMP m32", 0, 0xDA, mem(3), {}, kSentinel, kC0 | kC2 | kC3},
+      {"FISTP m64", 0, 0xDF, mem(7), {}, 0x00000000, 0},
+      {"FSQRT", 0, 0xD9, 0xFA, {kIndefinite}, kSentinel, 0},
+      {"FPREM with ST(1) empty", 1, 0xD9, 0xF8, {kIndefinite}, kSentinel, 0},
+      {"FSCALE", 0, 0xD9, 0xFD, {kIndefinite}, kSentinel, 0},
+      {"FYL2X with ST(1) empty", 1, 0xD9, 0xF1, {kIndefinite}, kSentinel, 0},
+      {"FPATAN", 0, 0xD9, 0xF3, {kIndefinite}, kSentinel, 0},
+      {"FPTAN", 0, 0xD9, 0xF2, {kIndefinite, kIndefinite}, kSentinel, 0},
+      {"FXTRACT", 0, 0xD9, 0xF4, {kIndefinite, kIndefinite}, kSentinel, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -124,7 +124,8 @@ TEST_F(FpuTest, ComparesSetConditionCodes) {
       {"FCOMPP NaN", 0xDE, 0xD9, nan, kC0 | kC2 | kC3, kI, 0},
       {"FTST negative", 0xD9, 0xE4, extended(-1), kC0, 0, 2},
       {"FTST zero", 0xD9, 0xE4, Extended{0, 0x8000}, kC3, 0, 2},
-      {"FTST infinity", 0xD9, 0xE4, Extended{0x8000000000000000, 0x7FFF}, 0, 0, 2},
+      // Projective closure (the state after FNINIT): infinity has no order.
+      {"FTST infinity", 0xD9, 0xE4, Extended{0x8000000000000000, 0x7FFF}, kC0 | kC2 | kC3, kI, 2},
       {"FTST NaN", 0xD9, 0xE4, nan, kC0 | kC2 | kC3, kI, 2},
   };
   for (const Case& c : cases) {
@@ -149,10 +150,10 @@ TEST_F(FpuTest, ComparesSetConditionCodes) {
 TEST_F(FpuTest, ControlAndStatusWords) {
   run(0xD9, mem(7), 0xA00);  // FNSTCW
   EXPECT_EQ(get<std::uint16_t>(0xA00), kDefaultControl);
-  load_control(0x0C7E);
+  load_control(0x1C7E);  // affine closure, so that infinity compares
   run(0xD9, mem(7), 0xA00);
-  EXPECT_EQ(get<std::uint16_t>(0xA00), 0x0C7E);
-  EXPECT_EQ(fpu_.control_word(), 0x0C7E);
+  EXPECT_EQ(get<std::uint16_t>(0xA00), 0x1C7E);
+  EXPECT_EQ(fpu_.control_word(), 0x1C7E);
 
   run(0xD9, 0xEE);  // FLDZ
   run(0xD9, 0xE8);  // FLD1
@@ -184,21 +185,33 @@ TEST_F(FpuTest, UnsupportedEncodingsChangeNothing) {
     std::uint8_t opcode, modrm;
   };
   const Case cases[] = {
-      {"FIADD m32int", 0xDA, mem(0)}, {"FICOM m16int", 0xDE, mem(2)},
-      {"FIMUL m16int", 0xDE, mem(1)}, {"FLDENV", 0xD9, mem(4)},
-      {"FNSTENV", 0xD9, mem(6)},      {"D9 /1", 0xD9, mem(1)},
-      {"FRSTOR", 0xDD, mem(4)},       {"FNSAVE", 0xDD, mem(6)},
-      {"DD /1", 0xDD, mem(1)},        {"FBLD", 0xDF, mem(4)},
-      {"FILD m64int", 0xDF, mem(5)},  {"FBSTP", 0xDF, mem(6)},
-      {"FISTP m64int", 0xDF, mem(7)}, {"DB /1", 0xDB, mem(1)},
-      {"FNOP", 0xD9, 0xD0},           {"FXAM", 0xD9, 0xE5},
-      {"FLDPI", 0xD9, 0xEB},          {"F2XM1", 0xD9, 0xF0},
-      {"FSQRT", 0xD9, 0xFA},          {"FENI", 0xDB, 0xE0},
-      {"FDISI", 0xDB, 0xE1},          {"FFREE", 0xDD, 0xC0},
-      {"FXCH alias", 0xDD, 0xC9},     {"FCOM alias", 0xDC, 0xD1},
-      {"FCOMP alias", 0xDE, 0xD8},    {"FSTP alias", 0xD9, 0xD9},
-      {"FNSTSW AX", 0xDF, 0xE0},      {"FUCOMPP", 0xDA, 0xE9},
-      {"DA reg", 0xDA, 0xC1},         {"not an ESC opcode", 0x90, 0xC0},
+      {"D9 /1", 0xD9, mem(1)},
+      {"DB /1", 0xDB, mem(1)},
+      {"DB /4", 0xDB, mem(4)},
+      {"DB /6", 0xDB, mem(6)},
+      {"DD /1", 0xDD, mem(1)},
+      {"DD /5", 0xDD, mem(5)},
+      {"D9 D1", 0xD9, 0xD1},
+      {"D9 E2", 0xD9, 0xE2},
+      {"D9 E6", 0xD9, 0xE6},
+      {"D9 EF", 0xD9, 0xEF},
+      {"FPREM1", 0xD9, 0xF5},
+      {"FSINCOS", 0xD9, 0xFB},
+      {"FSIN", 0xD9, 0xFE},
+      {"FCOS", 0xD9, 0xFF},
+      {"FSETPM", 0xDB, 0xE4},
+      {"DB E8", 0xDB, 0xE8},
+      {"FXCH alias", 0xDD, 0xC9},
+      {"FCOM alias", 0xDC, 0xD1},
+      {"FCOMP alias", 0xDE, 0xD8},
+      {"FSTP alias", 0xD9, 0xD9},
+      {"FNSTSW AX", 0xDF, 0xE0},
+      {"FUCOMPP", 0xDA, 0xE9},
+      {"FUCOM", 0xDD, 0xE1},
+      {"DE D8 other than FCOMPP", 0xDE, 0xDA},
+      {"DA reg", 0xDA, 0xC1},
+      {"DF reg", 0xDF, 0xC1},
+      {"not an ESC opcode", 0x90, 0xC0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

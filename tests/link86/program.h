@@ -10,6 +10,9 @@
 
 namespace toolchain::testing {
 
+using namespace toolchain::omf;
+using namespace toolchain::link86;
+
 inline SegmentDef segment(std::string name, std::string class_name, Align align, Combine combine,
                           std::uint32_t length) {
   SegmentDef def;

@@ -72,16 +72,21 @@ TEST_F(ToolTest, WritesExeAndMapWithDosLineEnds) {
   put("prog.obj", write_object(main));
   ASSERT_EQ(run(std::string(LINK86_PATH) + " /map prog.obj"), 0) << errors;
   EXPECT_NE(errors.find("link86: warning: no stack segment"), std::string::npos);
-  const std::string exe = read(dir_ / "prog.EXE");
+  const std::string exe = read(dir_ / "prog.exe");  // in the case of prog.obj
   ASSERT_GE(exe.size(), 0x21u);
   EXPECT_EQ(exe.substr(0, 2), "MZ");
-  const std::string map = read(dir_ / "prog.MAP");
+  const std::string map = read(dir_ / "prog.map");
   EXPECT_NE(map.find(" _TEXT                  CODE\r\n"), std::string::npos) << map;
   EXPECT_NE(map.find("Program entry point at 0000:0000\r\n"), std::string::npos) << map;
 
   ASSERT_EQ(run(std::string(LINK86_PATH) + " -m -o named.exe prog.obj"), 0) << errors;
   EXPECT_TRUE(fs::exists(dir_ / "named.exe"));
-  EXPECT_TRUE(fs::exists(dir_ / "named.MAP"));
+  EXPECT_TRUE(fs::exists(dir_ / "named.map"));
+
+  put("LOUD.OBJ", write_object(main));
+  ASSERT_EQ(run(std::string(LINK86_PATH) + " -m LOUD.OBJ"), 0) << errors;
+  EXPECT_TRUE(fs::exists(dir_ / "LOUD.EXE"));
+  EXPECT_TRUE(fs::exists(dir_ / "LOUD.MAP"));
 }
 
 TEST_F(ToolTest, ErrorsWriteNothingAndExitNonZero) {
@@ -96,9 +101,11 @@ TEST_F(ToolTest, ErrorsWriteNothingAndExitNonZero) {
   EXPECT_NE(errors.find("broken.obj: error: record at 0000h (THEADR): length runs past the end"),
             std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("missing.obj: error: cannot open"), std::string::npos) << errors;
-  EXPECT_FALSE(fs::exists(dir_ / "user.EXE"));
-  EXPECT_FALSE(fs::exists(dir_ / "user.MAP"));
+  EXPECT_NE(errors.find("link86: error: cannot read missing.obj: No such file or directory"),
+            std::string::npos)
+      << errors;
+  EXPECT_FALSE(fs::exists(dir_ / "user.exe"));
+  EXPECT_FALSE(fs::exists(dir_ / "user.map"));
 
   EXPECT_EQ(run(std::string(LINK86_PATH) + " --bogus user.obj"), 2);
   EXPECT_EQ(run(std::string(LINK86_PATH) + " --help"), 0);

@@ -235,6 +235,71 @@ TEST(Instructions, TheOnesTheCaptureLeavesOut) {
   }
 }
 
+// The register forms of LEA, LES, LDS and the far CALL / JMP through memory use the last
+// memory operand computed, which is machine state: the result is the same whether the
+// program runs in one run, one instruction per run, or by step().
+TEST(Instructions, RegisterFormsUseTheLastMemoryOperandHoweverTheRunIsSliced) {
+  // mov bx,0010h / mov si,0020h / mov ax,[bx+si+5]: the operand is 4000:0035, where the
+  // words 1234h and 5678h stand.
+  const std::vector<std::uint8_t> prologue = {0xBB, 0x10, 0x00, 0xBE, 0x20,
+                                              0x00, 0x8B, 0x40, 0x05};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> tail;  // after the prologue, ending where it halts
+    std::uint16_t cx, dx, ds, es, cs, ip;
+  };
+  const std::uint16_t kAfter = 0x100;  // every case's code ends in a HLT at CS:kAfter
+  const Case cases[] = {
+      // lea cx,ax (8D C8) / jmp 0100h
+      {"lea", {0x8D, 0xC8}, 0x0035, 0, 0x4000, 0x4000, kCode, kAfter + 1},
+      // les dx,ax (C4 D0)
+      {"les", {0xC4, 0xD0}, 0, 0x1234, 0x4000, 0x5678, kCode, kAfter + 1},
+      // lds dx,ax (C5 D0)
+      {"lds", {0xC5, 0xD0}, 0, 0x1234, 0x5678, 0x4000, kCode, kAfter + 1},
+      // jmp far ax (FF E8): IP from AX, CS from the word after the last operand
+      {"jmp far", {0xFF, 0xE8}, 0, 0, 0x4000, 0x4000, 0x5678, 0x1235},
+      // call far ax (FF D8)
+      {"call far", {0xFF, 0xD8}, 0, 0, 0x4000, 0x4000, 0x5678, 0x1235},
+  };
+  enum class Slicing { kOneRun, kRunsOfOne, kSteps };
+  for (const Case& c : cases) {
+    for (const Slicing slicing : {Slicing::kOneRun, Slicing::kRunsOfOne, Slicing::kSteps}) {
+      std::vector<std::uint8_t> code = prologue;
+      code.insert(code.end(), c.tail.begin(), c.tail.end());
+      // jmp near to kAfter, where the HLT stands
+      const auto jump = static_cast<std::uint16_t>(kAfter - (code.size() + 3));
+      code.insert(code.end(), {0xE9, static_cast<std::uint8_t>(jump),
+                               static_cast<std::uint8_t>(jump >> 8)});
+      Machine m = machine_with(code);
+      m.write_byte(physical(kCode, kAfter), 0xF4);
+      m.write_byte(physical(0x5678, 0x1234), 0xF4);
+      m.write_word(0x4000, 0x35, 0x1234);
+      m.write_word(0x4000, 0x37, 0x5678);
+      EXPECT_EQ(m.last_operand(), (FarAddress{0, 0})) << c.name << ": a new machine";
+      m.registers().ax = 0x1234;
+      StopReason reason = StopReason::kBudgetExhausted;
+      for (int i = 0; i < 20 && reason == StopReason::kBudgetExhausted; ++i) {
+        switch (slicing) {
+          case Slicing::kOneRun: reason = m.run(20).reason; break;
+          case Slicing::kRunsOfOne: reason = m.run(1).reason; break;
+          case Slicing::kSteps: reason = m.step().reason; break;
+        }
+      }
+      const auto& r = m.registers();
+      const std::string name = std::string(c.name) + " slicing " +
+                               std::to_string(static_cast<int>(slicing));
+      ASSERT_EQ(reason, StopReason::kHalted) << name;
+      EXPECT_EQ(m.last_operand(), (FarAddress{0x35, 0x4000})) << name;
+      EXPECT_EQ(r.cx, c.cx) << name;
+      EXPECT_EQ(r.dx, c.dx) << name;
+      EXPECT_EQ(r.ds, c.ds) << name;
+      EXPECT_EQ(r.es, c.es) << name;
+      EXPECT_EQ(r.cs, c.cs) << name;
+      EXPECT_EQ(r.ip, c.ip) << name;
+    }
+  }
+}
+
 TEST(Instructions, RepeatedStringMoveCountsEachElementAndResumesAfterTheBudget) {
   // mov cx,10 / mov si,0 / mov di,100h / rep cs: movsb / hlt: copies its own first
   // ten bytes to ES:100h, the override and the repeat prefix surviving each resume.
@@ -356,14 +421,14 @@ TEST(Ports, ADeviceSeesTheNextInstructionAndItsNmiIsTakenThere) {
 }
 
 TEST(Coprocessor, AnEncodingOutsideTheSubsetStopsTheRunAndNamesIt) {
-  // nop / es: f2xm1
-  Machine m = machine_with({0x90, 0x26, 0xD9, 0xF0, 0xF4});
+  // nop / es: fsin, which the 8087 does not have
+  Machine m = machine_with({0x90, 0x26, 0xD9, 0xFE, 0xF4});
   const auto result = m.run(10);
   EXPECT_EQ(result.reason, StopReason::kUnsupportedInstruction);
   EXPECT_EQ(result.executed, 1u);
   EXPECT_EQ(m.registers().ip, 1);
   EXPECT_EQ(result.address, physical(kCode, 1));
-  EXPECT_NE(result.detail.find("26 D9 F0"), std::string::npos) << result.detail;
+  EXPECT_NE(result.detail.find("26 D9 FE"), std::string::npos) << result.detail;
   EXPECT_NE(result.detail.find("1000:0001"), std::string::npos) << result.detail;
 }
 

@@ -16,7 +16,7 @@
 //     threads, nested LIDATA, LEXTDEF/LPUBDEF, checksum 0
 //  6. rejecting: bad framing, checksums, indices, data and fixups out of place,
 //     runaway LIDATA, COMDEF, libraries, modules the writer cannot express
-namespace toolchain {
+namespace toolchain::omf {
 namespace {
 
 // A small program module: code and data segments, DGROUP, one external, two
@@ -373,4 +373,4 @@ TEST(OmfRead, MalformedInputGivesAnErrorNamingFileAndRecord) {
 }
 
 }  // namespace
-}  // namespace toolchain
+}  // namespace toolchain::omf

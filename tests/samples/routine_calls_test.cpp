@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sample_host.h"
+#include "velta/testing.h"
 
 namespace samples {
 namespace {
@@ -167,9 +168,7 @@ std::vector<machine::Registers> land_trace(velta::Session& session, std::int16_t
     std::uint32_t first = p, second = q;
     velta::Argument args[] = {{reinterpret_cast<std::uint8_t*>(&first), 4},
                               {reinterpret_cast<std::uint8_t*>(&second), 4}};
-    velta::CallOptions options;
-    options.raise_nmi_after = k;
-    const auto r = session.call(number, args, 0, options);
+    const auto r = velta::testing::call(session, number, args, 0, {.raise_nmi_after = k});
     steps.push_back(r.registers);
     if (r.status == velta::Status::kOk) return steps;
     EXPECT_EQ(r.status, velta::Status::kNmi) << "after " << k << " instructions";

@@ -8,7 +8,7 @@
 #include "velta/cli/lexer.h"
 #include "velta/cli/values.h"
 
-namespace velta::script {
+namespace velta::cli {
 namespace {
 
 // Records each call and answers like a host whose routine 1 adds its two INTEGERs and
@@ -216,9 +216,9 @@ TEST(ScriptValues, JsonOutputIsOneObjectPerCall) {
 }
 
 }  // namespace
-}  // namespace velta::script
+}  // namespace velta::cli
 
-namespace velta::script {
+namespace velta::cli {
 namespace {
 
 TEST(ScriptLanguage, StatusCodesAreExplainedInWords) {
@@ -232,4 +232,4 @@ TEST(ScriptLanguage, StatusCodesAreExplainedInWords) {
 }
 
 }  // namespace
-}  // namespace velta::script
+}  // namespace velta::cli

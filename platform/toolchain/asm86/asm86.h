@@ -2,7 +2,7 @@
 //
 // assemble() reads one source text and returns the object module it defines, the listing
 // and every diagnostic. The module is meaningful only when ok(); write it with
-// toolchain::write_object (omf/omf.h).
+// toolchain::omf::write_object (omf/omf.h).
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ struct Diagnostic {
 };
 
 struct AssembleResult {
-  ObjectModule module;
+  omf::ObjectModule module;
   std::string listing;  // offset, bytes and source per line, then the symbol table
   std::vector<Diagnostic> errors;
 

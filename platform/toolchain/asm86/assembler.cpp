@@ -149,7 +149,7 @@ Value Assembler::here(DataType type) const {
 void Assembler::emit(std::span<const std::uint8_t> bytes) {
   if (!require_segment()) return;
   Segment& s = segments_[static_cast<std::size_t>(current_segment())];
-  if (s.def.align == Align::kAbsolute && !bytes.empty()) {
+  if (s.def.align == omf::Align::kAbsolute && !bytes.empty()) {
     error("an AT segment holds labels only, not code or data");
     return;
   }
@@ -187,6 +187,8 @@ void Assembler::set_location(std::uint64_t location) {
 
 void Assembler::reserve(std::uint64_t count) {
   if (!require_segment()) return;
+  // Anything past the segment's end is an error however far past: no sum can wrap.
+  count = std::min<std::uint64_t>(count, kSegmentLimit + 1);
   set_location(segments_[static_cast<std::size_t>(current_segment())].location + count);
 }
 
@@ -228,22 +230,22 @@ void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start
     return;
   }
   Segment& here_segment = segments_[static_cast<std::size_t>(current_segment())];
-  Fixup f;
+  omf::Fixup f;
   f.offset = item_start + static_cast<std::uint32_t>(request.offset);
   f.location = request.location;
   f.self_relative = request.self_relative;
   switch (v.ref.kind) {
-    case RefKind::kSegment: f.target_kind = TargetKind::kSegment; break;
-    case RefKind::kGroup: f.target_kind = TargetKind::kGroup; break;
-    default: f.target_kind = TargetKind::kExternal; break;
+    case RefKind::kSegment: f.target_kind = omf::TargetKind::kSegment; break;
+    case RefKind::kGroup: f.target_kind = omf::TargetKind::kGroup; break;
+    default: f.target_kind = omf::TargetKind::kExternal; break;
   }
   f.target_index = v.ref.index;
-  f.displacement = request.location == FixupLocation::kBase ? 0 : static_cast<std::int32_t>(v.number);
+  f.displacement = request.location == omf::FixupLocation::kBase ? 0 : static_cast<std::int32_t>(v.number);
 
   // The frame: written (`DGROUP:x`), else the group of the target's segment (offsets in
   // a group are group-relative), else what the segment register used is assumed to.
   auto frame_of = [&](const Ref& r) {
-    f.frame_kind = r.kind == RefKind::kGroup ? FrameKind::kGroup : FrameKind::kSegment;
+    f.frame_kind = r.kind == RefKind::kGroup ? omf::FrameKind::kGroup : omf::FrameKind::kSegment;
     f.frame_index = r.index;
   };
   int group = group_of_ref(v.ref);
@@ -252,17 +254,17 @@ void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start
     frame_of(v.frame);
   } else if (f.self_relative) {
     if (here_segment.group >= 0) frame_of({RefKind::kGroup, here_segment.group});
-    else f.frame_kind = FrameKind::kLocation;
+    else f.frame_kind = omf::FrameKind::kLocation;
   } else if (v.ref.kind == RefKind::kGroup) {
-    f.frame_kind = FrameKind::kTarget;
+    f.frame_kind = omf::FrameKind::kTarget;
   } else if (v.ref.kind == RefKind::kSegment) {
     if (group >= 0) frame_of({RefKind::kGroup, group});
-    else f.frame_kind = FrameKind::kTarget;
-  } else if (request.location == FixupLocation::kBase ||
-             request.location == FixupLocation::kPointer || v.type == DataType::kFar) {
+    else f.frame_kind = omf::FrameKind::kTarget;
+  } else if (request.location == omf::FixupLocation::kBase ||
+             request.location == omf::FixupLocation::kPointer || v.type == DataType::kFar) {
     // A far external is reached through its own segment (or its group, which the
     // defining module's PUBDEF names).
-    f.frame_kind = FrameKind::kTarget;
+    f.frame_kind = omf::FrameKind::kTarget;
   } else if (group >= 0) {
     frame_of({RefKind::kGroup, group});
   } else if (seg >= 0) {
@@ -271,7 +273,7 @@ void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start
              assume_[static_cast<std::size_t>(request.segment_register)]) {
     frame_of(assume_[static_cast<std::size_t>(request.segment_register)]);
   } else {
-    f.frame_kind = FrameKind::kTarget;
+    f.frame_kind = omf::FrameKind::kTarget;
   }
   here_segment.fixups.push_back(f);
 }
@@ -431,10 +433,10 @@ void Assembler::run_pass() {
 }
 
 void Assembler::finish_module(AssembleResult& result) {
-  ObjectModule& m = result.module;
+  omf::ObjectModule& m = result.module;
   m.name = module_name_;
   for (const Segment& s : segments_) {
-    SegmentDef def = s.def;
+    omf::SegmentDef def = s.def;
     def.length = s.length;
     m.segments.push_back(def);
   }
@@ -447,7 +449,7 @@ void Assembler::finish_module(AssembleResult& result) {
     seen.push_back(name);
     Symbol* s = find_symbol(name);
     if (!s) continue;
-    PublicDef p;
+    omf::PublicDef p;
     p.name = s->name;
     p.offset = static_cast<std::uint16_t>(s->value.number & 0xFFFF);
     if (s->value.ref.kind == RefKind::kSegment) {
@@ -468,12 +470,12 @@ void Assembler::finish_module(AssembleResult& result) {
       }
       std::size_t j = i;
       while (j < s.bytes.size() && s.initialised[j]) ++j;
-      SegmentData d;
+      omf::SegmentData d;
       d.segment = static_cast<int>(si);
       d.offset = static_cast<std::uint32_t>(i);
       d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
                      s.bytes.begin() + static_cast<std::ptrdiff_t>(j));
-      for (const Fixup& f : s.fixups)
+      for (const omf::Fixup& f : s.fixups)
         if (f.offset >= i && f.offset < j) d.fixups.push_back(f);
       m.data.push_back(std::move(d));
       i = j;

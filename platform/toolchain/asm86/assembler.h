@@ -29,6 +29,9 @@
 
 namespace toolchain::asm86 {
 
+// The encoder names the kind of each fixup it asks for in the object format's terms.
+using omf::FixupLocation;
+
 inline constexpr int kMaxPasses = 100;
 inline constexpr std::uint32_t kSegmentLimit = 0x10000;
 
@@ -52,7 +55,7 @@ struct Symbol {
 };
 
 struct Segment {
-  SegmentDef def;
+  omf::SegmentDef def;
   bool attributes_given = false;
   int group = -1;
   bool is_code = false;  // class name ends in CODE: padding is NOP
@@ -61,7 +64,7 @@ struct Segment {
   std::uint32_t previous_length = 0;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> initialised;  // per byte: 1 where bytes[] holds data
-  std::vector<Fixup> fixups;
+  std::vector<omf::Fixup> fixups;
   bool overflowed = false;
 };
 
@@ -73,7 +76,7 @@ struct Group {
 // A fixup as the encoder asks for it; the assembler picks target and frame.
 struct FixupRequest {
   int offset = 0;  // from the start of the instruction or data item
-  FixupLocation location = FixupLocation::kOffset;
+  omf::FixupLocation location = omf::FixupLocation::kOffset;
   bool self_relative = false;
   Value value;
   int segment_register = -1;  // through which a memory operand is reached, if any
@@ -189,7 +192,7 @@ class Assembler {
   };
   std::vector<Procedure> procedures_;
   std::vector<std::pair<std::string, int>> publics_;  // upper-case name, line
-  std::optional<StartAddress> start_;
+  std::optional<omf::StartAddress> start_;
   bool ended_ = false;
   int anonymous_labels_ = 0;  // @@: labels so far in this pass
   struct Condition {

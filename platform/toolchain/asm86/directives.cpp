@@ -82,6 +82,16 @@ void extended_bytes(long double value, std::uint8_t out[10]) {
   out[9] = static_cast<std::uint8_t>(((exponent_field >> 8) & 0x7F) | (negative ? 0x80 : 0));
 }
 
+// Segments, groups, external names and names are numbered by OMF indices of 15 bits.
+constexpr std::size_t kMaxObjectIndex = 0x7FFF;
+
+// a * b, or the largest value where that would not fit: sizes compared with a
+// segment's limit, never wrapped round to small ones.
+std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+  if (b != 0 && a > UINT64_MAX / b) return UINT64_MAX;
+  return a * b;
+}
+
 }  // namespace
 
 bool Assembler::is_named_directive(const Token& token) {
@@ -147,9 +157,18 @@ class DirectiveRunner {
   }
   Segment& segment_at(int index) { return a_.segments_[static_cast<std::size_t>(index)]; }
 
+  // The line that defines the first entry past what an OMF index can number says so
+  // (in every pass, since each pass reports its own errors).
+  void check_index(int index, const char* table) {
+    if (static_cast<std::size_t>(index) == kMaxObjectIndex) {
+      a_.error("more than " + std::to_string(kMaxObjectIndex) + " " + table +
+               ": the object module cannot number them");
+    }
+  }
+
   // name SEGMENT [align] [combine] ['class']
   bool segment() {
-    SegmentDef def;
+    omf::SegmentDef def;
     def.name = name_->spelling;
     bool given = false;
     while (!at_end()) {
@@ -159,20 +178,20 @@ class DirectiveRunner {
       if (t.kind == TokenKind::kString) {
         def.class_name = t.text;
       } else if (t.is("BYTE") || t.is("WORD") || t.is("PARA") || t.is("PAGE")) {
-        def.align = t.is("BYTE") ? Align::kByte : t.is("WORD") ? Align::kWord
-                    : t.is("PARA") ? Align::kParagraph : Align::kPage;
+        def.align = t.is("BYTE") ? omf::Align::kByte : t.is("WORD") ? omf::Align::kWord
+                    : t.is("PARA") ? omf::Align::kParagraph : omf::Align::kPage;
       } else if (t.is("PUBLIC") || t.is("MEMORY")) {
-        def.combine = Combine::kPublic;
+        def.combine = omf::Combine::kPublic;
       } else if (t.is("STACK")) {
-        def.combine = Combine::kStack;
+        def.combine = omf::Combine::kStack;
       } else if (t.is("COMMON")) {
-        def.combine = Combine::kCommon;
+        def.combine = omf::Combine::kCommon;
       } else if (t.is("PRIVATE")) {
-        def.combine = Combine::kPrivate;
+        def.combine = omf::Combine::kPrivate;
       } else if (t.is("AT")) {
         Value v = a_.evaluate(t_, pos_);
         if (!v.undefined && !v.is_constant()) a_.error("AT needs a constant paragraph number");
-        def.align = Align::kAbsolute;
+        def.align = omf::Align::kAbsolute;
         def.absolute_frame = static_cast<std::uint16_t>(v.number & 0xFFFF);
       } else {
         a_.error("unknown segment attribute '" + t.spelling + "'");
@@ -194,7 +213,7 @@ class DirectiveRunner {
         def.name = seg.def.name;
         seg.def = def;
         seg.attributes_given = true;
-        seg.is_code = to_upper(def.class_name).ends_with("CODE");
+        seg.is_code = upper(def.class_name).ends_with("CODE");
       }
     } else if (s.kind == SymbolKind::kUndefined) {
       index = new_segment(*name_, def, given);
@@ -202,17 +221,18 @@ class DirectiveRunner {
       a_.error(name_->spelling + " is already defined as something other than a segment");
       return true;
     }
+    check_index(index, "segments");
     s.defined_pass = a_.pass_;
     s.line = a_.line_index_ + 1;
     a_.segment_stack_.push_back(index);
     return true;
   }
 
-  int new_segment(const Token& name, const SegmentDef& def, bool given) {
+  int new_segment(const Token& name, const omf::SegmentDef& def, bool given) {
     Segment seg;
     seg.def = def;
     seg.attributes_given = given;
-    seg.is_code = to_upper(def.class_name).ends_with("CODE");
+    seg.is_code = upper(def.class_name).ends_with("CODE");
     a_.segments_.push_back(std::move(seg));
     int index = static_cast<int>(a_.segments_.size() - 1);
     Symbol& s = a_.symbol(name);
@@ -230,7 +250,7 @@ class DirectiveRunner {
       a_.error("ENDS without an open segment");
       return true;
     }
-    if (to_upper(segment_at(top).def.name) != name_->text) {
+    if (upper(segment_at(top).def.name) != name_->text) {
       a_.error(name_->spelling + " ENDS does not match the open segment " + segment_at(top).def.name);
       return true;
     }
@@ -256,6 +276,7 @@ class DirectiveRunner {
       a_.error(name_->spelling + " is already defined as something other than a group");
       return true;
     }
+    check_index(index, "groups");
     g.defined_pass = a_.pass_;
     g.line = a_.line_index_ + 1;
     while (!at_end()) {
@@ -271,7 +292,7 @@ class DirectiveRunner {
         seg = s.value.ref.index;
       } else if (s.kind == SymbolKind::kUndefined) {
         // A group may name a segment that is opened further down.
-        SegmentDef def;
+        omf::SegmentDef def;
         def.name = t.spelling;
         seg = new_segment(t, def, false);
       } else {
@@ -465,7 +486,7 @@ class DirectiveRunner {
     std::size_t body = pos_;
     // n DUP (?): reserved space, no data.
     if (peek().is("?") && peek(1).is(')')) {
-      a_.reserve(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(unit_));
+      a_.reserve(saturating_product(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(unit_)));
       pos_ += 2;
       return;
     }
@@ -485,7 +506,7 @@ class DirectiveRunner {
         std::vector<std::uint8_t> once(current().bytes.begin() + before,
                                        current().bytes.begin() + location());
         // Only as much as could fit: what lies beyond the segment's end is an error.
-        std::uint64_t wanted = static_cast<std::uint64_t>(n - 1) * once.size();
+        std::uint64_t wanted = saturating_product(static_cast<std::uint64_t>(n - 1), once.size());
         std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kSegmentLimit + 1));
         std::vector<std::uint8_t> rest(count);
         std::size_t filled = std::min(once.size(), count);
@@ -556,8 +577,8 @@ class DirectiveRunner {
     if (v.ref) {
       FixupRequest r;
       r.value = v;
-      if (unit_ == 2) r.location = v.segment_value ? FixupLocation::kBase : FixupLocation::kOffset;
-      else if (unit_ == 4 && !v.segment_value) r.location = FixupLocation::kPointer;
+      if (unit_ == 2) r.location = v.segment_value ? omf::FixupLocation::kBase : omf::FixupLocation::kOffset;
+      else if (unit_ == 4 && !v.segment_value) r.location = omf::FixupLocation::kPointer;
       else {
         a_.error(unit_ == 1 ? "a byte cannot hold an address" : "this unit cannot hold an address");
         emit();
@@ -713,6 +734,7 @@ class DirectiveRunner {
         a_.extern_segments_.push_back(segment);
         v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
       }
+      check_index(v.ref.index, "external names");
       v.memory = !absolute;
       v.type = absolute ? DataType::kNone : *type;
       if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
@@ -765,16 +787,16 @@ class DirectiveRunner {
       a_.error("END needs a label as the start address");
       return true;
     }
-    StartAddress start;
+    omf::StartAddress start;
     start.displacement = static_cast<std::uint16_t>(v.number & 0xFFFF);
     start.target_index = v.ref.index;
-    start.target_kind = v.ref.kind == RefKind::kSegment ? TargetKind::kSegment : TargetKind::kExternal;
+    start.target_kind = v.ref.kind == RefKind::kSegment ? omf::TargetKind::kSegment : omf::TargetKind::kExternal;
     int group = a_.group_of_ref(v.ref);
     if (group >= 0) {
-      start.frame_kind = FrameKind::kGroup;
+      start.frame_kind = omf::FrameKind::kGroup;
       start.frame_index = group;
     } else {
-      start.frame_kind = FrameKind::kTarget;
+      start.frame_kind = omf::FrameKind::kTarget;
     }
     a_.start_ = start;
     return done();

@@ -53,12 +53,6 @@ bool parse_number(const std::string& text, std::uint64_t& value) {
 
 }  // namespace
 
-std::string to_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 LexedLine tokenize(std::string_view line) {
   LexedLine out;
   out.tokens.reserve(8);
@@ -100,7 +94,7 @@ LexedLine tokenize(std::string_view line) {
         if (!digits_only) fail("bad real number '" + token.spelling + "'");
       } else {
         token.kind = TokenKind::kNumber;
-        token.text = to_upper(token.spelling);
+        token.text = upper(token.spelling);
         if (!parse_number(token.text, token.number))
           fail("bad number '" + token.spelling + "'");
       }
@@ -131,7 +125,7 @@ LexedLine tokenize(std::string_view line) {
       token.spelling = std::string(line.substr(start, i - start));
       // Object files hold names of up to 255 characters.
       if (token.spelling.size() > 255) fail("name is longer than 255 characters");
-      token.text = to_upper(token.spelling);
+      token.text = upper(token.spelling);
       if (token.text == ".") {
         token.kind = TokenKind::kPunct;
       }
@@ -141,7 +135,7 @@ LexedLine tokenize(std::string_view line) {
       token.spelling = token.text;
       ++i;
     } else {
-      fail(std::string("unexpected character '") + c + "'");
+      fail("unexpected character '" + format::visible(std::string_view(&c, 1)) + "'");
       ++i;
       continue;
     }

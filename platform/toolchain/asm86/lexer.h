@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text.h"
+
 namespace toolchain::asm86 {
 
 enum class TokenKind : std::uint8_t {
@@ -39,6 +41,6 @@ struct LexedLine {
 // B binary, O or Q octal, D or none decimal; a number starts with a digit.
 LexedLine tokenize(std::string_view line);
 
-std::string to_upper(std::string_view text);
+using format::upper;
 
 }  // namespace toolchain::asm86

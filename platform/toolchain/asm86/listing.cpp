@@ -1,6 +1,7 @@
 // The listing: offset, bytes and source text per line, then segments, groups and symbols.
 #include <algorithm>
 
+#include "format/text.h"
 #include "toolchain/asm86/assembler.h"
 
 namespace toolchain::asm86 {
@@ -9,12 +10,7 @@ namespace {
 
 constexpr std::size_t kBytesPerRow = 6;
 
-std::string hex(std::uint32_t value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 15];
-  return out;
-}
+using format::hex;
 
 std::string pad(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -34,22 +30,22 @@ std::string_view type_name(DataType type) {
   }
 }
 
-std::string_view align_name(Align a) {
+std::string_view align_name(omf::Align a) {
   switch (a) {
-    case Align::kAbsolute: return "AT";
-    case Align::kByte: return "BYTE";
-    case Align::kWord: return "WORD";
-    case Align::kParagraph: return "PARA";
-    case Align::kPage: return "PAGE";
+    case omf::Align::kAbsolute: return "AT";
+    case omf::Align::kByte: return "BYTE";
+    case omf::Align::kWord: return "WORD";
+    case omf::Align::kParagraph: return "PARA";
+    case omf::Align::kPage: return "PAGE";
     default: return "";
   }
 }
 
-std::string_view combine_name(Combine c) {
+std::string_view combine_name(omf::Combine c) {
   switch (c) {
-    case Combine::kPublic: return "PUBLIC";
-    case Combine::kStack: return "STACK";
-    case Combine::kCommon: return "COMMON";
+    case omf::Combine::kPublic: return "PUBLIC";
+    case omf::Combine::kStack: return "STACK";
+    case omf::Combine::kCommon: return "COMMON";
     default: return "NONE";
   }
 }

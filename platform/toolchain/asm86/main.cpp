@@ -1,11 +1,11 @@
 // asm86 [-l] [-o OUT.OBJ] SOURCE.ASM: assembles one source file into an OMF object.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <string_view>
 #include <string>
 
+#include "files/files.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/omf/omf.h"
 
@@ -27,29 +27,8 @@ std::filesystem::path with_extension(const std::string& source, const char* exte
   return p;
 }
 
-// Writes through a temporary file so that a failed write leaves no half file behind.
-bool write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
-}
+// A source larger than this is refused before it is assembled.
+constexpr std::size_t kSourceLimit = 8 << 20;
 
 }  // namespace
 
@@ -85,14 +64,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
-    std::cerr << "asm86: cannot open " << source << "\n";
+  const files::Input input = files::read_input(source, kSourceLimit);
+  if (!input.ok()) {
+    std::cerr << "asm86: " << input.error << "\n";
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text.str(), source);
+  const std::string_view text(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, source);
 
   if (want_listing) {
     std::filesystem::path listing_path = with_extension(source, ".LST");
@@ -101,8 +79,8 @@ int main(int argc, char** argv) {
       if (c == '\n') listing += '\r';
       listing += c;
     }
-    if (!write_file(listing_path, listing)) {
-      std::cerr << "asm86: cannot write " << listing_path.string() << "\n";
+    if (const std::string error = files::write_file(listing_path, listing); !error.empty()) {
+      std::cerr << "asm86: " << error << "\n";
       return 1;
     }
   }
@@ -114,15 +92,15 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> object;
   try {
-    object = toolchain::write_object(result.module);
-  } catch (const toolchain::OmfError& e) {
+    object = toolchain::omf::write_object(result.module);
+  } catch (const toolchain::omf::OmfError& e) {
     std::cerr << source << ": error: " << e.what() << "\n";
     return 1;
   }
   std::filesystem::path object_path =
       output.empty() ? with_extension(source, ".OBJ") : std::filesystem::path(output);
-  if (!write_file(object_path, std::string(object.begin(), object.end()))) {
-    std::cerr << "asm86: cannot write " << object_path.string() << "\n";
+  if (const std::string error = files::write_file(object_path, object); !error.empty()) {
+    std::cerr << "asm86: " << error << "\n";
     return 1;
   }
   return 0;

@@ -4,14 +4,14 @@
 #include "toolchain/link86/context.h"
 #include "toolchain/omf/omf.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 void check_modules(LinkContext& context) {
   for (const Module& module : context.modules) {
-    for (const std::string& fault : object_faults(module.object())) {
+    for (const std::string& fault : omf::object_faults(module.object())) {
       context.error(module.file(), "invalid object: " + fault);
     }
   }
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "format/text.h"
 #include "toolchain/link86/link86.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 // A 20-bit address; `absolute` addresses do not move with the load segment.
 struct Address {
@@ -41,7 +42,7 @@ struct Piece {
 struct OutputSegment {
   std::string name;
   std::string class_name;
-  Combine combine = Combine::kPrivate;
+  omf::Combine combine = omf::Combine::kPrivate;
   bool absolute = false;  // an AT segment: no bytes in the image
   std::uint16_t absolute_frame = 0;
   std::vector<int> pieces;  // indices into LinkContext::pieces
@@ -74,7 +75,7 @@ struct Module {
   std::vector<int> extern_symbol;            // module external -> LinkContext::symbols (-1: none)
   std::map<std::string, int> local_symbols;  // LPUBDEF, by upper-case name
   const std::string& file() const { return input->file_name; }
-  const ObjectModule& object() const { return input->module; }
+  const omf::ObjectModule& object() const { return input->module; }
 };
 
 struct LinkContext {
@@ -101,8 +102,9 @@ struct LinkContext {
   bool failed() const { return !result.errors.empty(); }
 };
 
-std::string upper(const std::string& text);
-std::string hex(std::uint32_t value, int digits = 4);  // "004Ah"
+using format::upper;
+// Addresses and sizes in messages: "004AH".
+inline std::string hex(std::uint32_t value, int digits = 4) { return format::hex(value, digits, "H"); }
 
 // The passes, in the order the driver runs them.
 void check_modules(LinkContext& context);         // indices inside each module are in range
@@ -116,4 +118,4 @@ void find_entry_and_stack(LinkContext& context);  // CS:IP and SS:SP
 void write_output(LinkContext& context);          // header, relocation table, file
 void write_map(LinkContext& context);             // the map text
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

@@ -8,9 +8,11 @@
 //   base                   F.paragraph + A          (and a relocation entry at L)
 //   pointer                offset at L, base at L + 2
 #include "toolchain/link86/context.h"
+
+#include "format/little_endian.h"
 #include "toolchain/omf/codes.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 namespace {
 
@@ -37,12 +39,12 @@ class FixupApplier {
   explicit FixupApplier(LinkContext& context) : context_(context) {}
 
   // The target of a fixup or the start address, or nothing (the reason reported).
-  std::optional<Resolved> resolve(const Module& module, TargetKind target_kind, int target_index,
-                                  FrameKind frame_kind, int frame_index, const Site& where) {
+  std::optional<Resolved> resolve(const Module& module, omf::TargetKind target_kind, int target_index,
+                                  omf::FrameKind frame_kind, int frame_index, const Site& where) {
     Resolved target;
     std::optional<Frame> target_frame;
     switch (target_kind) {
-      case TargetKind::kSegment: {
+      case omf::TargetKind::kSegment: {
         const Piece& piece = context_.pieces[module.piece_of_segment[target_index]];
         if (piece.output == -1) return std::nullopt;
         const OutputSegment& segment = context_.segments[piece.output];
@@ -52,7 +54,7 @@ class FixupApplier {
         target.name = &segment.name;
         break;
       }
-      case TargetKind::kGroup: {
+      case omf::TargetKind::kGroup: {
         const auto group = group_frame(module, target_index, where);
         if (!group) return std::nullopt;
         target.address = Address{group->base(), group->absolute};
@@ -61,7 +63,7 @@ class FixupApplier {
         target.name = &context_.groups[module.output_group[target_index]].name;
         break;
       }
-      case TargetKind::kExternal: {
+      case omf::TargetKind::kExternal: {
         const int symbol = module.extern_symbol[target_index];
         if (symbol == -1 || !context_.symbols[symbol].frame) return std::nullopt;  // reported
         target.address = context_.symbols[symbol].address;
@@ -73,36 +75,36 @@ class FixupApplier {
     }
 
     switch (frame_kind) {
-      case FrameKind::kSegment: {
+      case omf::FrameKind::kSegment: {
         const Piece& piece = context_.pieces[module.piece_of_segment[frame_index]];
         if (piece.output == -1) return std::nullopt;
         target.frame = context_.segments[piece.output].frame();
         break;
       }
-      case FrameKind::kGroup: {
+      case omf::FrameKind::kGroup: {
         const auto group = group_frame(module, frame_index, where);
         if (!group) return std::nullopt;
         target.frame = *group;
         break;
       }
-      case FrameKind::kExternal: {
+      case omf::FrameKind::kExternal: {
         const int symbol = module.extern_symbol[frame_index];
         if (symbol == -1 || !context_.symbols[symbol].frame) return std::nullopt;
         target.frame = *context_.symbols[symbol].frame;
         break;
       }
-      case FrameKind::kLocation:
+      case omf::FrameKind::kLocation:
         if (where.segment == nullptr) return std::nullopt;
         target.frame = where.segment->frame();
         break;
-      case FrameKind::kTarget:
+      case omf::FrameKind::kTarget:
         target.frame = *target_frame;
         break;
     }
     return target;
   }
 
-  void apply(const Module& module, const SegmentData& data, const Fixup& fixup) {
+  void apply(const Module& module, const omf::SegmentData& data, const omf::Fixup& fixup) {
     const Piece& piece = context_.pieces[module.piece_of_segment[data.segment]];
     if (piece.output == -1) return;
     const OutputSegment& segment = context_.segments[piece.output];
@@ -117,7 +119,7 @@ class FixupApplier {
       context_.error(module.file(), where.text() + " (" + target->description() + "): " + message);
     };
 
-    if (fixup.location == FixupLocation::kBase) {
+    if (fixup.location == omf::FixupLocation::kBase) {
       if (fixup.self_relative) return fail("a segment base cannot be self-relative");
       put_base(location, frame, segment);
       return;
@@ -142,7 +144,7 @@ class FixupApplier {
     }
 
     switch (fixup.location) {
-      case FixupLocation::kLowByte: {
+      case omf::FixupLocation::kLowByte: {
         value += static_cast<std::int8_t>(image[location]);
         const bool fits = fixup.self_relative ? (value >= -0x80 && value <= 0x7F)
                                               : (value >= -0x80 && value <= 0xFF);
@@ -150,12 +152,12 @@ class FixupApplier {
         image[location] = static_cast<std::uint8_t>(value);
         break;
       }
-      case FixupLocation::kHighByte:
+      case omf::FixupLocation::kHighByte:
         if (fixup.self_relative) return fail("a high byte cannot be self-relative");
         value += std::int64_t{image[location]} << 8;
         image[location] = static_cast<std::uint8_t>(value >> 8);
         break;
-      case FixupLocation::kOffset:
+      case omf::FixupLocation::kOffset:
         value += word_at(location);
         // Self-relative words wrap within the 64K frame, as near jumps do.
         if (!fixup.self_relative && (value < -0x8000 || value > 0xFFFF)) {
@@ -163,7 +165,7 @@ class FixupApplier {
         }
         put_word(location, static_cast<std::uint16_t>(value));
         break;
-      case FixupLocation::kPointer:
+      case omf::FixupLocation::kPointer:
         if (fixup.self_relative) return fail("a far pointer cannot be self-relative");
         value += word_at(location);
         if (value < -0x8000 || value > 0xFFFF) {
@@ -172,7 +174,7 @@ class FixupApplier {
         put_word(location, static_cast<std::uint16_t>(value));
         put_base(location + 2, frame, segment);
         break;
-      case FixupLocation::kBase:
+      case omf::FixupLocation::kBase:
         break;
     }
   }
@@ -189,13 +191,11 @@ class FixupApplier {
 
   // The word at a location, as a signed addend.
   std::int64_t word_at(std::uint32_t location) const {
-    const auto& image = context_.result.image;
-    return static_cast<std::int16_t>(image[location] | (image[location + 1] << 8));
+    return static_cast<std::int16_t>(format::le16(context_.result.image, location));
   }
 
   void put_word(std::uint32_t location, std::uint16_t value) {
-    context_.result.image[location] = static_cast<std::uint8_t>(value);
-    context_.result.image[location + 1] = static_cast<std::uint8_t>(value >> 8);
+    format::put_le16(context_.result.image, location, value);
   }
 
   // A segment word: the frame's paragraph added to what is there; a relocatable
@@ -218,14 +218,14 @@ class FixupApplier {
 void apply_fixups(LinkContext& context) {
   FixupApplier applier(context);
   for (const Module& module : context.modules) {
-    for (const SegmentData& data : module.object().data) {
-      for (const Fixup& fixup : data.fixups) applier.apply(module, data, fixup);
+    for (const omf::SegmentData& data : module.object().data) {
+      for (const omf::Fixup& fixup : data.fixups) applier.apply(module, data, fixup);
     }
   }
 }
 
 void find_entry_and_stack(LinkContext& context) {
-  MzHeader& header = context.result.header;
+  format::MzHeader& header = context.result.header;
   for (int m = 0; m < static_cast<int>(context.modules.size()); ++m) {
     const Module& module = context.modules[m];
     if (!module.object().start) continue;
@@ -235,7 +235,7 @@ void find_entry_and_stack(LinkContext& context) {
       continue;
     }
     context.entry_module = m;
-    const StartAddress& start = *module.object().start;
+    const omf::StartAddress& start = *module.object().start;
     FixupApplier applier(context);
     const auto target = applier.resolve(module, start.target_kind, start.target_index,
                                         start.frame_kind, start.frame_index, Site{});
@@ -259,7 +259,7 @@ void find_entry_and_stack(LinkContext& context) {
   }
 
   for (const OutputSegment& segment : context.segments) {
-    if (segment.combine != Combine::kStack || segment.absolute) continue;
+    if (segment.combine != omf::Combine::kStack || segment.absolute) continue;
     header.ss = static_cast<std::uint16_t>(segment.frame().paragraph);
     header.sp = static_cast<std::uint16_t>(segment.start + segment.length - segment.frame().base());
     return;
@@ -267,4 +267,4 @@ void find_entry_and_stack(LinkContext& context) {
   if (context.options.format == OutputFormat::kExe) context.warning("no stack segment");
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

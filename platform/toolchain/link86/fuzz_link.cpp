@@ -9,14 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    toolchain::LinkInput input{"fuzz.obj",
-                               toolchain::read_object(std::span(data, size), "fuzz.obj")};
-    toolchain::LinkOptions options;
+    toolchain::link86::LinkInput input{"fuzz.obj",
+                               toolchain::omf::read_object(std::span(data, size), "fuzz.obj")};
+    toolchain::link86::LinkOptions options;
     options.map = true;
-    toolchain::link({input}, options);
-    options.format = toolchain::OutputFormat::kCom;
-    toolchain::link({input, input}, options);
-  } catch (const toolchain::OmfError&) {
+    toolchain::link86::link({input}, options);
+    options.format = toolchain::link86::OutputFormat::kCom;
+    toolchain::link86::link({input, input}, options);
+  } catch (const toolchain::omf::OmfError&) {
   }
   return 0;
 }

@@ -5,31 +5,19 @@
 
 #include "toolchain/link86/context.h"
 
-namespace toolchain::linker {
-
-std::string upper(const std::string& text) {
-  std::string result = text;
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
-std::string hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*XH", digits, value);
-  return text;
-}
+namespace toolchain::link86 {
 
 namespace {
 
-const char* combine_name(Combine combine) {
+const char* combine_name(omf::Combine combine) {
   switch (combine) {
-    case Combine::kPrivate:
+    case omf::Combine::kPrivate:
       return "PRIVATE";
-    case Combine::kPublic:
+    case omf::Combine::kPublic:
       return "PUBLIC";
-    case Combine::kStack:
+    case omf::Combine::kStack:
       return "STACK";
-    case Combine::kCommon:
+    case omf::Combine::kCommon:
       return "COMMON";
   }
   return "?";
@@ -37,8 +25,8 @@ const char* combine_name(Combine combine) {
 
 // PUBLIC and STACK pieces are laid end to end and may share a segment; COMMON
 // pieces overlay each other and share only with COMMON.
-bool combinable(Combine a, Combine b) {
-  if (a == Combine::kCommon || b == Combine::kCommon) return a == b;
+bool combinable(omf::Combine a, omf::Combine b) {
+  if (a == omf::Combine::kCommon || b == omf::Combine::kCommon) return a == b;
   return true;
 }
 
@@ -50,16 +38,16 @@ void gather_segments(LinkContext& context) {
   std::map<std::string, int> group_by_name;
   for (int m = 0; m < static_cast<int>(context.modules.size()); ++m) {
     Module& module = context.modules[m];
-    const ObjectModule& object = module.object();
+    const omf::ObjectModule& object = module.object();
     for (int s = 0; s < static_cast<int>(object.segments.size()); ++s) {
-      const SegmentDef& def = object.segments[s];
+      const omf::SegmentDef& def = object.segments[s];
       const int piece = static_cast<int>(context.pieces.size());
       context.pieces.push_back(Piece{m, s, -1, 0});
       module.piece_of_segment.push_back(piece);
 
       int output = -1;
       const auto key = std::make_pair(upper(def.name), upper(def.class_name));
-      const bool shares = def.combine != Combine::kPrivate && def.align != Align::kAbsolute;
+      const bool shares = def.combine != omf::Combine::kPrivate && def.align != omf::Align::kAbsolute;
       if (shares) {
         if (const auto found = by_name.find(key); found != by_name.end()) {
           OutputSegment& existing = context.segments[found->second];
@@ -70,7 +58,7 @@ void gather_segments(LinkContext& context) {
                               context.modules[context.pieces[existing.pieces[0]].module].file());
             continue;
           }
-          if (def.combine == Combine::kStack) existing.combine = Combine::kStack;
+          if (def.combine == omf::Combine::kStack) existing.combine = omf::Combine::kStack;
           output = found->second;
         }
       }
@@ -80,7 +68,7 @@ void gather_segments(LinkContext& context) {
         segment.name = def.name;
         segment.class_name = def.class_name;
         segment.combine = def.combine;
-        segment.absolute = def.align == Align::kAbsolute;
+        segment.absolute = def.align == omf::Align::kAbsolute;
         segment.absolute_frame = def.absolute_frame;
         context.segments.push_back(segment);
         if (shares) by_name.emplace(key, output);
@@ -89,7 +77,7 @@ void gather_segments(LinkContext& context) {
       context.pieces[piece].output = output;
     }
 
-    for (const GroupDef& def : object.groups) {
+    for (const omf::GroupDef& def : object.groups) {
       const std::string key = upper(def.name);
       auto [found, added] = group_by_name.emplace(key, static_cast<int>(context.groups.size()));
       if (added) context.groups.push_back(OutputGroup{def.name, {}, {}});
@@ -112,4 +100,4 @@ void gather_segments(LinkContext& context) {
   }
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

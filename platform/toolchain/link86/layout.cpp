@@ -5,24 +5,24 @@
 
 #include "toolchain/link86/context.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 namespace {
 
 constexpr std::uint32_t kMaxProgram = 0x100000;  // 1 MB: the 8086's address space
 
-std::uint32_t alignment_bytes(Align align) {
+std::uint32_t alignment_bytes(omf::Align align) {
   switch (align) {
-    case Align::kAbsolute:
-    case Align::kByte:
+    case omf::Align::kAbsolute:
+    case omf::Align::kByte:
       return 1;
-    case Align::kWord:
+    case omf::Align::kWord:
       return 2;
-    case Align::kDword:
+    case omf::Align::kDword:
       return 4;
-    case Align::kParagraph:
+    case omf::Align::kParagraph:
       return 16;
-    case Align::kPage:
+    case omf::Align::kPage:
       return 256;
   }
   return 16;
@@ -67,7 +67,7 @@ void lay_out(LinkContext& context) {
 
   std::uint32_t cursor = 0;
   for (OutputSegment& segment : context.segments) {
-    const auto def_of = [&](int piece) -> const SegmentDef& {
+    const auto def_of = [&](int piece) -> const omf::SegmentDef& {
       const Piece& p = context.pieces[piece];
       return context.modules[p.module].object().segments[p.segment];
     };
@@ -83,9 +83,9 @@ void lay_out(LinkContext& context) {
     segment.start = first;
     std::uint32_t end = first;
     for (int piece : segment.pieces) {
-      const SegmentDef& def = def_of(piece);
+      const omf::SegmentDef& def = def_of(piece);
       std::uint32_t start = first;
-      if (segment.combine != Combine::kCommon) start = align_up(end, alignment_bytes(def.align));
+      if (segment.combine != omf::Combine::kCommon) start = align_up(end, alignment_bytes(def.align));
       context.pieces[piece].start = start;
       end = std::max(end, start + def.length);
     }
@@ -127,7 +127,7 @@ void lay_out(LinkContext& context) {
 void place_symbols(LinkContext& context) {
   for (Symbol& symbol : context.symbols) {
     const Module& module = context.modules[symbol.module];
-    const PublicDef& def = module.object().publics[symbol.public_index];
+    const omf::PublicDef& def = module.object().publics[symbol.public_index];
     if (def.segment == -1) {
       symbol.address = Address{std::uint32_t{def.absolute_frame} * 16 + def.offset, true};
       symbol.frame = Frame{def.absolute_frame, true};
@@ -147,7 +147,7 @@ void place_symbols(LinkContext& context) {
 
 void copy_data(LinkContext& context) {
   for (const Module& module : context.modules) {
-    for (const SegmentData& data : module.object().data) {
+    for (const omf::SegmentData& data : module.object().data) {
       const Piece& piece = context.pieces[module.piece_of_segment[data.segment]];
       if (piece.output == -1 || data.bytes.empty()) continue;
       const OutputSegment& segment = context.segments[piece.output];
@@ -164,7 +164,7 @@ void copy_data(LinkContext& context) {
   if (context.failed()) return;
   context.result.image.assign(context.image_end, 0);
   for (const Module& module : context.modules) {
-    for (const SegmentData& data : module.object().data) {
+    for (const omf::SegmentData& data : module.object().data) {
       const Piece& piece = context.pieces[module.piece_of_segment[data.segment]];
       if (piece.output == -1) continue;
       std::copy(data.bytes.begin(), data.bytes.end(),
@@ -173,4 +173,4 @@ void copy_data(LinkContext& context) {
   }
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

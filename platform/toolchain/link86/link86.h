@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "format/mz.h"
 #include "toolchain/omf/object_module.h"
 
-namespace toolchain {
+namespace toolchain::link86 {
 
 struct LinkInput {
   std::string file_name;  // names the module in messages and in the map
-  ObjectModule module;
+  omf::ObjectModule module;
 };
 
 enum class OutputFormat : std::uint8_t {
@@ -32,23 +33,6 @@ enum class OutputFormat : std::uint8_t {
 struct LinkOptions {
   OutputFormat format = OutputFormat::kExe;
   bool map = false;  // fill LinkResult::map
-};
-
-// The fixed part of the MZ header; header paragraphs follow from the relocations.
-struct MzHeader {
-  std::uint16_t last_page_bytes = 0;       // +02 bytes used in the last 512-byte page (0: all)
-  std::uint16_t pages = 0;                 // +04 512-byte pages of header + load module
-  std::uint16_t relocation_count = 0;      // +06
-  std::uint16_t header_paragraphs = 0;     // +08
-  std::uint16_t min_alloc = 0;             // +0A paragraphs needed beyond the load module
-  std::uint16_t max_alloc = 0xFFFF;        // +0C
-  std::uint16_t ss = 0;                    // +0E relative to the load segment
-  std::uint16_t sp = 0;                    // +10
-  std::uint16_t checksum = 0;              // +12 not computed
-  std::uint16_t ip = 0;                    // +14
-  std::uint16_t cs = 0;                    // +16 relative to the load segment
-  std::uint16_t relocation_offset = 0x1C;  // +18
-  std::uint16_t overlay = 0;               // +1A
 };
 
 struct Relocation {
@@ -62,7 +46,7 @@ struct LinkResult {
   std::vector<std::string> warnings;  // "link86: warning: message"
   std::vector<std::uint8_t> image;    // the load module, from the first segment on
   std::vector<Relocation> relocations;
-  MzHeader header;                 // also for COM output: CS:IP and SS:SP as laid out
+  format::MzHeader header;         // also for COM output: CS:IP and SS:SP as laid out
   std::vector<std::uint8_t> file;  // the whole output file
   std::string map;                 // with LinkOptions::map; '\n' line ends
 
@@ -71,4 +55,4 @@ struct LinkResult {
 
 LinkResult link(const std::vector<LinkInput>& inputs, const LinkOptions& options = {});
 
-}  // namespace toolchain
+}  // namespace toolchain::link86

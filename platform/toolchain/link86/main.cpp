@@ -1,17 +1,21 @@
 // link86 command line: link86 [-o FILE.EXE] [/MAP | -m] OBJ...
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "files/files.h"
+#include "format/text.h"
 #include "toolchain/link86/link86.h"
 #include "toolchain/omf/omf.h"
 
 namespace {
+
+using format::upper;
 
 constexpr const char* kUsage =
     "usage: link86 [options] OBJ...\n"
@@ -28,28 +32,20 @@ constexpr const char* kUsage =
     "COMMON: overlaid; PRIVATE: never) and placed by class in order of first\n"
     "appearance. Names compare case-insensitively. On any error nothing is written.\n";
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+// Far more than any 16-bit object module holds.
+constexpr std::size_t kObjectLimit = 16 << 20;
 
-// Writes through a temporary file, so a failed write leaves no half file behind.
-bool write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-        !out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
+// The output's extension in the case of the name it comes from: hello.obj -> hello.exe,
+// HELLO.OBJ -> HELLO.EXE.
+std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension) {
+  const std::string from = path.has_extension() ? path.extension().string() : path.filename().string();
+  const bool lower = std::any_of(from.begin(), from.end(), [](unsigned char c) { return std::islower(c); }) &&
+                     std::none_of(from.begin(), from.end(), [](unsigned char c) { return std::isupper(c); });
+  std::string wanted(extension);
+  if (lower) {
+    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
+  return path.replace_extension(wanted);
 }
 
 std::string with_crlf(const std::string& text) {
@@ -93,52 +89,53 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path output_path =
-      output.empty() ? std::filesystem::path(objects.front()).replace_extension(".EXE")
-                     : std::filesystem::path(output);
+      output.empty() ? with_extension(objects.front(), ".EXE") : std::filesystem::path(output);
 
   bool failed = false;
-  std::vector<toolchain::LinkInput> inputs;
+  std::vector<toolchain::link86::LinkInput> inputs;
   for (const std::string& name : objects) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-      std::cerr << name << ": error: cannot open\n";
+    const files::Input input = files::read_input(name, kObjectLimit);
+    if (!input.ok()) {
+      std::cerr << "link86: error: " << input.error << '\n';
       failed = true;
       continue;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
     try {
-      inputs.push_back({name, toolchain::read_object(bytes, name)});
-    } catch (const toolchain::OmfError& error) {
+      inputs.push_back({name, toolchain::omf::read_object(input.bytes, name)});
+    } catch (const toolchain::omf::OmfError& error) {
       std::cerr << error.file() << ": error: " << error.message() << '\n';
       failed = true;
     }
   }
   if (failed) return 1;
 
-  toolchain::LinkOptions options;
+  toolchain::link86::LinkOptions options;
   options.map = map;
   options.format = upper(output_path.extension().string()) == ".COM"
-                       ? toolchain::OutputFormat::kCom
-                       : toolchain::OutputFormat::kExe;
-  const toolchain::LinkResult result = toolchain::link(inputs, options);
+                       ? toolchain::link86::OutputFormat::kCom
+                       : toolchain::link86::OutputFormat::kExe;
+  const toolchain::link86::LinkResult result = toolchain::link86::link(inputs, options);
   for (const std::string& warning : result.warnings) std::cerr << warning << '\n';
   for (const std::string& error : result.errors) std::cerr << error << '\n';
   if (!result.ok()) return 1;
 
-  if (!write_file(output_path, std::string(result.file.begin(), result.file.end()))) {
-    std::cerr << output_path.string() << ": error: cannot write\n";
-    return 1;
-  }
+  // Both files are complete before either replaces an old one.
+  files::Output program(output_path);
+  program.write(result.file);
+  std::optional<files::Output> map_file;
   if (map) {
-    std::filesystem::path map_path = output_path;
-    map_path.replace_extension(".MAP");
-    if (!write_file(map_path, with_crlf(result.map))) {
-      std::cerr << map_path.string() << ": error: cannot write\n";
-      std::error_code ignored;
-      std::filesystem::remove(output_path, ignored);
+    map_file.emplace(with_extension(output_path, ".MAP"));
+    map_file->write(with_crlf(result.map));
+  }
+  for (const files::Output* file : {&program, map_file ? &*map_file : nullptr}) {
+    if (file != nullptr && !file->ok()) {
+      std::cerr << "link86: error: " << file->error() << '\n';
       return 1;
     }
+  }
+  if (!program.commit() || (map_file && !map_file->commit())) {
+    std::cerr << "link86: error: " << (program.ok() ? map_file->error() : program.error()) << '\n';
+    return 1;
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "toolchain/link86/context.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 namespace {
 
@@ -65,4 +65,4 @@ void write_map(LinkContext& context) {
   context.result.map = out.str();
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

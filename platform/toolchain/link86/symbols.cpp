@@ -1,18 +1,18 @@
 // Pass: the symbol table. Publics by upper-case name (local ones per module), then
 // every external bound to its public; duplicates and unresolved names reported
 // with the modules involved.
-#include <algorithm>
+#include <unordered_map>
 
 #include "toolchain/link86/context.h"
 
-namespace toolchain::linker {
+namespace toolchain::link86 {
 
 void resolve_symbols(LinkContext& context) {
   for (int m = 0; m < static_cast<int>(context.modules.size()); ++m) {
     Module& module = context.modules[m];
     const auto& publics = module.object().publics;
     for (int p = 0; p < static_cast<int>(publics.size()); ++p) {
-      const PublicDef& def = publics[p];
+      const omf::PublicDef& def = publics[p];
       const int index = static_cast<int>(context.symbols.size());
       auto& table = def.local ? module.local_symbols : context.global_symbols;
       const auto [found, added] = table.emplace(upper(def.name), index);
@@ -28,8 +28,9 @@ void resolve_symbols(LinkContext& context) {
 
   // Unresolved names, each with the modules that refer to them, in order of first reference.
   std::vector<std::pair<std::string, std::vector<std::string>>> unresolved;
+  std::unordered_map<std::string, std::size_t> unresolved_at;  // upper-case name -> index
   for (Module& module : context.modules) {
-    for (const ExternDef& def : module.object().externs) {
+    for (const omf::ExternDef& def : module.object().externs) {
       const auto& table = def.local ? module.local_symbols : context.global_symbols;
       const auto found = table.find(upper(def.name));
       if (found != table.end()) {
@@ -37,15 +38,10 @@ void resolve_symbols(LinkContext& context) {
         continue;
       }
       module.extern_symbol.push_back(-1);
-      auto entry = std::find_if(unresolved.begin(), unresolved.end(),
-                                [&](const auto& e) { return upper(e.first) == upper(def.name); });
-      if (entry == unresolved.end()) {
-        unresolved.push_back({def.name, {}});
-        entry = unresolved.end() - 1;
-      }
-      if (entry->second.empty() || entry->second.back() != module.file()) {
-        entry->second.push_back(module.file());
-      }
+      const auto [at, added] = unresolved_at.emplace(upper(def.name), unresolved.size());
+      if (added) unresolved.push_back({def.name, {}});
+      std::vector<std::string>& files = unresolved[at->second].second;
+      if (files.empty() || files.back() != module.file()) files.push_back(module.file());
     }
   }
   for (const auto& [name, files] : unresolved) {
@@ -55,4 +51,4 @@ void resolve_symbols(LinkContext& context) {
   }
 }
 
-}  // namespace toolchain::linker
+}  // namespace toolchain::link86

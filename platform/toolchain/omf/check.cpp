@@ -6,7 +6,7 @@
 #include "toolchain/omf/omf.h"
 #include "toolchain/omf/records.h"
 
-namespace toolchain {
+namespace toolchain::omf {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::vector<std::string> object_faults(const ObjectModule& module) {
   return Checker(module).run();
 }
 
-}  // namespace toolchain
+}  // namespace toolchain::omf

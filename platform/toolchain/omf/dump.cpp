@@ -7,7 +7,7 @@
 #include "toolchain/omf/omf.h"
 #include "toolchain/omf/records.h"
 
-namespace toolchain {
+namespace toolchain::omf {
 
 namespace {
 
@@ -192,4 +192,4 @@ std::string dump_object(std::span<const std::uint8_t> bytes, const std::string& 
   }
 }
 
-}  // namespace toolchain
+}  // namespace toolchain::omf

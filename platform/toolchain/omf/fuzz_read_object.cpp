@@ -9,18 +9,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   try {
-    const toolchain::ObjectModule module = toolchain::read_object(bytes, "fuzz.obj");
+    const toolchain::omf::ObjectModule module = toolchain::omf::read_object(bytes, "fuzz.obj");
     try {
-      toolchain::read_object(toolchain::write_object(module), "rewritten.obj");
-    } catch (const toolchain::OmfError&) {
+      toolchain::omf::read_object(toolchain::omf::write_object(module), "rewritten.obj");
+    } catch (const toolchain::omf::OmfError&) {
       // Modules the writer cannot express (e.g. fixups in a LEDATA it would split
       // differently) are rejected with an error, which is fine.
     }
-  } catch (const toolchain::OmfError&) {
+  } catch (const toolchain::omf::OmfError&) {
   }
   try {
-    toolchain::dump_object(bytes, "fuzz.obj");
-  } catch (const toolchain::OmfError&) {
+    toolchain::omf::dump_object(bytes, "fuzz.obj");
+  } catch (const toolchain::omf::OmfError&) {
   }
   return 0;
 }

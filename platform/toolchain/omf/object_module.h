@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace toolchain {
+namespace toolchain::omf {
 
 enum class Align : std::uint8_t {
   kAbsolute = 0,
@@ -132,4 +132,4 @@ struct ObjectModule {
   bool operator==(const ObjectModule&) const = default;
 };
 
-}  // namespace toolchain
+}  // namespace toolchain::omf

@@ -18,7 +18,7 @@
 
 #include "toolchain/omf/object_module.h"
 
-namespace toolchain {
+namespace toolchain::omf {
 
 // A bad object file (or a module that cannot be written); what() is "file: message".
 class OmfError : public std::runtime_error {
@@ -50,4 +50,4 @@ ObjectModule read_object(std::span<const std::uint8_t> bytes, const std::string&
 // it cannot decode are shown in hex. Throws OmfError when the framing is broken.
 std::string dump_object(std::span<const std::uint8_t> bytes, const std::string& file_name);
 
-}  // namespace toolchain
+}  // namespace toolchain::omf

@@ -1,12 +1,17 @@
 // omfdump: prints the records of OMF object files as text.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string_view>
-#include <vector>
 
+#include "files/files.h"
 #include "toolchain/omf/omf.h"
+
+namespace {
+
+// Far more than any 16-bit object module holds.
+constexpr std::size_t kObjectLimit = 16 << 20;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
@@ -16,21 +21,23 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
-      std::cerr << argv[i] << ": cannot open\n";
+    const files::Input input = files::read_input(argv[i], kObjectLimit);
+    if (!input.ok()) {
+      std::cerr << "omfdump: " << input.error << '\n';
       status = 1;
       continue;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
     if (argc > 2) std::cout << argv[i] << ":\n";
     try {
-      std::cout << toolchain::dump_object(bytes, argv[i]);
-    } catch (const toolchain::OmfError& error) {
+      std::cout << toolchain::omf::dump_object(input.bytes, argv[i]);
+    } catch (const toolchain::omf::OmfError& error) {
       std::cerr << error.what() << '\n';
       status = 1;
     }
+  }
+  if (!std::cout.flush()) {
+    std::cerr << "omfdump: cannot write to standard output\n";
+    return 1;
   }
   return status;
 }

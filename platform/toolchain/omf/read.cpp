@@ -6,7 +6,7 @@
 #include "toolchain/omf/omf.h"
 #include "toolchain/omf/records.h"
 
-namespace toolchain {
+namespace toolchain::omf {
 
 namespace {
 
@@ -239,6 +239,7 @@ class Reader {
       out.resize(first);
       return;
     }
+    if (once == 0) return;  // any number of copies of nothing is nothing
     if (once != 0 && (repeat - 1) > (room - out.size()) / once) {
       throw FormatError("iterated data runs past the end of the segment");
     }
@@ -383,4 +384,4 @@ ObjectModule read_object(std::span<const std::uint8_t> bytes, const std::string&
   }
 }
 
-}  // namespace toolchain
+}  // namespace toolchain::omf

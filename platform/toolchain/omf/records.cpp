@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "format/little_endian.h"
+
 namespace toolchain::omf {
 
 namespace {
@@ -30,12 +32,6 @@ bool has_32bit_variant(std::uint8_t base) {
 }
 
 }  // namespace
-
-std::string hex4(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04Xh", value);
-  return text;
-}
 
 std::uint8_t base_type(std::uint8_t type) {
   const std::uint8_t even = type & 0xFE;
@@ -74,7 +70,7 @@ std::vector<Record> split_records(std::span<const std::uint8_t> file) {
                         ": truncated record header");
     }
     const std::uint8_t type = file[pos];
-    const std::size_t length = file[pos + 1] | (std::size_t{file[pos + 2]} << 8);
+    const std::size_t length = format::le16(file, pos + 1);
     if (length == 0) {
       throw FormatError("record at " + hex4(static_cast<std::uint32_t>(pos)) +
                         ": zero record length");
@@ -110,7 +106,7 @@ std::uint8_t FieldReader::u8() {
 
 std::uint16_t FieldReader::u16() {
   need(2);
-  const std::uint16_t value = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+  const std::uint16_t value = format::le16(data_, pos_);
   pos_ += 2;
   return value;
 }
@@ -140,8 +136,7 @@ std::span<const std::uint8_t> FieldReader::bytes(std::size_t count) {
 }
 
 void RecordBuilder::u16(std::uint16_t value) {
-  payload_.push_back(static_cast<std::uint8_t>(value));
-  payload_.push_back(static_cast<std::uint8_t>(value >> 8));
+  format::append_le16(payload_, value);
 }
 
 void RecordBuilder::u32(std::uint32_t value) {
@@ -177,8 +172,7 @@ void RecordBuilder::append_to(std::vector<std::uint8_t>& out) const {
   if (length > 0xFFFF) throw FormatError(type_name(type_) + " record too long");
   const std::size_t start = out.size();
   out.push_back(type_);
-  out.push_back(static_cast<std::uint8_t>(length));
-  out.push_back(static_cast<std::uint8_t>(length >> 8));
+  format::append_le16(out, static_cast<std::uint16_t>(length));
   out.insert(out.end(), payload_.begin(), payload_.end());
   std::uint8_t sum = 0;
   for (std::size_t i = start; i < out.size(); ++i) sum = static_cast<std::uint8_t>(sum + out[i]);

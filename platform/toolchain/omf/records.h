@@ -1,6 +1,6 @@
 // The OMF record layer: framing (type, length, payload, checksum) and the field
 // encodings records share (little-endian words, 1- or 2-byte indices, counted
-// names). It knows nothing of what a record means; omf.cpp builds and reads
+// names). It knows nothing of what a record means; read.cpp and write.cpp read and build
 // ObjectModules on top of it, dump.cpp prints records with it.
 //
 // A record on disk:
@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "format/text.h"
 
 namespace toolchain::omf {
 
@@ -53,7 +55,7 @@ inline constexpr std::uint8_t kLibEnd = 0xF1;
 inline constexpr std::size_t kMaxPayload = 1024;
 
 // "004Ah": how offsets and values appear in messages and dumps.
-std::string hex4(std::uint32_t value);
+inline std::string hex4(std::uint32_t value) { return format::hex(value, 4, "h"); }
 
 // The 16-bit form of a type (clears the 32-bit bit of the types that have one).
 std::uint8_t base_type(std::uint8_t type);

@@ -10,13 +10,12 @@
 //   IZERO                                a LANG.NO.ARGS routine
 //   CALL 11                              a call by routine number, arguments optional
 //   SHOW I A                             show variables (all of them without names)
-//   COPROCESSOR Z'0372'                  load the 8087 control word (unmask exceptions)
+//   COPROCESSOR Z'0377'                  load the 8087 control word (unmask exceptions)
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -27,15 +26,10 @@
 #include "velta/cli/values.h"
 #include "velta/velta.h"
 
-namespace velta::script {
+namespace velta::cli {
 
-struct Variable {
-  std::string name;
-  Type type;
-  std::vector<int> dimensions;  // empty for a scalar
-  std::vector<std::uint8_t> bytes;
-  std::size_t element_count() const;
-};
+class Parser;
+struct CallReport;
 
 // What the interpreter needs of a host: calls by number. A velta::Session in the
 // program, something simpler in tests.
@@ -74,16 +68,36 @@ class Interpreter {
 
   const Variable* find_variable(std::string_view name) const;
 
- public:
-  struct Parser;  // the tokens of one line, read from left to right
-
  private:
-  void declare(Parser& p);
-  void assign(Parser& p);
-  void show(Parser& p, std::string_view line);
-  void call(Parser& p, const Definition* definition, std::int16_t number, bool has_list,
-            std::string_view call_text, int line_number);
-  void print_variable(const Variable& variable);
+  // One actual argument: a script variable from an element on, or a constant's storage.
+  struct Actual {
+    Variable* variable = nullptr;
+    std::size_t offset = 0;  // byte offset of the element passed
+    Variable temporary;
+  };
+  // An argument list ready for the host, and what is needed to see what changed.
+  struct Marshalled {
+    std::vector<Argument> arguments;
+    std::uint16_t result_size = 0;
+    std::optional<Type> result_type;
+    std::vector<std::pair<const Variable*, std::vector<std::uint8_t>>> before;
+  };
+
+  void statement(Parser& p);
+  void declaration(Parser& p);
+  void assignment(Parser& p);
+  void show(Parser& p);
+  void coprocessor(Parser& p);
+  void numbered_call(Parser& p);
+  void named_call(Parser& p);
+  void call(Parser& p, const Definition* definition, std::int16_t number, bool has_list);
+  std::vector<Actual> arguments(Parser& p);
+  Marshalled marshal(std::vector<Actual>& actuals, const Definition* definition) const;
+  CallReport report(const CallResult& result, const Marshalled& marshalled,
+                    const Definition* definition, std::int16_t number,
+                    std::size_t argument_count) const;
+
+  const Definition* find_definition(std::string_view name) const;
 
   std::vector<Definition> definitions_;
   Host& host_;
@@ -94,10 +108,13 @@ class Interpreter {
   std::map<std::string, int, std::less<>> character_lengths_;
   int errors_ = 0;
   bool host_ended_ = false;
+  // The line being run: its number and its statement without the comment.
+  int line_number_ = 0;
+  std::string statement_text_;
 };
 
 // Explains a status code for the routine named: "divide error in routine 3 (IMAT34):
 // the routine was abandoned".
 std::string explain_status(Status status, int number, std::string_view name);
 
-}  // namespace velta::script
+}  // namespace velta::cli

@@ -1,10 +1,11 @@
+#include "format/text.h"
 #include "velta/cli/lexer.h"
 
 #include <cctype>
 
 #include "velta/cli/script_error.h"
 
-namespace velta::script {
+namespace velta::cli {
 
 namespace {
 
@@ -12,11 +13,7 @@ bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using format::upper;
 
 // Length of the number at `text` (sign, digits, fraction, exponent with E or D), or 0.
 std::size_t number_length(std::string_view text) {
@@ -52,12 +49,14 @@ std::vector<Token> tokenize(std::string_view line) {
   auto add = [&](Token::Kind kind, std::string text, std::size_t start) {
     tokens.push_back({kind, std::move(text), static_cast<int>(start) + 1});
   };
+  std::size_t end = line.size();
   while (i < line.size()) {
     char c = line[i];
     std::size_t start = i;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       ++i;
     } else if (c == '!') {
+      end = i;
       break;
     } else if ((c == 'Z' || c == 'z') && i + 1 < line.size() && line[i + 1] == '\'') {
       std::size_t close = line.find('\'', i + 2);
@@ -93,7 +92,8 @@ std::vector<Token> tokenize(std::string_view line) {
         throw ScriptError(int(start) + 1, "expected .TRUE. or .FALSE.");
       }
       i = close + 1;
-    } else if (std::size_t n = number_length(line.substr(i)); n > 0) {
+    } else if (number_length(line.substr(i)) > 0) {
+      const std::size_t n = number_length(line.substr(i));
       if (i + n < line.size() && (is_name_char(line[i + n]) || line[i + n] == '\'')) {
         throw ScriptError(int(start) + 1, "malformed number: " +
                                               std::string(line.substr(i, n + 1)) + "...");
@@ -132,8 +132,8 @@ std::vector<Token> tokenize(std::string_view line) {
       ++i;
     }
   }
-  tokens.push_back({Token::Kind::kEnd, "", static_cast<int>(line.size()) + 1});
+  tokens.push_back({Token::Kind::kEnd, "", static_cast<int>(end) + 1});
   return tokens;
 }
 
-}  // namespace velta::script
+}  // namespace velta::cli

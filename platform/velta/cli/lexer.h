@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velta::script {
+namespace velta::cli {
 
 struct Token {
   enum class Kind {
@@ -23,8 +23,9 @@ struct Token {
   int column = 0;  // 1-based
 };
 
-// Splits a line; "!" starts a comment. Throws ScriptError (column set) on a character
+// Splits a line; "!" starts a comment, and the kEnd token stands where the comment
+// begins (or just past the line), so the statement's own text is what lies before it. Throws ScriptError (column set) on a character
 // that begins no token or an unterminated string.
 std::vector<Token> tokenize(std::string_view line);
 
-}  // namespace velta::script
+}  // namespace velta::cli

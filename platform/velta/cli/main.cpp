@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format/text.h"
 #include "velta/cli/interpreter.h"
 #include "velta/cli/trace.h"
 #include "velta/velta.h"
@@ -118,9 +119,9 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& args) {
   return std::nullopt;
 }
 
-class SessionHost : public velta::script::Host {
+class SessionHost : public velta::cli::Host {
  public:
-  SessionHost(velta::Session& session, velta::script::CallTracer* tracer)
+  SessionHost(velta::Session& session, velta::cli::CallTracer* tracer)
       : session_(session), tracer_(tracer) {}
 
   std::uint16_t stack_top() const override { return session_.hand_over().saved_stack_top; }
@@ -151,14 +152,10 @@ class SessionHost : public velta::script::Host {
 
  private:
   velta::Session& session_;
-  velta::script::CallTracer* tracer_;
+  velta::cli::CallTracer* tracer_;
 };
 
-std::string hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
+std::string hex4(unsigned value) { return format::hex(value & 0xFFFF, 4); }
 
 void print_console(std::ostream& out, const std::string& text) {
   for (char c : text) {
@@ -221,13 +218,13 @@ int main(int argc, char** argv) {
     std::cout << line;
   }
 
-  std::optional<velta::script::CallTracer> tracer;
+  std::optional<velta::cli::CallTracer> tracer;
   if (args.trace && !args.json) {
-    velta::script::print_hand_over(std::cout, session->hand_over());
+    velta::cli::print_hand_over(std::cout, session->hand_over());
     tracer.emplace(std::cout, session->hand_over(), args.trace_limit);
   }
   SessionHost host(*session, tracer ? &*tracer : nullptr);
-  velta::script::Interpreter interpreter(
+  velta::cli::Interpreter interpreter(
       definitions, host, std::cout, std::cerr,
       {.json = args.json, .stop_on_error = args.stop_on_error, .echo = !interactive});
   std::string line;

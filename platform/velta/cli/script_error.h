@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace velta::script {
+namespace velta::cli {
 
 // A fault in a script line; the interpreter adds the file and line.
 class ScriptError : public std::runtime_error {
@@ -16,4 +16,4 @@ class ScriptError : public std::runtime_error {
   int column_;
 };
 
-}  // namespace velta::script
+}  // namespace velta::cli

@@ -1,3 +1,4 @@
+#include "format/text.h"
 #include "velta/cli/trace.h"
 
 #include <cstdio>
@@ -5,15 +6,11 @@
 
 #include "machine/disassembler.h"
 
-namespace velta::script {
+namespace velta::cli {
 
 namespace {
 
-std::string hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
+std::string hex4(unsigned value) { return format::hex(value & 0xFFFF, 4); }
 
 // A far call through memory (FF /3), after any prefixes: how the call entry enters the
 // routine through its table row.
@@ -145,4 +142,4 @@ void CallTracer::end(const CallResult& result) {
        << "  " << machine::format_registers(result.registers) << "\n";
 }
 
-}  // namespace velta::script
+}  // namespace velta::cli

@@ -10,7 +10,7 @@
 #include "machine/machine.h"
 #include "velta/velta.h"
 
-namespace velta::script {
+namespace velta::cli {
 
 class CallTracer {
  public:
@@ -40,4 +40,4 @@ class CallTracer {
 // The registers at the hand-over, as the parent found them at its hook.
 void print_hand_over(std::ostream& out, const HandOver& hand_over);
 
-}  // namespace velta::script
+}  // namespace velta::cli

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace velta::script {
+namespace velta::cli {
 
 std::size_t Type::element_size() const {
   switch (base) {
@@ -20,6 +20,12 @@ std::size_t Type::element_size() const {
     case BaseType::kCharacter: return static_cast<std::size_t>(length);
   }
   return 0;
+}
+
+std::size_t Variable::element_count() const {
+  std::size_t count = 1;
+  for (int d : dimensions) count *= static_cast<std::size_t>(d);
+  return count;
 }
 
 std::string Type::name() const {
@@ -282,4 +288,4 @@ std::string json_element(const Type& type, const std::uint8_t* bytes) {
   return "null";
 }
 
-}  // namespace velta::script
+}  // namespace velta::cli

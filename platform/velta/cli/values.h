@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velta::script {
+namespace velta::cli {
 
 enum class BaseType { kInteger, kInteger2, kReal, kDouble, kComplex, kComplex16, kLogical, kCharacter };
 
@@ -20,6 +20,16 @@ struct Type {
   std::size_t element_size() const;
   std::string name() const;  // "INTEGER", "CHARACTER*12", "DOUBLE PRECISION", ...
   friend bool operator==(const Type&, const Type&) = default;
+};
+
+// A script variable, or the temporary storage of a constant argument.
+struct Variable {
+  std::string name;             // a constant's text as written
+  Type type;
+  std::vector<int> dimensions;  // empty for a scalar
+  std::vector<std::uint8_t> bytes;
+  bool is_constant = false;
+  std::size_t element_count() const;
 };
 
 // A constant as written in a script, before it meets the type it is stored as.
@@ -59,4 +69,4 @@ std::string json_element(const Type& type, const std::uint8_t* bytes);
 
 std::string json_string(std::string_view text);
 
-}  // namespace velta::script
+}  // namespace velta::cli

@@ -1,0 +1,58 @@
+// Reading inputs and writing outputs the same way in every command: an input is
+// read whole up to a size limit, and an output appears whole or not at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace files {
+
+// The whole of `path`, at most `limit` bytes. On failure `error` says why, naming the
+// file: "cannot read DIR: is a directory", "cannot read F: No such file or directory",
+// "F is larger than the 1048576 bytes an input may have" (an endless device such as
+// /dev/zero stops there too).
+struct Input {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+Input read_input(const std::filesystem::path& path, std::size_t limit);
+
+// An output file written piece by piece into a temporary file of its own, created
+// exclusively under a unique name in the target's folder, and renamed over the
+// target by commit(). A target that exists but is not a regular file (a device, a
+// folder, a link) is refused. Whatever is not committed is removed.
+class Output {
+ public:
+  explicit Output(std::filesystem::path target);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Empty once the temporary file is open, else why not: "cannot write F: not a
+  // regular file", "cannot write F: Permission denied".
+  const std::string& error() const { return error_; }
+  bool ok() const { return error_.empty(); }
+
+  void write(std::span<const std::uint8_t> bytes);
+  void write(std::string_view text);
+  // Flushes, closes and renames; false (and error() says why) when any step failed.
+  bool commit();
+
+ private:
+  void fail(const std::string& reason);
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  std::string error_;
+};
+
+// write_file(path, bytes): an Output written in one piece. Returns the error, or "".
+std::string write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+std::string write_file(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace files
