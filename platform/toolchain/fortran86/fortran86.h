@@ -27,7 +27,7 @@ struct CompileResult {
   int errors = 0;
   std::string assembly;      // the asm86 source
   std::string declarations;  // one bridge declaration per SUBROUTINE and FUNCTION
-  ObjectModule module;
+  omf::ObjectModule module;
   bool has_main = false;     // a main program is among the units
 
   bool ok() const { return errors == 0; }

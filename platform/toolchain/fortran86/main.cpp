@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
         outputs.emplace_back(path, crlf(c.result.assembly));
       } else {
         try {
-          std::vector<std::uint8_t> bytes = toolchain::write_object(c.result.module);
+          std::vector<std::uint8_t> bytes = toolchain::omf::write_object(c.result.module);
           outputs.emplace_back(path, std::string(bytes.begin(), bytes.end()));
-        } catch (const toolchain::OmfError& e) {
+        } catch (const toolchain::omf::OmfError& e) {
           std::cerr << c.source << ": error: " << e.what() << "\n";
           return 1;
         }
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
     }
   } else {
     // A program: the start-up module first, the compiled units, the rest of the run-time.
-    std::vector<toolchain::LinkInput> inputs;
-    std::vector<toolchain::LinkInput> runtime;
+    std::vector<toolchain::link86::LinkInput> inputs;
+    std::vector<toolchain::link86::LinkInput> runtime;
     std::error_code ec;
     std::vector<fs::path> modules;
     for (const auto& entry : fs::directory_iterator(runtime_dir, ec))
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         for (const auto& e : a.errors) std::cerr << e.to_string() << "\n";
         return 1;
       }
-      toolchain::LinkInput in{m.filename().string(), std::move(a.module)};
+      toolchain::link86::LinkInput in{m.filename().string(), std::move(a.module)};
       if (m.filename() == "frtstart.asm") inputs.insert(inputs.begin(), std::move(in));
       else runtime.push_back(std::move(in));
     }
@@ -219,9 +219,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (auto& r : runtime) inputs.push_back(std::move(r));
-    toolchain::LinkOptions lo;
+    toolchain::link86::LinkOptions lo;
     lo.map = map;
-    toolchain::LinkResult linked = toolchain::link(inputs, lo);
+    toolchain::link86::LinkResult linked = toolchain::link86::link(inputs, lo);
     for (const std::string& w : linked.warnings) std::cerr << w << "\n";
     for (const std::string& e : linked.errors) std::cerr << e << "\n";
     if (!linked.ok()) return 1;
