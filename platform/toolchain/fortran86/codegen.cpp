@@ -183,11 +183,13 @@ class Gen {
     std::int64_t n = t.base == BaseType::kCharacter ? static_cast<std::int64_t>(e.cvalue.size()) : t.size;
     std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(1, n)));
     encode_constant(e, t, n, b.data());
-    std::string shown = e.text;
+    std::string shown;
     if (t.base == BaseType::kCharacter) {
-      shown = "'";
-      for (char c : e.cvalue) shown += (c >= 32 && c < 127) ? c : '?';
-      shown += "'";
+      shown.push_back('\'');
+      for (char c : e.cvalue) shown.push_back((c >= 32 && c < 127) ? c : '?');
+      shown.push_back('\'');
+    } else {
+      shown.append(e.text);
     }
     return constant_bytes(b, shown);
   }
