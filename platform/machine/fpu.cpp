@@ -22,7 +22,11 @@
 // infinities is invalid whatever their signs, the square root of infinity is invalid,
 // and an infinity compares equal to an infinity and unordered (invalid) with anything
 // else; an unnormal divisor, and an unnormal operand of FSQRT, FPREM's divisor or a
-// transcendental instruction, is invalid; other unnormal operands are normalized first.
+// transcendental instruction, is invalid; other unnormal operands are normalized first
+// (where the 8087 would carry the unnormal into its result, this gives the normalized,
+// more precise, one). A denormal divisor and a denormal operand of FSQRT or FPREM's
+// divisor are refused as unnormals, after the denormal exception. A denormal result
+// sets the underflow flag under a masked underflow even when it is exact.
 #include "machine/fpu.h"
 
 #include <array>
@@ -518,7 +522,7 @@ void Fpu::store(const Instruction& instruction, const Operand& operand) {
     const auto stored = fpu_host::store(
         instruction.format, instruction.format == Format::kExtended ? value : host_form(value),
         host_control());
-    exceptions |= stored.status;
+    exceptions |= stored.status | tiny_in_memory(instruction.format, stored.value);
     // Into memory, an unmasked overflow or underflow stops the store as well.
     const auto stopping = static_cast<std::uint16_t>(exceptions & ~fpu_host::kPrecision);
     if (unmasked(stopping)) return raise(stopping);
@@ -545,13 +549,15 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
                               : instruction.from_memory ? other.value
                                                         : st(instruction.index).value;
     const bool additive = a.operation == Operation::kAdd || a.operation == Operation::kSubtract;
-    if (a.operation == Operation::kDivide && class_of(divisor) == Class::kUnnormal) {
-      result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
+    const std::uint16_t refused =
+        a.operation == Operation::kDivide ? refused_operand(divisor, true) : 0;
+    if (refused != 0) {
+      result = {kIndefinite, static_cast<std::uint16_t>(refused | other.status)};
     } else if (additive && projective() && is_infinity(x) && is_infinity(y)) {
       result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
     } else {
       result = fpu_host::compute(a.operation, x, y, host_control());
-      result.status |= other.status;
+      result.status |= other.status | tiny(result.value);
     }
   }
   if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
@@ -648,14 +654,17 @@ void Fpu::stack_operation(const Instruction& instruction) {
         operation == StackOperation::kTwoToXMinusOne || operation == StackOperation::kYLog2X ||
         operation == StackOperation::kYLog2XPlusOne || operation == StackOperation::kTangent ||
         operation == StackOperation::kArctangent;
-    const bool unnormal_refused =
-        (class_of(raw0) == Class::kUnnormal &&
-         (transcendental || operation == StackOperation::kSquareRoot)) ||
-        (class_of(raw1) == Class::kUnnormal && binary &&
-         (transcendental || operation == StackOperation::kPartialRemainder));
+    std::uint16_t refused = 0;
+    if (transcendental) {
+      refused = refused_operand(raw0, false) | (binary ? refused_operand(raw1, false) : 0);
+    } else if (operation == StackOperation::kSquareRoot) {
+      refused = refused_operand(raw0, true);
+    } else if (operation == StackOperation::kPartialRemainder) {
+      refused = refused_operand(raw1, true);
+    }
     const unsigned exponent = x.sign_exponent & fpu_number::kExponentBits;
-    if (unnormal_refused) {
-      result = {kIndefinite, kIndefinite, kInvalid};
+    if (refused != 0) {
+      result = {kIndefinite, kIndefinite, refused};
     } else if (operation == StackOperation::kSquareRoot && projective() && is_infinity(x)) {
       result = {kIndefinite, kIndefinite, kInvalid};
     } else if (operation == StackOperation::kExtract && class_of(x) == Class::kZero) {
@@ -667,6 +676,7 @@ void Fpu::stack_operation(const Instruction& instruction) {
       done = true;
     } else {
       result = fpu_host::stack_operation(operation, x, y, host_control());
+      if (shape != Shape::kPush) result.status |= tiny(result.top);
     }
   }
   if (done) return;
@@ -768,6 +778,41 @@ void Fpu::restore(const Operand& operand) {
         fpu_host::load(Format::kExtended, bytes, 0).value;
   }
   load_environment(operand, 0);
+}
+
+// An operand that the instruction refuses as an unnormal: an unnormal is invalid. A
+// denormal, with `denormal_too`, is as well, after the denormal exception: the 8087's
+// masked response to that takes it as an unnormal of the smallest exponent. A
+// pseudo-denormal has its integer bit and is not refused.
+std::uint16_t Fpu::refused_operand(const Extended& raw, bool denormal_too) const {
+  switch (class_of(raw)) {
+    case Class::kUnnormal:
+      return kInvalid;
+    case Class::kDenormal:
+      if (!denormal_too || (raw.significand & fpu_number::kIntegerBit) != 0) return 0;
+      return unmasked(fpu_host::kDenormal) ? fpu_host::kDenormal : fpu_host::kDenormal | kInvalid;
+    default:
+      return 0;
+  }
+}
+
+// Under a masked underflow the 8087 flags every tiny (denormal) result, exact or not;
+// the host flags only the inexact ones.
+std::uint16_t Fpu::tiny(const Extended& result) const {
+  const bool masked = (control_ & fpu_host::kUnderflow) != 0;
+  return masked && class_of(result) == Class::kDenormal ? fpu_host::kUnderflow : 0;
+}
+
+std::uint16_t Fpu::tiny_in_memory(Format format, const fpu_host::Bytes& bytes) const {
+  std::uint64_t bits = 0;
+  for (unsigned k = 0; k < 8; ++k) bits |= std::uint64_t{bytes[k]} << (8 * k);
+  bool denormal = false;
+  if (format == Format::kSingle) denormal = (bits & 0x7F80'0000) == 0 && (bits & 0x007F'FFFF) != 0;
+  if (format == Format::kDouble) {
+    denormal = (bits & 0x7FF0'0000'0000'0000) == 0 && (bits & 0x000F'FFFF'FFFF'FFFF) != 0;
+  }
+  const bool masked = (control_ & fpu_host::kUnderflow) != 0;
+  return masked && denormal ? fpu_host::kUnderflow : 0;
 }
 
 bool Fpu::projective() const {

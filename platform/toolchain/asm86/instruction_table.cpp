@@ -302,9 +302,12 @@ std::span<const InstructionForm> forms_of(std::string_view mnemonic) {
 }
 
 int prefix_byte(std::string_view mnemonic) {
+  // A segment register written as a prefix word overrides the segment of the memory
+  // operand that follows, or stands alone where there is none, as the disassembler
+  // shows it.
   static constexpr std::pair<std::string_view, int> kPrefixes[] = {
-      {"LOCK", 0xF0}, {"REP", 0xF3},   {"REPE", 0xF3},
-      {"REPZ", 0xF3}, {"REPNE", 0xF2}, {"REPNZ", 0xF2}};
+      {"LOCK", 0xF0}, {"REP", 0xF3}, {"REPE", 0xF3}, {"REPZ", 0xF3}, {"REPNE", 0xF2},
+      {"REPNZ", 0xF2}, {"ES", 0x26}, {"CS", 0x2E}, {"SS", 0x36}, {"DS", 0x3E}};
   for (auto [name, byte] : kPrefixes)
     if (name == mnemonic) return byte;
   return -1;
