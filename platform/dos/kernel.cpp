@@ -22,9 +22,13 @@ constexpr std::uint16_t kInitialFlags = 0xF202;  // interrupts enabled
 
 // 16666 as "16,666".
 std::string with_separators(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
 }
 
 std::uint16_t paragraphs_for(std::size_t bytes) {
@@ -363,7 +367,12 @@ void Kernel::diagnose(std::string_view message) {
 
 void Kernel::fold_diagnostics() {
   if (repeats_ == 1) options_.diagnostics(last_diagnostic_);
-  if (repeats_ > 1) options_.diagnostics("... repeated " + with_separators(repeats_) + " times");
+  if (repeats_ > 1) {
+    std::string line = "... repeated ";
+    line += with_separators(repeats_);
+    line += " times";
+    options_.diagnostics(line);
+  }
   repeats_ = 0;
   last_diagnostic_.clear();
 }

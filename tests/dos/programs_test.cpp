@@ -178,7 +178,7 @@ TEST(Programs, RepeatedDiagnosticsAreFolded) {
   expect_clean_end(*g, 0);
   ASSERT_EQ(g->diagnostics.size(), 2u);
   EXPECT_EQ(g->diagnostics[0], "INT 21h function 4Bh: no such file: MISSING.EXE");
-  EXPECT_EQ(g->diagnostics[1], "... repeated 999 times");
+  EXPECT_EQ(g->diagnostics[1], "... repeated 1,000 times");
 }
 
 // Without a handler of its own, a divide error ends the program as MS-DOS ends it.

@@ -161,7 +161,7 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
       {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},
       {"--max-seconds -1 " + program("HELLO.EXE"), 2, "positive number of seconds"},
       {program("DIVIDE.EXE"), 1, "Divide overflow\r\nrun86: program aborted (divide overflow)"},
-      {program("EXECLOOP.EXE"), 0, "MISSING.EXE\nrun86: ... repeated 999 times\n"},
+      {program("EXECLOOP.EXE"), 0, "MISSING.EXE\nrun86: ... repeated 1,000 times\n"},
       {program("HELLO.EXE") + " " + std::string(130, 'a'), 1, "MS-DOS allows 126"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-; Tries 1000 times to start a program that is not there, then ends with status 0.
+; Tries 1001 times to start a program that is not there, then ends with status 0.
         .8086
 DGROUP  GROUP   _DATA, STACK
 
@@ -11,7 +11,7 @@ start:  mov     ax, DGROUP
         int     21h
         push    ds
         pop     es
-        mov     cx, 1000
+        mov     cx, 1001
 again:  mov     bx, OFFSET DGROUP:params
         mov     dx, OFFSET DGROUP:missing
         mov     ax, 4B00h
