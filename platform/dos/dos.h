@@ -34,18 +34,26 @@ namespace dos {
 
 // Receives bytes the guest writes, in the order written. Never called with an empty view.
 using OutputSink = std::function<void(std::string_view bytes)>;
+// Fills the start of `buffer` with console input, at most one line (up to and with its
+// line feed), and says how many bytes it gave; 0 at the end of the input.
+using InputSource = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
 // Receives one readable line (no line end) about something the guest did that the model
 // does not support or refused, for example an unsupported INT 21h function.
 using DiagnosticSink = std::function<void(std::string_view message)>;
 
 struct Options {
-  OutputSink standard_output;  // handles 1 (and 0: CON); functions 02h, 06h, 09h
-  OutputSink standard_error;   // handle 2
+  OutputSink standard_output;  // CON, through every handle but 2; functions 02h, 06h, 09h
+  OutputSink standard_error;   // CON through handle 2
+  InputSource standard_input;  // CON read through any handle; unset: no input
   DiagnosticSink diagnostics;  // unset: diagnostics are dropped
-  // Host folder that guest EXEC (INT 21h 4B00h) may load programs from, read-only. Guest
-  // paths name files inside it ("C:\SUB\CHILD.EXE", "CHILD.EXE"); a path that leaves it
-  // is refused. Unset: guest EXEC finds no file.
+  // Host folder that guest programs see as drive C: EXEC (INT 21h 4B00h) loads programs
+  // from it and the file services (3Ch to 57h) work in it. Guest paths name files inside
+  // it ("C:\SUB\CHILD.EXE", "CHILD.EXE"); a path that leaves it is refused. Unset: guest
+  // EXEC and the file services find no file.
   std::optional<std::filesystem::path> program_directory;
+  // Whether guest programs may change the folder (create, write, delete, rename, make and
+  // remove folders); otherwise every such request fails with error 5, access denied.
+  bool directory_writable = false;
   // Strings of the native parent's environment ("NAME=value"), copied into the
   // environment of every child it starts.
   std::vector<std::string> environment = {"PATH=C:\\"};
@@ -106,6 +114,10 @@ enum class Termination : std::uint8_t {
 struct RunResult {
   StopReason reason = StopReason::kBudgetExhausted;
   std::uint64_t executed = 0;    // instructions executed during this run
+  // Host work of the DOS services during this run (one unit per byte moved or scanned, 64
+  // per folder entry listed), counted against the run's budget with the instructions, so
+  // that the budget bounds the run's time however much a single service is asked to do.
+  std::uint64_t service_work = 0;
   std::uint32_t address = 0;     // physical address of CS:IP when the run stopped
   std::uint8_t exit_status = 0;  // kChildExited: the child's return code (AL of 4Ch)
   Termination termination = Termination::kNormal;  // kChildExited

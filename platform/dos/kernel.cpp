@@ -36,6 +36,9 @@ std::string block_name(std::string_view path) {
 
 Kernel::Kernel(machine::Machine& machine, Options options)
     : machine_(&machine), options_(std::move(options)), arena_(machine, kFirstMcb) {
+  if (options_.program_directory) {
+    folder_.emplace(*options_.program_directory, options_.directory_writable);
+  }
   lay_out_low_memory();
 }
 
@@ -82,6 +85,7 @@ std::optional<NativeParent> Kernel::create_native_parent(std::uint16_t paragraph
   write_psp(*machine_, block.segment, fields);
   native_parents_.insert(block.segment);
   current_psp_ = block.segment;
+  dta_ = {0x80, block.segment};
   return NativeParent{.psp = block.segment, .paragraphs = paragraphs};
 }
 
@@ -121,7 +125,8 @@ ExecResult Kernel::exec(const NativeParent& parent, const ExecRequest& request) 
   processes_.push_back({.psp = loaded.psp,
                         .parent_psp = parent.psp,
                         .native_parent = true,
-                        .parent_registers = resume});
+                        .parent_registers = resume,
+                        .parent_dta = dta_});
   enter_child(loaded);
   result.psp = loaded.psp;
   result.entry = loaded.entry;
@@ -189,7 +194,7 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
   fields.critical_error = interrupt_vector(*machine_, 0x24);
   fields.cpm_call = kCpmEntry;
   fields.tail = request.tail;
-  machine_->read_bytes(physical(request.parent_psp, kHandleTableOffset), fields.handles);
+  inherit_handles(request.parent_psp, fields.handles);
   write_psp(*machine_, psp, fields);
   set_interrupt_vector(*machine_, 0x22, request.terminate);
 
@@ -222,6 +227,7 @@ void Kernel::enter_child(const Loaded& loaded) {
   r.dx = loaded.psp;
   r.flags = kInitialFlags;
   current_psp_ = loaded.psp;
+  dta_ = {0x80, loaded.psp};
 }
 
 Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
@@ -240,8 +246,10 @@ Kernel::Outcome Kernel::terminate(std::uint8_t code, Termination how) {
   set_interrupt_vector(*machine_, 0x22, terminate);
   set_interrupt_vector(*machine_, 0x23, far_address(psp.ctrl_break));
   set_interrupt_vector(*machine_, 0x24, far_address(psp.critical_error));
+  close_handles(process.psp);
   arena_.free_owned_by(process.psp);
   current_psp_ = process.parent_psp;
+  dta_ = process.parent_dta;
 
   machine::Registers& r = machine_->registers();
   r = process.parent_registers;
@@ -261,13 +269,13 @@ Kernel::Outcome Kernel::ended_to_native_parent(std::uint8_t code, Termination ho
 RunResult Kernel::run(std::uint64_t budget) {
   RunResult result;
   while (true) {
-    const std::uint64_t left = budget - result.executed;
-    if (left == 0) {
+    const std::uint64_t used = result.executed + result.service_work;
+    if (used >= budget) {
       result.reason = StopReason::kBudgetExhausted;
       result.address = physical(machine_->registers().cs, machine_->registers().ip);
       return result;
     }
-    const machine::RunResult step = machine_->run(left);
+    const machine::RunResult step = machine_->run(budget - used);
     result.executed += step.executed;
     result.address = step.address;
     switch (step.reason) {
@@ -281,10 +289,14 @@ RunResult Kernel::run(std::uint64_t budget) {
           result.reason = StopReason::kTrapReached;
           return result;
         }
+        result.service_work += service_work_;
+        service_work_ = 0;
         if (outcome == Outcome::kChildExited) {
           const std::uint64_t executed = result.executed;
+          const std::uint64_t work = result.service_work;
           result = last_exit_;
           result.executed = executed;
+          result.service_work = work;
           result.address = physical(machine_->registers().cs, machine_->registers().ip);
           return result;
         }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dos/dos.h"
 #include "files/files.h"
 #include "format/text.h"
@@ -25,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N] [--dir DIR]\n"
-    "             PROGRAM.EXE [arguments]\n"
+    "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N]\n"
+    "             [--dir DIR[:rw] | --write-dir DIR] PROGRAM.EXE [arguments]\n"
     "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
     "  --max-instructions N  stop the program after N instructions (exit status 1);\n"
     "                        default 1000000000, 0 for no limit\n"
@@ -34,8 +36,12 @@ constexpr const char* kUsage =
     "  --trace               list every instruction executed, with its address,\n"
     "                        disassembly and the registers before it, on standard error\n"
     "  --trace-limit N       list at most N instructions (default 100000); implies --trace\n"
-    "  --dir DIR             folder from which the program may load others by EXEC\n"
+    "  --dir DIR             folder the program sees as drive C:, read-only: it may\n"
+    "                        open and read files there and load programs by EXEC\n"
     "                        (default: the program's own folder)\n"
+    "  --dir DIR:rw, --write-dir DIR\n"
+    "                        the same, and the program may also create, write,\n"
+    "                        rename and delete files and folders inside it\n"
     "  --help                show this text\n";
 
 constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
@@ -51,6 +57,7 @@ struct Settings {
   bool trace = false;
   std::uint64_t trace_limit = 100000;
   std::optional<fs::path> dir;
+  bool writable = false;
   fs::path program;
   std::vector<std::string> arguments;
 };
@@ -73,11 +80,16 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
       settings.stats = true;
     } else if (option == "--trace") {
       settings.trace = true;
-    } else if (option == "--max-instructions" || option == "--dir" ||
+    } else if (option == "--max-instructions" || option == "--dir" || option == "--write-dir" ||
                option == "--trace-limit") {
       if (i + 1 == argc) return usage_error(option + " needs a value");
-      const std::string value = argv[++i];
-      if (option == "--dir") {
+      std::string value = argv[++i];
+      if (option == "--dir" || option == "--write-dir") {
+        settings.writable = option == "--write-dir";
+        if (option == "--dir" && value.size() > 3 && value.ends_with(":rw")) {
+          value.resize(value.size() - 3);
+          settings.writable = true;
+        }
         settings.dir = value;
         continue;
       }
@@ -162,7 +174,16 @@ int main(int argc, char** argv) {
   options.diagnostics = [](std::string_view message) {
     std::fprintf(stderr, "run86: %.*s\n", static_cast<int>(message.size()), message.data());
   };
+  options.standard_input = [](std::span<std::uint8_t> buffer) -> std::size_t {
+    // One read: a line from a terminal, or what a pipe or file has ready.
+    while (true) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return 0;
+    }
+  };
   options.program_directory = folder;
+  options.directory_writable = settings.writable;
   dos::Dos dos(machine, std::move(options));
 
   // run86's own block: its PSP, then a HLT at the return point (never executed: the run

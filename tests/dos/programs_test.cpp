@@ -119,8 +119,8 @@ TEST(Programs, SmallServicesAndUnsupportedFunctions) {
   expect_clean_end(*g, 0);
   EXPECT_EQ(g->out,
             "VERSION 0 0005 0000\r\n"
-            "OPEN 1 0001 0000\r\n"
-            "OPEN 1 0001 0000\r\n"
+            "FCBOPEN 1 0001 0000\r\n"
+            "FCBOPEN 1 0001 0000\r\n"
             "IOCTL0 0 80D3 80D3\r\n"
             "IOCTL1 0 80D3 80D3\r\n"
             "IOCTL2 0 80D3 80D3\r\n"
@@ -132,7 +132,7 @@ TEST(Programs, SmallServicesAndUnsupportedFunctions) {
   EXPECT_NE(g->console.find("BADWRITE 1 0006 0007\r\nTO STDERR\r\n06"), std::string::npos);
   // Asked twice, reported once.
   ASSERT_EQ(g->diagnostics.size(), 1u);
-  EXPECT_EQ(g->diagnostics[0], "INT 21h function 3Dh is not supported");
+  EXPECT_EQ(g->diagnostics[0], "INT 21h function 0Fh is not supported");
 }
 
 TEST(Programs, ARunawayProgramStopsAtTheBudgetAndCanGoOn) {

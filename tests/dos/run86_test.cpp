@@ -90,6 +90,25 @@ TEST_F(Run86, GuestExecLoadsFromTheMappedFolderOnly) {
   EXPECT_NE(other.err.find("no such file: child.exe"), std::string::npos) << other.err;
 }
 
+TEST_F(Run86, TheMappedFolderIsReadOnlyUnlessAskedForWriting) {
+  const fs::path data = scratch / "DATA.TXT";
+  const struct {
+    std::string option;
+    bool writes;
+  } cases[] = {{"--dir " + quoted(scratch), false},
+               {"--dir " + quoted(fs::path(scratch.string() + ":rw")), true},
+               {"--write-dir " + quoted(scratch), true}};
+  for (const auto& c : cases) {
+    fs::remove(data);
+    const Outcome o = run86(c.option + " " + program("FILES.EXE"));
+    EXPECT_EQ(o.status, 0) << c.option << ": " << o.err;
+    EXPECT_EQ(o.out.substr(0, 19), c.writes ? "CREATE 0 0005 0000\r" : "CREATE 1 0005 0000\r")
+        << c.option;
+    EXPECT_EQ(fs::exists(data), c.writes) << c.option;
+    EXPECT_EQ(o.err.find("mapped read-only") != std::string::npos, !c.writes) << o.err;
+  }
+}
+
 TEST_F(Run86, BudgetAndStats) {
   const Outcome stopped = run86("--max-instructions 5000 " + program("LOOP.EXE"));
   EXPECT_NE(stopped.status, 0);
