@@ -57,6 +57,24 @@ TEST(VeltaCommand, SampleScriptMatchesItsGoldenOutput) {
   expect_golden(o.out, "samples.out");
 }
 
+// The host whose routines fortran86 compiled from routines.f answers every call of the
+// sample script as the hand-written one does: statuses, results, changed arguments and
+// console output. Only addresses differ (the entries, and the data segment that gives
+// the exit status its value).
+TEST(VeltaCommand, HostCompiledFromFortranAnswersTheSampleScriptAsTheHandWrittenOne) {
+  auto addresses_aside = [](std::string text) {
+    text = std::regex_replace(text, std::regex("entry [0-9A-F]{4}:[0-9A-F]{4}"), "entry ADDR");
+    return std::regex_replace(text, std::regex("exit status [0-9]+"), "exit status N");
+  };
+  Output hand = run_velta(kHost + " " + SAMPLES_SCRIPT);
+  Output compiled =
+      run_velta(std::string(CALLHOST_FORTRAN_EXE) + " " + SAMPLES_DEF + " " + SAMPLES_SCRIPT);
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err, "");
+  ASSERT_NE(hand.out.find("GREET( 'ABCDEFGHIJKL' )"), std::string::npos) << hand.out;
+  EXPECT_EQ(addresses_aside(compiled.out), addresses_aside(hand.out));
+}
+
 TEST(VeltaCommand, SampleScriptAsJsonMatchesItsGoldenOutput) {
   Output o = run_velta("--json " + kHost + " " + SAMPLES_SCRIPT);
   EXPECT_EQ(o.status, 0) << o.err;
