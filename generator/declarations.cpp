@@ -180,6 +180,10 @@ std::int16_t count_arguments(const char* text) {
 std::int16_t add_declaration(Run& run, std::string_view name, std::int16_t argument_count,
                              std::int16_t type_code) {
   DeclarationList& list = run.declarations;
+  if (list.count == kMaxRoutines) {
+    report_statement_error(run, "TOO MANY ROUTINES: THE TABLE HOLDS 16383");
+    return -1;
+  }
   // The name, its terminator and the one character the definitions writer adds.
   void* storage = list.allocate(sizeof(Declaration) + name.size() + 2);
   if (storage == nullptr) {
@@ -195,6 +199,7 @@ std::int16_t add_declaration(Run& run, std::string_view name, std::int16_t argum
     list.last->link = record;
   }
   list.last = record;
+  ++list.count;
   return 0;
 }
 
@@ -213,6 +218,7 @@ void free_declarations(DeclarationList& list) {
     record = next;
   }
   list.first = list.last = nullptr;
+  list.count = 0;
 }
 
 }  // namespace generator

@@ -52,6 +52,10 @@ struct Declaration {
 
 struct DeclarationList;
 
+// The routine table is one segment of far pointers, 4 bytes each, behind its count
+// word: 16,383 of them fill the 64 KB. A longer list could not be assembled.
+inline constexpr std::size_t kMaxRoutines = 16383;
+
 // Releases every record of the list, taking each link before its record goes.
 void free_declarations(DeclarationList& list);
 
@@ -59,6 +63,7 @@ void free_declarations(DeclarationList& list);
 struct DeclarationList {
   Declaration* first = nullptr;
   Declaration* last = nullptr;
+  std::size_t count = 0;
   // Where records come from; replaceable so that running out of memory can be
   // shown. Records are released with std::free.
   void* (*allocate)(std::size_t) = std::malloc;

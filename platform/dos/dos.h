@@ -18,6 +18,7 @@
 // No process-wide state: several Dos/Machine pairs can run side by side.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,18 +35,26 @@ namespace dos {
 
 // Receives bytes the guest writes, in the order written. Never called with an empty view.
 using OutputSink = std::function<void(std::string_view bytes)>;
+// Fills the start of `buffer` with console input, at most one line (up to and with its
+// line feed), and says how many bytes it gave; 0 at the end of the input.
+using InputSource = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
 // Receives one readable line (no line end) about something the guest did that the model
 // does not support or refused, for example an unsupported INT 21h function.
 using DiagnosticSink = std::function<void(std::string_view message)>;
 
 struct Options {
-  OutputSink standard_output;  // handles 1 (and 0: CON); functions 02h, 06h, 09h
-  OutputSink standard_error;   // handle 2
+  OutputSink standard_output;  // CON, through every handle but 2; functions 02h, 06h, 09h
+  OutputSink standard_error;   // CON through handle 2
+  InputSource standard_input;  // CON read through any handle; unset: no input
   DiagnosticSink diagnostics;  // unset: diagnostics are dropped
-  // Host folder that guest EXEC (INT 21h 4B00h) may load programs from, read-only. Guest
-  // paths name files inside it ("C:\SUB\CHILD.EXE", "CHILD.EXE"); a path that leaves it
-  // is refused. Unset: guest EXEC finds no file.
+  // Host folder that guest programs see as drive C: EXEC (INT 21h 4B00h) loads programs
+  // from it and the file services (3Ch to 57h) work in it. Guest paths name files inside
+  // it ("C:\SUB\CHILD.EXE", "CHILD.EXE"); a path that leaves it is refused. Unset: guest
+  // EXEC and the file services find no file.
   std::optional<std::filesystem::path> program_directory;
+  // Whether guest programs may change the folder (create, write, delete, rename, make and
+  // remove folders); otherwise every such request fails with error 5, access denied.
+  bool directory_writable = false;
   // Strings of the native parent's environment ("NAME=value"), copied into the
   // environment of every child it starts.
   std::vector<std::string> environment = {"PATH=C:\\"};
@@ -90,6 +99,7 @@ enum class StopReason {
   kChildExited,             // a child of the native parent ended; see exit_status
   kHalted,                  // HLT; CS:IP is after it
   kBudgetExhausted,         // the instruction budget of this run was used up
+  kTimeExhausted,           // the run's deadline passed
   kUnsupportedInstruction,  // the machine met an instruction it does not model
 };
 
@@ -106,10 +116,16 @@ enum class Termination : std::uint8_t {
 struct RunResult {
   StopReason reason = StopReason::kBudgetExhausted;
   std::uint64_t executed = 0;    // instructions executed during this run
-  std::uint32_t address = 0;     // physical address of CS:IP when the run stopped
+  // Host work of the DOS services during this run (one unit per byte moved or scanned, 64
+  // per folder entry listed), counted against the run's budget with the instructions, so
+  // that the budget bounds the run's time however much a single service is asked to do.
+  std::uint64_t service_work = 0;
+  machine::FarAddress where;     // CS:IP when the run stopped
+  std::uint32_t address = 0;     // the same as a physical address
   std::uint8_t exit_status = 0;  // kChildExited: the child's return code (AL of 4Ch)
   Termination termination = Termination::kNormal;  // kChildExited
-  std::string detail;                              // kUnsupportedInstruction: from the machine
+  // kUnsupportedInstruction: from the machine; kChildExited: why a program was aborted
+  std::string detail;
 };
 
 // One line for the user: why the run stopped, with CS:IP, the status or the detail.
@@ -149,10 +165,12 @@ class Dos {
   ExecResult exec(const NativeParent& parent, const ExecRequest& request);
 
   // Runs the machine, servicing the DOS model's own entry points, until a foreign trap,
-  // the end of a child of the native parent, HLT, `budget` instructions, or an
-  // instruction the machine does not model. A caller that handled a foreign trap may call
-  // `run` again: the guest resumes at CS:IP.
-  RunResult run(std::uint64_t budget);
+  // the end of a child of the native parent, HLT, `budget` instructions (the services'
+  // work counted with them), the deadline, or an instruction the machine does not model.
+  // A caller that handled a foreign trap may call `run` again: the guest resumes at CS:IP.
+  // Diagnostics repeated during the run come once, followed by how often they came again.
+  RunResult run(std::uint64_t budget,
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
   // The running program's PSP segment.
   std::uint16_t current_psp() const;

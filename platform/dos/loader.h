@@ -1,6 +1,6 @@
 // Reading a program file: the MZ executable header with its relocation table, or a COM
 // program. Pure functions over the file's bytes; placing the image in guest memory is the
-// caller's job (see dos.cpp).
+// caller's job (see kernel.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,10 @@
-// The one host folder that a tool may show to guest programs, read-only, so that guest
-// EXEC can load programs from it. A guest path names a file inside the folder; the drive
-// letter and a leading backslash name the folder itself. Nothing outside it is reachable:
-// ".." may not climb above it, and a link that leads out of it is refused.
+// Reading a program for guest EXEC from the folder that the model maps as drive C:, with
+// the same containment as the file services (folder.h): nothing outside it is reachable.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +21,8 @@ struct FolderFile {
 // The largest file handed to a guest: more than conventional memory could ever hold.
 inline constexpr std::uintmax_t kMaxProgramFile = 0x100000;
 
-FolderFile read_from_folder(const std::filesystem::path& folder, std::string_view guest_path);
+// `guest_path` is resolved against `current`, the current directory's components.
+FolderFile read_from_folder(const std::filesystem::path& folder, std::string_view guest_path,
+                            std::span<const std::string> current = {});
 
 }  // namespace dos

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dos/dos.h"
 #include "files/files.h"
 #include "format/text.h"
@@ -25,17 +27,23 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N] [--dir DIR]\n"
-    "             PROGRAM.EXE [arguments]\n"
+    "usage: run86 [--max-instructions N] [--max-seconds S] [--stats] [--trace] [--trace-limit N]\n"
+    "             [--dir DIR[:rw] | --write-dir DIR] PROGRAM.EXE [arguments]\n"
     "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
     "  --max-instructions N  stop the program after N instructions (exit status 1);\n"
-    "                        default 1000000000, 0 for no limit\n"
+    "                        default 1000000000, 0 for no limit; what DOS services do\n"
+    "                        for the program counts too (one per byte they move)\n"
+    "  --max-seconds S       stop the program after S seconds (exit status 1)\n"
     "  --stats               print the instructions executed and the emulated MIPS\n"
     "  --trace               list every instruction executed, with its address,\n"
     "                        disassembly and the registers before it, on standard error\n"
     "  --trace-limit N       list at most N instructions (default 100000); implies --trace\n"
-    "  --dir DIR             folder from which the program may load others by EXEC\n"
+    "  --dir DIR             folder the program sees as drive C:, read-only: it may\n"
+    "                        open and read files there and load programs by EXEC\n"
     "                        (default: the program's own folder)\n"
+    "  --dir DIR:rw, --write-dir DIR\n"
+    "                        the same, and the program may also create, write,\n"
+    "                        rename and delete files and folders inside it\n"
     "  --help                show this text\n";
 
 constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
@@ -47,10 +55,12 @@ struct Settings {
   // A runaway program (or a file that is no program: one without the MZ signature runs
   // as a COM image) ends with a message instead of spinning for ever.
   std::uint64_t max_instructions = 1'000'000'000;
+  std::optional<double> max_seconds;
   bool stats = false;
   bool trace = false;
   std::uint64_t trace_limit = 100000;
   std::optional<fs::path> dir;
+  bool writable = false;
   fs::path program;
   std::vector<std::string> arguments;
 };
@@ -73,11 +83,27 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
       settings.stats = true;
     } else if (option == "--trace") {
       settings.trace = true;
-    } else if (option == "--max-instructions" || option == "--dir" ||
-               option == "--trace-limit") {
+    } else if (option == "--max-instructions" || option == "--dir" || option == "--write-dir" ||
+               option == "--trace-limit" || option == "--max-seconds") {
       if (i + 1 == argc) return usage_error(option + " needs a value");
-      const std::string value = argv[++i];
-      if (option == "--dir") {
+      std::string value = argv[++i];
+      if (option == "--max-seconds") {
+        char* end = nullptr;
+        errno = 0;
+        const double seconds = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || errno != 0 || !(seconds > 0) || seconds > 1e9) {
+          return usage_error("--max-seconds needs a positive number of seconds, not \"" + value +
+                             "\"");
+        }
+        settings.max_seconds = seconds;
+        continue;
+      }
+      if (option == "--dir" || option == "--write-dir") {
+        settings.writable = option == "--write-dir";
+        if (option == "--dir" && value.size() > 3 && value.ends_with(":rw")) {
+          value.resize(value.size() - 3);
+          settings.writable = true;
+        }
         settings.dir = value;
         continue;
       }
@@ -162,7 +188,16 @@ int main(int argc, char** argv) {
   options.diagnostics = [](std::string_view message) {
     std::fprintf(stderr, "run86: %.*s\n", static_cast<int>(message.size()), message.data());
   };
+  options.standard_input = [](std::span<std::uint8_t> buffer) -> std::size_t {
+    // One read: a line from a terminal, or what a pipe or file has ready.
+    while (true) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return 0;
+    }
+  };
   options.program_directory = folder;
+  options.directory_writable = settings.writable;
   dos::Dos dos(machine, std::move(options));
 
   // run86's own block: its PSP, then a HLT at the return point (never executed: the run
@@ -205,7 +240,12 @@ int main(int argc, char** argv) {
     });
   }
   const auto start = std::chrono::steady_clock::now();
-  const dos::RunResult result = dos.run(budget);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (settings.max_seconds) {
+    deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(*settings.max_seconds));
+  }
+  const dos::RunResult result = dos.run(budget, deadline);
   if (settings.trace && traced > settings.trace_limit) {
     std::fprintf(stderr, "run86: %llu more instruction(s) not listed (--trace-limit)\n",
                  static_cast<unsigned long long>(traced - settings.trace_limit));
@@ -222,7 +262,10 @@ int main(int argc, char** argv) {
     std::fputs("run86: the program's output could not be written\n", stderr);
     return kFailure;
   }
-  if (result.reason == dos::StopReason::kChildExited) return result.exit_status;
+  // A program that ended by itself gives its status; one that DOS aborted fails.
+  if (result.reason == dos::StopReason::kChildExited && result.detail.empty()) {
+    return result.exit_status;
+  }
   std::fprintf(stderr, "run86: %s\n", dos::describe(result).c_str());
   return kFailure;
 }

@@ -3,6 +3,7 @@
 // carry flag of the interrupt frame at SS:SP, which the IRET at the entry point restores.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "dos/errors.h"
 #include "dos/kernel.h"
@@ -14,11 +15,6 @@ namespace dos {
 namespace {
 
 constexpr std::uint8_t kDollar = '$';
-// IOCTL device information word: character device, not at end of file, special console
-// output, and for CON also the console input and output bits.
-constexpr std::array<std::uint16_t, 5> kDeviceInformation = {0x80D3, 0x80D3, 0x80D3, 0x80C0,
-                                                             0xA0C0};
-constexpr std::uint16_t kFirstFileHandle = 5;
 
 std::uint8_t high(std::uint16_t value) {
   return static_cast<std::uint8_t>(value >> 8);
@@ -56,25 +52,8 @@ void Kernel::unsupported(std::uint16_t function, bool has_subfunction) {
   fail(error::kInvalidFunction);
 }
 
-std::uint32_t Kernel::handle_slot(std::uint16_t handle) const {
-  return machine::physical(current_psp_, static_cast<std::uint16_t>(kHandleTableOffset + handle));
-}
-
-void Kernel::write_console(int handle, std::uint16_t segment, std::uint16_t offset,
-                           std::uint16_t count) {
-  const OutputSink& sink = handle == 2 ? options_.standard_error : options_.standard_output;
-  if (!sink || count == 0) return;
-  std::string bytes(count, '\0');
-  for (std::uint16_t i = 0; i < count; ++i) {
-    bytes[i] = static_cast<char>(
-        machine_->read_byte(machine::physical(segment, static_cast<std::uint16_t>(offset + i))));
-  }
-  sink(bytes);
-}
-
 void Kernel::put_character(std::uint8_t c) {
-  const char text = static_cast<char>(c);
-  if (options_.standard_output) options_.standard_output(std::string_view(&text, 1));
+  write_standard_output(std::span(&c, 1));
   machine::Registers& r = machine_->registers();
   r.ax = static_cast<std::uint16_t>((r.ax & 0xFF00) | c);
 }
@@ -82,49 +61,16 @@ void Kernel::put_character(std::uint8_t c) {
 void Kernel::print_dollar_string() {
   machine::Registers& r = machine_->registers();
   // Up to the dollar sign, within the segment; a string without one prints nothing.
-  std::uint32_t length = 0;
-  while (length < 0x10000 && machine_->read_byte(machine::physical(
-                                 r.ds, static_cast<std::uint16_t>(r.dx + length))) != kDollar) {
-    ++length;
+  std::vector<std::uint8_t> text;
+  std::uint8_t c = 0;
+  while (text.size() < 0x10000 &&
+         (c = machine_->read_byte(machine::physical(
+              r.ds, static_cast<std::uint16_t>(r.dx + text.size())))) != kDollar) {
+    text.push_back(c);
   }
-  if (length < 0x10000) write_console(1, r.ds, r.dx, static_cast<std::uint16_t>(length));
+  charge(text.size());
+  if (c == kDollar) write_standard_output(text);
   r.ax = static_cast<std::uint16_t>((r.ax & 0xFF00) | kDollar);
-}
-
-void Kernel::write_handle() {
-  machine::Registers& r = machine_->registers();
-  if (r.bx >= kHandleCount || machine_->read_byte(handle_slot(r.bx)) == kClosedHandle) {
-    return fail(error::kInvalidHandle);
-  }
-  if (r.bx >= 3) {
-    // AUX and PRN lead nowhere here; refusing keeps the program from losing output quietly.
-    if (refused_handles_.insert(r.bx).second) {
-      diagnose(format("INT 21h function 40h: handle %u leads to no device here", r.bx));
-    }
-    return fail(error::kAccessDenied);
-  }
-  write_console(r.bx == 2 ? 2 : 1, r.ds, r.dx, r.cx);
-  r.ax = r.cx;
-  set_carry(false);
-}
-
-void Kernel::close_handle() {
-  machine::Registers& r = machine_->registers();
-  if (r.bx >= kFirstFileHandle || machine_->read_byte(handle_slot(r.bx)) == kClosedHandle) {
-    return fail(error::kInvalidHandle);
-  }
-  machine_->write_byte(handle_slot(r.bx), kClosedHandle);
-  set_carry(false);
-}
-
-void Kernel::device_information() {
-  machine::Registers& r = machine_->registers();
-  if (r.bx >= kFirstFileHandle || machine_->read_byte(handle_slot(r.bx)) == kClosedHandle) {
-    return fail(error::kInvalidHandle);
-  }
-  r.dx = kDeviceInformation[r.bx];
-  r.ax = r.dx;
-  set_carry(false);
 }
 
 Kernel::Outcome Kernel::int21() {
@@ -159,12 +105,6 @@ Kernel::Outcome Kernel::int21() {
     case 0x35:  // get vector AL into ES:BX
       r.bx = machine_->read_word(0, static_cast<std::uint16_t>(low(r.ax) * 4));
       r.es = machine_->read_word(0, static_cast<std::uint16_t>(low(r.ax) * 4 + 2));
-      break;
-    case 0x3E:
-      close_handle();
-      break;
-    case 0x40:
-      write_handle();
       break;
     case 0x44:
       if (low(r.ax) == 0x00) {
@@ -222,7 +162,7 @@ Kernel::Outcome Kernel::int21() {
       r.bx = current_psp_;
       break;
     default:
-      unsupported(r.ax, false);
+      if (!file_service(function)) unsupported(r.ax, false);
       break;
   }
   return Outcome::kResume;
@@ -241,7 +181,7 @@ void Kernel::exec_from_guest() {
     diagnose("INT 21h function 4Bh: no program folder, cannot load " + name);
     return fail(error::kFileNotFound);
   }
-  FolderFile file = read_from_folder(*options_.program_directory, name);
+  FolderFile file = read_from_folder(*options_.program_directory, name, current_directory_);
   if (file.error != 0) {
     diagnose("INT 21h function 4Bh: " + file.message);
     return fail(file.error);
@@ -280,7 +220,8 @@ void Kernel::exec_from_guest() {
   processes_.push_back({.psp = loaded.psp,
                         .parent_psp = current_psp_,
                         .native_parent = false,
-                        .parent_registers = resume});
+                        .parent_registers = resume,
+                        .parent_dta = dta_});
   enter_child(loaded);
 }
 

@@ -146,4 +146,39 @@ inline constexpr std::array<CoprocessorRow, 111> kCoprocessor = {{
 
 using coprocessor_rows::kCoprocessor;
 
+// Whether `row` is the one for ModRM byte `modrm` under its escape opcode.
+constexpr bool selects(const CoprocessorRow& row, unsigned modrm) {
+  const bool memory = (modrm >> 6) != 3;
+  const bool rm = row.rm == kAnyRm || static_cast<unsigned>(row.rm) == (modrm & 7);
+  return memory == row.memory && ((modrm >> 3) & 7) == row.reg && rm;
+}
+
+// The index in kCoprocessor of the row for each escape opcode (by its low three bits)
+// and ModRM byte; -1 where the encoding is no 8087 instruction.
+inline constexpr auto kCoprocessorRowOf = [] {
+  std::array<std::array<std::int16_t, 256>, 8> index{};
+  for (auto& by_modrm : index) by_modrm.fill(-1);
+  for (std::size_t n = 0; n < kCoprocessor.size(); ++n) {
+    for (unsigned modrm = 0; modrm < 256; ++modrm) {
+      if (selects(kCoprocessor[n], modrm)) index[kCoprocessor[n].escape & 7][modrm] = static_cast<std::int16_t>(n);
+    }
+  }
+  return index;
+}();
+
+// Each encoding has at most one row, and every row is an escape.
+consteval bool rows_are_distinct() {
+  for (std::size_t n = 0; n < kCoprocessor.size(); ++n) {
+    if (kCoprocessor[n].escape < 0xD8 || kCoprocessor[n].mnemonic.empty()) return false;
+    for (std::size_t m = n + 1; m < kCoprocessor.size(); ++m) {
+      if (kCoprocessor[m].escape != kCoprocessor[n].escape) continue;
+      for (unsigned modrm = 0; modrm < 256; ++modrm) {
+        if (selects(kCoprocessor[n], modrm) && selects(kCoprocessor[m], modrm)) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(rows_are_distinct(), "two 8087 rows claim one encoding, or a row is missing");
+
 }  // namespace isa

@@ -57,23 +57,6 @@ std::string_view register_name(unsigned n, bool word) {
 
 // --- the coprocessor -------------------------------------------------------------------
 
-// The instruction set's 8087 row for each escape opcode and ModRM byte; -1 where none.
-constexpr auto kCoprocessorRowOf = [] {
-  std::array<std::array<std::int16_t, 256>, 8> index{};
-  for (auto& by_modrm : index) by_modrm.fill(-1);
-  for (std::size_t n = 0; n < isa::kCoprocessor.size(); ++n) {
-    const isa::CoprocessorRow& row = isa::kCoprocessor[n];
-    for (unsigned modrm = 0; modrm < 256; ++modrm) {
-      const bool memory = (modrm >> 6) != 3;
-      const bool rm_matches = row.rm == isa::kAnyRm || static_cast<unsigned>(row.rm) == (modrm & 7);
-      if (memory == row.memory && ((modrm >> 3) & 7) == row.reg && rm_matches) {
-        index[row.escape & 7][modrm] = static_cast<std::int16_t>(n);
-      }
-    }
-  }
-  return index;
-}();
-
 // The size word of a memory operand; empty for the environment and state blocks, which
 // have no size of their own.
 constexpr std::string_view memory_size(isa::FpuOperand operand) {
@@ -269,6 +252,10 @@ std::string Decoder::instruction(std::uint8_t opcode) {
       return {};  // not reached: prefixes are taken before the opcode
     case Form::kEbGb: case Form::kEwGw: {
       const ModRm m = modrm();
+      // XCHG of two registers reads as the assembler writes it: the reg field first.
+      if ((opcode == 0x86 || opcode == 0x87) && !m.memory()) {
+        return operation(name, cat({register_name(m.reg, word), ", ", register_name(m.rm, word)}));
+      }
       return operation(name, cat({operand(m, word), ", ", register_name(m.reg, word)}));
     }
     case Form::kGbEb: case Form::kGwEw: {
@@ -372,7 +359,7 @@ std::string Decoder::instruction(std::uint8_t opcode) {
 // ModRM bytes, and the memory operand when there is one.
 std::string Decoder::escape(std::uint8_t opcode) {
   const ModRm m = modrm();
-  const std::int16_t n = kCoprocessorRowOf[opcode & 7][m.byte];
+  const std::int16_t n = isa::kCoprocessorRowOf[opcode & 7][m.byte];
   if (n >= 0) {
     const isa::CoprocessorRow& row = isa::kCoprocessor[static_cast<std::size_t>(n)];
     if (!m.memory()) return operation(row.mnemonic, stack_operands(row.operand, m.byte));

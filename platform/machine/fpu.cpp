@@ -1,44 +1,4 @@
-// The 8087. Its encodings, by first byte; "m" is a ModRM memory operand (mod 0-2) with
-// its reg field after the slash, "i" the rm field of a register form (mod 3), so C0+i is
-// ModRM C0h to C7h:
-//
-//   D8 /0-/7 m32real   FADD FMUL FCOM FCOMP FSUB FSUBR FDIV FDIVR    ST op= m32real
-//   D8 C0+i .. F8+i    the same eight on ST, ST(i)                    ST := ST op ST(i)
-//   D9 /0 /2 /3        FLD, FST, FSTP m32real
-//   D9 /4 /5 /6 /7     FLDENV m14, FLDCW m16, FNSTENV m14, FNSTCW m16
-//   D9 C0+i  C8+i      FLD ST(i), FXCH ST(i)
-//   D9 D0              FNOP
-//   D9 E0 E1 E4 E5     FCHS, FABS, FTST, FXAM
-//   D9 E8 .. EE        FLD1 FLDL2T FLDL2E FLDPI FLDLG2 FLDLN2 FLDZ
-//   D9 F0 .. F4        F2XM1 FYL2X FPTAN FPATAN FXTRACT
-//   D9 F6 F7           FDECSTP, FINCSTP
-//   D9 F8 F9 FA        FPREM, FYL2XP1, FSQRT
-//   D9 FC FD           FRNDINT, FSCALE
-//   DA /0-/7 m32int    FIADD FIMUL FICOM FICOMP FISUB FISUBR FIDIV FIDIVR
-//   DB /0 /2 /3        FILD, FIST, FISTP m32int
-//   DB /5 /7           FLD, FSTP m80real
-//   DB E0 E1 E2 E3     FNENI, FNDISI, FNCLEX, FNINIT
-//   DC /0-/7 m64real   FADD FMUL FCOM FCOMP FSUB FSUBR FDIV FDIVR    ST op= m64real
-//   DC C0+i C8+i       FADD, FMUL ST(i), ST
-//   DC E0+i E8+i       FSUBR, FSUB ST(i), ST      (E0: ST(i) := ST - ST(i))
-//   DC F0+i F8+i       FDIVR, FDIV ST(i), ST      (F0: ST(i) := ST / ST(i))
-//   DD /0 /2 /3        FLD, FST, FSTP m64real
-//   DD /4 /6 /7        FRSTOR m94, FNSAVE m94, FNSTSW m16
-//   DD C0+i            FFREE ST(i)
-//   DD D0+i D8+i       FST ST(i), FSTP ST(i)
-//   DE /0-/7 m16int    FIADD FIMUL FICOM FICOMP FISUB FISUBR FIDIV FIDIVR
-//   DE C0+i C8+i       FADDP, FMULP ST(i), ST
-//   DE D9              FCOMPP
-//   DE E0+i .. F8+i    FSUBRP, FSUBP, FDIVRP, FDIVP ST(i), ST
-//   DF /0 /2 /3        FILD, FIST, FISTP m16int
-//   DF /4 /5 /6 /7     FBLD m80dec, FILD m64int, FBSTP m80dec, FISTP m64int
-//
-// Every other encoding is refused: the reserved reg fields (D9 /1, DB /1 /4 /6, DD /1
-// /5, and the rest of the D9 and DB register rows), the later units' additions (FSTSW AX,
-// FUCOM, FSIN and the like) and the register aliases that the 8087 decodes without
-// documenting them. WAIT (9Bh) is the CPU's: with one instruction completing at a time
-// it has nothing to wait for, so FINIT, FCLEX, FSTCW, FSTSW, FSTENV, FSAVE, FENI and
-// FDISI are WAIT followed by the forms above.
+// The 8087's execution; fpu_decode.h says which instruction an encoding is.
 //
 // Exceptions: an invalid operation, a denormal operand or a zero divide that the control
 // word leaves unmasked stops the instruction before it changes a register, the stack,
@@ -55,18 +15,24 @@
 // infinities is invalid whatever their signs, the square root of infinity is invalid,
 // and an infinity compares equal to an infinity and unordered (invalid) with anything
 // else; an unnormal divisor, and an unnormal operand of FSQRT, FPREM's divisor or a
-// transcendental instruction, is invalid; other unnormal operands are normalized first.
+// transcendental instruction, is invalid; other unnormal operands are normalized first
+// (where the 8087 would carry the unnormal into its result, this gives the normalized,
+// more precise, one). A denormal divisor and a denormal operand of FSQRT or FPREM's
+// divisor are refused as unnormals, after the denormal exception. A denormal result
+// sets the underflow flag under a masked underflow even when it is exact.
 #include "machine/fpu.h"
 
 #include <optional>
 #include <utility>
 
+#include "machine/fpu_decode.h"
 #include "machine/fpu_number.h"
 #include "machine/machine.h"
 
 namespace machine {
 
 using fpu_host::Extended;
+using fpu_host::Format;
 using fpu_host::Operation;
 using fpu_host::StackOperation;
 using fpu_number::Class;
@@ -108,61 +74,6 @@ constexpr Extended kConstants[7] = {
     {0, 0},                           // +0
 };
 
-enum class Action : std::uint8_t {
-  // Control instructions: they leave the instruction and operand pointers alone.
-  kInit,
-  kClearExceptions,
-  kLoadControl,
-  kStoreControl,
-  kStoreStatus,
-  kStoreEnvironment,
-  kLoadEnvironment,
-  kSave,
-  kRestore,
-  kEnableInterrupts,
-  kDisableInterrupts,
-  // The rest.
-  kLoad,        // push the operand
-  kStore,       // ST to the operand
-  kArithmetic,  // ST or ST(i) := the operation on ST and the operand
-  kCompare,     // ST against the operand
-  kTest,        // ST against +0
-  kExamine,
-  kExchange,
-  kChangeSign,
-  kAbsolute,
-  kLoadConstant,   // push kConstants[index]
-  kStackOperation,  // FSQRT, FPREM, the transcendental instructions and the like
-  kFree,
-  kIncrementTop,
-  kDecrementTop,
-  kNop,
-};
-
-constexpr bool is_control(Action action) {
-  return action <= Action::kDisableInterrupts;
-}
-
-using fpu_host::Format;
-
-// The reg field of the arithmetic group: 0 FADD, 1 FMUL, 2 FCOM, 3 FCOMP, 4 FSUB,
-// 5 FSUBR, 6 FDIV, 7 FDIVR. Whatever the destination, the plain forms compute
-// ST op source and the reversed ones source op ST.
-constexpr bool is_compare(unsigned reg) {
-  return reg == 2 || reg == 3;
-}
-
-struct Arithmetic {
-  Operation operation;
-  bool reversed;
-};
-constexpr Arithmetic kArithmetic[8] = {
-    {Operation::kAdd, false},      {Operation::kMultiply, false},
-    {Operation::kAdd, false},      {Operation::kAdd, false},  // compares, not used
-    {Operation::kSubtract, false}, {Operation::kSubtract, true},
-    {Operation::kDivide, false},   {Operation::kDivide, true},
-};
-
 // What a stack operation reads and leaves: ST alone, ST and ST(1) (both kept, or ST(1)
 // replaced and ST popped), or ST with a second result pushed.
 enum class Shape : std::uint8_t { kUnary, kKeep, kPop, kPush };
@@ -187,42 +98,7 @@ constexpr Shape shape_of(StackOperation operation) {
   return Shape::kPush;
 }
 
-// D9 F0 to FF: the stack operations, with FDECSTP and FINCSTP among them.
-struct StackRow {
-  Action action;
-  StackOperation operation;
-};
-constexpr std::optional<StackRow> kStackRows[16] = {
-    StackRow{Action::kStackOperation, StackOperation::kTwoToXMinusOne},
-    StackRow{Action::kStackOperation, StackOperation::kYLog2X},
-    StackRow{Action::kStackOperation, StackOperation::kTangent},
-    StackRow{Action::kStackOperation, StackOperation::kArctangent},
-    StackRow{Action::kStackOperation, StackOperation::kExtract},
-    std::nullopt,
-    StackRow{Action::kDecrementTop, {}},
-    StackRow{Action::kIncrementTop, {}},
-    StackRow{Action::kStackOperation, StackOperation::kPartialRemainder},
-    StackRow{Action::kStackOperation, StackOperation::kYLog2XPlusOne},
-    StackRow{Action::kStackOperation, StackOperation::kSquareRoot},
-    std::nullopt,
-    StackRow{Action::kStackOperation, StackOperation::kRoundToInteger},
-    StackRow{Action::kStackOperation, StackOperation::kScale},
-    std::nullopt,
-    std::nullopt,
-};
-
 }  // namespace
-
-struct FpuInstruction {
-  Action action;
-  bool from_memory = false;           // the operand is in memory, not ST(i)
-  Format format = Format::kExtended;  // of the memory operand
-  std::uint8_t index = 0;             // i of ST(i), or the constant
-  std::uint8_t pops = 0;
-  std::uint8_t group = 0;    // reg field of an arithmetic instruction
-  bool to_register = false;  // the result goes to ST(i) rather than ST
-  StackOperation operation = StackOperation::kSquareRoot;  // of kStackOperation
-};
 
 // A memory operand: bytes read and written one by one, the offset wrapping inside the
 // segment. `at` is a byte offset into the operand (the parts of an environment).
@@ -262,143 +138,11 @@ class FpuOperand {
 
 namespace {
 
+using fpu_decode::Action;
+using fpu_decode::Arithmetic;
+using fpu_decode::decode;
+using fpu_decode::is_control;
 using Instruction = FpuInstruction;
-
-Instruction in_memory(Action action, Format format, unsigned pops = 0) {
-  return {action, true, format, 0, static_cast<std::uint8_t>(pops)};
-}
-
-Instruction on_register(Action action, unsigned index = 0, unsigned pops = 0) {
-  return {action, false, Format::kExtended, static_cast<std::uint8_t>(index),
-          static_cast<std::uint8_t>(pops)};
-}
-
-// The arithmetic group; `base` carries the operand, the destination and the pops.
-std::optional<Instruction> arithmetic_group(unsigned reg, Instruction base) {
-  base.group = static_cast<std::uint8_t>(reg);
-  if (!is_compare(reg)) return base;
-  if (base.to_register) return std::nullopt;
-  base.action = Action::kCompare;
-  base.pops = reg == 3 ? 1 : 0;
-  return base;
-}
-
-// Loads and stores of one memory format: reg 0 load, 2 store, 3 store and pop.
-std::optional<Instruction> load_store(unsigned reg, Format format) {
-  switch (reg) {
-    case 0:
-      return in_memory(Action::kLoad, format);
-    case 2:
-      return in_memory(Action::kStore, format);
-    case 3:
-      return in_memory(Action::kStore, format, 1);
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<Instruction> decode_memory(std::uint8_t opcode, unsigned reg) {
-  switch (opcode) {
-    case 0xD8:
-      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kSingle));
-    case 0xDA:
-      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kInt32));
-    case 0xDC:
-      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kDouble));
-    case 0xDE:
-      return arithmetic_group(reg, in_memory(Action::kArithmetic, Format::kInt16));
-    case 0xD9:
-      if (reg == 4) return in_memory(Action::kLoadEnvironment, Format::kInt16);
-      if (reg == 5) return in_memory(Action::kLoadControl, Format::kInt16);
-      if (reg == 6) return in_memory(Action::kStoreEnvironment, Format::kInt16);
-      if (reg == 7) return in_memory(Action::kStoreControl, Format::kInt16);
-      return load_store(reg, Format::kSingle);
-    case 0xDB:
-      if (reg == 5) return in_memory(Action::kLoad, Format::kExtended);
-      if (reg == 7) return in_memory(Action::kStore, Format::kExtended, 1);
-      return load_store(reg, Format::kInt32);
-    case 0xDD:
-      if (reg == 4) return in_memory(Action::kRestore, Format::kInt16);
-      if (reg == 6) return in_memory(Action::kSave, Format::kInt16);
-      if (reg == 7) return in_memory(Action::kStoreStatus, Format::kInt16);
-      return load_store(reg, Format::kDouble);
-    case 0xDF:
-      if (reg == 4) return in_memory(Action::kLoad, Format::kDecimal);
-      if (reg == 5) return in_memory(Action::kLoad, Format::kInt64);
-      if (reg == 6) return in_memory(Action::kStore, Format::kDecimal, 1);
-      if (reg == 7) return in_memory(Action::kStore, Format::kInt64, 1);
-      return load_store(reg, Format::kInt16);
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<Instruction> decode_d9_register(std::uint8_t modrm) {
-  const unsigned reg = (modrm >> 3) & 7;
-  const unsigned i = modrm & 7;
-  if (reg == 0) return on_register(Action::kLoad, i);
-  if (reg == 1) return on_register(Action::kExchange, i);
-  if (modrm >= 0xE8 && modrm <= 0xEE) return on_register(Action::kLoadConstant, modrm - 0xE8);
-  if (modrm >= 0xF0) {
-    const std::optional<StackRow> row = kStackRows[modrm - 0xF0];
-    if (!row) return std::nullopt;
-    Instruction instruction = on_register(row->action);
-    instruction.operation = row->operation;
-    return instruction;
-  }
-  switch (modrm) {
-    case 0xD0:
-      return on_register(Action::kNop);
-    case 0xE0:
-      return on_register(Action::kChangeSign);
-    case 0xE1:
-      return on_register(Action::kAbsolute);
-    case 0xE4:
-      return on_register(Action::kTest);
-    case 0xE5:
-      return on_register(Action::kExamine);
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<Instruction> decode_register(std::uint8_t opcode, std::uint8_t modrm) {
-  const unsigned reg = (modrm >> 3) & 7;
-  const unsigned i = modrm & 7;
-  Instruction to_st_i = on_register(Action::kArithmetic, i);
-  to_st_i.to_register = true;
-  switch (opcode) {
-    case 0xD8:
-      return arithmetic_group(reg, on_register(Action::kArithmetic, i));
-    case 0xDC:
-      return arithmetic_group(reg, to_st_i);
-    case 0xDE:
-      if (modrm == 0xD9) return on_register(Action::kCompare, 1, 2);  // FCOMPP
-      to_st_i.pops = 1;
-      return arithmetic_group(reg, to_st_i);
-    case 0xD9:
-      return decode_d9_register(modrm);
-    case 0xDB:
-      if (modrm == 0xE0) return on_register(Action::kEnableInterrupts);
-      if (modrm == 0xE1) return on_register(Action::kDisableInterrupts);
-      if (modrm == 0xE2) return on_register(Action::kClearExceptions);
-      if (modrm == 0xE3) return on_register(Action::kInit);
-      return std::nullopt;
-    case 0xDD:
-      if (reg == 0) return on_register(Action::kFree, i);
-      if (reg == 2) return on_register(Action::kStore, i);
-      if (reg == 3) return on_register(Action::kStore, i, 1);
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
-
-// The one place where an encoding becomes an operation.
-std::optional<Instruction> decode(std::uint8_t opcode, std::uint8_t modrm) {
-  if ((modrm >> 6) == 3) return decode_register(opcode, modrm);
-  return decode_memory(opcode, (modrm >> 3) & 7);
-}
 
 // 00 valid, 01 zero, 10 special (NaN, infinity, denormal, unnormal), 11 empty.
 unsigned tag_of(const Extended& value) {
@@ -482,9 +226,8 @@ std::uint16_t Fpu::tag_word() const {
   return tags;
 }
 
-void Fpu::note_pointers(const Instruction& instruction, const Operand& operand,
-                        std::uint8_t opcode, std::uint8_t modrm,
-                        std::uint32_t instruction_address) {
+void Fpu::note_pointers(const Instruction& instruction, const Operand& operand, std::uint8_t opcode,
+                        std::uint8_t modrm, std::uint32_t instruction_address) {
   if (is_control(instruction.action)) return;
   instruction_pointer_ = instruction_address & (kMemorySize - 1);
   last_opcode_ = static_cast<std::uint16_t>(((opcode & 7) << 8) | modrm);
@@ -509,7 +252,10 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
       operand.write_word(status_);
       break;
     case Action::kStoreEnvironment:
+      // Then every exception is masked, so that a handler that saved the environment
+      // is not interrupted itself.
       store_environment(operand, 0);
+      control_ |= kExceptions;
       break;
     case Action::kLoadEnvironment:
       load_environment(operand, 0);
@@ -598,7 +344,7 @@ void Fpu::store(const Instruction& instruction, const Operand& operand) {
     const auto stored = fpu_host::store(
         instruction.format, instruction.format == Format::kExtended ? value : host_form(value),
         host_control());
-    exceptions |= stored.status;
+    exceptions |= stored.status | tiny_in_memory(instruction.format, stored.value);
     // Into memory, an unmasked overflow or underflow stops the store as well.
     const auto stopping = static_cast<std::uint16_t>(exceptions & ~fpu_host::kPrecision);
     if (unmasked(stopping)) return raise(stopping);
@@ -616,22 +362,24 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
   fpu_host::Outcome<Extended> result{kIndefinite, kInvalid};
   if (!stack_fault) {
     const auto other = source(instruction, operand);
-    const Arithmetic a = kArithmetic[instruction.group];
+    const Arithmetic a = instruction.arithmetic;
     const Extended st0 = host_form(st(0).value);
     const Extended& x = a.reversed ? other.value : st0;
     const Extended& y = a.reversed ? st0 : other.value;
     // Only a register can hold an unnormal; the divisor's class before normalizing.
-    const Extended& divisor = a.reversed ? st(0).value
+    const Extended& divisor = a.reversed                ? st(0).value
                               : instruction.from_memory ? other.value
                                                         : st(instruction.index).value;
     const bool additive = a.operation == Operation::kAdd || a.operation == Operation::kSubtract;
-    if (a.operation == Operation::kDivide && class_of(divisor) == Class::kUnnormal) {
-      result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
+    const std::uint16_t refused =
+        a.operation == Operation::kDivide ? refused_operand(divisor, true) : 0;
+    if (refused != 0) {
+      result = {kIndefinite, static_cast<std::uint16_t>(refused | other.status)};
     } else if (additive && projective() && is_infinity(x) && is_infinity(y)) {
       result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
     } else {
       result = fpu_host::compute(a.operation, x, y, host_control());
-      result.status |= other.status;
+      result.status |= other.status | tiny(result.value);
     }
   }
   if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
@@ -660,8 +408,8 @@ void Fpu::compare(const Instruction& instruction, const Operand& operand) {
   }
   const std::uint16_t exceptions = outcome & kExceptions;
   if (unmasked(exceptions & kBeforeResult)) return raise(exceptions & kBeforeResult);
-  status_ = static_cast<std::uint16_t>((status_ & ~kCompareConditions) |
-                                       (outcome & kCompareConditions));
+  status_ =
+      static_cast<std::uint16_t>((status_ & ~kCompareConditions) | (outcome & kCompareConditions));
   pop(instruction.pops);
   raise(exceptions);
 }
@@ -724,19 +472,21 @@ void Fpu::stack_operation(const Instruction& instruction) {
     const Extended& raw1 = st(1).value;
     const Extended x = host_form(raw0);
     const Extended y = binary ? host_form(raw1) : kZero;
-    const bool transcendental = operation == StackOperation::kTwoToXMinusOne ||
-                                operation == StackOperation::kYLog2X ||
-                                operation == StackOperation::kYLog2XPlusOne ||
-                                operation == StackOperation::kTangent ||
-                                operation == StackOperation::kArctangent;
-    const bool unnormal_refused =
-        (class_of(raw0) == Class::kUnnormal &&
-         (transcendental || operation == StackOperation::kSquareRoot)) ||
-        (class_of(raw1) == Class::kUnnormal && binary &&
-         (transcendental || operation == StackOperation::kPartialRemainder));
+    const bool transcendental =
+        operation == StackOperation::kTwoToXMinusOne || operation == StackOperation::kYLog2X ||
+        operation == StackOperation::kYLog2XPlusOne || operation == StackOperation::kTangent ||
+        operation == StackOperation::kArctangent;
+    std::uint16_t refused = 0;
+    if (transcendental) {
+      refused = refused_operand(raw0, false) | (binary ? refused_operand(raw1, false) : 0);
+    } else if (operation == StackOperation::kSquareRoot) {
+      refused = refused_operand(raw0, true);
+    } else if (operation == StackOperation::kPartialRemainder) {
+      refused = refused_operand(raw1, true);
+    }
     const unsigned exponent = x.sign_exponent & fpu_number::kExponentBits;
-    if (unnormal_refused) {
-      result = {kIndefinite, kIndefinite, kInvalid};
+    if (refused != 0) {
+      result = {kIndefinite, kIndefinite, refused};
     } else if (operation == StackOperation::kSquareRoot && projective() && is_infinity(x)) {
       result = {kIndefinite, kIndefinite, kInvalid};
     } else if (operation == StackOperation::kExtract && class_of(x) == Class::kZero) {
@@ -748,6 +498,7 @@ void Fpu::stack_operation(const Instruction& instruction) {
       done = true;
     } else {
       result = fpu_host::stack_operation(operation, x, y, host_control());
+      if (shape != Shape::kPush) result.status |= tiny(result.top);
     }
   }
   if (done) return;
@@ -759,8 +510,8 @@ void Fpu::stack_operation(const Instruction& instruction) {
     case Shape::kKeep:
       st(0) = Register{result.top, false};
       if (operation == StackOperation::kPartialRemainder) {
-        status_ = static_cast<std::uint16_t>((status_ & ~kConditions) |
-                                             (result.status & kConditions));
+        status_ =
+            static_cast<std::uint16_t>((status_ & ~kConditions) | (result.status & kConditions));
       }
       break;
     case Shape::kPop:
@@ -768,7 +519,8 @@ void Fpu::stack_operation(const Instruction& instruction) {
       pop(1);
       break;
     case Shape::kPush:
-      if (operation == StackOperation::kTangent) status_ &= static_cast<std::uint16_t>(~fpu_host::kC2);
+      if (operation == StackOperation::kTangent)
+        status_ &= static_cast<std::uint16_t>(~fpu_host::kC2);
       st(0) = Register{result.below, false};
       set_top(top() + 7);
       st(0) = Register{result.top, false};
@@ -783,15 +535,15 @@ void Fpu::load_control(const Operand& operand) {
   if (unmasked(status_ & kExceptions)) request_interrupt();
 }
 
-// FENI and FDISI. Enabling with a request already pending in the status word lets it
-// out.
+// FENI and FDISI. Enabling, with a request pending in the status word, lets it out.
 void Fpu::set_interrupt_mask(bool masked) {
+  const bool was_masked = (control_ & kInterruptMask) != 0;
   if (masked) {
     control_ |= kInterruptMask;
     return;
   }
   control_ &= static_cast<std::uint16_t>(~kInterruptMask);
-  if ((status_ & kInterruptRequest) != 0) interrupt_request_ = true;
+  if (was_masked && (status_ & kInterruptRequest) != 0) interrupt_request_ = true;
 }
 
 // The 14-byte environment, at `at` in the operand:
@@ -848,6 +600,41 @@ void Fpu::restore(const Operand& operand) {
         fpu_host::load(Format::kExtended, bytes, 0).value;
   }
   load_environment(operand, 0);
+}
+
+// An operand that the instruction refuses as an unnormal: an unnormal is invalid. A
+// denormal, with `denormal_too`, is as well, after the denormal exception: the 8087's
+// masked response to that takes it as an unnormal of the smallest exponent. A
+// pseudo-denormal has its integer bit and is not refused.
+std::uint16_t Fpu::refused_operand(const Extended& raw, bool denormal_too) const {
+  switch (class_of(raw)) {
+    case Class::kUnnormal:
+      return kInvalid;
+    case Class::kDenormal:
+      if (!denormal_too || (raw.significand & fpu_number::kIntegerBit) != 0) return 0;
+      return unmasked(fpu_host::kDenormal) ? fpu_host::kDenormal : fpu_host::kDenormal | kInvalid;
+    default:
+      return 0;
+  }
+}
+
+// Under a masked underflow the 8087 flags every tiny (denormal) result, exact or not;
+// the host flags only the inexact ones.
+std::uint16_t Fpu::tiny(const Extended& result) const {
+  const bool masked = (control_ & fpu_host::kUnderflow) != 0;
+  return masked && class_of(result) == Class::kDenormal ? fpu_host::kUnderflow : 0;
+}
+
+std::uint16_t Fpu::tiny_in_memory(Format format, const fpu_host::Bytes& bytes) const {
+  std::uint64_t bits = 0;
+  for (unsigned k = 0; k < 8; ++k) bits |= std::uint64_t{bytes[k]} << (8 * k);
+  bool denormal = false;
+  if (format == Format::kSingle) denormal = (bits & 0x7F80'0000) == 0 && (bits & 0x007F'FFFF) != 0;
+  if (format == Format::kDouble) {
+    denormal = (bits & 0x7FF0'0000'0000'0000) == 0 && (bits & 0x000F'FFFF'FFFF'FFFF) != 0;
+  }
+  const bool masked = (control_ & fpu_host::kUnderflow) != 0;
+  return masked && denormal ? fpu_host::kUnderflow : 0;
 }
 
 bool Fpu::projective() const {

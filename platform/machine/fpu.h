@@ -50,8 +50,8 @@ class Fpu {
   };
 
   void run(const Instruction& instruction, const Operand& operand);
-  void note_pointers(const Instruction& instruction, const Operand& operand,
-                     std::uint8_t opcode, std::uint8_t modrm, std::uint32_t instruction_address);
+  void note_pointers(const Instruction& instruction, const Operand& operand, std::uint8_t opcode,
+                     std::uint8_t modrm, std::uint32_t instruction_address);
   fpu_host::Outcome<fpu_host::Extended> source(const Instruction& instruction,
                                                const Operand& operand);
   void load(const Instruction& instruction, const Operand& operand);
@@ -70,6 +70,9 @@ class Fpu {
   void save(const Operand& operand);
   void restore(const Operand& operand);
   bool projective() const;
+  std::uint16_t refused_operand(const fpu_host::Extended& raw, bool denormal_too) const;
+  std::uint16_t tiny(const fpu_host::Extended& result) const;
+  std::uint16_t tiny_in_memory(fpu_host::Format format, const fpu_host::Bytes& bytes) const;
 
   unsigned top() const;
   void set_top(unsigned top);

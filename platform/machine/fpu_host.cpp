@@ -195,12 +195,12 @@ std::uint16_t compare(const Extended& x, const Extended& y, std::uint16_t contro
 }
 
 // ST(1) = second, ST = first; the instruction; then `stores` takes what it left.
-#define FPU_HOST_STACK(bytes, stores, ...)                                                \
-  asm volatile(FPU_HOST_BEGIN "fldt %[second]\n\tfldt %[first]\n\t.byte " bytes "\n\t"         \
-                              FPU_HOST_STATUS stores FPU_HOST_END                              \
-               : [top] "=m"(result.top), [below] "=m"(result.below),                           \
-                 [status] "=m"(result.status), [saved] "=m"(saved)                             \
-               : [first] "m"(st0), [second] "m"(st1), [control] "m"(control)                   \
+#define FPU_HOST_STACK(bytes, stores, ...)                                                         \
+  asm volatile(FPU_HOST_BEGIN "fldt %[second]\n\tfldt %[first]\n\t.byte " bytes                    \
+                              "\n\t" FPU_HOST_STATUS stores FPU_HOST_END                           \
+               : [top] "=m"(result.top), [below] "=m"(result.below), [status] "=m"(result.status), \
+                 [saved] "=m"(saved)                                                               \
+               : [first] "m"(st0), [second] "m"(st1), [control] "m"(control)                       \
                : __VA_ARGS__)
 #define FPU_HOST_LEAVES_ONE "fstpt %[top]\n\t"
 #define FPU_HOST_LEAVES_TWO "fstpt %[top]\n\tfstpt %[below]\n\t"

@@ -1,4 +1,4 @@
-// The 8086 machine model: CPU, 8087 subset, 1 MB of memory, interrupts, native traps.
+// The 8086 machine model: CPU, 8087, 1 MB of memory, interrupts, native traps.
 //
 // A Machine is a value: it owns its memory and registers and shares nothing with any
 // other Machine, so several can run side by side in one process.
@@ -56,7 +56,7 @@ enum class StopReason {
   kTrapReached,             // CS:IP reached a native trap address (not yet executed)
   kHalted,                  // HLT was executed; CS:IP is after it
   kBudgetExhausted,         // the instruction budget of this run was used up
-  kUnsupportedInstruction,  // a coprocessor encoding outside the supported subset
+  kUnsupportedInstruction,  // an escape encoding that is no 8087 instruction
 };
 
 struct RunResult {

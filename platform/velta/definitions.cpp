@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "velta/input_file.h"
 #include "velta/velta.h"
 
 namespace velta {
@@ -78,6 +79,10 @@ Definition parse_line(std::string_view line, int expected_number, const LineRead
     reader.fail("routine number '" + std::string(number) + "' is not a number from 1");
   }
   definition.number = std::stoi(std::string(number));
+  if (definition.number > kMostRoutines) {
+    reader.fail("routine number " + std::string(number) + " is more than a host's table holds (" +
+                std::to_string(kMostRoutines) + " routines)");
+  }
   if (definition.number != expected_number) {
     reader.fail("routine number " + std::string(number) + " out of sequence: expected " +
                 std::to_string(expected_number));
@@ -108,9 +113,8 @@ Definition parse_line(std::string_view line, int expected_number, const LineRead
 }  // namespace
 
 std::vector<Definition> parse_definitions(std::string_view text, std::string_view file_name) {
-  if (const std::size_t end = text.find(kEndOfFile); end != std::string_view::npos) {
-    text = text.substr(0, end);
-  }
+  const std::size_t end_of_file = text.find(kEndOfFile);
+  if (end_of_file != std::string_view::npos) text = text.substr(0, end_of_file);
   std::vector<Definition> definitions;
   int line_number = 0;
   while (!text.empty()) {
@@ -124,16 +128,16 @@ std::vector<Definition> parse_definitions(std::string_view text, std::string_vie
     if (line.empty()) reader.fail("empty line");
     definitions.push_back(parse_line(line, static_cast<int>(definitions.size()) + 1, reader));
   }
+  if (definitions.empty()) {
+    throw DefinitionError(std::string(file_name) + ": the definitions file is empty: it names no routine");
+  }
   return definitions;
 }
 
 std::vector<Definition> read_definitions(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw DefinitionError(path.string() + ": cannot open the definitions file");
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) throw DefinitionError(path.string() + ": cannot read the definitions file");
-  return parse_definitions(contents.str(), path.string());
+  const InputFile file = read_input_file(path, kMostDefinitionBytes, "a definitions file");
+  if (!file.error.empty()) throw DefinitionError(file.error);
+  return parse_definitions(file.bytes, path.string());
 }
 
 const char* type_word(ResultType type) {

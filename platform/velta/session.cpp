@@ -21,6 +21,7 @@
 #include "dos/dos.h"
 #include "format/text.h"
 #include "machine/far_pointer.h"
+#include "velta/input_file.h"
 #include "velta/testing.h"
 #include "velta/velta.h"
 
@@ -80,9 +81,28 @@ struct Session::State {
   FaultVectors vectors_before;
   std::string start_output;
   std::string start_error;
-  // Where console output goes while an operation runs.
+  // Where console output is kept while an operation runs, and where the bytes past
+  // kKeptOutputBytes are counted.
   std::string* output = nullptr;
   std::string* error_output = nullptr;
+  std::uint64_t* output_dropped = nullptr;
+  std::uint64_t* error_output_dropped = nullptr;
+  std::uint64_t dropped_elsewhere = 0;  // for the start and the end, which keep no count
+
+  void keep_output(std::string* into, std::uint64_t* dropped, std::string_view bytes) {
+    if (!into) return;
+    const std::size_t room = kKeptOutputBytes - std::min(into->size(), kKeptOutputBytes);
+    const std::size_t kept = std::min(room, bytes.size());
+    into->append(bytes.substr(0, kept));
+    *(dropped ? dropped : &dropped_elsewhere) += bytes.size() - kept;
+  }
+  void collect_output(std::string* into, std::string* error_into,
+                      std::uint64_t* dropped = nullptr, std::uint64_t* error_dropped = nullptr) {
+    output = into;
+    error_output = error_into;
+    output_dropped = dropped;
+    error_output_dropped = error_dropped;
+  }
   bool running = false;
   std::string ended_why = "the host has not been started";
 
@@ -177,12 +197,10 @@ Session::~Session() = default;
 namespace {
 
 std::vector<std::uint8_t> read_executable(const std::filesystem::path& executable) {
-  std::ifstream file(executable, std::ios::binary);
-  if (!file) throw Error(executable.string() + ": cannot open the host executable");
-  std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file),
-                                  std::istreambuf_iterator<char>()};
-  if (file.bad()) throw Error(executable.string() + ": cannot read the host executable");
-  return image;
+  // No program larger than the guest's whole memory can be loaded.
+  const InputFile file = read_input_file(executable, machine::kMemorySize, "a host executable");
+  if (!file.error.empty()) throw Error(file.error);
+  return {file.bytes.begin(), file.bytes.end()};
 }
 
 }  // namespace
@@ -205,11 +223,11 @@ Session Session::State::start(std::span<const std::uint8_t> executable, SessionO
   State& s = *state;
   dos::Options dos_options;
   dos_options.standard_output = [&s](std::string_view bytes) {
-    if (s.output) s.output->append(bytes);
+    s.keep_output(s.output, s.output_dropped, bytes);
     if (s.options.standard_output) s.options.standard_output(bytes);
   };
   dos_options.standard_error = [&s](std::string_view bytes) {
-    if (s.error_output) s.error_output->append(bytes);
+    s.keep_output(s.error_output, s.error_output_dropped, bytes);
     if (s.options.standard_error) s.options.standard_error(bytes);
   };
   s.dos = std::make_unique<dos::Dos>(s.machine, std::move(dos_options));
@@ -248,10 +266,9 @@ Session Session::State::start(std::span<const std::uint8_t> executable, SessionO
   const dos::ExecResult started = s.dos->exec(s.parent, request);
   if (!started) throw Error("cannot start the host: " + started.error);
 
-  s.output = &s.start_output;
-  s.error_output = &s.start_error;
+  s.collect_output(&s.start_output, &s.start_error);
   const dos::RunResult result = s.run(0);
-  s.output = s.error_output = nullptr;
+  s.collect_output(nullptr, nullptr);
   machine::Registers& r = s.machine.registers();
   if (result.reason == dos::StopReason::kChildExited) {
     throw Error("the host ended with exit status " + std::to_string(result.exit_status) +
@@ -344,11 +361,12 @@ void Session::State::run_call(std::int16_t number, std::size_t block_size,
 
   into.output.clear();
   into.error_output.clear();
+  into.output_dropped = into.error_output_dropped = 0;
   into.result.clear();
-  output = &into.output;
-  error_output = &into.error_output;
+  collect_output(&into.output, &into.error_output, &into.output_dropped,
+                 &into.error_output_dropped);
   const dos::RunResult result = run(settings.raise_nmi_after);
-  output = error_output = nullptr;
+  collect_output(nullptr, nullptr);
   into.instructions = result.executed;
 
   if (result.reason == dos::StopReason::kTrapReached && result.address == call_return) {
@@ -495,10 +513,9 @@ EndResult Session::end(ExitMethod method) {
   }
   r.cs = s.hand_over.exit_entry.segment;
   r.ip = s.hand_over.exit_entry.offset;
-  s.output = &end.output;
-  s.error_output = &end.error_output;
+  s.collect_output(&end.output, &end.error_output);
   const dos::RunResult result = s.run(0);
-  s.output = s.error_output = nullptr;
+  s.collect_output(nullptr, nullptr);
   if (result.reason != dos::StopReason::kChildExited) {
     s.fail("the host did not end through its exit entry: " + s.stop_text(result) +
            " at " + where(r));

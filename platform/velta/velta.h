@@ -75,10 +75,17 @@ class DefinitionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A host's routine table lies in one segment and holds a far pointer per routine, so no
+// host has a routine number above this.
+inline constexpr int kMostRoutines = 16383;
+// The longest definitions file read: far more than kMostRoutines lines take.
+inline constexpr std::size_t kMostDefinitionBytes = 1 << 20;
+
 // Reads a definitions file strictly: every line must be well formed, numbered in
-// sequence from 1, with a known type word and calling word, and a name that ends in "("
-// exactly when the calling word is LANG.CALL. A Ctrl-Z ends the file. Throws
-// DefinitionError naming the file and line of the first fault.
+// sequence from 1 up to kMostRoutines, with a known type word and calling word, and a
+// name that ends in "(" exactly when the calling word is LANG.CALL. A Ctrl-Z ends the
+// file; a file without a line is refused. Throws DefinitionError naming the file and
+// line of the first fault.
 std::vector<Definition> read_definitions(const std::filesystem::path& path);
 // The same for text already in memory; `file_name` is used in the error messages.
 std::vector<Definition> parse_definitions(std::string_view text, std::string_view file_name);
@@ -123,7 +130,8 @@ struct SessionOptions {
   // call, the end. A call that runs past it is stopped with velta::Error.
   std::uint64_t instruction_budget = 50'000'000;
   // Optional sinks, called as the host writes; the output of each call is also kept in
-  // its CallResult, and that of the start and the end in the session.
+  // its CallResult, and that of the start and the end in the session, up to
+  // kKeptOutputBytes per stream.
   ConsoleSink standard_output;
   ConsoleSink standard_error;
   // Program name under which the host is run (its path as the host sees it).
@@ -160,6 +168,10 @@ using Argument = std::span<std::uint8_t>;
 inline constexpr std::size_t kArgumentStorageBytes = 0xF000;
 inline constexpr std::size_t kMostArguments = 831;
 
+// The most console output of one stream that a CallResult or EndResult keeps; the
+// sinks get all of it as it is written.
+inline constexpr std::size_t kKeptOutputBytes = 1 << 20;
+
 struct CallResult {
   // False when the host ended inside the call (a run-time error of the FORTRAN
   // run-time): then `exit_status` and `error_output` tell how, and no registers,
@@ -170,6 +182,8 @@ struct CallResult {
   std::vector<std::uint8_t> result;  // status ok: the result-area bytes at SS:SP
   std::string output;                // standard output written during the call
   std::string error_output;          // standard error written during the call
+  std::uint64_t output_dropped = 0;        // bytes written past kKeptOutputBytes, not kept
+  std::uint64_t error_output_dropped = 0;
   std::uint8_t exit_status = 0;      // !returned: the host's exit status
   std::uint64_t instructions = 0;    // guest instructions the call took
 };

@@ -51,6 +51,10 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"MOV AX, BX,", 3, "operand expected after ','"},
       {"MOV AX, BX, CX", 3, "too many operands for MOV"},
       {"ESC 64, [BX]", 3, "ESC takes an opcode number 0 to 63"},
+      {"FSTSW AX", 3, "the 8087 stores its status word only to memory: FSTSW takes a word operand, not a register"},
+      {"FNSTSW AX", 3, "the 8087 stores its status word only to memory: FNSTSW takes a word operand, not a register"},
+      {"FILD BYTE PTR [BX]", 3, "invalid operands for FILD"},
+      {"FLDENV AX", 3, "invalid operands for FLDENV"},
       {"MOVS [DI], [SI]", 3, "operand size is not known: write BYTE PTR or WORD PTR"},
       {"LODS", 3, "LODS needs its memory operands; LODSB and LODSW take none"},
       {"STOS BYTE PTR DS:[DI]", 3, "the destination of STOS is always ES:[DI]"},
@@ -89,6 +93,17 @@ TEST(Diagnostics, StructureFaults) {
       {"S SEGMENT\nDB 40000 DUP (1), 40000 DUP (2)\nS ENDS\nEND\n",
        "x.asm(2): error: segment S is larger than 64K"},
       {"COMMENT\nEND\n", "x.asm(1): error: COMMENT needs a delimiter character"},
+      // Sizes that would wrap round in 64 bits are as much too large as any other.
+      {"S SEGMENT\nX DD 4611686018427387904 DUP (?)\nY DB 1\nS ENDS\nEND\n",
+       "x.asm(2): error: segment S is larger than 64K"},
+      {"S SEGMENT\nX DQ 2305843009213693952 DUP (?)\nS ENDS\nEND\n",
+       "x.asm(2): error: segment S is larger than 64K"},
+      {"S SEGMENT\nX DW 9223372036854775807 DUP (1, 2)\nS ENDS\nEND\n",
+       "x.asm(2): error: segment S is larger than 64K"},
+      {"S SEGMENT\nX DB 0FFFFh DUP (?)\nDB 9223372036854775807 DUP (?)\nS ENDS\nEND\n",
+       "x.asm(3): error: segment S is larger than 64K"},
+      {"S SEGMENT\nDB 1, 2, \x01\nS ENDS\nEND\n", "x.asm(2): error: unexpected character '\\x01'"},
+      {"S SEGMENT\nDB 1\x1B[2J\nS ENDS\nEND\n", "x.asm(2): error: unexpected character '\\x1B'"},
       // The size of A depends on where B lands, which depends on the size of A.
       {"S SEGMENT\nA: DB (100 - (B - A)) DUP (0)\nB:\nS ENDS\nEND\n",
        "x.asm(5): error: the layout does not settle: sizes depend on labels that move with them"},
@@ -98,6 +113,29 @@ TEST(Diagnostics, StructureFaults) {
     auto r = assemble(c.source, "x.asm");
     ASSERT_FALSE(r.ok()) << c.source;
     EXPECT_EQ(r.errors.front().to_string(), c.error) << c.source;
+  }
+}
+
+TEST(Diagnostics, TablesLongerThanAnObjectCanNumberNameTheLineAndTheTable) {
+  struct Case {
+    std::string line;  // repeated with a number in place of #
+    std::string message;
+  };
+  for (const Case& c : {Case{"EXTRN E#:NEAR", "external names"},
+                        Case{"S# SEGMENT\nS# ENDS", "segments"}}) {
+    std::string source;
+    for (int i = 1; i <= 0x8000; ++i) {
+      std::string line = c.line;
+      for (std::size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, std::to_string(i));
+      source += line + "\n";
+    }
+    source += "S SEGMENT\nS ENDS\nEND\n";
+    auto r = assemble(source, "big.asm");
+    ASSERT_FALSE(r.ok()) << c.message;
+    const int lines_each = c.line.find('\n') == std::string::npos ? 1 : 2;
+    EXPECT_EQ(r.errors.front().to_string(),
+              "big.asm(" + std::to_string(0x8000 * lines_each - (lines_each - 1)) + "): error: more than 32767 " +
+                  c.message + ": the object module cannot number them");
   }
 }
 

@@ -25,7 +25,6 @@ TEST(Definitions, ReadsEveryLine) {
   EXPECT_EQ(definitions[1].name, "SETUP");
   EXPECT_EQ(definitions[2].type, velta::ResultType::kComplex16);
   EXPECT_EQ(definitions[3].type, velta::ResultType::kDoublePrecision);
-  EXPECT_TRUE(velta::parse_definitions("", "empty.def").empty());
 }
 
 struct BadCase {
@@ -67,7 +66,56 @@ INSTANTIATE_TEST_SUITE_P(
                 "f.def:1: expected four fields: number, type word, calling word, name; found 5"},
         BadCase{"1 FORTRAN.REAL LANG.CALL R(\r\n\r\n", "f.def:2: empty line"},
         BadCase{"1 FORTRAN.REAL LANG.CALL R(", "f.def:1: the last line has no line end"},
-        BadCase{"1 FORTRAN.REAL\tLANG.CALL R(\r\n", "f.def:1: control character in the line"}));
+        BadCase{"1 FORTRAN.REAL\tLANG.CALL R(\r\n", "f.def:1: control character in the line"},
+        BadCase{"", "f.def: the definitions file is empty: it names no routine"},
+        BadCase{"\x1A" "1 FORTRAN.REAL LANG.CALL R(\r\n",
+                "f.def: the definitions file is empty: it names no routine"},
+        BadCase{"99999 FORTRAN.REAL LANG.CALL R(\r\n",
+                "f.def:1: routine number 99999 is more than a host's table holds (16383 routines)"}));
+
+// A routine table in one segment holds at most 16,383 far pointers: line 16,384 names
+// a routine no host can have, where a wrapped number would call another one.
+TEST(Definitions, RefuseMoreRoutinesThanATableHolds) {
+  std::string text;
+  for (int n = 1; n <= velta::kMostRoutines; ++n) {
+    text += std::to_string(n) + " FORTRAN.INTEGER LANG.CALL R" + std::to_string(n) + "(\r\n";
+  }
+  EXPECT_EQ(velta::parse_definitions(text, "f.def").size(), 16383u);
+  text += "16384 FORTRAN.INTEGER LANG.CALL R16384(\r\n";
+  try {
+    velta::parse_definitions(text, "f.def");
+    FAIL() << "accepted";
+  } catch (const velta::DefinitionError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "f.def:16384: routine number 16384 is more than a host's table holds (16383 routines)");
+  }
+}
+
+// Files that are not definitions files at all: each is refused with the reason, in
+// bounded time and memory.
+TEST(Definitions, RefuseDirectoriesEndlessStreamsAndEmptyFiles) {
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / "callhost_definitions_empty.def";
+  std::ofstream(empty, std::ios::binary).flush();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  struct Case {
+    std::filesystem::path path;
+    std::string message;
+  } cases[] = {
+      {folder, "cannot read " + folder.string() + ": is a directory"},
+      {"/dev/zero", "/dev/zero is larger than 1048576 bytes, the most velta reads as a definitions file"},
+      {empty, empty.string() + ": the definitions file is empty: it names no routine"},
+  };
+  for (const Case& c : cases) {
+    try {
+      velta::read_definitions(c.path);
+      ADD_FAILURE() << c.path << " accepted";
+    } catch (const velta::DefinitionError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  std::filesystem::remove(empty);
+}
 
 TEST(Definitions, ReadsAFileAndNamesAMissingOne) {
   const std::filesystem::path path =

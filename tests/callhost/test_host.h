@@ -20,7 +20,7 @@
 namespace callhost_test {
 
 // Routine numbers of testhost.dcl.
-enum Routine : std::int16_t { kIprod = 1, kIquot, kRdiv, kWrtest, kSpin, kShut, kProbe };
+enum Routine : std::int16_t { kIprod = 1, kIquot, kRdiv, kWrtest, kSpin, kShut, kFlood, kProbe };
 // PROBE is the last row, so the frame tests also call routine number _vltifsiz.
 inline constexpr std::int16_t kRoutineCount = kProbe;
 

@@ -17,7 +17,7 @@ _BSS            SEGMENT WORD PUBLIC 'BSS'
 _BSS            ENDS
 DGROUP          GROUP   _DATA, CONST, _BSS
 
-                PUBLIC  IPROD, IQUOT, RDIV, WRTEST, SPIN, SHUT, PROBE
+                PUBLIC  IPROD, IQUOT, RDIV, WRTEST, SPIN, SHUT, FLOOD, PROBE
 
 PROBE_WINDOW    EQU     64
 
@@ -143,6 +143,23 @@ SHUT            PROC    FAR
                 int     21h
                 retf
 SHUT            ENDP
+
+; SUBROUTINE FLOOD: writes 32 records of 40000 bytes (whatever DS:0 holds) to standard
+; output, more than a call's result keeps.
+FLOOD           PROC    FAR
+                push    si
+                mov     si, 32
+flood_again:
+                mov     bx, 1
+                mov     cx, 40000
+                xor     dx, dx
+                mov     ah, 40h
+                int     21h
+                dec     si
+                jnz     flood_again
+                pop     si
+                retf
+FLOOD           ENDP
 
 ; SUBROUTINE PROBE: records SP, SS, DS, the flags and the stack from SP up as it finds
 ; them, and returns DX:AX = the record's far address. Its far return removes nothing,

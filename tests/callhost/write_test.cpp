@@ -144,3 +144,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace callhost_test
+
+namespace callhost_test {
+namespace {
+
+// A routine that writes without end cannot run velta out of memory: the sink sees every
+// byte as it is written, the call's result keeps the first kKeptOutputBytes and counts
+// the rest.
+TEST(ConsoleOutput, IsStreamedToTheSinkAndKeptUpToTheCap) {
+  std::uint64_t streamed = 0;
+  velta::SessionOptions options;
+  options.standard_output = [&streamed](std::string_view bytes) { streamed += bytes.size(); };
+  velta::Session session = start_test_host(options);
+  const velta::CallResult result = session.call(kFlood);
+  ASSERT_TRUE(result.returned);
+  EXPECT_EQ(result.status, velta::Status::kOk);
+  EXPECT_EQ(streamed, 32u * 40000u);
+  EXPECT_EQ(result.output.size(), velta::kKeptOutputBytes);
+  EXPECT_EQ(result.output_dropped, 32u * 40000u - velta::kKeptOutputBytes);
+  // The next call starts with nothing kept and nothing dropped.
+  const velta::CallResult next = session.call(kShut);  // writes nothing
+  EXPECT_EQ(next.output, "");
+  EXPECT_EQ(next.output_dropped, 0u);
+}
+
+}  // namespace
+}  // namespace callhost_test

@@ -1,8 +1,8 @@
 // A trace prints one line per instruction the CPU executes, so the length the
 // disassembler reports must be the number of bytes the CPU consumes. Checked by running
 // every opcode with every ModRM byte, alone and behind each prefix, one step on the
-// machine; and every coprocessor encoding the machine executes must be one the
-// disassembler names as an 8087 instruction.
+// machine; and the coprocessor encodings the disassembler names must be exactly those
+// the machine executes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,9 +85,7 @@ class Runner {
     const machine::RunResult result = machine_.step();
     const std::string shown = hex(instruction) + " \"" + d.text + "\"";
     if (result.reason == StopReason::kUnsupportedInstruction) {
-      // Only coprocessor instructions may be refused; their length is still the CPU's.
-      const std::uint8_t opcode = instruction[opcode_index(instruction)];
-      EXPECT_TRUE(opcode >= 0xD8 && opcode <= 0xDF) << shown << " is refused by the machine";
+      EXPECT_TRUE(shown_as_escape(d.text)) << shown << " is refused by the machine";
       return false;
     }
     if (transfers_control(instruction)) return true;
@@ -139,9 +137,10 @@ TEST(DisassemblerLength, BehindEachPrefixAndAtThePrefixLimit) {
   }
 }
 
-TEST(DisassemblerLength, CoprocessorNamesEverythingTheMachineExecutes) {
+TEST(DisassemblerLength, CoprocessorNamesExactlyWhatTheMachineExecutes) {
   Runner runner;
   int executed = 0;
+  int refused = 0;
   for (unsigned opcode = 0xD8; opcode <= 0xDF; ++opcode) {
     for (unsigned modrm = 0; modrm < 256; ++modrm) {
       const std::vector<std::uint8_t> instruction = {static_cast<std::uint8_t>(opcode),
@@ -149,14 +148,13 @@ TEST(DisassemblerLength, CoprocessorNamesEverythingTheMachineExecutes) {
       const bool ran = runner.step_and_compare(instruction);
       const std::uint8_t padded[8] = {instruction[0], instruction[1]};
       const std::string text = machine::disassemble(padded, kIp).text;
-      // An escape that is no 8087 instruction must not run as one.
-      if (ran) {
-        EXPECT_FALSE(shown_as_escape(text)) << text << " runs on the machine";
-      }
-      executed += ran ? 1 : 0;
+      EXPECT_EQ(ran, !shown_as_escape(text)) << text;
+      (ran ? executed : refused) += 1;
     }
   }
+  // Both sides of the subset are exercised.
   EXPECT_GT(executed, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -37,9 +38,11 @@ struct Guest {
 };
 
 // Loads `name` with the tail text given (length byte = its size unless given) and runs it
-// to its end or `budget` instructions.
+// to its end or `budget` instructions; `adjust` may change the options first (the folder
+// mapped, for example: by default the programs' folder, read-only).
 inline std::unique_ptr<Guest> run_program(const std::string& name, std::string tail = {},
-                                          int length = -1, std::uint64_t budget = 1'000'000) {
+                                          int length = -1, std::uint64_t budget = 1'000'000,
+                                          const std::function<void(Options&)>& adjust = {}) {
   auto guest = std::make_unique<Guest>();
   Guest& g = *guest;
   Options options;
@@ -53,6 +56,7 @@ inline std::unique_ptr<Guest> run_program(const std::string& name, std::string t
   };
   options.diagnostics = [&g](std::string_view message) { g.diagnostics.emplace_back(message); };
   options.program_directory = programs_dir();
+  if (adjust) adjust(options);
   g.dos = std::make_unique<Dos>(g.machine, std::move(options));
   g.parent = *g.dos->create_native_parent(0x20);
   const machine::FarAddress back{0, g.parent.first_free()};

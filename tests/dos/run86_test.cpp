@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "guest.h"
@@ -90,12 +91,36 @@ TEST_F(Run86, GuestExecLoadsFromTheMappedFolderOnly) {
   EXPECT_NE(other.err.find("no such file: child.exe"), std::string::npos) << other.err;
 }
 
+TEST_F(Run86, TheMappedFolderIsReadOnlyUnlessAskedForWriting) {
+  const fs::path data = scratch / "DATA.TXT";
+  const struct {
+    std::string option;
+    bool writes;
+  } cases[] = {{"--dir " + quoted(scratch), false},
+               {"--dir " + quoted(fs::path(scratch.string() + ":rw")), true},
+               {"--write-dir " + quoted(scratch), true}};
+  for (const auto& c : cases) {
+    fs::remove(data);
+    const Outcome o = run86(c.option + " " + program("FILES.EXE"));
+    EXPECT_EQ(o.status, 0) << c.option << ": " << o.err;
+    EXPECT_EQ(o.out.substr(0, 19), c.writes ? "CREATE 0 0005 0000\r" : "CREATE 1 0005 0000\r")
+        << c.option;
+    EXPECT_EQ(fs::exists(data), c.writes) << c.option;
+    EXPECT_EQ(o.err.find("mapped read-only") != std::string::npos, !c.writes) << o.err;
+  }
+}
+
 TEST_F(Run86, BudgetAndStats) {
   const Outcome stopped = run86("--max-instructions 5000 " + program("LOOP.EXE"));
   EXPECT_NE(stopped.status, 0);
-  EXPECT_NE(stopped.err.find("instruction budget used up after 5000 instructions"),
-            std::string::npos)
+  // Where it stopped as CS:IP, as a debugger shows it.
+  EXPECT_TRUE(std::regex_search(
+      stopped.err, std::regex("instruction budget used up after 5000 instructions, at "
+                              "[0-9A-F]{4}:[0-9A-F]{4}\n")))
       << stopped.err;
+  const Outcome timed = run86("--max-instructions 0 --max-seconds 0.2 " + program("LOOP.EXE"));
+  EXPECT_EQ(timed.status, 1);
+  EXPECT_NE(timed.err.find("time limit reached after "), std::string::npos) << timed.err;
   const Outcome stats = run86("--stats " + program("HELLO.EXE"));
   EXPECT_EQ(stats.status, 0);
   EXPECT_NE(stats.err.find(" instructions in "), std::string::npos) << stats.err;
@@ -134,6 +159,9 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
       {"", 2, "no program given"},
       {"--max-instructions x " + program("HELLO.EXE"), 2, "positive number"},
       {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},
+      {"--max-seconds -1 " + program("HELLO.EXE"), 2, "positive number of seconds"},
+      {program("DIVIDE.EXE"), 1, "Divide overflow\r\nrun86: program aborted (divide overflow)"},
+      {program("EXECLOOP.EXE"), 0, "MISSING.EXE\nrun86: ... repeated 1,000 times\n"},
       {program("HELLO.EXE") + " " + std::string(130, 'a'), 1, "MS-DOS allows 126"},
   };
   for (const auto& c : cases) {

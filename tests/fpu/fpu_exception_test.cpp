@@ -86,9 +86,10 @@ TEST_F(FpuTest, UnmaskedUnderflowIsTinyEvenWhenExact) {
   const Extended smallest{0x8000000000000000, 0x0001};
   push(smallest);
   push(2.0L);
-  run(0xDE, 0xF9);  // an exact denormal: no exception while masked
+  run(0xDE, 0xF9);  // an exact denormal: masked, the 8087 still flags the underflow
   EXPECT_EQ(pop(), (Extended{0x4000000000000000, 0}));
-  EXPECT_EQ(flags(), 0);
+  EXPECT_EQ(flags(), kU);
+  expect_interrupt(fpu_, false);
 
   load_control(unmasking(kU));
   push(smallest);

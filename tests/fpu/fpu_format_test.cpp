@@ -39,8 +39,8 @@ TEST_F(FpuTest, LoadsAndStoresConvertBetweenFormats) {
       {kSingle, {0x7F812345}, kSingle, {0x7FC12345}, kI},         // SNaN is quietened
       {kSingle, {0x80000000}, kDouble, {0x8000000000000000}, 0},  // -0
       {kSingle, {0x80000000}, kInt16, {0x0000}, 0},
-      {kSingle, {0x00000001}, kDouble, {0x36A0000000000000}, kD},  // a denormal
-      {kSingle, {0x00000001}, kSingle, {0x00000001}, kD},
+      {kSingle, {0x00000001}, kDouble, {0x36A0000000000000}, kD},          // a denormal
+      {kSingle, {0x00000001}, kSingle, {0x00000001}, kD | kU},             // tiny, though exact
       {kDouble, {0x3FF8000000000000}, kDouble, {0x3FF8000000000000}, 0},   // 1.5
       {kDouble, {0x7FF0000000000001}, kDouble, {0x7FF8000000000001}, kI},  // SNaN
       {kDouble, {0x7FF8000000000000}, kExtended, {0xC000000000000000, 0x7FFF}, 0},
@@ -185,19 +185,32 @@ TEST_F(FpuTest, UnsupportedEncodingsChangeNothing) {
     std::uint8_t opcode, modrm;
   };
   const Case cases[] = {
-      {"D9 /1", 0xD9, mem(1)},          {"DB /1", 0xDB, mem(1)},
-      {"DB /4", 0xDB, mem(4)},          {"DB /6", 0xDB, mem(6)},
-      {"DD /1", 0xDD, mem(1)},          {"DD /5", 0xDD, mem(5)},
-      {"D9 D1", 0xD9, 0xD1},            {"D9 E2", 0xD9, 0xE2},
-      {"D9 E6", 0xD9, 0xE6},            {"D9 EF", 0xD9, 0xEF},
-      {"FPREM1", 0xD9, 0xF5},           {"FSINCOS", 0xD9, 0xFB},
-      {"FSIN", 0xD9, 0xFE},             {"FCOS", 0xD9, 0xFF},
-      {"FSETPM", 0xDB, 0xE4},           {"DB E8", 0xDB, 0xE8},
-      {"FXCH alias", 0xDD, 0xC9},       {"FCOM alias", 0xDC, 0xD1},
-      {"FCOMP alias", 0xDE, 0xD8},      {"FSTP alias", 0xD9, 0xD9},
-      {"FNSTSW AX", 0xDF, 0xE0},        {"FUCOMPP", 0xDA, 0xE9},
-      {"FUCOM", 0xDD, 0xE1},            {"DE D8 other than FCOMPP", 0xDE, 0xDA},
-      {"DA reg", 0xDA, 0xC1},           {"DF reg", 0xDF, 0xC1},
+      {"D9 /1", 0xD9, mem(1)},
+      {"DB /1", 0xDB, mem(1)},
+      {"DB /4", 0xDB, mem(4)},
+      {"DB /6", 0xDB, mem(6)},
+      {"DD /1", 0xDD, mem(1)},
+      {"DD /5", 0xDD, mem(5)},
+      {"D9 D1", 0xD9, 0xD1},
+      {"D9 E2", 0xD9, 0xE2},
+      {"D9 E6", 0xD9, 0xE6},
+      {"D9 EF", 0xD9, 0xEF},
+      {"FPREM1", 0xD9, 0xF5},
+      {"FSINCOS", 0xD9, 0xFB},
+      {"FSIN", 0xD9, 0xFE},
+      {"FCOS", 0xD9, 0xFF},
+      {"FSETPM", 0xDB, 0xE4},
+      {"DB E8", 0xDB, 0xE8},
+      {"FXCH alias", 0xDD, 0xC9},
+      {"FCOM alias", 0xDC, 0xD1},
+      {"FCOMP alias", 0xDE, 0xD8},
+      {"FSTP alias", 0xD9, 0xD9},
+      {"FNSTSW AX", 0xDF, 0xE0},
+      {"FUCOMPP", 0xDA, 0xE9},
+      {"FUCOM", 0xDD, 0xE1},
+      {"DE D8 other than FCOMPP", 0xDE, 0xDA},
+      {"DA reg", 0xDA, 0xC1},
+      {"DF reg", 0xDF, 0xC1},
       {"not an ESC opcode", 0x90, 0xC0},
   };
   for (const Case& c : cases) {

@@ -90,4 +90,29 @@ TEST(CoprocessorInTheMachine, AddsRealsAndRaisesInterrupt2ForAnUnmaskedException
   }
 }
 
+// The environment that guest code stores names the instruction, from its prefix, and its
+// operand, from the segment the prefix chose.
+TEST(CoprocessorInTheMachine, EnvironmentPointsAtTheLastInstructionAndItsOperand) {
+  const std::vector<std::uint8_t> code = {
+      0x26, 0xDD, 0x06, 0x10, 0x00,  // fld qword es:[10h]
+      0xD9, 0x36, 0x20, 0x00,        // fnstenv [20h]
+      0xF4,                          // hlt
+  };
+  Machine m;
+  m.write_bytes(physical(kCode, 0x40), code);
+  auto& r = m.registers();
+  r.cs = kCode;
+  r.ip = 0x40;
+  r.ds = kData;
+  r.es = kStack;
+  r.ss = kStack;
+  r.sp = 0x100;
+  ASSERT_EQ(m.run(10).reason, StopReason::kHalted);
+  const std::uint32_t instruction = physical(kCode, 0x40), operand = physical(kStack, 0x10);
+  EXPECT_EQ(m.read_word(kData, 0x26), static_cast<std::uint16_t>(instruction));
+  EXPECT_EQ(m.read_word(kData, 0x28), ((instruction >> 16) << 12) | 0x506);
+  EXPECT_EQ(m.read_word(kData, 0x2A), static_cast<std::uint16_t>(operand));
+  EXPECT_EQ(m.read_word(kData, 0x2C), (operand >> 16) << 12);
+}
+
 }  // namespace

@@ -78,7 +78,9 @@ TEST_F(FpuTest, SquareRootUnderPrecisionAndRoundingControl) {
   const Special specials[] = {
       {"-0", Extended{0, 0x8000}, Extended{0, 0x8000}, 0},
       {"-1", extended(-1.0L), kIndefinite, kI},
-      {"a denormal", Extended{0x0000'0000'0000'0002, 0}, extended(0x1p-8222L), kD},
+      // The 8087 takes a denormal as an unnormal here, which FSQRT refuses.
+      {"a denormal", Extended{0x0000'0000'0000'0002, 0}, kIndefinite, kD | kI},
+      {"a pseudo-denormal", Extended{0x8000'0000'0000'0000, 0}, extended(0x1p-8191L), kD},
   };
   for (const Special& s : specials) {
     SCOPED_TRACE(s.name);
@@ -112,10 +114,9 @@ TEST_F(FpuTest, ScaleAddsTheTruncatedIntegerOfStOneToTheExponent) {
     std::uint16_t flags;
   };
   const Case cases[] = {
-      {1.5L, 3, 12, 0},           {1.5L, -3, 0.1875L, 0},
-      {1.5L, 3.9L, 12, 0},        {1.5L, -3.9L, 0.1875L, 0},  // toward zero
-      {-7, 0.5L, -7, 0},          {1, 16383, 0x1p16383L, 0},
-      {1, 16384, INFINITY, kO | kP},
+      {1.5L, 3, 12, 0},          {1.5L, -3, 0.1875L, 0},    {1.5L, 3.9L, 12, 0},
+      {1.5L, -3.9L, 0.1875L, 0},  // toward zero
+      {-7, 0.5L, -7, 0},         {1, 16383, 0x1p16383L, 0}, {1, 16384, INFINITY, kO | kP},
       {1, -16446, 0, kU | kP},  // below the smallest denormal
   };
   for (const Case& c : cases) {
@@ -182,8 +183,8 @@ TEST_F(FpuTest, PartialRemainderInStepsWithTheQuotientBits) {
       {0xC90F'DAA2'2168'C235, 1000, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.m << " * 2^" << std::dec << c.e << " rem "
-                                    << c.divisor);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << c.m << " * 2^" << std::dec << c.e << " rem " << c.divisor);
     fpu_ = machine::Fpu();
     const long double x = ldexpl(static_cast<long double>(c.m), c.e);
     push(static_cast<long double>(c.divisor));

@@ -96,5 +96,21 @@ TEST_F(CommandLine, FaultyDeclarationsLeaveExistingOutputsAsTheyWere) {
   EXPECT_EQ(files_here(), std::vector<std::string>{"decl.for"});
 }
 
+TEST_F(CommandLine, AListLongerThanOneTableSegmentHoldsWritesNothing) {
+  std::string full;
+  for (int i = 1; i <= 16383; ++i) full += "SUBROUTINE R" + std::to_string(i) + "\n";
+  write_file("full.for", full);
+  EXPECT_EQ(run({"full.for"}).err, "");
+  EXPECT_TRUE(exists("full.asm"));
+  EXPECT_TRUE(exists("full.def"));
+
+  write_file("over.for", full + "SUBROUTINE R16384\nSUBROUTINE R16385\n");
+  const Outcome outcome = run({"over.for"});
+  EXPECT_EQ(outcome.err, "TOO MANY ROUTINES: THE TABLE HOLDS 16383: SUBROUTINE R16384\n\n");
+  EXPECT_EQ(outcome.out, kBanner);
+  EXPECT_FALSE(exists("over.asm"));
+  EXPECT_FALSE(exists("over.def"));
+}
+
 }  // namespace
 }  // namespace generator::testing

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -56,6 +57,24 @@ TEST(VeltaCommand, SampleScriptMatchesItsGoldenOutput) {
   expect_golden(o.out, "samples.out");
 }
 
+// The host whose routines fortran86 compiled from routines.f answers every call of the
+// sample script as the hand-written one does: statuses, results, changed arguments and
+// console output. Only addresses differ (the entries, and the data segment that gives
+// the exit status its value).
+TEST(VeltaCommand, HostCompiledFromFortranAnswersTheSampleScriptAsTheHandWrittenOne) {
+  auto addresses_aside = [](std::string text) {
+    text = std::regex_replace(text, std::regex("entry [0-9A-F]{4}:[0-9A-F]{4}"), "entry ADDR");
+    return std::regex_replace(text, std::regex("exit status [0-9]+"), "exit status N");
+  };
+  Output hand = run_velta(kHost + " " + SAMPLES_SCRIPT);
+  Output compiled =
+      run_velta(std::string(CALLHOST_FORTRAN_EXE) + " " + SAMPLES_DEF + " " + SAMPLES_SCRIPT);
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err, "");
+  ASSERT_NE(hand.out.find("GREET( 'ABCDEFGHIJKL' )"), std::string::npos) << hand.out;
+  EXPECT_EQ(addresses_aside(compiled.out), addresses_aside(hand.out));
+}
+
 TEST(VeltaCommand, SampleScriptAsJsonMatchesItsGoldenOutput) {
   Output o = run_velta("--json " + kHost + " " + SAMPLES_SCRIPT);
   EXPECT_EQ(o.status, 0) << o.err;
@@ -74,7 +93,7 @@ TEST(VeltaCommand, ScriptErrorsNameLineAndColumnAndTheHostCarriesOn) {
                 ERRORS_SCRIPT + ":6:13: error: unexpected '(' after the statement\n");
   // The last line still calls the host, and the host ends normally.
   EXPECT_NE(o.out.find("IMULT( I I )\n  arguments:\n  I INTEGER = 6\n  I INTEGER = 6\n"
-                       "  status: ok\n  result: 36 (INTEGER)\n"),
+                       "  status 0000h: ok\n  result: 36 (INTEGER)\n"),
             std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("host ended through its exit entry, exit status"), std::string::npos);
@@ -92,8 +111,8 @@ TEST(VeltaCommand, StopOnErrorEndsAtTheFirstErrorAndStillEndsTheHost) {
 // the routine remove more bytes than the call placed, which the command points out.
 TEST(VeltaCommand, WarnsWhenARoutineRemovesMoreBytesThanTheCallPlaced) {
   Output o = run_velta(kHost, "INTEGER I = 6\nIMULT( I )\n");
-  EXPECT_NE(o.out.find("  warning: the routine removed 4 byte(s) more than the call placed: 1 "
-                       "argument(s) may not be what IMULT declares"),
+  EXPECT_NE(o.out.find("  warning: the routine removed 4 byte(s) more than the call at line 2 "
+                       "placed: 1 argument(s) may not be what IMULT declares"),
             std::string::npos)
       << o.out;
 }
@@ -101,7 +120,7 @@ TEST(VeltaCommand, WarnsWhenARoutineRemovesMoreBytesThanTheCallPlaced) {
 TEST(VeltaCommand, ReadsTheScriptFromStandardInput) {
   Output o = run_velta(kHost, "IZERO\n");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.out.find("IZERO\n  status: ok\n  result: 0 (INTEGER*2)\n"), std::string::npos);
+  EXPECT_NE(o.out.find("IZERO\n  status 0000h: ok\n  result: 0 (INTEGER*2)\n"), std::string::npos);
 }
 
 TEST(VeltaCommand, BadCommandLinesAreRefused) {
@@ -121,6 +140,167 @@ TEST(VeltaCommand, BudgetStopsARunawayCallClearly) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("instruction budget"), std::string::npos) << o.err;
   EXPECT_EQ(o.out.find("IZERO"), std::string::npos);
+  // No call ended the host: the session stopped it.
+  EXPECT_NE(o.out.find("the session failed at line 2; the host was stopped, not ended\n"),
+            std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("host ended inside"), std::string::npos) << o.out;
+}
+
+// Arguments that do not fit the parent's storage or stack are refused with the limit in
+// bytes, and the session carries on with the next call.
+TEST(VeltaCommand, ArgumentsThatDoNotFitAreRefusedAndTheSessionGoesOn) {
+  std::string constants = "IMULT(";
+  for (int i = 0; i < 900; ++i) constants += " 1";
+  constants += " )\n";
+  Output o = run_velta(kHost, "INTEGER A(8192)\nINTEGER B(8192)\nIMULT( A B )\n" + constants +
+                                  "INTEGER I = 6\nINTEGER J = 7\nIMULT( I J )\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find(":3:1: error: the arguments do not fit the parent's argument storage of "
+                       "61440 bytes\n"),
+            std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(":4:1: error: an argument block of 3600 bytes does not fit the parent's "
+                       "stack (at most 831 arguments)\n"),
+            std::string::npos) << o.err;
+  EXPECT_NE(o.out.find("result: 42 (INTEGER)"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("host ended through its exit entry"), std::string::npos);
+}
+
+// Inputs that are no host, definitions file or script: refused with the reason, before
+// anything runs, in bounded time and memory.
+TEST(VeltaCommand, HostileInputFilesAreRefused) {
+  const std::string dir = ::testing::TempDir();
+  const std::string empty = dir + "/velta_empty.def";
+  std::ofstream(empty, std::ios::binary).flush();
+  std::string long_line(70000, 'A');
+  struct Case {
+    std::string arguments;
+    std::string input;  // the script on standard input
+    std::string message;
+  } cases[] = {
+      {dir + " " + SAMPLES_DEF, "", "velta: the host did not start: cannot read " + dir + ": is a directory\n"},
+      {std::string(CALLHOST_EXE) + " " + dir, "", "velta: cannot read " + dir + ": is a directory\n"},
+      {std::string(CALLHOST_EXE) + " " + empty, "",
+       "velta: " + empty + ": the definitions file is empty: it names no routine\n"},
+      {"/dev/zero " + std::string(SAMPLES_DEF), "",
+       "velta: the host did not start: /dev/zero is larger than 1048576 bytes, the most velta "
+       "reads as a host executable\n"},
+      {std::string(CALLHOST_EXE) + " /dev/zero", "",
+       "velta: /dev/zero is larger than 1048576 bytes, the most velta reads as a definitions "
+       "file\n"},
+      {kHost + " " + dir, "", "velta: cannot read " + dir + ": is a directory\n"},
+      {kHost, long_line + "\n",
+       "<stdin>:1: error: the line is longer than 65536 characters; the script ends here\n"},
+  };
+  for (const Case& c : cases) {
+    Output o = run_velta(c.arguments, c.input);
+    EXPECT_EQ(o.status, 1) << c.arguments;
+    EXPECT_EQ(o.err, c.message) << c.arguments;
+  }
+  std::filesystem::remove(empty);
+}
+
+// The host's table against the definitions file, through the map beside the host.
+TEST(VeltaCommand, ChecksTheHostAgainstTheDefinitionsFile) {
+  const std::string dir = ::testing::TempDir();
+  // The sample definitions with routines 2 and 3 named the other way round.
+  std::string swapped = read_file(SAMPLES_DEF);
+  const std::size_t ineg = swapped.find("INEG("), imat = swapped.find("IMAT34(");
+  ASSERT_NE(ineg, std::string::npos);
+  ASSERT_NE(imat, std::string::npos);
+  swapped.replace(imat, 7, "INEG(");
+  swapped.replace(ineg, 5, "IMAT34(");
+  std::ofstream(dir + "/velta_swapped.def", std::ios::binary) << swapped;
+  const std::string samples = read_file(SAMPLES_DEF);
+  const std::string first_two = samples.substr(0, samples.find('\n', samples.find('\n') + 1) + 1);
+  std::ofstream(dir + "/velta_short.def", std::ios::binary) << first_two;
+  std::filesystem::copy_file(CALLHOST_EXE, dir + "/NOMAP.EXE",
+                             std::filesystem::copy_options::overwrite_existing);
+  struct Case {
+    std::string arguments;
+    std::string start;     // what the start line says after the entries
+    std::string warnings;  // standard error
+  } cases[] = {
+      {kHost, "; checked against CALLHOST.MAP\n", ""},
+      {std::string(CALLHOST_EXE) + " " + dir + "/velta_swapped.def", "; checked against CALLHOST.MAP\n",
+       "velta: warning: definition 2 is IMAT34 but the host's routine 2 is INEG\n"
+       "velta: warning: definition 3 is INEG but the host's routine 3 is IMAT34\n"},
+      {std::string(CALLHOST_EXE) + " " + dir + "/velta_short.def", "; checked against CALLHOST.MAP\n",
+       "velta: warning: the host's table has 10 routines, the definitions file 2: rebuild the "
+       "host (makehost) or use its own .DEF\n"},
+      {"--no-check " + std::string(CALLHOST_EXE) + " " + dir + "/velta_swapped.def",
+       "; not checked (--no-check)\n", ""},
+      {dir + "/NOMAP.EXE " + SAMPLES_DEF,
+       "; the check against the host was not possible: no NOMAP.MAP beside it\n", ""},
+  };
+  for (const Case& c : cases) {
+    Output o = run_velta(c.arguments);
+    EXPECT_EQ(o.status, 0) << c.arguments << "\n" << o.err;
+    EXPECT_NE(o.out.find(c.start), std::string::npos) << c.arguments << "\n" << o.out;
+    EXPECT_EQ(o.err, c.warnings) << c.arguments;
+  }
+  // The warnings in the JSON start object too.
+  Output json = run_velta("--json " + std::string(CALLHOST_EXE) + " " + dir + "/velta_short.def");
+  EXPECT_EQ(json.out.rfind("{\"start\": true, \"definitions\": 2, ", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"check\": \"checked against CALLHOST.MAP\", \"warnings\": [\"the "
+                          "host's table has 10 routines, the definitions file 2: "),
+            std::string::npos) << json.out;
+}
+
+TEST(VeltaCommand, SaysSoWhenHostAndDefinitionsAreGivenTheWrongWayRound) {
+  Output o = run_velta(std::string(SAMPLES_DEF) + " " + CALLHOST_EXE);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "velta: " + std::string(SAMPLES_DEF) +
+                       " is not an MZ executable; the host comes first, the definitions file "
+                       "second\n");
+  EXPECT_EQ(o.out, "");
+}
+
+// In JSON every statement that goes wrong is an object too, and the end object always
+// comes, telling how the session ended.
+TEST(VeltaCommand, JsonHasAnObjectForErrorsFailuresAndTheEnd) {
+  Output o = run_velta("--json --max-instructions 2000 " + kHost,
+                       "FROB\nINTEGER A(3,4)\nIMAT34( A )\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("{\"error\": \"unknown word: FROB\", \"file\": \"<stdin>\", \"line\": 1, "
+                       "\"column\": 1}\n"),
+            std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("{\"line\": 3, \"statement\": \"IMAT34( A )\", \"session_failed\": true, "
+                       "\"message\": \"routine 3 ran past the instruction budget"),
+            std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("{\"end\": false, \"reason\": \"session failed\", \"line\": 3, "),
+            std::string::npos) << o.out;
+}
+
+// A call with the wrong argument count is named by its line, in the warning and in the
+// end message of a failure that follows it.
+TEST(VeltaCommand, AStackDamagingCallIsNamedByItsLine) {
+  Output o = run_velta("--max-instructions 2000 " + kHost,
+                       "INTEGER I = 6\nIMULT( I )\nINTEGER A(3,4)\nIMAT34( A )\n");
+  EXPECT_NE(o.out.find("warning: the routine removed 4 byte(s) more than the call at line 2 "
+                       "placed: 1 argument(s) may not be what IMULT declares"),
+            std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("the session failed at line 4; the host was stopped, not ended, after "
+                       "the call at line 2 may have damaged the host's stack\n"),
+            std::string::npos) << o.out;
+}
+
+TEST(VeltaCommand, HelpStatesTheLimitsAndACorrectControlWord) {
+  Output help = run_velta("--help");
+  EXPECT_NE(help.out.find("argument storage of 61440 bytes"), std::string::npos);
+  EXPECT_NE(help.out.find("at most 831 arguments"), std::string::npos);
+  EXPECT_NE(help.out.find("COPROCESSOR Z'0377'"), std::string::npos);
+  EXPECT_EQ(help.out.find("0372"), std::string::npos);
+}
+
+// Results that cannot be written are a failed run, whatever the script did.
+TEST(VeltaCommand, FailsWhenStandardOutputCannotBeWritten) {
+  const std::string command = std::string(VELTA_BINARY) + " " + kHost + " " + SAMPLES_SCRIPT +
+                              " > /dev/full 2> " + ::testing::TempDir() + "/velta_full.err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(read_file(::testing::TempDir() + "/velta_full.err"),
+            "velta: cannot write standard output\n");
 }
 
 // The trace of IMULT(6, 7) draws the frame the routine finds below S: the copy of the

@@ -23,10 +23,15 @@ class RecordingHost : public Host {
   };
   std::vector<Seen> calls;
   std::vector<std::uint16_t> control_words;
-  void set_coprocessor_control(std::uint16_t word) override { control_words.push_back(word); }
+  void set_coprocessor_control(std::uint16_t word) override {
+    if (word == 0xDEAD) throw Error("loading the coprocessor control word stopped the machine");
+    control_words.push_back(word);
+  }
 
   CallResult call(std::int16_t number, std::span<const Argument> arguments,
                   std::uint16_t result_size) override {
+    // As the session refuses arguments that do not fit the parent's storage.
+    if (number == 5) throw std::invalid_argument("the arguments do not fit");
     Seen seen{number, {}, result_size};
     for (const Argument& a : arguments) seen.arguments.emplace_back(a.begin(), a.end());
     calls.push_back(seen);
@@ -58,7 +63,8 @@ std::vector<Definition> definitions() {
   return {{1, ResultType::kInteger, true, "ISUM"},
           {2, ResultType::kSubroutine, true, "INEG"},
           {3, ResultType::kCharacter, false, "WORD"},
-          {4, ResultType::kInteger2, false, "IZERO"}};
+          {4, ResultType::kInteger2, false, "IZERO"},
+          {5, ResultType::kSubroutine, true, "BIG"}};
 }
 
 struct ScriptRun {
@@ -86,12 +92,12 @@ TEST(ScriptLanguage, CallsPassVariablesAndConstantsAndShowChanges) {
             "  I INTEGER = 6\n"
             "  7 INTEGER (constant)\n"
             "  | SUM\n"
-            "  status: ok\n"
+            "  status 0000h: ok\n"
             "  result: 13 (INTEGER)\n"
             "INEG( I )\n"
             "  arguments:\n"
             "  I INTEGER = 6\n"
-            "  status: ok\n"
+            "  status 0000h: ok\n"
             "  changed:\n"
             "  I INTEGER = -6\n"
             "SHOW I\n"
@@ -113,6 +119,15 @@ TEST(ScriptLanguage, ArraysAreStoredByColumnsAndElementsPassTheirAddress) {
   EXPECT_NE(run.out.str().find("  A(2,3) INTEGER =\n     1 -3  5\n     2  4 60\n"),
             std::string::npos)
       << run.out.str();
+}
+
+// The echoed line is the statement without its comment, whatever quotes either holds.
+TEST(ScriptLanguage, EchoLeavesTheCommentOut) {
+  ScriptRun run;
+  run.lines({"ISUM( 1 2 ) ! it's", "INEG( '!' )   ! 'quoted'", "SHOW ! all"});
+  EXPECT_EQ(run.out.str().rfind("ISUM( 1 2 )\n", 0), 0u) << run.out.str();
+  EXPECT_NE(run.out.str().find("\nINEG( '!' )\n"), std::string::npos) << run.out.str();
+  EXPECT_NE(run.out.str().find("\nSHOW\n"), std::string::npos) << run.out.str();
 }
 
 TEST(ScriptLanguage, CharacterFunctionsTakeTheStatedResultLength) {
@@ -155,6 +170,70 @@ TEST(ScriptLanguage, ErrorsNameLineAndColumnAndLeaveTheHostAlone) {
     run.interpreter.execute("ISUM( 1 2 )", 2, "s.vlt");
     EXPECT_EQ(run.host.calls.size(), 1u) << c.line;
   }
+}
+
+// Lines built to exhaust the interpreter: each is refused with a script error in bounded
+// time and memory, nothing is stored or called, and the next line runs.
+TEST(ScriptLimits, HostileLinesAreScriptErrors) {
+  std::string repeats = "INTEGER A(2) =";
+  for (int i = 0; i < 200; ++i) repeats += " 32767*1";
+  struct Case {
+    std::string line;
+    std::string message;
+  } cases[] = {
+      // The element count times the element size wraps in 64 bits.
+      {"CHARACTER*1 C(2,7,31,673,853,1669,5821,7621)",
+       "s.vlt:1:13: error: C is too large: the parent's argument storage holds 61440 bytes"},
+      {"INTEGER A(16384,16384,16384,16384,256)",
+       "s.vlt:1:9: error: A is too large: the parent's argument storage holds 61440 bytes"},
+      {"CHARACTER*32767 S(2)",
+       "s.vlt:1:17: error: S is too large: the parent's argument storage holds 61440 bytes"},
+      // Nested parentheses: a complex constant's parts are numbers, never constants.
+      {"ISUM( " + std::string(20000, '(') + "1 )",
+       "s.vlt:1:8: error: expected a number as the complex real part, found '('"},
+      // Repeats are counted, not expanded, before they meet the variable's size.
+      {repeats, "s.vlt:1:16: error: A takes 2 value(s), 6553400 given"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun run;
+    run.lines({c.line.c_str()});
+    EXPECT_EQ(run.err.str(), c.message + "\n") << c.line.substr(0, 60);
+    EXPECT_TRUE(run.host.calls.empty());
+    EXPECT_EQ(run.interpreter.find_variable("A"), nullptr);
+    run.interpreter.execute("ISUM( 1 2 )", 2, "s.vlt");
+    EXPECT_EQ(run.host.calls.size(), 1u);
+  }
+}
+
+// A declaration that failed is named as such where the variable is used later.
+TEST(ScriptLimits, UsesOfAFailedDeclarationSayItFailed) {
+  ScriptRun run;
+  run.lines({"CHARACTER*1 C(2,7,31,673,853,1669,5821,7621)", "C(1,1,1,2,1,1,1,1) = 'Z'",
+             "ISUM( C 1 )", "SHOW C", "INTEGER C = 4", "SHOW C"});
+  const std::string err = run.err.str();
+  EXPECT_NE(err.find("s.vlt:2:1: error: C was not declared: its declaration at line 1 failed\n"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("s.vlt:3:7: error: C was not declared: its declaration at line 1 failed\n"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("s.vlt:4:6: error: C was not declared: its declaration at line 1 failed\n"),
+            std::string::npos) << err;
+  EXPECT_EQ(run.interpreter.error_count(), 4);  // the later declaration succeeds
+  EXPECT_NE(run.out.str().find("  C INTEGER = 4\n"), std::string::npos);
+}
+
+// Whatever the library throws is caught at the statement: a refused call is a script
+// error and the session goes on; a failed session ends the script and says where.
+TEST(ScriptLimits, LibraryExceptionsAreCaughtAtTheStatement) {
+  ScriptRun run;
+  run.lines({"INTEGER I = 1", "BIG( I )", "ISUM( 1 2 )", "COPROCESSOR Z'DEAD'", "ISUM( 3 4 )"});
+  EXPECT_EQ(run.err.str(),
+            "s.vlt:2:1: error: the arguments do not fit\n"
+            "s.vlt:4: the session failed: loading the coprocessor control word stopped the "
+            "machine\n");
+  ASSERT_EQ(run.host.calls.size(), 1u);  // ISUM( 1 2 ) only; nothing after the failure
+  EXPECT_EQ(run.interpreter.ending().kind, Interpreter::Ending::kSessionFailed);
+  EXPECT_EQ(run.interpreter.ending().line, 4);
+  EXPECT_FALSE(run.interpreter.execute("ISUM( 3 4 )", 6, "s.vlt"));
 }
 
 TEST(ScriptLanguage, CoprocessorLoadsTheControlWord) {

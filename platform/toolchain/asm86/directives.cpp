@@ -82,6 +82,16 @@ void extended_bytes(long double value, std::uint8_t out[10]) {
   out[9] = static_cast<std::uint8_t>(((exponent_field >> 8) & 0x7F) | (negative ? 0x80 : 0));
 }
 
+// Segments, groups, external names and names are numbered by OMF indices of 15 bits.
+constexpr std::size_t kMaxObjectIndex = 0x7FFF;
+
+// a * b, or the largest value where that would not fit: sizes compared with a
+// segment's limit, never wrapped round to small ones.
+std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+  if (b != 0 && a > UINT64_MAX / b) return UINT64_MAX;
+  return a * b;
+}
+
 }  // namespace
 
 bool Assembler::is_named_directive(const Token& token) {
@@ -147,6 +157,15 @@ class DirectiveRunner {
   }
   Segment& segment_at(int index) { return a_.segments_[static_cast<std::size_t>(index)]; }
 
+  // The line that defines the first entry past what an OMF index can number says so
+  // (in every pass, since each pass reports its own errors).
+  void check_index(int index, const char* table) {
+    if (static_cast<std::size_t>(index) == kMaxObjectIndex) {
+      a_.error("more than " + std::to_string(kMaxObjectIndex) + " " + table +
+               ": the object module cannot number them");
+    }
+  }
+
   // name SEGMENT [align] [combine] ['class']
   bool segment() {
     omf::SegmentDef def;
@@ -202,6 +221,7 @@ class DirectiveRunner {
       a_.error(name_->spelling + " is already defined as something other than a segment");
       return true;
     }
+    check_index(index, "segments");
     s.defined_pass = a_.pass_;
     s.line = a_.line_index_ + 1;
     a_.segment_stack_.push_back(index);
@@ -256,6 +276,7 @@ class DirectiveRunner {
       a_.error(name_->spelling + " is already defined as something other than a group");
       return true;
     }
+    check_index(index, "groups");
     g.defined_pass = a_.pass_;
     g.line = a_.line_index_ + 1;
     while (!at_end()) {
@@ -465,7 +486,7 @@ class DirectiveRunner {
     std::size_t body = pos_;
     // n DUP (?): reserved space, no data.
     if (peek().is("?") && peek(1).is(')')) {
-      a_.reserve(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(unit_));
+      a_.reserve(saturating_product(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(unit_)));
       pos_ += 2;
       return;
     }
@@ -485,7 +506,7 @@ class DirectiveRunner {
         std::vector<std::uint8_t> once(current().bytes.begin() + before,
                                        current().bytes.begin() + location());
         // Only as much as could fit: what lies beyond the segment's end is an error.
-        std::uint64_t wanted = static_cast<std::uint64_t>(n - 1) * once.size();
+        std::uint64_t wanted = saturating_product(static_cast<std::uint64_t>(n - 1), once.size());
         std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kSegmentLimit + 1));
         std::vector<std::uint8_t> rest(count);
         std::size_t filled = std::min(once.size(), count);
@@ -713,6 +734,7 @@ class DirectiveRunner {
         a_.extern_segments_.push_back(segment);
         v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
       }
+      check_index(v.ref.index, "external names");
       v.memory = !absolute;
       v.type = absolute ? DataType::kNone : *type;
       if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {

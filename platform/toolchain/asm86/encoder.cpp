@@ -391,6 +391,12 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     return;
   }
 
+  if ((mnemonic == "FSTSW" || mnemonic == "FNSTSW") && !ops.empty() && ops[0].is_register()) {
+    error("the 8087 stores its status word only to memory: " + std::string(mnemonic) +
+          " takes a word operand, not a register");
+    return;
+  }
+
   auto forms = forms_of(mnemonic);
   if (ops.size() > 2) {
     error("too many operands for " + std::string(mnemonic));

@@ -1,9 +1,15 @@
 #include "toolchain/asm86/instruction_table.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "format/text.h"
+#include "isa/coprocessor.h"
+#include "isa/opcodes.h"
 
 namespace toolchain::asm86 {
 
@@ -13,241 +19,257 @@ using enum Operand;
 
 constexpr std::int8_t kNoPlus = -1;
 
-struct TableBuilder {
+class TableBuilder {
+ public:
+  // The mnemonics in upper case, which the rows point into for the life of the program:
+  // a set keeps them in place.
+  static std::string_view name(std::string_view mnemonic) {
+    static std::set<std::string, std::less<>> names;
+    return *names.insert(format::upper(mnemonic)).first;
+  }
+
+  void add(std::string_view mnemonic, Operand a, Operand b, std::initializer_list<std::uint8_t> opcode,
+           std::int8_t modrm, std::int8_t plus = kNoPlus, std::uint8_t flags = kFlagNone) {
+    InstructionForm form{name(mnemonic), {a, b}, {0, 0}, 0, modrm, plus, flags};
+    for (std::uint8_t byte : opcode) form.opcode[form.opcode_length++] = byte;
+    // Rows that differ only in the register bits of the opcode are one form.
+    for (const InstructionForm& f : rows)
+      if (same(f, form)) return;
+    rows.push_back(form);
+  }
+
   std::vector<InstructionForm> rows;
 
-  void add(std::string_view mnemonic, Operand a, Operand b, std::uint8_t op0, std::int8_t modrm,
-           std::int8_t plus = kNoPlus, std::uint8_t flags = kFlagNone) {
-    rows.push_back({mnemonic, {a, b}, {op0, 0}, 1, modrm, plus, flags});
-  }
-  void add2(std::string_view mnemonic, Operand a, Operand b, std::uint8_t op0, std::uint8_t op1,
-            std::int8_t modrm, std::int8_t plus = kNoPlus, std::uint8_t flags = kFlagNone) {
-    rows.push_back({mnemonic, {a, b}, {op0, op1}, 2, modrm, plus, flags});
-  }
-  void simple(std::string_view mnemonic, std::uint8_t opcode) {
-    add(mnemonic, kNone, kNone, opcode, kNoModrm);
+ private:
+  static bool same(const InstructionForm& x, const InstructionForm& y) {
+    return x.mnemonic == y.mnemonic && x.operands[0] == y.operands[0] &&
+           x.operands[1] == y.operands[1] && x.opcode_length == y.opcode_length &&
+           x.opcode[0] == y.opcode[0] && x.opcode[1] == y.opcode[1] && x.modrm == y.modrm &&
+           x.flags == y.flags;
   }
 };
 
-void add_integer_rows(TableBuilder& t) {
-  // The eight two-operand arithmetic and logic operations share one layout; the
-  // accumulator and sign-extended forms come first so that ties go to them.
-  static constexpr std::string_view kAlu[] = {"ADD", "OR", "ADC", "SBB", "AND", "SUB", "XOR", "CMP"};
-  for (int n = 0; n < 8; ++n) {
-    std::string_view m = kAlu[n];
-    auto base = static_cast<std::uint8_t>(n * 8);
-    auto digit = static_cast<std::int8_t>(n);
-    t.add(m, kAl, kImm8, base + 4, kNoModrm);
-    t.add(m, kAx, kImm16, base + 5, kNoModrm);
-    t.add(m, kRm16, kSimm8, 0x83, digit);
-    t.add(m, kRm8, kImm8, 0x80, digit);
-    t.add(m, kRm16, kImm16, 0x81, digit);
-    t.add(m, kReg8, kRm8, base + 2, kModrmReg);
-    t.add(m, kReg16, kRm16, base + 3, kModrmReg);
-    t.add(m, kRm8, kReg8, base + 0, kModrmReg);
-    t.add(m, kRm16, kReg16, base + 1, kModrmReg);
+// --- the 8086 rows ------------------------------------------------------------------------
+
+struct Operands {
+  Operand classes[2] = {kNone, kNone};
+  std::int8_t plus = kNoPlus;    // operand whose register number goes into the opcode
+  bool reg_field = false;        // an operand stands in the ModRM reg field
+  std::uint8_t register_bits = 0;  // opcode bits that hold that register
+};
+
+Operands operands_of(const std::array<isa::Operand, 2>& templates) {
+  Operands out;
+  for (std::size_t i = 0; i < 2; ++i) {
+    Operand& o = out.classes[i];
+    switch (templates[i]) {
+      case isa::Operand::kNoOperand: o = kNone; break;
+      case isa::Operand::kAl: o = kAl; break;
+      case isa::Operand::kAx: o = kAx; break;
+      case isa::Operand::kCl: o = kCl; break;
+      case isa::Operand::kDx: o = kDx; break;
+      case isa::Operand::kOne: o = kOne; break;
+      case isa::Operand::kR8: o = kReg8; out.reg_field = true; break;
+      case isa::Operand::kR16: o = kReg16; out.reg_field = true; break;
+      case isa::Operand::kSreg: o = kSreg; out.reg_field = true; break;
+      case isa::Operand::kR8InOpcode: o = kReg8; out.register_bits = 0x07; break;
+      case isa::Operand::kR16InOpcode: o = kReg16; out.register_bits = 0x07; break;
+      case isa::Operand::kSregInOpcode: o = kSreg; out.register_bits = 0x18; break;
+      case isa::Operand::kRm8: o = kRm8; break;
+      case isa::Operand::kRm16: o = kRm16; break;
+      case isa::Operand::kMem: o = kMem; break;
+      case isa::Operand::kMemFar: o = kMem32; break;
+      case isa::Operand::kImm8: o = kImm8; break;
+      case isa::Operand::kImm16: o = kImm16; break;
+      case isa::Operand::kSimm8: o = kSimm8; break;
+      case isa::Operand::kRelative8: o = kRel8; break;
+      case isa::Operand::kRelative16: o = kRel16; break;
+      case isa::Operand::kFarAddress: o = kFarPtr; break;
+      case isa::Operand::kMoffs8: o = kMoffs8; break;
+      case isa::Operand::kMoffs16: o = kMoffs16; break;
+    }
+    if (out.register_bits != 0 && out.plus < 0) out.plus = static_cast<std::int8_t>(i);
   }
-
-  t.add("MOV", kAl, kMoffs8, 0xA0, kNoModrm);
-  t.add("MOV", kAx, kMoffs16, 0xA1, kNoModrm);
-  t.add("MOV", kMoffs8, kAl, 0xA2, kNoModrm);
-  t.add("MOV", kMoffs16, kAx, 0xA3, kNoModrm);
-  t.add("MOV", kReg8, kImm8, 0xB0, kNoModrm, 0);
-  t.add("MOV", kReg16, kImm16, 0xB8, kNoModrm, 0);
-  t.add("MOV", kReg8, kRm8, 0x8A, kModrmReg);
-  t.add("MOV", kReg16, kRm16, 0x8B, kModrmReg);
-  t.add("MOV", kRm8, kReg8, 0x88, kModrmReg);
-  t.add("MOV", kRm16, kReg16, 0x89, kModrmReg);
-  t.add("MOV", kRm16, kSreg, 0x8C, kModrmReg);
-  t.add("MOV", kSreg, kRm16, 0x8E, kModrmReg);
-  t.add("MOV", kRm8, kImm8, 0xC6, 0);
-  t.add("MOV", kRm16, kImm16, 0xC7, 0);
-
-  t.add("TEST", kAl, kImm8, 0xA8, kNoModrm);
-  t.add("TEST", kAx, kImm16, 0xA9, kNoModrm);
-  t.add("TEST", kRm8, kImm8, 0xF6, 0);
-  t.add("TEST", kRm16, kImm16, 0xF7, 0);
-  t.add("TEST", kRm8, kReg8, 0x84, kModrmReg);
-  t.add("TEST", kReg8, kRm8, 0x84, kModrmReg);
-  t.add("TEST", kRm16, kReg16, 0x85, kModrmReg);
-  t.add("TEST", kReg16, kRm16, 0x85, kModrmReg);
-
-  t.add("XCHG", kAx, kReg16, 0x90, kNoModrm, 1);
-  t.add("XCHG", kReg16, kAx, 0x90, kNoModrm, 0);
-  t.add("XCHG", kReg8, kRm8, 0x86, kModrmReg);
-  t.add("XCHG", kRm8, kReg8, 0x86, kModrmReg);
-  t.add("XCHG", kReg16, kRm16, 0x87, kModrmReg);
-  t.add("XCHG", kRm16, kReg16, 0x87, kModrmReg);
-
-  t.add("INC", kReg16, kNone, 0x40, kNoModrm, 0);
-  t.add("INC", kRm8, kNone, 0xFE, 0);
-  t.add("INC", kRm16, kNone, 0xFF, 0);
-  t.add("DEC", kReg16, kNone, 0x48, kNoModrm, 0);
-  t.add("DEC", kRm8, kNone, 0xFE, 1);
-  t.add("DEC", kRm16, kNone, 0xFF, 1);
-
-  // PUSH and POP of a segment register: 06h + 8 * register number (POP CS is refused).
-  t.add("PUSH", kReg16, kNone, 0x50, kNoModrm, 0);
-  t.add("PUSH", kSreg, kNone, 0x06, kNoModrm, 0);
-  t.add("PUSH", kRm16, kNone, 0xFF, 6, kNoPlus, kWordDefault);
-  t.add("POP", kReg16, kNone, 0x58, kNoModrm, 0);
-  t.add("POP", kSreg, kNone, 0x07, kNoModrm, 0);
-  t.add("POP", kRm16, kNone, 0x8F, 0, kNoPlus, kWordDefault);
-
-  static constexpr std::string_view kUnary[] = {"NOT", "NEG", "MUL", "IMUL", "DIV", "IDIV"};
-  for (int n = 0; n < 6; ++n) {
-    t.add(kUnary[n], kRm8, kNone, 0xF6, static_cast<std::int8_t>(n + 2));
-    t.add(kUnary[n], kRm16, kNone, 0xF7, static_cast<std::int8_t>(n + 2));
-  }
-
-  static constexpr std::pair<std::string_view, std::int8_t> kShifts[] = {
-      {"ROL", 0}, {"ROR", 1}, {"RCL", 2}, {"RCR", 3}, {"SHL", 4}, {"SAL", 4}, {"SHR", 5}, {"SAR", 7}};
-  for (auto [m, digit] : kShifts) {
-    t.add(m, kRm8, kOne, 0xD0, digit);
-    t.add(m, kRm16, kOne, 0xD1, digit);
-    t.add(m, kRm8, kCl, 0xD2, digit);
-    t.add(m, kRm16, kCl, 0xD3, digit);
-  }
-
-  t.add("LEA", kReg16, kMem, 0x8D, kModrmReg);
-  t.add("LDS", kReg16, kMem, 0xC5, kModrmReg);
-  t.add("LES", kReg16, kMem, 0xC4, kModrmReg);
-
-  t.add("IN", kAl, kImm8, 0xE4, kNoModrm);
-  t.add("IN", kAx, kImm8, 0xE5, kNoModrm);
-  t.add("IN", kAl, kDx, 0xEC, kNoModrm);
-  t.add("IN", kAx, kDx, 0xED, kNoModrm);
-  t.add("OUT", kImm8, kAl, 0xE6, kNoModrm);
-  t.add("OUT", kImm8, kAx, 0xE7, kNoModrm);
-  t.add("OUT", kDx, kAl, 0xEE, kNoModrm);
-  t.add("OUT", kDx, kAx, 0xEF, kNoModrm);
-
-  t.add("INT", kThree, kNone, 0xCC, kNoModrm);
-  t.add("INT", kImm8, kNone, 0xCD, kNoModrm);
-  t.add2("AAM", kNone, kNone, 0xD4, 0x0A, kNoModrm);
-  t.add("AAM", kImm8, kNone, 0xD4, kNoModrm);
-  t.add2("AAD", kNone, kNone, 0xD5, 0x0A, kNoModrm);
-  t.add("AAD", kImm8, kNone, 0xD5, kNoModrm);
-  t.add("ESC", kImm8, kRmEsc, 0xD8, kModrmReg);
-
-  for (std::string_view m : {"RET", "RETN"}) {
-    t.simple(m, 0xC3);
-    t.add(m, kImm16, kNone, 0xC2, kNoModrm);
-  }
-  t.simple("RETF", 0xCB);
-  t.add("RETF", kImm16, kNone, 0xCA, kNoModrm);
-
-  static constexpr std::pair<std::string_view, std::uint8_t> kConditional[] = {
-      {"JO", 0x70},   {"JNO", 0x71},  {"JB", 0x72},    {"JC", 0x72},   {"JNAE", 0x72},
-      {"JAE", 0x73},  {"JNB", 0x73},  {"JNC", 0x73},   {"JE", 0x74},   {"JZ", 0x74},
-      {"JNE", 0x75},  {"JNZ", 0x75},  {"JBE", 0x76},   {"JNA", 0x76},  {"JA", 0x77},
-      {"JNBE", 0x77}, {"JS", 0x78},   {"JNS", 0x79},   {"JP", 0x7A},   {"JPE", 0x7A},
-      {"JNP", 0x7B},  {"JPO", 0x7B},  {"JL", 0x7C},    {"JNGE", 0x7C}, {"JGE", 0x7D},
-      {"JNL", 0x7D},  {"JLE", 0x7E},  {"JNG", 0x7E},   {"JG", 0x7F},   {"JNLE", 0x7F},
-      {"JCXZ", 0xE3}, {"LOOP", 0xE2}, {"LOOPE", 0xE1}, {"LOOPZ", 0xE1}, {"LOOPNE", 0xE0},
-      {"LOOPNZ", 0xE0}};
-  for (auto [m, opcode] : kConditional) t.add(m, kRel8, kNone, opcode, kNoModrm);
-
-  t.add("JMP", kRel8, kNone, 0xEB, kNoModrm);
-  t.add("JMP", kRel16, kNone, 0xE9, kNoModrm);
-  t.add("JMP", kFarPtr, kNone, 0xEA, kNoModrm);
-  t.add("JMP", kRm16, kNone, 0xFF, 4, kNoPlus, kWordDefault | kIndirect);
-  t.add("JMP", kMem32, kNone, 0xFF, 5, kNoPlus, kIndirect);
-  t.add("CALL", kRel16, kNone, 0xE8, kNoModrm);
-  t.add("CALL", kFarPtr, kNone, 0x9A, kNoModrm);
-  t.add("CALL", kRm16, kNone, 0xFF, 2, kNoPlus, kWordDefault | kIndirect);
-  t.add("CALL", kMem32, kNone, 0xFF, 3, kNoPlus, kIndirect);
-
-  static constexpr std::pair<std::string_view, std::uint8_t> kSingle[] = {
-      {"AAA", 0x37},   {"AAS", 0x3F},   {"DAA", 0x27},   {"DAS", 0x2F},   {"CBW", 0x98},
-      {"CWD", 0x99},   {"CLC", 0xF8},   {"CLD", 0xFC},   {"CLI", 0xFA},   {"CMC", 0xF5},
-      {"STC", 0xF9},   {"STD", 0xFD},   {"STI", 0xFB},   {"HLT", 0xF4},   {"INTO", 0xCE},
-      {"IRET", 0xCF},  {"LAHF", 0x9F},  {"SAHF", 0x9E},  {"NOP", 0x90},   {"POPF", 0x9D},
-      {"PUSHF", 0x9C}, {"WAIT", 0x9B},  {"FWAIT", 0x9B}, {"XLAT", 0xD7},  {"XLATB", 0xD7},
-      {"MOVSB", 0xA4}, {"MOVSW", 0xA5}, {"CMPSB", 0xA6}, {"CMPSW", 0xA7}, {"STOSB", 0xAA},
-      {"STOSW", 0xAB}, {"LODSB", 0xAC}, {"LODSW", 0xAD}, {"SCASB", 0xAE}, {"SCASW", 0xAF}};
-  for (auto [m, opcode] : kSingle) t.simple(m, opcode);
+  return out;
 }
 
+bool has_modrm_operand(const Operands& o) {
+  for (Operand c : o.classes)
+    if (c == kRm8 || c == kRm16 || c == kMem || c == kMem32) return true;
+  return false;
+}
+
+// An opcode row or a group row, as the encoder's form. `digit` is the reg field of a
+// group row.
+void add_8086(TableBuilder& t, std::string_view mnemonic, std::uint8_t opcode,
+              const std::array<isa::Operand, 2>& templates, std::int8_t digit) {
+  const Operands o = operands_of(templates);
+  const auto first = static_cast<std::uint8_t>(opcode & ~o.register_bits);
+  std::int8_t modrm = kNoModrm;
+  if (o.reg_field) modrm = kModrmReg;
+  else if (digit >= 0) modrm = digit;
+  else if (has_modrm_operand(o)) modrm = 0;  // POP r/m, MOV r/m, imm: reg field 0
+  t.add(mnemonic, o.classes[0], o.classes[1], {first}, modrm, o.plus);
+}
+
+void add_8086_rows(TableBuilder& t) {
+  for (const isa::OpcodeRow& row : isa::kOpcodes) {
+    if (row.use == isa::Use::kDuplicate) continue;
+    switch (row.layout) {
+      case isa::Layout::kPrefix: case isa::Layout::kEsc:
+      case isa::Layout::kGroup1EbIb: case isa::Layout::kGroup1EwIw: case isa::Layout::kGroup1EwIb:
+      case isa::Layout::kShiftEb1: case isa::Layout::kShiftEw1:
+      case isa::Layout::kShiftEbCl: case isa::Layout::kShiftEwCl:
+      case isa::Layout::kGroup3Eb: case isa::Layout::kGroup3Ew:
+      case isa::Layout::kGroup4Eb: case isa::Layout::kGroup5Ew:
+        continue;  // prefixes are words of their own; groups come from their rows
+      default:
+        add_8086(t, row.mnemonic, row.opcode, row.operands, -1);
+    }
+  }
+  for (const isa::GroupRow& row : isa::kGroupRows) {
+    if (row.use == isa::Use::kDuplicate) continue;
+    add_8086(t, row.mnemonic, row.opcode, row.operands, static_cast<std::int8_t>(row.reg));
+  }
+}
+
+// What the assembler accepts beyond the rows: the register operands of TEST and XCHG in
+// either order, the forms with a default operand and ESC. Between two registers the
+// row's order wins: TEST puts the first in the rm field, XCHG in the reg field.
+void add_assembler_forms(TableBuilder& t) {
+  const std::size_t count = t.rows.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const InstructionForm f = t.rows[i];
+    if ((f.mnemonic != "TEST" && f.mnemonic != "XCHG") || f.operands[1] == kNone ||
+        f.operands[1] == kImm8 || f.operands[1] == kImm16)
+      continue;
+    const std::int8_t plus = f.plus_register < 0 ? kNoPlus : static_cast<std::int8_t>(1 - f.plus_register);
+    t.add(f.mnemonic, f.operands[1], f.operands[0], {f.opcode[0]}, f.modrm, plus,
+          static_cast<std::uint8_t>(f.flags | kTieLoses));
+  }
+  t.add("INT", kThree, kNone, {0xCC}, kNoModrm);
+  t.add("AAM", kNone, kNone, {0xD4, 0x0A}, kNoModrm);
+  t.add("AAD", kNone, kNone, {0xD5, 0x0A}, kNoModrm);
+  t.add("ESC", kImm8, kRmEsc, {0xD8}, kModrmReg);
+}
+
+constexpr std::pair<std::string_view, std::string_view> kSynonyms[] = {
+    {"JC", "JB"},     {"JNAE", "JB"},    {"JAE", "JNB"},  {"JNC", "JNB"},   {"JE", "JZ"},
+    {"JNE", "JNZ"},   {"JNA", "JBE"},    {"JNBE", "JA"},  {"JPE", "JP"},    {"JPO", "JNP"},
+    {"JNGE", "JL"},   {"JGE", "JNL"},    {"JNG", "JLE"},  {"JNLE", "JG"},   {"LOOPE", "LOOPZ"},
+    {"LOOPNE", "LOOPNZ"}, {"SAL", "SHL"}, {"RETN", "RET"}, {"FWAIT", "WAIT"}, {"XLATB", "XLAT"}};
+
+void add_synonyms(TableBuilder& t) {
+  const std::size_t count = t.rows.size();
+  for (auto [synonym, name] : kSynonyms) {
+    for (std::size_t i = 0; i < count; ++i) {
+      InstructionForm f = t.rows[i];
+      if (f.mnemonic != name) continue;
+      f.mnemonic = t.name(synonym);
+      t.rows.push_back(f);
+    }
+  }
+}
+
+// --- the 8087 rows ------------------------------------------------------------------------
+
+Operand memory_class(isa::FpuOperand operand) {
+  switch (operand) {
+    case isa::FpuOperand::kInt16: case isa::FpuOperand::kWord: return kMem16;
+    case isa::FpuOperand::kInt32: case isa::FpuOperand::kReal32: return kMem32;
+    case isa::FpuOperand::kInt64: case isa::FpuOperand::kReal64: return kMem64;
+    case isa::FpuOperand::kReal80: case isa::FpuOperand::kBcd80: return kMem80;
+    default: return kMem;  // the environment and the state: any memory operand
+  }
+}
+
+void add_coprocessor_row(TableBuilder& t, const isa::CoprocessorRow& row, std::string_view mnemonic,
+                         std::uint8_t flags) {
+  if (row.memory) {
+    if (row.operand == isa::FpuOperand::kWord) flags |= kWordDefault;
+    t.add(mnemonic, memory_class(row.operand), kNone, {row.escape}, static_cast<std::int8_t>(row.reg),
+          kNoPlus, flags);
+    return;
+  }
+  const auto modrm = static_cast<std::uint8_t>(0xC0 | row.reg << 3 | (row.rm == isa::kAnyRm ? 0 : row.rm));
+  switch (row.operand) {
+    case isa::FpuOperand::kSti: t.add(mnemonic, kSti, kNone, {row.escape, modrm}, kNoModrm, 0, flags); break;
+    case isa::FpuOperand::kStSti: t.add(mnemonic, kSt0, kSti, {row.escape, modrm}, kNoModrm, 1, flags); break;
+    case isa::FpuOperand::kStiSt: t.add(mnemonic, kSti, kSt0, {row.escape, modrm}, kNoModrm, 0, flags); break;
+    default: t.add(mnemonic, kNone, kNone, {row.escape, modrm}, kNoModrm, kNoPlus, flags); break;
+  }
+}
+
+// Without operands, FXCH, FCOM and FCOMP work on ST(1), and each arithmetic operation,
+// with or without its P, is the popping form on ST(1), ST.
+void add_default_stack_operand(TableBuilder& t, const isa::CoprocessorRow& row) {
+  const auto modrm = static_cast<std::uint8_t>(0xC1 | row.reg << 3);
+  if (row.memory || row.rm != isa::kAnyRm) return;
+  const bool popping = row.escape == 0xDE && row.operand == isa::FpuOperand::kStiSt;
+  const bool on_st1 = row.operand == isa::FpuOperand::kSti &&
+                      (row.operation == isa::Fpu::kFxch || row.operation == isa::Fpu::kFcom ||
+                       row.operation == isa::Fpu::kFcomp);
+  if (!popping && !on_st1) return;
+  t.add(row.mnemonic, kNone, kNone, {row.escape, modrm}, kNoModrm, kNoPlus, kWait);
+  if (popping) t.add(row.mnemonic.substr(0, row.mnemonic.size() - 1), kNone, kNone, {row.escape, modrm},
+                     kNoModrm, kNoPlus, kWait);
+}
+
+// Each 8087 instruction is preceded by WAIT, so that the 8086 does not run ahead of the
+// 8087; the FN control forms are not, and their waiting twins are.
 void add_coprocessor_rows(TableBuilder& t) {
-  // Each instruction exists in a waiting form (WAIT first) and, for the control
-  // instructions, in the FN form that does not wait.
-  for (auto [m, wait] : {std::pair{"FNINIT", kFlagNone}, std::pair{"FINIT", kWait}})
-    t.add2(m, kNone, kNone, 0xDB, 0xE3, kNoModrm, kNoPlus, wait);
-  for (auto [m, wait] : {std::pair{"FNCLEX", kFlagNone}, std::pair{"FCLEX", kWait}})
-    t.add2(m, kNone, kNone, 0xDB, 0xE2, kNoModrm, kNoPlus, wait);
-  t.add("FLDCW", kMem16, kNone, 0xD9, 5, kNoPlus, kWait | kWordDefault);
-  t.add("FNSTCW", kMem16, kNone, 0xD9, 7, kNoPlus, kWordDefault);
-  t.add("FSTCW", kMem16, kNone, 0xD9, 7, kNoPlus, kWait | kWordDefault);
-  t.add("FNSTSW", kMem16, kNone, 0xDD, 7, kNoPlus, kWordDefault);
-  t.add("FSTSW", kMem16, kNone, 0xDD, 7, kNoPlus, kWait | kWordDefault);
+  for (const isa::CoprocessorRow& row : isa::kCoprocessor) {
+    if (row.waiting.empty()) {
+      add_coprocessor_row(t, row, row.mnemonic, kWait);
+    } else {
+      add_coprocessor_row(t, row, row.mnemonic, kFlagNone);
+      add_coprocessor_row(t, row, row.waiting, kWait);
+    }
+    add_default_stack_operand(t, row);
+  }
+}
 
-  t.add("FLD", kMem32, kNone, 0xD9, 0, kNoPlus, kWait);
-  t.add("FLD", kMem64, kNone, 0xDD, 0, kNoPlus, kWait);
-  t.add("FLD", kMem80, kNone, 0xDB, 5, kNoPlus, kWait);
-  t.add2("FLD", kSti, kNone, 0xD9, 0xC0, kNoModrm, 0, kWait);
-  t.add("FST", kMem32, kNone, 0xD9, 2, kNoPlus, kWait);
-  t.add("FST", kMem64, kNone, 0xDD, 2, kNoPlus, kWait);
-  t.add2("FST", kSti, kNone, 0xDD, 0xD0, kNoModrm, 0, kWait);
-  t.add("FSTP", kMem32, kNone, 0xD9, 3, kNoPlus, kWait);
-  t.add("FSTP", kMem64, kNone, 0xDD, 3, kNoPlus, kWait);
-  t.add("FSTP", kMem80, kNone, 0xDB, 7, kNoPlus, kWait);
-  t.add2("FSTP", kSti, kNone, 0xDD, 0xD8, kNoModrm, 0, kWait);
-  static constexpr std::pair<std::string_view, std::int8_t> kInteger[] = {
-      {"FILD", 0}, {"FIST", 2}, {"FISTP", 3}};
-  for (auto [m, digit] : kInteger) {
-    t.add(m, kMem16, kNone, 0xDF, digit, kNoPlus, kWait);
-    t.add(m, kMem32, kNone, 0xDB, digit, kNoPlus, kWait);
-  }
+// --- order and flags ----------------------------------------------------------------------
 
-  // The arithmetic group: reg field n of D8h (ST, ST(i)) and DCh (ST(i), ST); in the
-  // DCh and DEh forms the subtract and divide pairs swap their register digits.
-  struct Arith {
-    std::string_view name, popping;
-    int n;
-  };
-  static constexpr Arith kArith[] = {{"FADD", "FADDP", 0}, {"FMUL", "FMULP", 1},
-                                     {"FSUB", "FSUBP", 4}, {"FSUBR", "FSUBRP", 5},
-                                     {"FDIV", "FDIVP", 6}, {"FDIVR", "FDIVRP", 7}};
-  for (const Arith& a : kArith) {
-    int reversed = a.n >= 4 ? (a.n ^ 1) : a.n;
-    auto d = static_cast<std::int8_t>(a.n);
-    auto st_i = static_cast<std::uint8_t>(0xC0 + 8 * a.n);
-    auto i_st = static_cast<std::uint8_t>(0xC0 + 8 * reversed);
-    t.add(a.name, kMem32, kNone, 0xD8, d, kNoPlus, kWait);
-    t.add(a.name, kMem64, kNone, 0xDC, d, kNoPlus, kWait);
-    t.add2(a.name, kSt0, kSti, 0xD8, st_i, kNoModrm, 1, kWait);
-    t.add2(a.name, kSti, kSt0, 0xDC, i_st, kNoModrm, 0, kWait);
-    // Without operands: the popping form on ST(1), ST.
-    t.add2(a.name, kNone, kNone, 0xDE, static_cast<std::uint8_t>(i_st + 1), kNoModrm, kNoPlus,
-           kWait);
-    t.add2(a.popping, kSti, kSt0, 0xDE, i_st, kNoModrm, 0, kWait);
-    t.add2(a.popping, kNone, kNone, 0xDE, static_cast<std::uint8_t>(i_st + 1), kNoModrm, kNoPlus,
-           kWait);
+// Among encodings of one length the first row wins: the accumulator forms, then the
+// sign-extended immediates, then a register destination in the reg field, as the
+// Microsoft assembler chooses.
+int preference(const InstructionForm& f) {
+  if (f.flags & kTieLoses) return 4;
+  for (Operand o : f.operands)
+    if (o == kAl || o == kAx) return 0;
+  if (f.operands[1] == kSimm8) return 1;
+  if (f.operands[0] == kReg8 || f.operands[0] == kReg16 || f.operands[0] == kSreg) return 2;
+  return 3;
+}
+
+// A memory operand without a type is a word for the instructions that have no byte form
+// (PUSH, POP, JMP, CALL, the control and status word); the r/m forms of a mnemonic that
+// also jumps directly go through memory, where a label is no operand.
+void set_operand_flags(std::vector<InstructionForm>& rows) {
+  for (InstructionForm& f : rows) {
+    bool byte_form = false, direct = false;
+    for (const InstructionForm& g : rows) {
+      if (g.mnemonic != f.mnemonic) continue;
+      byte_form = byte_form || g.operands[0] == kRm8 || g.operands[1] == kRm8;
+      direct = direct || g.operands[0] == kRel8 || g.operands[0] == kRel16;
+    }
+    if (f.operands[0] == kRm16 && f.operands[1] == kNone && !byte_form) f.flags |= kWordDefault;
+    if (direct && (f.operands[0] == kRm16 || f.operands[0] == kMem32)) f.flags |= kIndirect;
   }
-  for (auto [m, digit] : {std::pair{"FCOM", 2}, std::pair{"FCOMP", 3}}) {
-    auto d = static_cast<std::int8_t>(digit);
-    auto reg = static_cast<std::uint8_t>(0xC0 + 8 * digit);
-    t.add(m, kMem32, kNone, 0xD8, d, kNoPlus, kWait);
-    t.add(m, kMem64, kNone, 0xDC, d, kNoPlus, kWait);
-    t.add2(m, kSti, kNone, 0xD8, reg, kNoModrm, 0, kWait);
-    t.add2(m, kNone, kNone, 0xD8, static_cast<std::uint8_t>(reg + 1), kNoModrm, kNoPlus, kWait);
-  }
-  t.add2("FCOMPP", kNone, kNone, 0xDE, 0xD9, kNoModrm, kNoPlus, kWait);
-  t.add2("FXCH", kSti, kNone, 0xD9, 0xC8, kNoModrm, 0, kWait);
-  t.add2("FXCH", kNone, kNone, 0xD9, 0xC9, kNoModrm, kNoPlus, kWait);
-  static constexpr std::pair<std::string_view, std::uint8_t> kFixed[] = {
-      {"FTST", 0xE4}, {"FCHS", 0xE0}, {"FABS", 0xE1}, {"FLDZ", 0xEE}, {"FLD1", 0xE8}};
-  for (auto [m, second] : kFixed) t.add2(m, kNone, kNone, 0xD9, second, kNoModrm, kNoPlus, kWait);
 }
 
 std::vector<InstructionForm> build_table() {
   TableBuilder t;
-  add_integer_rows(t);
+  add_8086_rows(t);
+  add_assembler_forms(t);
+  add_synonyms(t);
   add_coprocessor_rows(t);
+  set_operand_flags(t.rows);
   std::stable_sort(t.rows.begin(), t.rows.end(),
                    [](const InstructionForm& a, const InstructionForm& b) {
-                     return a.mnemonic < b.mnemonic;
+                     if (a.mnemonic != b.mnemonic) return a.mnemonic < b.mnemonic;
+                     return preference(a) < preference(b);
                    });
   return std::move(t.rows);
 }
@@ -279,9 +301,12 @@ std::span<const InstructionForm> forms_of(std::string_view mnemonic) {
 }
 
 int prefix_byte(std::string_view mnemonic) {
+  // A segment register written as a prefix word overrides the segment of the memory
+  // operand that follows, or stands alone where there is none, as the disassembler
+  // shows it.
   static constexpr std::pair<std::string_view, int> kPrefixes[] = {
-      {"LOCK", 0xF0}, {"REP", 0xF3},   {"REPE", 0xF3},
-      {"REPZ", 0xF3}, {"REPNE", 0xF2}, {"REPNZ", 0xF2}};
+      {"LOCK", 0xF0}, {"REP", 0xF3}, {"REPE", 0xF3}, {"REPZ", 0xF3}, {"REPNE", 0xF2},
+      {"REPNZ", 0xF2}, {"ES", 0x26}, {"CS", 0x2E}, {"SS", 0x36}, {"DS", 0x3E}};
   for (auto [name, byte] : kPrefixes)
     if (name == mnemonic) return byte;
   return -1;

@@ -1,5 +1,7 @@
-// The one table of 8086 and 8087 instruction forms. The encoder picks, among the rows
-// of a mnemonic whose operand classes match, the one giving the shortest bytes.
+// The assembler's instruction forms: mnemonic and operand classes -> bytes, built from the
+// instruction set's 8086 and 8087 rows (platform/isa) and the assembler's own spellings.
+// The encoder picks, among the rows of a mnemonic whose operand classes match, the one
+// giving the shortest bytes.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ enum FormFlag : std::uint8_t {
   kWait = 1,         // a coprocessor instruction that the assembler precedes with WAIT
   kWordDefault = 2,  // a memory operand without a type counts as a word (PUSH, JMP, ...)
   kIndirect = 4,     // a jump or call through memory: a label is not its operand
+  kTieLoses = 8,     // among encodings of one length, this form is taken last
 };
 
 struct InstructionForm {

@@ -1,7 +1,7 @@
 // Pass: the symbol table. Publics by upper-case name (local ones per module), then
 // every external bound to its public; duplicates and unresolved names reported
 // with the modules involved.
-#include <algorithm>
+#include <unordered_map>
 
 #include "toolchain/link86/context.h"
 
@@ -28,6 +28,7 @@ void resolve_symbols(LinkContext& context) {
 
   // Unresolved names, each with the modules that refer to them, in order of first reference.
   std::vector<std::pair<std::string, std::vector<std::string>>> unresolved;
+  std::unordered_map<std::string, std::size_t> unresolved_at;  // upper-case name -> index
   for (Module& module : context.modules) {
     for (const omf::ExternDef& def : module.object().externs) {
       const auto& table = def.local ? module.local_symbols : context.global_symbols;
@@ -37,15 +38,10 @@ void resolve_symbols(LinkContext& context) {
         continue;
       }
       module.extern_symbol.push_back(-1);
-      auto entry = std::find_if(unresolved.begin(), unresolved.end(),
-                                [&](const auto& e) { return upper(e.first) == upper(def.name); });
-      if (entry == unresolved.end()) {
-        unresolved.push_back({def.name, {}});
-        entry = unresolved.end() - 1;
-      }
-      if (entry->second.empty() || entry->second.back() != module.file()) {
-        entry->second.push_back(module.file());
-      }
+      const auto [at, added] = unresolved_at.emplace(upper(def.name), unresolved.size());
+      if (added) unresolved.push_back({def.name, {}});
+      std::vector<std::string>& files = unresolved[at->second].second;
+      if (files.empty() || files.back() != module.file()) files.push_back(module.file());
     }
   }
   for (const auto& [name, files] : unresolved) {

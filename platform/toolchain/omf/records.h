@@ -1,6 +1,6 @@
 // The OMF record layer: framing (type, length, payload, checksum) and the field
 // encodings records share (little-endian words, 1- or 2-byte indices, counted
-// names). It knows nothing of what a record means; omf.cpp builds and reads
+// names). It knows nothing of what a record means; read.cpp and write.cpp read and build
 // ObjectModules on top of it, dump.cpp prints records with it.
 //
 // A record on disk:

@@ -19,6 +19,9 @@ class Writer {
 
   std::vector<std::uint8_t> run() {
     if (const auto faults = object_faults(module_); !faults.empty()) fail(faults.front());
+    check_count(module_.segments.size(), "segments");
+    check_count(module_.groups.size(), "groups");
+    check_count(module_.externs.size(), "external names");
     try {
       write_theadr();
       write_lnames();
@@ -36,6 +39,14 @@ class Writer {
 
  private:
   [[noreturn]] void fail(const std::string& message) const { throw OmfError(label_, message); }
+
+  // Indices are 15 bits: a table longer than that cannot be referred to.
+  void check_count(std::size_t count, const char* table) const {
+    if (count > 0x7FFF) {
+      fail("more than 32767 " + std::string(table) + " (" + std::to_string(count) +
+           "): an object module cannot number them");
+    }
+  }
 
   void write_theadr() {
     RecordBuilder record(omf::kTheadr);

@@ -202,23 +202,45 @@ void Interpreter::declaration(Parser& p) {
   p.next();
   v.name = bare_name(name);
   if (find_definition(v.name)) throw ScriptError(name.column, v.name + " is the name of a routine");
-  if (name.kind == Kind::kCallWord) {
-    do {
-      v.dimensions.push_back(p.positive_number("a dimension"));
-    } while (p.accept(Kind::kComma));
-    p.expect(Kind::kRight, "')' after the dimensions");
-    if (v.element_count() * v.type.element_size() > 0x8000) {
-      throw ScriptError(name.column, v.name + " is too large for the parent's argument storage");
+  try {
+    // No variable is larger than the parent's argument storage, where it has to fit to be
+    // passed; checked at every dimension, so the product never wraps.
+    std::size_t size = v.type.element_size();
+    const auto too_large = [&] {
+      return ScriptError(name.column, v.name + " is too large: the parent's argument storage "
+                                      "holds " + std::to_string(kArgumentStorageBytes) + " bytes");
+    };
+    if (size > kArgumentStorageBytes) throw too_large();
+    if (name.kind == Kind::kCallWord) {
+      do {
+        v.dimensions.push_back(p.positive_number("a dimension"));
+        size *= static_cast<std::size_t>(v.dimensions.back());
+        if (size > kArgumentStorageBytes) throw too_large();
+      } while (p.accept(Kind::kComma));
+      p.expect(Kind::kRight, "')' after the dimensions");
     }
+    v.bytes.assign(size, type.base == BaseType::kCharacter ? ' ' : 0);
+    if (p.accept(Kind::kEquals)) {
+      const int column = p.peek().column;
+      store_values(v, 0, p.values(), column);
+    }
+    p.expect_end();
+  } catch (const ScriptError&) {
+    failed_declarations_[v.name] = line_number_;
+    throw;
   }
-  v.bytes.assign(v.element_count() * v.type.element_size(),
-                 type.base == BaseType::kCharacter ? ' ' : 0);
-  if (p.accept(Kind::kEquals)) {
-    const int column = p.peek().column;
-    store_values(v, 0, p.values(), column);
-  }
-  p.expect_end();
+  failed_declarations_.erase(v.name);
   variables_[v.name] = std::move(v);
+}
+
+// The message for a word that names neither a routine nor a variable.
+std::string Interpreter::unknown(const std::string& word, const char* what) const {
+  const auto failed = failed_declarations_.find(word);
+  if (failed != failed_declarations_.end()) {
+    return word + " was not declared: its declaration at line " + std::to_string(failed->second) +
+           " failed";
+  }
+  return "unknown word: " + word + what;
 }
 
 // assignment = name ["(" subscripts] "=" values      (one value for an element)
@@ -243,7 +265,7 @@ void Interpreter::show(Parser& p) {
   while (!p.at(Kind::kEnd)) {
     const Token& t = p.expect(Kind::kWord, "a variable name");
     const Variable* v = find_variable(t.text);
-    if (!v) throw ScriptError(t.column, "unknown word: " + t.text + " is not a variable");
+    if (!v) throw ScriptError(t.column, unknown(t.text, " is not a variable"));
     shown.push_back(v);
     p.accept(Kind::kComma);
   }
@@ -330,9 +352,7 @@ std::vector<Interpreter::Actual> Interpreter::arguments(Parser& p) {
     if (t.kind == Kind::kWord || t.kind == Kind::kCallWord) {
       const std::string name = bare_name(t);
       const auto it = variables_.find(name);
-      if (it == variables_.end()) {
-        throw ScriptError(t.column, "unknown word: " + name + " is not a variable");
-      }
+      if (it == variables_.end()) throw ScriptError(t.column, unknown(name, " is not a variable"));
       p.next();
       actual.variable = &it->second;
       if (t.kind == Kind::kCallWord) {
@@ -397,6 +417,15 @@ CallReport Interpreter::report(const CallResult& r, const Marshalled& m, const D
   report.exit_status = r.exit_status;
   report.output = r.output;
   report.error_output = r.error_output;
+  if (r.output_dropped != 0) {
+    report.notes.push_back("output truncated after " + std::to_string(r.output.size()) +
+                           " bytes (" + std::to_string(r.output_dropped) + " more not kept)");
+  }
+  if (r.error_output_dropped != 0) {
+    report.notes.push_back("error output truncated after " +
+                           std::to_string(r.error_output.size()) + " bytes (" +
+                           std::to_string(r.error_output_dropped) + " more not kept)");
+  }
   report.instructions = r.instructions;
   for (const auto& [variable, bytes] : m.before) {
     if (variable->bytes != bytes) report.changed.push_back(variable);
@@ -416,7 +445,7 @@ CallReport Interpreter::report(const CallResult& r, const Marshalled& m, const D
                        : "the host ended inside routine " + std::to_string(number) +
                              (report.name.empty() ? "" : " (" + report.name + ")") +
                              " with exit status " + std::to_string(r.exit_status) +
-                             "; no further call is possible";
+                             "; no further call is possible" + damage_note();
 
   // A routine that removed more or fewer bytes than the call placed above its return
   // address (an argument count that does not match its declaration) leaves SP off, and
@@ -426,7 +455,8 @@ CallReport Interpreter::report(const CallResult& r, const Marshalled& m, const D
     const int off = static_cast<std::int16_t>(r.registers.sp - (s_top - m.result_size));
     if (off != 0) {
       report.warning = "the routine removed " + std::to_string(off > 0 ? off : -off) +
-                       " byte(s) " + (off > 0 ? "more" : "fewer") + " than the call placed: " +
+                       " byte(s) " + (off > 0 ? "more" : "fewer") + " than the call at line " +
+                       std::to_string(line_number_) + " placed: " +
                        std::to_string(argument_count) + " argument(s) may not be what " +
                        (report.name.empty() ? "it" : report.name) +
                        " declares; the host's stack may be damaged";
@@ -448,8 +478,12 @@ void Interpreter::call(Parser& p, const Definition* d, std::int16_t number, bool
     print_call_opening(out_, statement_text_, options_.echo, shown);
   }
   const CallResult result = host_.call(number, m.arguments, m.result_size);
-  if (!result.returned) host_ended_ = true;
   const CallReport r = report(result, m, d, number, actuals.size());
+  if (!r.warning.empty()) damaged_at_ = line_number_;
+  if (!result.returned) {
+    host_ended_ = true;
+    ending_ = {Ending::kHostEnded, line_number_, r.message, damaged_at_};
+  }
   if (options_.json) {
     print_report_json(out_, r);
   } else {
@@ -478,13 +512,32 @@ void Interpreter::statement(Parser& p) {
     named_call(p);
   } else if (find_variable(name)) {
     assignment(p);
+  } else if (failed_declarations_.count(name)) {
+    throw ScriptError(first.column, unknown(name, ""));
   } else {
     throw ScriptError(first.column, "unknown word: " + first.text);
   }
 }
 
+void Interpreter::script_error(std::string_view source, int column, const std::string& message) {
+  ++errors_;
+  err_ << source << ":" << line_number_ << ":" << column << ": error: " << message << "\n";
+  if (options_.json) {
+    out_ << "{\"error\": " << json_string(message) << ", \"file\": " << json_string(source)
+         << ", \"line\": " << line_number_ << ", \"column\": " << column << "}\n";
+  }
+}
+
+std::string Interpreter::damage_note() const {
+  if (damaged_at_ == 0) return {};
+  return " (after the call at line " + std::to_string(damaged_at_) +
+         ", which may have damaged the host's stack)";
+}
+
 bool Interpreter::execute(std::string_view line, int line_number, std::string_view source) {
   if (host_ended_) return false;
+  line_number_ = line_number;
+  statement_text_.clear();
   try {
     std::vector<Token> tokens = tokenize(line);
     // The statement's own text ends where the end token stands: at its comment, if any.
@@ -494,15 +547,27 @@ bool Interpreter::execute(std::string_view line, int line_number, std::string_vi
     Parser p(std::move(tokens));
     statement(p);
   } catch (const ScriptError& e) {
-    ++errors_;
-    err_ << source << ":" << line_number << ":" << std::max(e.column(), 1) << ": error: "
-         << e.what() << "\n";
+    script_error(source, std::max(e.column(), 1), e.what());
     return !options_.stop_on_error;
   } catch (const velta::Error& e) {
+    // The session can make no further call: the machine stopped where no protocol step
+    // leads (a budget, a failed control word load).
     ++errors_;
     host_ended_ = true;
-    err_ << source << ":" << line_number << ": the session failed: " << e.what() << "\n";
+    ending_ = {Ending::kSessionFailed, line_number, e.what(), damaged_at_};
+    err_ << source << ":" << line_number << ": the session failed: " << e.what()
+         << damage_note() << "\n";
+    if (options_.json) {
+      out_ << "{\"line\": " << line_number << ", \"statement\": " << json_string(statement_text_)
+           << ", \"session_failed\": true, \"message\": " << json_string(e.what() + damage_note())
+           << "}\n";
+    }
     return false;
+  } catch (const std::exception& e) {
+    // A call the library refused before anything ran (arguments that do not fit the
+    // parent's storage or stack): the session goes on.
+    script_error(source, 1, e.what());
+    return !options_.stop_on_error;
   }
   return !host_ended_;
 }

@@ -68,6 +68,16 @@ class Interpreter {
 
   const Variable* find_variable(std::string_view name) const;
 
+  // Why the script ended early, if it did: the host ended inside a call, or the session
+  // failed (the machine stopped where no protocol step leads).
+  struct Ending {
+    enum Kind { kNone, kHostEnded, kSessionFailed } kind = kNone;
+    int line = 0;
+    std::string message;
+    int damaged_at = 0;  // an earlier call that may have damaged the host's stack
+  };
+  const Ending& ending() const { return ending_; }
+
  private:
   // One actual argument: a script variable from an element on, or a constant's storage.
   struct Actual {
@@ -98,6 +108,10 @@ class Interpreter {
                     std::size_t argument_count) const;
 
   const Definition* find_definition(std::string_view name) const;
+  std::string unknown(const std::string& word, const char* what) const;
+  void script_error(std::string_view source, int column, const std::string& message);
+  // " (after the call at line N, which may have damaged the host's stack)" or nothing.
+  std::string damage_note() const;
 
   std::vector<Definition> definitions_;
   Host& host_;
@@ -106,8 +120,12 @@ class Interpreter {
   InterpreterOptions options_;
   std::map<std::string, Variable, std::less<>> variables_;
   std::map<std::string, int, std::less<>> character_lengths_;
+  // Names whose declaration failed, with its line, so that a later use says so.
+  std::map<std::string, int, std::less<>> failed_declarations_;
   int errors_ = 0;
   bool host_ended_ = false;
+  Ending ending_;
+  int damaged_at_ = 0;  // the last call that left SP off
   // The line being run: its number and its statement without the comment.
   int line_number_ = 0;
   std::string statement_text_;

@@ -13,6 +13,7 @@
 #include "format/text.h"
 #include "velta/cli/interpreter.h"
 #include "velta/cli/trace.h"
+#include "velta/host_check.h"
 #include "velta/velta.h"
 
 namespace {
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
     "  --trace                show the road of each call: hand-over, registers, the frame\n"
     "                         below S, every instruction executed, registers on return\n"
     "  --trace-limit N        most instructions listed per call (default 400)\n"
+    "  --no-check             do not check the host's routine table against the\n"
+    "                         definitions file (checked when HOST.MAP lies beside it)\n"
     "  --help                 this text\n"
     "  --version              the version\n"
     "\n"
@@ -47,13 +50,17 @@ constexpr const char* kUsage =
     "  CHARACTER*24 FUNCTION GREET    state a CHARACTER function's result length\n"
     "  CALL 11                        call by routine number\n"
     "  SHOW I X                       show variables (all without names)\n"
-    "  COPROCESSOR Z'0372'            load the 8087 control word (here: overflow unmasked)\n";
+    "  COPROCESSOR Z'0377'            load the 8087 control word (here: overflow unmasked)\n"
+    "\n"
+    "The arguments of one call share the parent's argument storage of 61440 bytes (no\n"
+    "variable is larger) and its stack, which holds at most 831 arguments.\n";
 
 struct Arguments {
   bool json = false;
   bool stop_on_error = false;
   std::uint64_t max_instructions = 50'000'000;
   bool trace = false;
+  bool check = true;
   std::size_t trace_limit = 400;
   std::vector<std::string> files;
 };
@@ -76,6 +83,8 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& args) {
       args.stop_on_error = true;
     } else if (a == "--trace") {
       args.trace = true;
+    } else if (a == "--no-check") {
+      args.check = false;
     } else if (a == "--trace-limit") {
       if (i + 1 >= argc) {
         std::cerr << "velta: --trace-limit needs a number\n";
@@ -165,10 +174,86 @@ void print_console(std::ostream& out, const std::string& text) {
 
 }  // namespace
 
+// The longest script line read; a longer one (or an endless stream without a line end)
+// ends the script with an error.
+constexpr std::size_t kLongestLine = 1 << 16;
+
+enum class LineRead { kLine, kEnd, kTooLong };
+
+LineRead read_line(std::istream& in, std::string& line) {
+  line.clear();
+  for (;;) {
+    const int c = in.get();
+    if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::kEnd : LineRead::kLine;
+    if (c == '\n') return LineRead::kLine;
+    if (line.size() == kLongestLine) return LineRead::kTooLong;
+    line += static_cast<char>(c);
+  }
+}
+
+// Standard output could not be written (a full disk, a closed pipe): the results are
+// lost, so the run is a failure whatever the script did.
+bool output_failed() {
+  std::cout.flush();
+  return !std::cout;
+}
+
+// The host comes first: an MZ executable begins with "MZ" (or "ZM").
+bool is_mz_executable(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char magic[2] = {};
+  file.read(magic, 2);
+  return file.gcount() == 2 &&
+         ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
+}
+
+// The host against the definitions file, through the map beside it: what the start line
+// says about it, and the warnings.
+struct HostCheck {
+  std::string note;
+  std::vector<std::string> warnings;
+};
+
+HostCheck check_host(const Arguments& args, const velta::Session& session,
+                     const std::vector<velta::Definition>& definitions) {
+  HostCheck check;
+  if (!args.check) {
+    check.note = "not checked (--no-check)";
+    return check;
+  }
+  const std::filesystem::path host(args.files[0]);
+  const std::optional<std::filesystem::path> map = velta::map_beside(host);
+  if (!map) {
+    check.note = "the check against the host was not possible: no " +
+                 std::filesystem::path(host).replace_extension(".MAP").filename().string() +
+                 " beside it";
+    return check;
+  }
+  try {
+    check.warnings = velta::check_host(session, velta::read_host_map(*map), definitions);
+    check.note = "checked against " + map->filename().string();
+  } catch (const velta::Error& e) {
+    check.note = std::string("the check against the host was not possible: ") + e.what();
+  }
+  return check;
+}
+
+int finish(int status) {
+  if (!output_failed()) return status;
+  std::cerr << "velta: cannot write standard output\n";
+  return 1;
+}
+
 int main(int argc, char** argv) {
   Arguments args;
   if (auto status = parse_arguments(argc, argv, args)) return *status;
 
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(args.files[0], ec) && !is_mz_executable(args.files[0])) {
+    std::cerr << "velta: " << args.files[0]
+              << " is not an MZ executable; the host comes first, the definitions file second\n";
+    return 1;
+  }
   std::vector<velta::Definition> definitions;
   try {
     definitions = velta::read_definitions(args.files[1]);
@@ -181,6 +266,10 @@ int main(int argc, char** argv) {
   std::istream* script = &std::cin;
   std::string script_name = "<stdin>";
   if (args.files.size() == 3) {
+    if (std::filesystem::is_directory(args.files[2], ec)) {
+      std::cerr << "velta: cannot read " << args.files[2] << ": is a directory\n";
+      return 1;
+    }
     script_file.open(args.files[2], std::ios::binary);
     if (!script_file) {
       std::cerr << "velta: cannot open script " << args.files[2] << "\n";
@@ -203,19 +292,28 @@ int main(int argc, char** argv) {
   print_console(std::cout, session->start_output());
   print_console(std::cerr, session->start_error_output());
   const velta::HandOver& h = session->hand_over();
+  const HostCheck check = check_host(args, *session, definitions);
   if (args.json) {
     std::cout << "{\"start\": true, \"definitions\": " << definitions.size()
               << ", \"call_entry\": \"" << hex4(h.call_entry.segment) << ":"
               << hex4(h.call_entry.offset) << "\", \"exit_entry\": \""
-              << hex4(h.exit_entry.segment) << ":" << hex4(h.exit_entry.offset) << "\"}\n";
+              << hex4(h.exit_entry.segment) << ":" << hex4(h.exit_entry.offset)
+              << "\", \"check\": " << velta::cli::json_string(check.note) << ", \"warnings\": [";
+    for (std::size_t i = 0; i < check.warnings.size(); ++i) {
+      std::cout << (i ? ", " : "") << velta::cli::json_string(check.warnings[i]);
+    }
+    std::cout << "]}\n";
   } else {
     char line[128];
     std::snprintf(line, sizeof line,
                   "host started: %zu definition(s) loaded, call entry %04X:%04X, exit entry "
-                  "%04X:%04X\n",
+                  "%04X:%04X; ",
                   definitions.size(), h.call_entry.segment, h.call_entry.offset,
                   h.exit_entry.segment, h.exit_entry.offset);
-    std::cout << line;
+    std::cout << line << check.note << "\n";
+  }
+  for (const std::string& warning : check.warnings) {
+    std::cerr << "velta: warning: " << warning << "\n";
   }
 
   std::optional<velta::cli::CallTracer> tracer;
@@ -229,21 +327,50 @@ int main(int argc, char** argv) {
       {.json = args.json, .stop_on_error = args.stop_on_error, .echo = !interactive});
   std::string line;
   int line_number = 0;
+  bool failed = false;
   for (;;) {
     if (interactive) {
       std::cout << "velta> " << std::flush;
     }
-    if (!std::getline(*script, line)) break;
+    const LineRead read = read_line(*script, line);
+    if (read == LineRead::kEnd) break;
     ++line_number;
+    if (read == LineRead::kTooLong) {
+      std::cerr << script_name << ":" << line_number << ": error: the line is longer than "
+                << kLongestLine << " characters; the script ends here\n";
+      failed = true;
+      break;
+    }
     if (!interpreter.execute(line, line_number, script_name)) break;
-    std::cout << std::flush;
+    if (output_failed()) break;
+  }
+  if (script->bad()) {
+    std::cerr << "velta: cannot read " << script_name << "\n";
+    failed = true;
   }
   if (interactive) std::cout << "\n";
+  if (interpreter.error_count() != 0) failed = true;
 
-  int status = interpreter.error_count() == 0 ? 0 : 1;
-  if (interpreter.host_ended() || !session->host_running()) {
-    if (!args.json) std::cout << "host ended inside a call\n";
-    return 1;
+  const velta::cli::Interpreter::Ending& ending = interpreter.ending();
+  if (ending.kind != velta::cli::Interpreter::Ending::kNone) {
+    const bool host_ended = ending.kind == velta::cli::Interpreter::Ending::kHostEnded;
+    std::string why = host_ended ? "the host ended inside a call at line " +
+                                       std::to_string(ending.line)
+                                 : "the session failed at line " + std::to_string(ending.line) +
+                                       "; the host was stopped, not ended";
+    if (ending.damaged_at != 0) {
+      why += ", after the call at line " + std::to_string(ending.damaged_at) +
+             " may have damaged the host's stack";
+    }
+    if (args.json) {
+      std::cout << "{\"end\": false, \"reason\": "
+                << velta::cli::json_string(host_ended ? "host ended" : "session failed")
+                << ", \"line\": " << ending.line << ", \"message\": "
+                << velta::cli::json_string(why + ": " + ending.message) << "}\n";
+    } else {
+      std::cout << why << "\n";
+    }
+    return finish(1);
   }
   try {
     velta::EndResult end = session->end();
@@ -257,7 +384,11 @@ int main(int argc, char** argv) {
     }
   } catch (const velta::Error& e) {
     std::cerr << "velta: the host did not end cleanly: " << e.what() << "\n";
-    return 1;
+    if (args.json) {
+      std::cout << "{\"end\": false, \"reason\": \"session failed\", \"line\": " << line_number
+                << ", \"message\": " << velta::cli::json_string(e.what()) << "}\n";
+    }
+    return finish(1);
   }
-  return status;
+  return finish(failed ? 1 : 0);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "format/text.h"
+
 namespace velta::cli {
 
 std::string console_text(std::string_view text) {
@@ -97,7 +99,14 @@ void print_call_opening(std::ostream& out, std::string_view call, bool echo,
 void print_report_text(std::ostream& out, const CallReport& r) {
   print_console(out, r.output, "|");
   print_console(out, r.error_output, "!");
-  out << "  status: " << r.message << "\n";
+  for (const std::string& note : r.notes) out << "  note: " << note << "\n";
+  if (r.returned) {
+    // The code as the call entry left it in CX, in the assembler's hex form.
+    const std::string code = format::hex(static_cast<unsigned>(r.status), 4);
+    out << "  status " << (code[0] > '9' ? "0" : "") << code << "h: " << r.message << "\n";
+  } else {
+    out << "  status: " << r.message << "\n";
+  }
   if (!r.warning.empty()) out << "  warning: " << r.warning << "\n";
   if (!r.result.empty()) {
     out << "  result: " << format_element(*r.result_type, r.result.data()) << " ("
@@ -130,7 +139,13 @@ void print_report_json(std::ostream& out, const CallReport& r) {
   }
   out << "}, \"output\": " << json_string(console_text(r.output))
       << ", \"error_output\": " << json_string(console_text(r.error_output))
-      << ", \"instructions\": " << r.instructions << "}\n";
+      << ", \"instructions\": " << r.instructions;
+  if (!r.notes.empty()) {
+    out << ", \"notes\": [";
+    for (std::size_t i = 0; i < r.notes.size(); ++i) out << (i ? ", " : "") << json_string(r.notes[i]);
+    out << "]";
+  }
+  out << "}\n";
 }
 
 }  // namespace velta::cli

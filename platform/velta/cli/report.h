@@ -29,6 +29,7 @@ struct CallReport {
   std::vector<const Variable*> changed;    // variables the routine changed
   std::string output;        // the host's console output as it wrote it
   std::string error_output;
+  std::vector<std::string> notes;  // "output truncated after N bytes ..."
   std::uint64_t instructions = 0;
 };
 

@@ -1,6 +1,6 @@
 ; The small INT 21h services, one line per answer (see print_answer):
 ;   VERSION  30h: AX = 0005h (5.0)
-;   OPEN     3Dh, which this DOS does not offer: carry, AX = 1 (asked twice)
+;   FCBOPEN  0Fh, which this DOS does not offer: carry, AX = 1 (asked twice)
 ;   IOCTL0..2  44h 00h for handles 0 to 2: device information in DX, shown as BX
 ;   CLOSE    3Eh of handle 4, then of handle 4 again (error 6)
 ;   BADWRITE 40h to handle 7, which is not open (error 6)
@@ -20,7 +20,7 @@ start:  mov     ax, DGROUP
         call    print_answer
 
         mov     cx, 2
-open:   mov     ax, 3D00h
+open:   mov     ax, 0F00h
         mov     bx, 0
         mov     dx, OFFSET DGROUP:version_label
         int     21h
@@ -75,7 +75,7 @@ _TEXT   ENDS
 
 _DATA   SEGMENT WORD PUBLIC 'DATA'
 version_label  DB 'VERSION$'
-open_label     DB 'OPEN$'
+open_label     DB 'FCBOPEN$'
 ioctl_label    DB 'IOCTL0$'
 close_label    DB 'CLOSE$'
 badwrite_label DB 'BADWRITE$'

@@ -1,0 +1,342 @@
+; FORTRAN run-time input/output: the record being written.
+;
+; A record is built in rec_text: rec_pos is the column the next character goes to,
+; rec_length the columns written so far. Positioning (X, T, TL, TR) moves rec_pos only;
+; a character written beyond rec_length fills the gap with blanks first, so a position
+; left behind at the record's end adds nothing to it.
+;
+; A finished record goes to an external unit's handle followed by CR LF (the first
+; character taken as carriage control where the unit asks for it), or into the next
+; element of an internal file, padded with blanks to the element's length.
+
+                TITLE   FORTRAN run-time input/output records
+                .8086
+
+FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
+FRT_TEXT        ENDS
+_DATA           SEGMENT WORD PUBLIC 'DATA'
+_DATA           ENDS
+CONST           SEGMENT WORD PUBLIC 'CONST'
+CONST           ENDS
+_BSS            SEGMENT WORD PUBLIC 'BSS'
+_BSS            ENDS
+DGROUP          GROUP   _DATA, CONST, _BSS
+
+                PUBLIC  rec_begin, rec_new, rec_put_char, rec_put_blanks, rec_emit
+                PUBLIC  rec_advance, rec_read, rec_text, rec_pos, rec_length, rec_limit
+
+RECORD_MAX      EQU     1024            ; longest record, carriage control included
+STATEMENT_READ  EQU     1
+UNIT_INTERNAL   EQU     2
+ERROR_WRITE     EQU     3
+ERROR_RECORD    EQU     4
+ERROR_READ      EQU     20
+INPUT_ROOM      EQU     512
+CONTROL_Z       EQU     1Ah
+
+_BSS            SEGMENT
+                DB      ?               ; room for the CR of a "0" carriage control
+rec_text        DB      RECORD_MAX DUP (?)
+                DB      2 DUP (?)       ; the record's CR LF
+rec_pos         DW      ?
+rec_length      DW      ?
+rec_limit       DW      ?
+rec_element     DD      ?               ; internal file: the element of the next record
+rec_elements_left DW    ?
+in_buffer       DB      INPUT_ROOM DUP (?)
+in_next         DW      ?               ; the next byte of in_buffer to read
+in_end          DW      ?               ; the end of the bytes in it
+in_handle       DW      ?               ; the handle they came from, plus 1 (0: none)
+_BSS            ENDS
+
+FRT_TEXT        SEGMENT
+                ASSUME  CS:FRT_TEXT, DS:DGROUP, SS:DGROUP
+                EXTRN   io_fail:NEAR, io_end_of_file:NEAR
+                EXTRN   io_statement:BYTE, io_unit_kind:BYTE, io_carriage:BYTE
+                EXTRN   io_handle:WORD, io_internal:DWORD, io_internal_length:WORD
+                EXTRN   io_internal_count:WORD
+
+; The statement's first record: its limit, and an internal file's first element.
+rec_begin       PROC    NEAR
+                mov     rec_limit, RECORD_MAX
+                cmp     io_unit_kind, UNIT_INTERNAL
+                jne     rec_new
+                mov     ax, WORD PTR io_internal
+                mov     WORD PTR rec_element, ax
+                mov     ax, WORD PTR io_internal+2
+                mov     WORD PTR rec_element+2, ax
+                mov     ax, io_internal_count
+                mov     rec_elements_left, ax
+                mov     ax, io_internal_length
+                cmp     ax, RECORD_MAX
+                jbe     rec_begin_limit
+                mov     ax, RECORD_MAX
+rec_begin_limit:
+                mov     rec_limit, ax
+rec_begin       ENDP                    ; and on into rec_new
+
+; An empty record.
+rec_new         PROC    NEAR
+                xor     ax, ax
+                mov     rec_pos, ax
+                mov     rec_length, ax
+                ret
+rec_new         ENDP
+
+; Puts AL at rec_pos. Changes BX.
+rec_put_char    PROC    NEAR
+                mov     bx, rec_pos
+                cmp     bx, rec_limit
+                jae     record_too_long
+                cmp     bx, rec_length
+                jbe     put_in_place
+                push    ax
+                push    cx
+                push    di
+                push    es
+                push    ds
+                pop     es
+                mov     cx, bx
+                mov     di, rec_length
+                sub     cx, di
+                add     di, OFFSET DGROUP:rec_text
+                mov     al, ' '
+                rep     stosb
+                pop     es
+                pop     di
+                pop     cx
+                pop     ax
+put_in_place:
+                mov     rec_text[bx], al
+                inc     bx
+                mov     rec_pos, bx
+                cmp     bx, rec_length
+                jbe     put_done
+                mov     rec_length, bx
+put_done:
+                ret
+rec_put_char    ENDP
+
+record_too_long PROC    NEAR
+                mov     ax, ERROR_RECORD
+                call    io_fail
+record_too_long ENDP
+
+; Puts CX blanks (CX may be 0). Changes AX, BX, CX.
+rec_put_blanks  PROC    NEAR
+                jcxz    blanks_done
+                mov     al, ' '
+blanks_next:
+                call    rec_put_char
+                loop    blanks_next
+blanks_done:
+                ret
+rec_put_blanks  ENDP
+
+; The next record: a WRITE finishes the one it has built, a READ reads one.
+rec_advance     PROC    NEAR
+                cmp     io_statement, STATEMENT_READ
+                jne     advance_write
+                jmp     rec_read
+advance_write:
+                call    rec_emit
+                jmp     rec_new
+rec_advance     ENDP
+
+; Writes the record built: to an internal file's next element, or to the handle.
+rec_emit        PROC    NEAR
+                push    si
+                push    di
+                cmp     io_unit_kind, UNIT_INTERNAL
+                jne     emit_external
+                cmp     rec_elements_left, 0
+                jne     emit_internal
+                call    io_end_of_file          ; no element left for it
+emit_internal:
+                dec     rec_elements_left
+                les     di, rec_element
+                mov     si, OFFSET DGROUP:rec_text
+                mov     cx, rec_length
+                rep     movsb
+                mov     cx, io_internal_length
+                sub     cx, rec_length
+                mov     al, ' '
+                rep     stosb
+                mov     WORD PTR rec_element, di
+                push    ds
+                pop     es
+                jmp     emit_done
+emit_external:
+                push    ds
+                pop     es
+                mov     di, OFFSET DGROUP:rec_text
+                mov     dx, di
+                add     di, rec_length
+                cmp     di, dx
+                je      emit_line_end           ; an empty record: the line end only
+                cmp     io_carriage, 0
+                je      emit_line_end
+                ; Carriage control: "0" a blank line first, "1" a form feed first, any
+                ; other character nothing; the character itself is not written.
+                mov     al, rec_text
+                inc     dx
+                cmp     al, '0'
+                jne     emit_not_spaced
+                mov     BYTE PTR rec_text-1, 0Dh
+                mov     BYTE PTR rec_text, 0Ah
+                sub     dx, 2
+                jmp     emit_line_end
+emit_not_spaced:
+                cmp     al, '1'
+                jne     emit_line_end
+                mov     BYTE PTR rec_text, 0Ch
+                dec     dx
+emit_line_end:
+                mov     al, 0Dh
+                stosb
+                mov     al, 0Ah
+                stosb
+                mov     cx, di
+                sub     cx, dx
+                mov     bx, io_handle
+                mov     ah, 40h
+                int     21h
+                jc      emit_failed
+                cmp     ax, cx
+                jne     emit_failed
+emit_done:
+                pop     di
+                pop     si
+                ret
+emit_failed:
+                mov     ax, ERROR_WRITE
+                call    io_fail
+rec_emit        ENDP
+
+; Reads the next record into rec_text: an internal file's next element, or the bytes
+; of the handle up to LF (a CR before it dropped). The end of the file is the end of
+; the bytes or a Ctrl-Z; a last line without LF is still a record.
+rec_read        PROC    NEAR
+                push    si
+                push    di
+                xor     ax, ax
+                mov     rec_pos, ax
+                mov     rec_length, ax
+                mov     di, OFFSET DGROUP:rec_text
+                cmp     io_unit_kind, UNIT_INTERNAL
+                jne     read_external
+                cmp     rec_elements_left, 0
+                jne     read_internal
+                call    io_end_of_file
+read_internal:
+                dec     rec_elements_left
+                push    ds
+                mov     cx, rec_limit
+                mov     rec_length, cx
+                mov     ax, io_internal_length
+                lds     si, rec_element
+                rep     movsb
+                pop     ds
+                add     WORD PTR rec_element, ax
+                jmp     read_done
+read_external:
+                mov     ax, io_handle
+                inc     ax
+                cmp     ax, in_handle
+                je      read_same_handle
+                call    rec_forget_input
+read_same_handle:
+                mov     si, in_next
+                xor     dx, dx                  ; 1 once a byte of the record came
+read_byte:
+                cmp     si, in_end
+                jb      read_buffered
+                call    fill_input
+                jnc     read_byte
+                or      dx, dx                  ; no more bytes
+                jnz     read_record_ends
+                call    io_end_of_file
+read_buffered:
+                lodsb
+                mov     dx, 1
+                cmp     al, 0Ah
+                je      read_line_ends
+                cmp     al, CONTROL_Z
+                je      read_control_z
+                cmp     di, OFFSET DGROUP:rec_text + RECORD_MAX
+                jae     read_too_long
+                stosb
+                jmp     read_byte
+read_control_z:
+                dec     si                      ; it stays: the next READ finds the end
+                mov     in_next, si
+                cmp     di, OFFSET DGROUP:rec_text
+                jne     read_record_ends
+                call    io_end_of_file
+read_line_ends:
+                cmp     di, OFFSET DGROUP:rec_text
+                je      read_record_ends
+                cmp     BYTE PTR [di-1], 0Dh
+                jne     read_record_ends
+                dec     di
+read_record_ends:
+                mov     in_next, si
+                sub     di, OFFSET DGROUP:rec_text
+                mov     rec_length, di
+read_done:
+                mov     ax, rec_length          ; an internal record's limit: its length
+                mov     rec_limit, ax
+                pop     di
+                pop     si
+                ret
+read_too_long:
+                mov     in_next, si
+                mov     ax, ERROR_RECORD
+                call    io_fail
+rec_read        ENDP
+
+; Refills in_buffer from io_handle (SI = its start afterwards). Carry set at the end of
+; the file. Bytes left from another handle are dropped.
+fill_input      PROC    NEAR
+                push    cx
+                push    dx
+                mov     ax, io_handle
+                inc     ax
+                mov     in_handle, ax
+                mov     bx, io_handle
+                mov     cx, INPUT_ROOM
+                mov     dx, OFFSET DGROUP:in_buffer
+                mov     ah, 3Fh
+                int     21h
+                jc      fill_failed
+                mov     si, OFFSET DGROUP:in_buffer
+                mov     in_next, si
+                add     ax, si
+                mov     in_end, ax
+                cmp     ax, si
+                je      fill_empty
+                clc
+                jmp     fill_done
+fill_empty:
+                stc
+fill_done:
+                pop     dx
+                pop     cx
+                ret
+fill_failed:
+                mov     ax, ERROR_READ
+                call    io_fail
+fill_input      ENDP
+
+; Drops what in_buffer holds: the next read comes from the handle's position.
+                PUBLIC  rec_forget_input
+rec_forget_input PROC   NEAR
+                mov     ax, OFFSET DGROUP:in_buffer
+                mov     in_next, ax
+                mov     in_end, ax
+                mov     in_handle, 0
+                ret
+rec_forget_input ENDP
+
+FRT_TEXT        ENDS
+                END
