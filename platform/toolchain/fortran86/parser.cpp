@@ -934,8 +934,8 @@ class Parser {
       expect_end();
       return true;
     }
+    bool external = is_keyword("EXTERNAL");
     if (keyword("EXTERNAL") || keyword("INTRINSIC")) {
-      bool external = toks_[0].text.rfind("EXTERNAL", 0) == 0;
       do {
         Position pos = cur().pos;
         (external ? u.externals : u.intrinsics).push_back({name(), pos});
@@ -1052,7 +1052,7 @@ class Parser {
       Unit::Data d;
       d.pos = cur().pos;
       do {
-        d.targets.push_back(io_item());
+        d.targets.push_back(data_target());
       } while (accept(","));
       if (!expect("/")) return;
       do {
@@ -1070,6 +1070,30 @@ class Parser {
       if (statement_failed_) return;
     }
     expect_end();
+  }
+
+  // target := designator | ( target {, target} , name = expr, expr [, expr] )
+  IoItem data_target() {
+    IoItem item;
+    if (is_op("(") && is_implied_do(p_)) {
+      ++p_;
+      for (;;) {
+        if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") break;
+        item.items.push_back(data_target());
+        if (!accept(",")) break;
+      }
+      item.var = name_expr();
+      expect("=");
+      item.start = expression();
+      expect(",");
+      item.limit = expression();
+      if (accept(",")) item.step = expression();
+      expect(")");
+      return item;
+    }
+    item.expr = primary_designator();
+    if (!item.expr) item.expr = name_expr();
+    return item;
   }
 
   ExprPtr data_value() {
