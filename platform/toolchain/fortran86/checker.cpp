@@ -669,6 +669,10 @@ class Checker {
     s->used = true;
     switch (s->kind) {
       case Symbol::kParameter: {
+        if (define) {
+          diag_.error(x.pos, s->name + " is a PARAMETER constant and cannot be given a value");
+          return;
+        }
         ExprPtr c = clone(*s->value);
         c->pos = x.pos;
         e = std::move(c);

@@ -76,7 +76,8 @@ class Gen {
     for (auto& cu : units) defined_.insert(public_name(cu));
     std::string out;
     out += "; " + opt_.module + ": compiled by fortran86\n\n";
-    out += "        TITLE   " + opt_.module + "\n\n";
+    out += "        TITLE   " + opt_.module + "\n";
+    out += "        NAME    " + opt_.module + "\n\n";
     out += text_ + "  SEGMENT BYTE PUBLIC 'CODE'\n" + text_ + "  ENDS\n";
     out += "_DATA   SEGMENT WORD PUBLIC 'DATA'\n_DATA   ENDS\n";
     out += "CONST   SEGMENT WORD PUBLIC 'CONST'\nCONST   ENDS\n";
