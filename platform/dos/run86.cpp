@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -126,6 +127,9 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
       if (option == "--") ++i;
       break;
     }
+  }
+  if (std::error_code failed; settings.dir && !fs::is_directory(*settings.dir, failed)) {
+    return usage_error("no such folder: " + settings.dir->string());
   }
   if (i >= argc) return usage_error("no program given");
   settings.program = argv[i++];

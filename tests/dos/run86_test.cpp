@@ -160,6 +160,7 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
       {"--max-instructions x " + program("HELLO.EXE"), 2, "positive number"},
       {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},
       {"--max-seconds -1 " + program("HELLO.EXE"), 2, "positive number of seconds"},
+      {"--write-dir /nonexistent-folder " + program("HELLO.EXE"), 2, "no such folder"},
       {program("DIVIDE.EXE"), 1, "Divide overflow\r\nrun86: program aborted (divide overflow)"},
       {program("EXECLOOP.EXE"), 0, "MISSING.EXE\nrun86: ... repeated 1,000 times\n"},
       {program("HELLO.EXE") + " " + std::string(130, 'a'), 1, "MS-DOS allows 126"},
