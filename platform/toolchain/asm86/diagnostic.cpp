@@ -17,9 +17,16 @@ constexpr std::size_t kShownWidth = 160;
 }  // namespace
 
 std::string Diagnostic::to_string() const {
-  std::string where = file + "(" + std::to_string(line);
-  if (column > 0) where += "," + std::to_string(column);
-  return where + "): " + (warning ? "warning" : "error") + ": " + message;
+  std::string where = file;
+  where.push_back('(');
+  where.append(std::to_string(line));
+  if (column > 0) {
+    where.push_back(',');
+    where.append(std::to_string(column));
+  }
+  where.append(warning ? "): warning: " : "): error: ");
+  where.append(message);
+  return where;
 }
 
 std::string Diagnostic::with_source() const {
@@ -40,13 +47,26 @@ std::string Diagnostic::with_source() const {
   }
   for (std::size_t i = first; i < last; ++i) {
     const auto byte = static_cast<unsigned char>(source_line[i]);
-    std::string piece = shown_escaped(byte) ? "\\x" + format::hex(byte, 2) : std::string(1, source_line[i]);
-    shown += piece;
-    if (static_cast<int>(i) + 1 < column) caret += byte == '\t' ? std::string("\t") : std::string(piece.size(), ' ');
+    const bool escaped = shown_escaped(byte);
+    if (escaped) {
+      shown.append("\\x");
+      shown.append(format::hex(byte, 2));
+    } else {
+      shown.push_back(source_line[i]);
+    }
+    if (static_cast<int>(i) + 1 < column) {
+      if (byte == '\t') caret.push_back('\t');
+      else caret.append(escaped ? 4 : 1, ' ');
+    }
   }
   if (last < source_line.size()) shown += "...";
-  out += "\n" + shown;
-  if (column > 0) out += "\n" + caret + "^";
+  out.push_back('\n');
+  out.append(shown);
+  if (column > 0) {
+    out.push_back('\n');
+    out.append(caret);
+    out.push_back('^');
+  }
   return out;
 }
 
