@@ -132,6 +132,18 @@ TEST(VeltaCommand, BadCommandLinesAreRefused) {
   Output help = run_velta("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: velta"), std::string::npos);
+  EXPECT_EQ(run_velta(kHost + " --dir").status, 2);
+  Output no_folder = run_velta("--dir /nonexistent-folder " + kHost);
+  EXPECT_EQ(no_folder.status, 2);
+  EXPECT_NE(no_folder.err.find("no such folder: /nonexistent-folder"), std::string::npos);
+}
+
+TEST(VeltaCommand, MapsAFolderForTheHost) {
+  for (const std::string option : {"--dir ", "--write-dir "}) {
+    const Output o = run_velta(option + ::testing::TempDir() + " " + kHost, "IMULT( 6 7 )\n");
+    EXPECT_EQ(o.status, 0) << option << o.err;
+    EXPECT_NE(o.out.find("result: 42"), std::string::npos) << o.out;
+  }
 }
 
 TEST(VeltaCommand, BudgetStopsARunawayCallClearly) {
