@@ -504,6 +504,7 @@ void Assembler::finish_module(AssembleResult& result) {
     }
   }
   m.start = start_;
+  m.dosseg = dosseg_;
 }
 
 AssembleResult Assembler::run(const AssembleOptions& options) {
