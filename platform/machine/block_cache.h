@@ -28,8 +28,10 @@ struct BlockOp {
     kHasModrm = 1,      // a ModRM byte follows the opcode
     kMemory = 2,        // ... and names a memory operand
     kWritesMemory = 4,  // the instruction may write memory
+    kEndsBlock = 8,     // the block's last instruction
   };
   const void* handler = nullptr;         // the threaded runner's entry for the opcode
+  const std::uint16_t* segment_register = nullptr;  // of the memory operand
   const std::uint16_t* base = nullptr;   // memory operand: base and index registers, or
   const std::uint16_t* index = nullptr;  // a word that is always zero
   std::uint16_t ip = 0, next_ip = 0;
@@ -41,6 +43,7 @@ struct BlockOp {
   std::uint8_t start = 0;             // where the instruction's bytes are in the block's copy
   std::uint8_t operands = 0;          // where its immediate bytes start
   std::uint8_t traits = 0;
+  std::uint32_t modrm_fields[4] = {};  // the ModRM byte, its mod, reg and rm fields
 };
 
 struct Block {

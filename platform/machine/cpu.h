@@ -32,7 +32,7 @@ class Cpu {
   // The segment:offset of the last memory operand decoded. The register forms of LEA,
   // LES, LDS and the far CALL / JMP through memory use it as their operand.
   FarAddress last_operand;
-  Engine engine = Engine::kInterpreter;
+  Engine engine = Engine::kBlocks;
 
   RunResult run(std::uint64_t budget);
   RunResult step();

@@ -492,7 +492,7 @@ void Fpu::stack_operation(const Instruction& instruction) {
     } else if (operation == StackOperation::kExtract && class_of(x) == Class::kZero) {
       // The 8087 splits a zero into two zeros of its sign, with no exception.
       result = {x, x, 0};
-    } else if (operation == StackOperation::kTangent && class_of(x) != Class::kNan &&
+    } else if (operation == StackOperation::kTangent && class_of(x) == Class::kNormal &&
                exponent >= 0x3FFF + 63) {
       status_ |= fpu_host::kC2;
       done = true;
