@@ -90,7 +90,7 @@ TEST_F(HostileInput, EachCommandRefusesWithAMessageAndWritesNothing) {
       {asm86 + " DIR", "asm86: cannot read DIR: is a directory"},
       {asm86 + " /dev/zero -o OUT.OBJ", "/dev/zero is larger than the 8388608 bytes"},
       {asm86 + " BINARY", "unexpected character '\\x7F'"},
-      {asm86 + " LONGLINE", "LONGLINE(1): error"},
+      {asm86 + " LONGLINE", "LONGLINE(1,1): error"},
       {asm86 + " EMPTY", "END is missing"},
       {link86 + " -o X.EXE DIR", "link86: error: cannot read DIR: is a directory"},
       {link86 + " -o X.EXE /dev/zero", "/dev/zero is larger than the 16777216 bytes"},
