@@ -66,7 +66,9 @@ TEST(Model, SimplifiedDirectivesOpenTheStandardSegments) {
     auto r = assemble(std::string(c.source) + "END\n", c.file);
     ASSERT_TRUE(r.ok()) << c.source << first_error(r);
     EXPECT_EQ(describe_segments(r.module), c.segments) << c.source;
-    if (c.code_segment >= 0) EXPECT_EQ(hex(segment_bytes(r.module, c.code_segment)), c.code) << c.source;
+    if (c.code_segment >= 0) {
+      EXPECT_EQ(hex(segment_bytes(r.module, c.code_segment)), c.code) << c.source;
+    }
   }
 }
 

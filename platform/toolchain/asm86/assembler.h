@@ -4,7 +4,9 @@
 //   expression.cpp   tokens -> Value (numbers, symbols, memory operands)
 //   encoder.cpp      mnemonic + operand Values -> bytes and fixups, by the instruction table
 //   directives.cpp   SEGMENT, GROUP, ASSUME, PUBLIC, EXTRN, PROC, DB/DW/DD, ...
-//   conditionals.cpp IF, IFE, IFDEF, IFNDEF, ELSE, ENDIF
+//   diagnostic.cpp   how a message reads: position, source line, caret
+//   conditionals.cpp IF..., ELSEIF..., ELSE, ENDIF, .ERR...
+//   model.cpp        .MODEL, simplified segments, PROC frames
 //   assembler.cpp    the passes over the source, statements, the object module
 //   listing.cpp      the listing text
 //
@@ -172,6 +174,7 @@ class Assembler {
   std::string code_segment_name() const;
   // True when the line is IF..., ELSE or ENDIF, which it then follows.
   bool conditional(const std::vector<Token>& tokens);
+  bool condition_holds(int test, const std::vector<Token>& tokens, bool& known);
   bool skipping() const { return !conditions_.empty() && !conditions_.back().active; }
 
   // --- listing.cpp ---------------------------------------------------------------

@@ -28,7 +28,7 @@ const WordSet& harmless_words() {
 const WordSet& unsupported_words() {
   static const WordSet words = {
       "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", "IF1", "IF2", "IFB", "IFNB", "IFIDN", "IFDIF", "ELSEIF", "STRUC", "RECORD", "COMM", ".ALPHA", ".SEQ", ".RADIX", ".186",
+      "EXITM", "STRUC", "RECORD", "COMM", ".ALPHA", ".SEQ", ".RADIX", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
 }
@@ -326,7 +326,10 @@ class DirectiveRunner {
       ++pos_;
     }
     a_.define_label(*name_, far ? DataType::kFar : DataType::kNear);
-    a_.procedures_.push_back({.name = name_->text, .far = far});
+    Assembler::Procedure procedure;
+    procedure.name = name_->text;
+    procedure.far = far;
+    a_.procedures_.push_back(std::move(procedure));
     if (!at_end()) a_.procedure_frame(t_, pos_, a_.procedures_.back());
     return true;
   }
