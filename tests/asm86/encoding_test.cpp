@@ -61,8 +61,8 @@ TEST(Encoding, TheDisassemblersSpellingsAndThe8087Groups) {
       {"SETMO AL, 1", "D0 F0"},
       {"ES ADD CL, AL", "26 02 C8"},          // a segment prefix as a word of its own
       {"CS", "2E"},
-      {"TEST CL, DH", "84 F1"},               // the first register is the rm operand
-      {"XCHG CL, DH", "86 F1"},
+      {"TEST CL, DH", "84 F1"},               // the first register in the rm field
+      {"XCHG CL, DH", "86 CE"},               // ... and in the reg field
       {"FENI", "9B DB E0"},                   // the waiting twins of the FN forms
       {"FNDISI", "DB E1"},
       {"FSAVE [BX]", "9B DD 37"},

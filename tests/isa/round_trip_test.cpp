@@ -133,13 +133,33 @@ std::vector<std::string> instances(const InstructionForm& form) {
   return lines;
 }
 
+// Whether `bytes` are the form's encoding: its opcode bytes after the WAIT and segment
+// prefix it may have, the register bits of the last one aside.
+bool encoded_by(const InstructionForm& form, const std::vector<std::uint8_t>& bytes) {
+  std::size_t k = 0;
+  if (form.flags & toolchain::asm86::kWait) ++k;
+  while (k < bytes.size() && (bytes[k] & 0xE7) == 0x26) ++k;
+  if (bytes.size() < k + form.opcode_length) return false;
+  std::uint8_t register_bits = 0;
+  if (form.plus_register >= 0) register_bits = form.operands[form.plus_register] == Operand::kSreg ? 0x18 : 0x07;
+  for (int i = 0; i < form.opcode_length; ++i) {
+    const std::uint8_t mask = i + 1 == form.opcode_length ? static_cast<std::uint8_t>(~register_bits) : 0xFF;
+    if ((bytes[k + static_cast<std::size_t>(i)] & mask) != form.opcode[i]) return false;
+  }
+  return true;
+}
+
 TEST(RoundTrip, EveryFormAssemblesDisassemblesAndAssemblesAgainToTheSameBytes) {
   int checked = 0;
   for (const InstructionForm& form : toolchain::asm86::instruction_forms()) {
+    // Some instance must take this form: a form that a shorter or earlier one always
+    // beats is dead.
+    bool taken = instances(form).empty();
     for (const std::string& line : instances(form)) {
       const Assembled first = assemble(line);
       ASSERT_TRUE(first.error.empty()) << line << ": " << first.error;
       ASSERT_FALSE(first.bytes.empty()) << line;
+      taken = taken || encoded_by(form, first.bytes);
       const std::vector<std::string> text = disassemble(first.bytes);
       for (const std::string& t : text) {
         EXPECT_NE(t.rfind("esc ", 0), 0u) << line << " reads back as " << t;
@@ -150,6 +170,7 @@ TEST(RoundTrip, EveryFormAssemblesDisassemblesAndAssemblesAgainToTheSameBytes) {
       EXPECT_EQ(second.bytes, first.bytes) << line << " -> " << as_source(text);
       ++checked;
     }
+    EXPECT_TRUE(taken) << form.mnemonic << " with opcode " << int{form.opcode[0]} << " is never chosen";
   }
   EXPECT_GT(checked, 0);
 }

@@ -135,8 +135,7 @@ void add_8086_rows(TableBuilder& t) {
 
 // What the assembler accepts beyond the rows: the register operands of TEST and XCHG in
 // either order, the forms with a default operand and ESC. Between two registers the
-// rows' order wins, so that the first register written is the one the disassembler
-// reads first.
+// row's order wins: TEST puts the first in the rm field, XCHG in the reg field.
 void add_assembler_forms(TableBuilder& t) {
   const std::size_t count = t.rows.size();
   for (std::size_t i = 0; i < count; ++i) {
