@@ -167,32 +167,20 @@ class Checker {
       Symbol* n = symbol(u.name, u.pos);
       n->kind = Symbol::kUnitName;
     }
-    // PARAMETERs in order: each may use the ones before it.
-    std::size_t param = 0, decl = 0;
-    (void)param;
+    // Types first, then the PARAMETERs (which may be typed above), then lengths and
+    // bounds (which may use the PARAMETERs).
     for (auto& d : u.type_decls) {
-      ++decl;
       Symbol* s = symbol(d.entity.name, d.entity.pos);
-      if (d.type.base != BaseType::kNone) {
-        if (s->typed && s->kind != Symbol::kFunctionResult)
-          diag_.error(d.entity.pos, s->name + " has its type already");
-        if (d.star_length) {
-          diag_.error(d.entity.pos,
-                      "CHARACTER*(*) cannot cross the interface, which passes no lengths; "
-                      "give " + s->name + " its length");
-        }
-        Type t = d.type;
-        if (d.length) {
-          check_expr(d.length);
-          std::int64_t n = 0;
-          if (constant_integer(*d.length, n) && n > 0) t.size = static_cast<int>(n);
-          else diag_.error(d.length->pos, "a CHARACTER length is a positive constant here");
-        }
-        s->type = t;
-        s->typed = true;
-        if (s->kind == Symbol::kUnitName) diag_.error(d.entity.pos, s->name + " names the program unit");
-      }
-      if (d.has_dims) dimension(s, d);
+      if (d.type.base == BaseType::kNone) continue;
+      if (s->typed && s->kind != Symbol::kFunctionResult)
+        diag_.error(d.entity.pos, s->name + " has its type already");
+      if (d.star_length)
+        diag_.error(d.entity.pos,
+                    "CHARACTER*(*) cannot cross the interface, which passes no lengths; "
+                    "give " + s->name + " its length");
+      s->type = d.type;
+      s->typed = true;
+      if (s->kind == Symbol::kUnitName) diag_.error(d.entity.pos, s->name + " names the program unit");
     }
     for (auto& [d, value] : u.parameters) {
       Symbol* s = symbol(d.name, d.pos);
@@ -213,6 +201,16 @@ class Checker {
       }
       s->kind = Symbol::kParameter;
       s->value = value.get();
+    }
+    for (auto& d : u.type_decls) {
+      Symbol* s = symbol(d.entity.name, d.entity.pos);
+      if (d.length) {
+        check_expr(d.length);
+        std::int64_t n = 0;
+        if (constant_integer(*d.length, n) && n > 0) s->type.size = static_cast<int>(n);
+        else diag_.error(d.length->pos, "a CHARACTER length is a positive constant here");
+      }
+      if (d.has_dims) dimension(s, d);
     }
     for (auto& c : u.commons) {
       std::string block = c.block.empty() ? "" : c.block;
@@ -393,8 +391,10 @@ class Checker {
         if (s.do_label && !s.body.empty()) {
           const Stmt& last = *s.body.back();
           Stmt::Kind k = last.kind;
+          bool shared_end = k == Stmt::kDo && last.do_label == s.do_label;
           if (k == Stmt::kGoto || k == Stmt::kAssignedGoto || k == Stmt::kArithIf ||
-              k == Stmt::kReturn || k == Stmt::kStop || k == Stmt::kDo || k == Stmt::kBlockIf)
+              k == Stmt::kReturn || k == Stmt::kStop || (k == Stmt::kDo && !shared_end) ||
+              k == Stmt::kBlockIf)
             diag_.error(last.pos, "this statement cannot end a DO");
         }
         break;
@@ -669,6 +669,10 @@ class Checker {
     s->used = true;
     switch (s->kind) {
       case Symbol::kParameter: {
+        if (define) {
+          diag_.error(x.pos, s->name + " is a PARAMETER constant and cannot be given a value");
+          return;
+        }
         ExprPtr c = clone(*s->value);
         c->pos = x.pos;
         e = std::move(c);
@@ -1290,7 +1294,8 @@ class Checker {
     cu_->local_initialised.assign(static_cast<std::size_t>(at), false);
   }
 
-  static std::string common_symbol(const std::string& block) { return "COMMON$" + block; }
+  // The label at the start of COMMON block `block`'s segment (COMMON$block).
+  static std::string common_symbol(const std::string& block) { return block + "$COMMON"; }
 
   // ---- DATA ----
 

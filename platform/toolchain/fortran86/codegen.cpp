@@ -76,7 +76,8 @@ class Gen {
     for (auto& cu : units) defined_.insert(public_name(cu));
     std::string out;
     out += "; " + opt_.module + ": compiled by fortran86\n\n";
-    out += "        TITLE   " + opt_.module + "\n\n";
+    out += "        TITLE   " + opt_.module + "\n";
+    out += "        NAME    " + opt_.module + "\n\n";
     out += text_ + "  SEGMENT BYTE PUBLIC 'CODE'\n" + text_ + "  ENDS\n";
     out += "_DATA   SEGMENT WORD PUBLIC 'DATA'\n_DATA   ENDS\n";
     out += "CONST   SEGMENT WORD PUBLIC 'CONST'\nCONST   ENDS\n";
@@ -98,7 +99,7 @@ class Gen {
     for (const auto& [name, size] : common_size_) {
       std::string seg = "COMMON$" + (name == "//" ? std::string() : name);
       out += "\n" + seg + " SEGMENT\n";
-      out += seg + " LABEL BYTE\n";
+      out += (name == "//" ? std::string() : name) + "$COMMON LABEL BYTE\n";
       auto it = common_image_.find(name);
       if (it != common_image_.end()) out += data_bytes(it->second, size);
       else if (size > 0) out += "        ORG     " + num(size) + "\n";
@@ -787,8 +788,8 @@ class Gen {
         ins("fcomp   " + std::string(fp_ptr(t)) + " " + y.at(part * part_size(t)));
         fp_flags();
         if (equal_jumps) {
-          ins("jp      " + skip);
-          ins("jne     " + skip);
+          jump_if("jp", skip);
+          jump_if("jne", skip);
         } else {
           jump_if("jp", target);
           jump_if("jne", target);
@@ -1203,7 +1204,7 @@ class Gen {
     ins("fabs");
     ins("fcompp", "|bi| against |br|");
     fp_flags();
-    ins("jbe     " + other, "|br| >= |bi|");
+    jump_if("jbe", other);  // |bi| <= |br|
     // |br| < |bi|: ratio = br/bi, den = bi + br*ratio; re = (ar*ratio + ai)/den, im = (ai*ratio - ar)/den
     auto smith = [&](int big, int small, bool swapped) {
       ld(b, small); op_mem("fdiv", b, big);

@@ -19,8 +19,8 @@ CompileResult compile(std::string_view source, const std::string& file_name,
   std::vector<Statement> statements = read_statements(files, file, diag);
   std::vector<Unit> units = parse(statements, files, diag);
   if (units.empty()) diag.error({file, 1, 1}, "no program unit in the source");
-  std::vector<CheckedUnit> checked;
-  if (!diag.has_errors()) checked = check(units, diag, options.warnings);
+  // The checker runs on whatever parsed, so that its errors are reported with the parser's.
+  std::vector<CheckedUnit> checked = check(units, diag, options.warnings);
   for (const Unit& u : units) result.has_main = result.has_main || u.kind == Unit::kProgram;
 
   CodegenOptions cg;

@@ -47,7 +47,11 @@ std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t beg
     } else if (is_digit(c) || (c == '.' && is_digit(at(i + 1)))) {
       t.kind = Tok::kInteger;
       while (is_digit(at(i))) t.text += text[i++].c;
-      if (at(i) == '.' && dotted(i).empty()) {
+      // 1.EQ.J and 1.XY.J: a point that starts letters and a point ends the integer.
+      std::size_t k = i + 1;
+      while (is_letter(at(k))) ++k;
+      bool operator_follows = at(i) == '.' && k > i + 1 && at(k) == '.';
+      if (at(i) == '.' && dotted(i).empty() && !operator_follows) {
         t.kind = Tok::kReal;
         t.text += text[i++].c;
         while (is_digit(at(i))) t.text += text[i++].c;

@@ -94,11 +94,17 @@ class Parser {
     return cur().kind == Tok::kName && cur().text.compare(0, kw.size(), kw) == 0;
   }
 
+  // A statement whose tokens are at fault gets no further errors of its own.
   void load(const Statement& s) {
     st_ = &s;
-    toks_ = tokenize(s.text, 0, s.text.size(), diag_);
+    // A unit's first statement is read twice (is it the unit's header?): its faults count once.
+    Diagnostics quiet(files_);
+    bool again = !lexed_.insert(&s).second;
+    Diagnostics& sink = again ? quiet : diag_;
+    std::size_t before = sink.all().size();
+    toks_ = tokenize(s.text, 0, s.text.size(), sink);
     p_ = 0;
-    statement_failed_ = false;
+    statement_failed_ = sink.all().size() != before;
   }
 
   // An '=' outside parentheses, and whether a comma outside them follows it.
@@ -216,11 +222,11 @@ class Parser {
     bool star = false;
     ExprPtr len;
     if (!type_spec(t, star, len, true)) return false;
-    if (star) {
-      error_here("a CHARACTER*(*) function cannot cross the interface; give its length");
+    Position at = cur().pos;
+    if (is_keyword("FUNCTION") && function_header(u, t)) {
+      if (star) diag_.error(at, "a CHARACTER*(*) function cannot cross the interface; give its length");
       return true;
     }
-    if (is_keyword("FUNCTION") && function_header(u, t)) return true;
     p_ = save;
     load(*st_);
     return false;
@@ -903,13 +909,16 @@ class Parser {
     }
     if (keyword("EQUIVALENCE")) {
       do {
+        Position open = cur().pos;
         expect("(");
         std::vector<ExprPtr> set;
         do {
-          set.push_back(primary_designator());
+          ExprPtr item = primary_designator();
+          if (!item) return true;
+          set.push_back(std::move(item));
         } while (accept(","));
         expect(")");
-        if (set.size() < 2) error_here("an EQUIVALENCE set names two or more items");
+        if (set.size() < 2) error_at(open, "an EQUIVALENCE set names two or more items");
         u.equivalences.push_back(std::move(set));
       } while (accept(","));
       expect_end();
@@ -934,8 +943,8 @@ class Parser {
       expect_end();
       return true;
     }
+    bool external = is_keyword("EXTERNAL");
     if (keyword("EXTERNAL") || keyword("INTRINSIC")) {
-      bool external = toks_[0].text.rfind("EXTERNAL", 0) == 0;
       do {
         Position pos = cur().pos;
         (external ? u.externals : u.intrinsics).push_back({name(), pos});
@@ -966,11 +975,12 @@ class Parser {
       if (star) error_here("IMPLICIT CHARACTER*(*) is not allowed");
       expect("(");
       do {
+        Position letters = cur().pos;
         std::string a = name();
         std::string b = a;
         if (accept("-")) b = name();
         if (a.size() != 1 || b.size() != 1 || b[0] < a[0]) {
-          error_here("IMPLICIT takes letters and letter ranges such as A-H");
+          error_at(letters, "IMPLICIT takes letters and letter ranges such as A-H");
           return;
         }
         u.implicit.push_back({a[0], b[0], t});
@@ -1052,7 +1062,7 @@ class Parser {
       Unit::Data d;
       d.pos = cur().pos;
       do {
-        d.targets.push_back(io_item());
+        d.targets.push_back(data_target());
       } while (accept(","));
       if (!expect("/")) return;
       do {
@@ -1070,6 +1080,30 @@ class Parser {
       if (statement_failed_) return;
     }
     expect_end();
+  }
+
+  // target := designator | ( target {, target} , name = expr, expr [, expr] )
+  IoItem data_target() {
+    IoItem item;
+    if (is_op("(") && is_implied_do(p_)) {
+      ++p_;
+      for (;;) {
+        if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") break;
+        item.items.push_back(data_target());
+        if (!accept(",")) break;
+      }
+      item.var = name_expr();
+      expect("=");
+      item.start = expression();
+      expect(",");
+      item.limit = expression();
+      if (accept(",")) item.step = expression();
+      expect(")");
+      return item;
+    }
+    item.expr = primary_designator();
+    if (!item.expr) item.expr = name_expr();
+    return item;
   }
 
   ExprPtr data_value() {
@@ -1376,6 +1410,7 @@ class Parser {
   bool executable_seen_ = false;
   Unit* unit_ = nullptr;
   std::set<int> labels_;
+  std::set<const Statement*> lexed_;
 };
 
 }  // namespace
