@@ -285,11 +285,12 @@ class Gen {
     if (fp_used_) {
       code += "        fstcw   " + P_ + "$CW" + "                     ; the caller's control word\n";
       code += "        mov     ax, " + P_ + "$CW\n";
-      code += "        and     ax, 0FCFFh\n        or      ax, 0200h                       ; 53-bit precision, the rest kept\n";
+      code += "        and     ax, 0FCFFh\n        or      ax, 1200h                       ; 53-bit precision, affine infinity\n";
       code += "        mov     " + P_ + "$CW+2, ax\n";
       code += "        or      ax, 0C00h\n        mov     " + P_ + "$CW+4, ax                  ; the same, rounding toward zero\n";
+      code += "        or      ax, 0300h\n        mov     " + P_ + "$CW+6, ax                  ; and at 64-bit precision\n";
       code += "        fldcw   " + P_ + "$CW+2\n";
-      bss_ += P_ + "$CW DW 3 DUP (0)\n";
+      bss_ += P_ + "$CW DW 4 DUP (0)\n";
     }
     code += entry_code;
     code += body_;
@@ -976,8 +977,10 @@ class Gen {
   // X ** N with an INTEGER N: repeated squaring for a constant N, the run-time otherwise.
   void fp_power(const Expr& e) {
     const Expr& n = *e.args[1];
-    if (n.kind == Expr::kConstant && n.ivalue >= 0 && n.ivalue <= 1024) {
-      std::int64_t k = n.ivalue;
+    if (n.kind == Expr::kConstant && n.type.base == BaseType::kInteger && n.ivalue >= -1024 &&
+        n.ivalue <= 1024) {
+      std::int64_t k = n.ivalue < 0 ? -n.ivalue : n.ivalue;
+      bool reciprocal = n.ivalue < 0;
       fp_value(*e.args[0]);
       if (k == 0) {
         ins("fstp    st(0)");
@@ -1005,9 +1008,65 @@ class Gen {
       }
       ins("fstp    st(0)");
       --fp_depth_;
+      if (reciprocal) {
+        ins("fld1");
+        ins("fdivrp  st(1), st");
+        round_single(e.type);
+      }
       return;
     }
-    diag_.error(e.pos, "X**N with N not a constant from 0 to 1024 is not supported yet");
+    if (is_fp(n.type)) {
+      // A real exponent: 2 ** (N * log2 X) on the 8087.
+      std::vector<ExprPtr> both;
+      both.emplace_back(const_cast<Expr*>(e.args[0].get()));
+      both.emplace_back(const_cast<Expr*>(&n));
+      elementary("FRTPOW", both, e.type);
+      for (auto& b : both) (void)b.release();
+      return;
+    }
+    // An INTEGER exponent: repeated squaring at run time, 1 / X**|N| for N < 0.
+    Mem count = temp(4), negative = temp(2);
+    int_value(n);
+    ins("mov     " + negative.w() + ", dx");
+    std::string positive = fresh();
+    ins("or      dx, dx");
+    ins("jns     " + positive);
+    ins("neg     dx");
+    ins("neg     ax");
+    ins("sbb     dx, 0");
+    place(positive);
+    ins("mov     " + count.w() + ", ax");
+    ins("mov     " + count.w(2) + ", dx");
+    fp_value(*e.args[0]);
+    ins("fld1", "the power so far, over X");
+    push_fp();
+    std::string top = fresh(), square = fresh(), done = fresh();
+    place(top);
+    ins("test    " + count.w() + ", 1");
+    ins("jz      " + square);
+    ins("fmul    st, st(1)");
+    round_single(e.type);
+    place(square);
+    ins("shr     " + count.w(2) + ", 1");
+    ins("rcr     " + count.w() + ", 1");
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", done);
+    ins("fxch");
+    ins("fmul    st, st(0)");
+    round_single(e.type);
+    ins("fxch");
+    ins("jmp     " + top);
+    place(done);
+    ins("fstp    st(1)");
+    --fp_depth_;
+    std::string out = fresh();
+    ins("test    " + negative.w() + ", 8000h");
+    ins("jz      " + out);
+    ins("fld1");
+    ins("fdivrp  st(1), st");
+    round_single(e.type);
+    place(out);
   }
 
   void round_st1(Type t) {
@@ -1415,7 +1474,7 @@ class Gen {
         ins("ftst");
         fp_flags();
         std::string positive = fresh(), done = fresh();
-        ins("fldcw   " + P_ + "$CW+4");
+        ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero: |X| + 0.5 exact");
         ins("jae     " + positive);
         ins("fsub    DWORD PTR " + k);
         ins("jmp     " + done);
@@ -1613,7 +1672,22 @@ class Gen {
         return;
       }
       case Op::kAbs:
-        if (is_cx(a.type)) break;
+        if (is_cx(a.type)) {
+          // CABS: the square root of the sum of the parts' squares.
+          Mem c = complex_value(a);
+          std::string ptr = fp_ptr(a.type);
+          ins("fld     " + ptr + " " + c.at());
+          push_fp();
+          ins("fmul    st, st");
+          ins("fld     " + ptr + " " + c.at(part_size(a.type)));
+          push_fp();
+          ins("fmul    st, st");
+          ins("faddp   st(1), st");
+          --fp_depth_;
+          ins("fsqrt");
+          round_single(e.type);
+          return;
+        }
         fp_value(a);
         ins("fabs");
         return;
@@ -1653,6 +1727,68 @@ class Gen {
         place(done);
         return;
       }
+      case Op::kSqrt:
+        if (is_cx(a.type)) break;
+        fp_value(a);
+        ins("fsqrt");
+        round_single(e.type);
+        return;
+      case Op::kTruncate:
+      case Op::kRoundWhole: {
+        fp_value(a);
+        if (in.op == Op::kTruncate) {
+          ins("fldcw   " + P_ + "$CW+4", "toward zero");
+          ins("frndint");
+        } else {
+          // Half away from zero: |X| + 0.5 toward zero at 64 bits, the sign put back.
+          std::string k = constant_bytes({0, 0, 0, 0x3F}, "0.5");
+          Mem sign = temp(2);
+          ins("fxam");
+          ins("fstsw   " + sign.w());
+          ins("fabs");
+          ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero");
+          ins("fadd    DWORD PTR " + k);
+          ins("frndint");
+          std::string done = fresh();
+          ins("fwait");
+          ins("test    BYTE PTR " + sign.at(1) + ", 2", "C1: the sign");
+          ins("jz      " + done);
+          ins("fchs");
+          place(done);
+        }
+        ins("fldcw   " + P_ + "$CW+2");
+        return;
+      }
+      case Op::kMod: {
+        // FPREM's remainder is exact, with the dividend's sign: MOD as FORTRAN has it.
+        fp_value(a);
+        fp_value(*e.args[1]);
+        ins("fxch");
+        std::string again = fresh();
+        Mem sw = temp(2);
+        place(again);
+        ins("fprem");
+        ins("fstsw   " + sw.w());
+        ins("fwait");
+        ins("test    BYTE PTR " + sw.at(1) + ", 4", "C2: not yet complete");
+        ins("jnz     " + again);
+        ins("fstp    st(1)");
+        --fp_depth_;
+        return;
+      }
+      case Op::kExp: case Op::kLog: case Op::kLog10: case Op::kSin: case Op::kCos:
+      case Op::kTan: case Op::kAsin: case Op::kAcos: case Op::kAtan: case Op::kAtan2:
+      case Op::kSinh: case Op::kCosh: case Op::kTanh: {
+        if (is_cx(a.type)) break;
+        static const std::map<Op, const char*> kEntry = {
+            {Op::kExp, "FRTEXP"}, {Op::kLog, "FRTLOG"}, {Op::kLog10, "FRTLOG10"},
+            {Op::kSin, "FRTSIN"}, {Op::kCos, "FRTCOS"}, {Op::kTan, "FRTTAN"},
+            {Op::kAsin, "FRTASIN"}, {Op::kAcos, "FRTACOS"}, {Op::kAtan, "FRTATAN"},
+            {Op::kAtan2, "FRTATN2"}, {Op::kSinh, "FRTSINH"}, {Op::kCosh, "FRTCOSH"},
+            {Op::kTanh, "FRTTANH"}};
+        elementary(kEntry.at(in.op), e.args, e.type);
+        return;
+      }
       case Op::kDprod:
         fp_value_as(a, {BaseType::kDouble, 8});
         fp_value_as(*e.args[1], {BaseType::kDouble, 8});
@@ -1665,6 +1801,21 @@ class Gen {
     diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
     fp_use();
     ins("fldz");
+    push_fp();
+  }
+
+  // A run-time function on the 8087: its arguments on the stack, its result in ST, the
+  // values in flight kept across the call; the result rounded to its type.
+  void elementary(const char* entry, const std::vector<ExprPtr>& args, Type type) {
+    Mem result = temp(8);
+    spill_around([&] {
+      for (const auto& arg : args) fp_value(*arg);
+      call_runtime(entry);
+      fp_depth_ -= static_cast<int>(args.size()) - 1;
+      ins("fstp    " + std::string(fp_ptr(type)) + " " + result.at(), "rounded to its type");
+      --fp_depth_;
+    });
+    ins("fld     " + std::string(fp_ptr(type)) + " " + result.at());
     push_fp();
   }
 
