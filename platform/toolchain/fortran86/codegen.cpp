@@ -43,17 +43,21 @@ std::string hex(std::uint64_t v) {
 std::string num(std::int64_t v) { return std::to_string(v); }
 
 // A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
+// Inside an optimised loop SI holds the loop variable's multiple of an element size,
+// and the elements it indexes are es:[bx+si+disp] or [si+SYM+disp].
 struct Mem {
   bool es = false;
   bool bx = false;
+  bool si = false;
   std::string sym;
   std::int64_t disp = 0;
 
   std::string at(std::int64_t extra = 0) const {
     std::int64_t d = disp + extra;
     std::string dd = d == 0 ? "" : (d > 0 ? "+" + num(d) : num(d));
-    if (es) return "es:[bx" + (sym.empty() ? "" : "+" + sym) + dd + "]";
+    if (es) return "es:[bx" + std::string(si ? "+si" : "") + (sym.empty() ? "" : "+" + sym) + dd + "]";
     if (bx) return "[bx+" + sym + dd + "]";
+    if (si) return "[si+" + sym + dd + "]";
     return sym + dd;
   }
   std::string w(std::int64_t extra = 0) const { return "WORD PTR " + at(extra); }
@@ -120,6 +124,7 @@ class Gen {
   // ---- output ----
 
   void ins(const std::string& text, const std::string& comment = "") {
+    forget_pointer_if_changed(text);
     std::string line = "        " + text;
     if (!comment.empty()) {
       if (line.size() < 40) line.resize(40, ' ');
@@ -128,7 +133,30 @@ class Gen {
     }
     body_ += line + "\n";
   }
-  void place(const std::string& label) { body_ += label + ":\n"; }
+  void place(const std::string& label) {
+    es_bx_dummy_ = -1;  // control may arrive here from anywhere
+    body_ += label + ":\n";
+  }
+
+  // ES:BX holds a dummy argument's address from its LES until an instruction changes
+  // BX or ES (or a call or a label intervenes); a second LES of the same is left out.
+  void forget_pointer_if_changed(const std::string& text) {
+    if (es_bx_dummy_ < 0) return;
+    std::string mnemonic = text.substr(0, text.find(' '));
+    std::size_t comma = text.find(',');
+    std::string dest = text.size() > 8 ? text.substr(8, comma == std::string::npos ? std::string::npos : comma - 8) : "";
+    while (!dest.empty() && dest.back() == ' ') dest.pop_back();
+    static const std::set<std::string> kChanging = {"call", "les", "lds", "pop", "rep", "int", "xchg"};
+    if (kChanging.count(mnemonic) || dest == "bx" || dest == "bl" || dest == "bh" || dest == "es")
+      es_bx_dummy_ = -1;
+  }
+
+  void load_dummy_pointer(const Symbol* s) {
+    int disp = dummy_disp(s);
+    if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
+    ins("les     bx, DWORD PTR [bp+" + num(disp) + "]", s->name);
+    es_bx_dummy_ = disp;
+  }
   std::string fresh() { return P_ + "$" + num(++label_count_); }
   std::string stmt_label(int label) { return P_ + "@" + num(label); }
   void call_runtime(const std::string& name, const std::string& comment = "") {
@@ -236,6 +264,8 @@ class Gen {
     temp_ = temp_max_ = slots_ = 0;
     fp_used_ = false;
     fp_depth_ = 0;
+    es_bx_dummy_ = -1;
+    loop_var_ = nullptr;
     adjustable_.clear();
     n_args_ = static_cast<int>(cu.dummy_symbols.size());
     area_ = u.kind == Unit::kFunction && cu.result && in_area(cu.result->type);
@@ -391,7 +421,7 @@ class Gen {
     }
     if (e.kind == Expr::kApply) return element(e);
     if (s->dummy >= 0) {
-      ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+      load_dummy_pointer(s);
       Mem m;
       m.es = true;
       return m;
@@ -417,10 +447,11 @@ class Gen {
       else offset += (e.args[k]->ivalue - s->lower_value[k]) * stride;
       if (k < s->upper_value.size()) stride *= s->upper_value[k] - s->lower_value[k] + 1;
     }
+    if (Mem m; indexed_by_loop(e, m)) return m;
     if (constant && opt_.optimize > 0) {
       offset *= size;
       if (s->dummy >= 0) {
-        ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+        load_dummy_pointer(s);
         Mem m;
         m.es = true;
         m.disp = offset;
@@ -478,7 +509,7 @@ class Gen {
     }
     std::int64_t disp = -fixed * size;
     if (s->dummy >= 0) {
-      ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+      load_dummy_pointer(s);
       ins("add     bx, ax");
       Mem m;
       m.es = true;
@@ -490,6 +521,40 @@ class Gen {
     m.bx = true;
     m.disp += disp;
     return m;
+  }
+
+  // A(V) or A(V +- c) of a one-dimensional array inside a loop whose SI follows V.
+  bool loop_subscript(const Expr& sub, const Symbol* var, std::int64_t& c) const {
+    c = 0;
+    if (sub.kind == Expr::kName && sub.symbol == var) return true;
+    if (sub.kind == Expr::kBinary && (sub.text == "+" || sub.text == "-") &&
+        sub.args[0]->kind == Expr::kName && sub.args[0]->symbol == var &&
+        sub.args[1]->kind == Expr::kConstant) {
+      c = sub.text == "+" ? sub.args[1]->ivalue : -sub.args[1]->ivalue;
+      return true;
+    }
+    return false;
+  }
+
+  bool indexed_by_loop(const Expr& e, Mem& m) {
+    const Symbol* s = e.symbol;
+    std::int64_t c;
+    if (!loop_var_ || e.args.size() != 1 || s->type.size != loop_size_ ||
+        (s->adjustable && s->lower[0]) || !loop_subscript(*e.args[0], loop_var_, c))
+      return false;
+    std::int64_t disp = (c - s->lower_value[0]) * s->type.size;
+    if (s->dummy >= 0) {
+      load_dummy_pointer(s);
+      m = Mem{};
+      m.es = true;
+      m.si = true;
+      m.disp = disp;
+      return true;
+    }
+    m = static_mem(s);
+    m.si = true;
+    m.disp += disp;
+    return true;
   }
 
   std::int64_t stride_of(const Symbol* s, std::size_t k) const {
@@ -962,16 +1027,30 @@ class Gen {
         {"+", {"fadd", "faddp   st(1), st"}}, {"-", {"fsub", "fsubp   st(1), st"}},
         {"*", {"fmul", "fmulp   st(1), st"}}, {"/", {"fdiv", "fdivp   st(1), st"}}};
     const auto& [memory_form, stack_form] = kOps.at(op);
-    fp_value(*e.args[0]);
-    std::string m = fp_memory_operand(*e.args[1]);
+    // A + B and A * B are B + A and B * A to the bit: the operand in memory goes last.
+    const Expr* left = e.args[0].get();
+    const Expr* right = e.args[1].get();
+    if ((op == "+" || op == "*") && opt_.optimize > 0 && in_memory(*left) && !in_memory(*right))
+      std::swap(left, right);
+    fp_value(*left);
+    std::string m = fp_memory_operand(*right);
     if (!m.empty()) {
       ins(memory_form + "    " + m);
     } else {
-      fp_value(*e.args[1]);
+      fp_value(*right);
       ins(stack_form);
       --fp_depth_;
     }
     round_single(e.type);
+  }
+
+  // Whether fp_memory_operand would take `e` straight from memory.
+  bool in_memory(const Expr& e) const {
+    if (e.kind == Expr::kConstant && is_fp(e.type)) return true;
+    return (e.kind == Expr::kName || e.kind == Expr::kApply) && e.symbol && e.intrinsic < 0 &&
+           is_fp(e.type) &&
+           (e.symbol->kind == Symbol::kVariable || e.symbol->kind == Symbol::kArray ||
+            e.symbol->kind == Symbol::kFunctionResult);
   }
 
   // X ** N with an INTEGER N: repeated squaring for a constant N, the run-time otherwise.
@@ -2193,7 +2272,8 @@ class Gen {
   }
 
   // DO: the trip count max(0, (limit - start + step) / step) computed once, the variable
-  // stepped after each pass; a loop of zero trips runs no pass.
+  // stepped after each pass; a loop of zero trips runs no pass. The count kept is the
+  // passes still to come after this one, so the loop goes on while it is not negative.
   void do_loop(const Stmt& s) {
     const Expr& var = *s.var;
     std::int64_t step = 1;
@@ -2207,7 +2287,6 @@ class Gen {
       ins("mov     " + step_slot.w() + ", ax", "the step");
       ins("mov     " + step_slot.w(2) + ", dx");
     }
-    // limit - start (+ step) ...
     Mem start = temp(4);
     int_value(*s.start);
     ins("mov     " + start.w() + ", ax", "the start");
@@ -2221,8 +2300,7 @@ class Gen {
         ins("neg     ax");
         ins("sbb     dx, 0");
       }
-      ins("add     ax, 1");
-      ins("adc     dx, 0");
+      // (limit - start + 1) passes, less the first: limit - start.
     } else {
       std::string lo = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) & 0xFFFF)) : step_slot.w();
       std::string hi = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) >> 16)) : step_slot.w(2);
@@ -2239,8 +2317,10 @@ class Gen {
       ins("push    dx");
       ins("push    ax");
       call_runtime("FRTIDIV", "the trip count");
+      ins("sub     ax, 1");
+      ins("sbb     dx, 0");
     }
-    ins("mov     " + count.w() + ", ax", "trip count");
+    ins("mov     " + count.w() + ", ax", "passes after the first");
     ins("mov     " + count.w(2) + ", dx");
     ins("mov     ax, " + start.w());
     ins("mov     dx, " + start.w(2));
@@ -2248,12 +2328,26 @@ class Gen {
     std::string top = fresh(), out = fresh();
     ins("cmp     " + count.w(2) + ", 0");
     jump_if("jl", out);
-    std::string run = fresh();
-    ins("jg      " + run);
-    ins("cmp     " + count.w() + ", 0");
-    jump_if("je", out);
-    place(run);
+    // An innermost loop with a constant step: SI follows the variable for its elements.
+    const Symbol* outer_var = loop_var_;
+    std::int64_t outer_size = loop_size_;
+    std::int64_t size = constant_step && opt_.optimize > 0 ? index_size(s) : 0;
+    if (size > 0) {
+      Mem v = address(var);
+      ins("mov     ax, " + v.w());
+      int sh;
+      if (power_of_two(size, sh) && sh <= 3) {
+        for (int i = 0; i < sh; ++i) ins("shl     ax, 1");
+      } else {
+        ins("mov     cx, " + num(size));
+        ins("imul    cx");
+      }
+      ins("mov     si, ax", var.text + " * " + num(size) + " for its elements");
+      loop_var_ = var.symbol;
+      loop_size_ = size;
+    }
     place(top);
+    std::size_t body_start = body_.size();
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
     body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
@@ -2262,18 +2356,74 @@ class Gen {
       auto u = static_cast<std::uint32_t>(step);
       ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
       ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+      if (size > 0) ins("add     si, " + num(static_cast<std::int16_t>((step * size) & 0xFFFF)));
     } else {
       ins("mov     ax, " + step_slot.w());
       ins("mov     dx, " + step_slot.w(2));
       ins("add     " + v.w() + ", ax");
       ins("adc     " + v.w(2) + ", dx");
     }
+    loop_var_ = outer_var;
+    loop_size_ = outer_size;
     ins("sub     " + count.w() + ", 1");
     ins("sbb     " + count.w(2) + ", 0");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
-    jump_if("jne", top);
+    // A short jump back where the loop surely fits in its reach (an instruction here
+    // takes at most 7 bytes, a line at most one instruction).
+    std::size_t lines = static_cast<std::size_t>(std::count(body_.begin() + static_cast<std::ptrdiff_t>(body_start), body_.end(), '\n'));
+    if (lines * 7 + 2 <= 128) ins("jns     " + top);
+    else jump_if("jns", top);
     place(out);
+  }
+
+  // The element size SI can follow in this loop: the loop is innermost, its variable a
+  // local INTEGER that no call can reach, and some one-dimensional array is subscripted
+  // by it; 0 when the loop does not qualify.
+  std::int64_t index_size(const Stmt& loop) const {
+    const Symbol* v = loop.var->symbol;
+    if (!v || v->dummy >= 0 || !v->common.empty() || v->type.size != 4) return 0;
+    std::int64_t size = 0;
+    bool fits = true;
+    std::function<void(const Expr&)> scan_expr = [&](const Expr& e) {
+      std::int64_t c;
+      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kArray && e.args.size() == 1 &&
+          loop_subscript(*e.args[0], v, c) && !(e.symbol->adjustable && e.symbol->lower[0]) && size == 0)
+        size = e.symbol->type.size;
+      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kExternal)
+        for (const auto& a : e.args)
+          if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
+      for (const auto& a : e.args) scan_expr(*a);
+      if (e.lo) scan_expr(*e.lo);
+      if (e.hi) scan_expr(*e.hi);
+    };
+    std::function<void(const Block&)> scan = [&](const Block& b) {
+      for (const auto& st : b) {
+        if (st->kind == Stmt::kDo || st->kind == Stmt::kDoWhile || st->kind == Stmt::kIo) fits = false;
+        if (st->kind == Stmt::kCall)
+          for (const auto& a : st->args)
+            if (a->kind == Expr::kName && a->symbol == v) fits = false;
+        for (const ExprPtr* e : {&st->lhs, &st->rhs, &st->cond})
+          if (*e) scan_expr(**e);
+        for (const auto& a : st->args) scan_expr(*a);
+        for (const auto& arm : st->arms) {
+          if (arm.first) scan_expr(*arm.first);
+          scan(arm.second);
+        }
+        scan(st->else_body);
+        if (st->inner) {
+          const Stmt& in = *st->inner;
+          if (in.kind == Stmt::kIo) fits = false;
+          if (in.kind == Stmt::kCall)
+            for (const auto& a : in.args)
+              if (a->kind == Expr::kName && a->symbol == v) fits = false;
+          for (const ExprPtr* e : {&in.lhs, &in.rhs, &in.cond})
+            if (*e) scan_expr(**e);
+          for (const auto& a : in.args) scan_expr(*a);
+        }
+      }
+    };
+    scan(loop.body);
+    if (!fits || size <= 0 || size > 16) return 0;
+    return size;
   }
 
   void stop(const Stmt& s) {
@@ -2560,6 +2710,9 @@ class Gen {
   Position current_pos_;
   std::map<const Symbol*, std::vector<std::pair<Mem, Mem>>> adjustable_;
   std::set<int> assigned_labels_, all_assigned_;
+  int es_bx_dummy_ = -1;               // the dummy whose address ES:BX holds, by its [bp+n]
+  const Symbol* loop_var_ = nullptr;   // the innermost loop's variable that SI follows
+  std::int64_t loop_size_ = 0;         // SI = that variable * this element size
 };
 
 }  // namespace
