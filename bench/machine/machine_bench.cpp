@@ -1,4 +1,4 @@
-// Speed of the interpreter: instructions per second on CPU-bound mixed integer code,
+// Speed of the CPU's engines: instructions per second on CPU-bound mixed integer code,
 // and the cost of one short call into the machine and back to a native trap.
 #include <benchmark/benchmark.h>
 
@@ -94,8 +94,16 @@ Machine machine_with_program(const std::vector<std::uint8_t>& program) {
   return m;
 }
 
+// The engine by benchmark argument: 0 the interpreter, 1 blocks, 2 blocks looped.
+machine::Engine engine_of(std::int64_t argument) {
+  return argument == 0   ? machine::Engine::kInterpreter
+         : argument == 1 ? machine::Engine::kBlocks
+                         : machine::Engine::kBlocksLooped;
+}
+
 void BM_MixedIntegerCode(benchmark::State& state) {
   Machine m = machine_with_program(mixed_integer_program());
+  m.set_engine(engine_of(state.range(1)));
   // A trap that is never reached keeps the trap check in the loop, as in real use.
   if (state.range(0)) m.add_trap(physical(0xF000, 0));
   std::uint64_t executed = 0;
@@ -105,7 +113,9 @@ void BM_MixedIntegerCode(benchmark::State& state) {
   state.counters["MIPS"] =
       benchmark::Counter(static_cast<double>(executed) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MixedIntegerCode)->ArgName("with_traps")->Arg(0)->Arg(1);
+BENCHMARK(BM_MixedIntegerCode)
+    ->ArgNames({"with_traps", "engine"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 // One call as a native parent makes it: set registers, far call into a routine of
 // about 60 instructions, and get control back when its RETF reaches a trap.
@@ -121,6 +131,7 @@ void BM_ShortCall(benchmark::State& state) {
   c.rel8({0xE2}, loop);        // loop
   c.emit({0xCB});              // retf
   Machine m = machine_with_program(c.bytes());
+  m.set_engine(engine_of(state.range(0)));
   constexpr std::uint16_t kReturnOffset = 0x0100;  // the parent's return point
   const std::uint32_t return_point = physical(kStackSegment, kReturnOffset);
   m.add_trap(return_point);
@@ -141,7 +152,7 @@ void BM_ShortCall(benchmark::State& state) {
   state.counters["instructions_per_call"] =
       static_cast<double>(executed) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ShortCall);
+BENCHMARK(BM_ShortCall)->ArgName("engine")->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

@@ -133,11 +133,13 @@ ArenaAnswer Arena::resize(std::uint16_t segment, std::uint16_t paragraphs) {
   const bool next_free = next != chain.end() && next->owner == 0;
   // The room in place: this block, and a free block that follows with its MCB.
   const std::uint32_t room = block.paragraphs + (next_free ? 1u + next->paragraphs : 0u);
-  if (paragraphs > room) {
-    return {.error = error::kNotEnoughMemory, .largest = static_cast<std::uint16_t>(room)};
-  }
   const bool last_after_merge = next_free ? std::next(next) == chain.end() : next == chain.end();
   const auto mcb = static_cast<std::uint16_t>(segment - 1);
+  if (paragraphs > room) {
+    // MS-DOS fails the grow but leaves the block as large as it could make it.
+    write_mcb(mcb, last_after_merge, block.owner, static_cast<std::uint16_t>(room));
+    return {.error = error::kNotEnoughMemory, .largest = static_cast<std::uint16_t>(room)};
+  }
   if (paragraphs == room) {
     write_mcb(mcb, last_after_merge, block.owner, paragraphs);
   } else {

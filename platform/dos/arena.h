@@ -33,7 +33,8 @@ class Arena {
   ArenaAnswer allocate(std::uint16_t paragraphs, std::uint16_t owner);
   // Freeing joins the block with free neighbours at once.
   ArenaAnswer free(std::uint16_t segment);
-  // Grows into a free block that follows, or shrinks, in place.
+  // Grows into a free block that follows, or shrinks, in place. A grow beyond the room
+  // there fails with that room as `largest`, and the block takes all of it.
   ArenaAnswer resize(std::uint16_t segment, std::uint16_t paragraphs);
   void free_owned_by(std::uint16_t owner);
   void set_owner(std::uint16_t segment, std::uint16_t owner);

@@ -19,6 +19,8 @@ const char* to_string(StopReason reason) {
       return "HLT executed";
     case StopReason::kBudgetExhausted:
       return "instruction budget used up";
+    case StopReason::kTimeExhausted:
+      return "time limit reached";
     case StopReason::kUnsupportedInstruction:
       return "unsupported instruction";
   }
@@ -26,17 +28,30 @@ const char* to_string(StopReason reason) {
 }
 
 std::string describe(const RunResult& result) {
-  const unsigned at = result.address;
+  const std::string at = format("%04X:%04X", result.where.segment, result.where.offset);
+  const auto executed = static_cast<unsigned long long>(result.executed);
+  // The services' share of a budget, when they had one worth telling.
+  const std::string work =
+      result.service_work == 0
+          ? std::string()
+          : format(" and DOS service work counted as %llu more",
+                   static_cast<unsigned long long>(result.service_work));
   switch (result.reason) {
     case StopReason::kTrapReached:
-      return format("stopped at a trap at %05Xh", at);
+      return "stopped at a trap at " + at;
     case StopReason::kChildExited:
+      if (!result.detail.empty()) {
+        return format("program aborted (%s), exit status %u", result.detail.c_str(),
+                      result.exit_status);
+      }
       return format("program ended with exit status %u", result.exit_status);
     case StopReason::kHalted:
-      return format("program halted (HLT) before %05Xh", at);
+      return "program halted (HLT) before " + at;
     case StopReason::kBudgetExhausted:
-      return format("instruction budget used up after %llu instructions, at %05Xh",
-                    static_cast<unsigned long long>(result.executed), at);
+      return format("instruction budget used up after %llu instructions", executed) + work +
+             ", at " + at;
+    case StopReason::kTimeExhausted:
+      return format("time limit reached after %llu instructions", executed) + work + ", at " + at;
     case StopReason::kUnsupportedInstruction:
       return "unsupported instruction: " + result.detail;
   }
@@ -61,8 +76,9 @@ ExecResult Dos::exec(const NativeParent& parent, const ExecRequest& request) {
   return state_->kernel.exec(parent, request);
 }
 
-RunResult Dos::run(std::uint64_t budget) {
-  return state_->kernel.run(budget);
+RunResult Dos::run(std::uint64_t budget,
+                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+  return state_->kernel.run(budget, deadline);
 }
 
 std::uint16_t Dos::current_psp() const {

@@ -18,6 +18,7 @@
 // No process-wide state: several Dos/Machine pairs can run side by side.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -98,6 +99,7 @@ enum class StopReason {
   kChildExited,             // a child of the native parent ended; see exit_status
   kHalted,                  // HLT; CS:IP is after it
   kBudgetExhausted,         // the instruction budget of this run was used up
+  kTimeExhausted,           // the run's deadline passed
   kUnsupportedInstruction,  // the machine met an instruction it does not model
 };
 
@@ -118,10 +120,12 @@ struct RunResult {
   // per folder entry listed), counted against the run's budget with the instructions, so
   // that the budget bounds the run's time however much a single service is asked to do.
   std::uint64_t service_work = 0;
-  std::uint32_t address = 0;     // physical address of CS:IP when the run stopped
+  machine::FarAddress where;     // CS:IP when the run stopped
+  std::uint32_t address = 0;     // the same as a physical address
   std::uint8_t exit_status = 0;  // kChildExited: the child's return code (AL of 4Ch)
   Termination termination = Termination::kNormal;  // kChildExited
-  std::string detail;                              // kUnsupportedInstruction: from the machine
+  // kUnsupportedInstruction: from the machine; kChildExited: why a program was aborted
+  std::string detail;
 };
 
 // One line for the user: why the run stopped, with CS:IP, the status or the detail.
@@ -161,10 +165,12 @@ class Dos {
   ExecResult exec(const NativeParent& parent, const ExecRequest& request);
 
   // Runs the machine, servicing the DOS model's own entry points, until a foreign trap,
-  // the end of a child of the native parent, HLT, `budget` instructions, or an
-  // instruction the machine does not model. A caller that handled a foreign trap may call
-  // `run` again: the guest resumes at CS:IP.
-  RunResult run(std::uint64_t budget);
+  // the end of a child of the native parent, HLT, `budget` instructions (the services'
+  // work counted with them), the deadline, or an instruction the machine does not model.
+  // A caller that handled a foreign trap may call `run` again: the guest resumes at CS:IP.
+  // Diagnostics repeated during the run come once, followed by how often they came again.
+  RunResult run(std::uint64_t budget,
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
   // The running program's PSP segment.
   std::uint16_t current_psp() const;

@@ -201,6 +201,8 @@ FolderAnswer Folder::open_file(const GuestPath& path, bool write) const {
   if (::fstat(answer.descriptor.get(), &answer.info) != 0 || !S_ISREG(answer.info.st_mode)) {
     return failure(error::kAccessDenied);
   }
+  // The read-only attribute is the owner's missing write permission, whoever runs this.
+  if (write && (answer.info.st_mode & S_IWUSR) == 0) return failure(error::kAccessDenied);
   // A file with another name may be a file outside the folder under a name inside it.
   if (write && answer.info.st_nlink > 1) {
     return failure(error::kAccessDenied,
@@ -239,7 +241,10 @@ FolderAnswer Folder::remove_file(const GuestPath& path) const {
   FolderAnswer dir = find(path, entry);
   if (!dir) return dir;
   if (!entry) return failure(error::kFileNotFound);
-  if (!S_ISREG(entry->info.st_mode)) return failure(error::kAccessDenied);
+  // A read-only file is not deleted, as MS-DOS keeps it.
+  if (!S_ISREG(entry->info.st_mode) || (entry->info.st_mode & S_IWUSR) == 0) {
+    return failure(error::kAccessDenied);
+  }
   if (::unlinkat(dir.descriptor.get(), entry->host_name.c_str(), 0) != 0) {
     return failure(error::kAccessDenied);
   }

@@ -20,6 +20,17 @@ constexpr std::uint8_t kIret = 0xCF;
 constexpr std::uint8_t kRetf = 0xCB;
 constexpr std::uint16_t kInitialFlags = 0xF202;  // interrupts enabled
 
+// 16666 as "16,666".
+std::string with_separators(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
+}
+
 std::uint16_t paragraphs_for(std::size_t bytes) {
   return static_cast<std::uint16_t>((bytes + 15) / 16);
 }
@@ -51,13 +62,16 @@ void Kernel::lay_out_low_memory() {
   }
   set_interrupt_vector(*machine_, 0x20, kInt20Entry);
   set_interrupt_vector(*machine_, 0x21, kInt21Entry);
+  set_interrupt_vector(*machine_, 0x00, kDivideEntry);
   machine_->write_word(0x40, 0x13, kConventionalTop / 64);  // BIOS: memory size in KB
   machine_->write_byte(kIretStub.linear(), kIret);
   machine_->write_byte(kInt20Entry.linear(), kIret);
   machine_->write_byte(kInt21Entry.linear(), kIret);
+  machine_->write_byte(kDivideEntry.linear(), kIret);
   machine_->write_byte(kCpmEntry.linear(), kRetf);
   machine_->add_trap(kInt20Entry.linear());
   machine_->add_trap(kInt21Entry.linear());
+  machine_->add_trap(kDivideEntry.linear());
   arena_.reset();
 }
 
@@ -266,18 +280,32 @@ Kernel::Outcome Kernel::ended_to_native_parent(std::uint8_t code, Termination ho
   return Outcome::kChildExited;
 }
 
-RunResult Kernel::run(std::uint64_t budget) {
+RunResult Kernel::run(std::uint64_t budget, std::optional<Deadline> deadline) {
+  RunResult result = run_until_stop(budget, deadline);
+  const machine::Registers& r = machine_->registers();
+  result.where = {r.ip, r.cs};
+  result.address = result.where.linear();
+  fold_diagnostics();
+  return result;
+}
+
+RunResult Kernel::run_until_stop(std::uint64_t budget, std::optional<Deadline> deadline) {
+  // With a deadline the machine runs in slices, and the clock is read between them.
+  constexpr std::uint64_t kSlice = 1 << 20;
   RunResult result;
   while (true) {
     const std::uint64_t used = result.executed + result.service_work;
     if (used >= budget) {
       result.reason = StopReason::kBudgetExhausted;
-      result.address = physical(machine_->registers().cs, machine_->registers().ip);
       return result;
     }
-    const machine::RunResult step = machine_->run(budget - used);
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+      result.reason = StopReason::kTimeExhausted;
+      return result;
+    }
+    const std::uint64_t left = budget - used;
+    const machine::RunResult step = machine_->run(deadline ? std::min(left, kSlice) : left);
     result.executed += step.executed;
-    result.address = step.address;
     switch (step.reason) {
       case machine::StopReason::kTrapReached: {
         Outcome outcome;
@@ -285,6 +313,8 @@ RunResult Kernel::run(std::uint64_t budget) {
           outcome = int21();
         } else if (step.address == kInt20Entry.linear()) {
           outcome = terminate(0, Termination::kNormal);
+        } else if (step.address == kDivideEntry.linear()) {
+          outcome = divide_overflow();
         } else {
           result.reason = StopReason::kTrapReached;
           return result;
@@ -297,7 +327,6 @@ RunResult Kernel::run(std::uint64_t budget) {
           result = last_exit_;
           result.executed = executed;
           result.service_work = work;
-          result.address = physical(machine_->registers().cs, machine_->registers().ip);
           return result;
         }
         break;
@@ -306,8 +335,7 @@ RunResult Kernel::run(std::uint64_t budget) {
         result.reason = StopReason::kHalted;
         return result;
       case machine::StopReason::kBudgetExhausted:
-        result.reason = StopReason::kBudgetExhausted;
-        return result;
+        break;  // the checks at the top tell which budget it was
       case machine::StopReason::kUnsupportedInstruction:
         result.reason = StopReason::kUnsupportedInstruction;
         result.detail = step.detail;
@@ -316,8 +344,37 @@ RunResult Kernel::run(std::uint64_t budget) {
   }
 }
 
+Kernel::Outcome Kernel::divide_overflow() {
+  // As MS-DOS's own handler: the message on the console, then the program is aborted as by
+  // Ctrl-C. Programs that handle divide errors themselves replace vector 0.
+  static constexpr std::string_view kMessage = "Divide overflow\r\n";
+  if (options_.standard_error) options_.standard_error(kMessage);
+  const Outcome outcome = terminate(0, Termination::kCtrlC);
+  last_exit_.detail = "divide overflow";
+  return outcome;
+}
+
 void Kernel::diagnose(std::string_view message) {
-  if (options_.diagnostics) options_.diagnostics(message);
+  if (!options_.diagnostics) return;
+  if (message == last_diagnostic_) {
+    ++repeats_;
+    return;
+  }
+  fold_diagnostics();
+  last_diagnostic_ = message;
+  options_.diagnostics(message);
+}
+
+void Kernel::fold_diagnostics() {
+  if (repeats_ == 1) options_.diagnostics(last_diagnostic_);
+  if (repeats_ > 1) {
+    std::string line = "... repeated ";
+    line += with_separators(repeats_);
+    line += " times";
+    options_.diagnostics(line);
+  }
+  repeats_ = 0;
+  last_diagnostic_.clear();
 }
 
 }  // namespace dos

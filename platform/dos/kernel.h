@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -26,11 +27,13 @@ namespace dos {
 //   0001h IRET  INT 20h entry (a native trap)
 //   0002h IRET  INT 21h entry (a native trap); the IRET returns from the service
 //   0003h RETF  target of the CP/M-style far call at PSP:0005h, which does nothing
+//   0004h IRET  INT 0 entry (a native trap): divide overflow, for programs without a handler
 inline constexpr std::uint16_t kDosSegment = 0x0060;
 inline constexpr machine::FarAddress kIretStub{0x0000, kDosSegment};
 inline constexpr machine::FarAddress kInt20Entry{0x0001, kDosSegment};
 inline constexpr machine::FarAddress kInt21Entry{0x0002, kDosSegment};
 inline constexpr machine::FarAddress kCpmEntry{0x0003, kDosSegment};
+inline constexpr machine::FarAddress kDivideEntry{0x0004, kDosSegment};
 inline constexpr std::uint16_t kFirstMcb = 0x0070;
 
 class Kernel {
@@ -40,7 +43,8 @@ class Kernel {
   machine::Machine& machine() { return *machine_; }
   std::optional<NativeParent> create_native_parent(std::uint16_t paragraphs);
   ExecResult exec(const NativeParent& parent, const ExecRequest& request);
-  RunResult run(std::uint64_t budget);
+  using Deadline = std::chrono::steady_clock::time_point;
+  RunResult run(std::uint64_t budget, std::optional<Deadline> deadline);
   std::uint16_t current_psp() const { return current_psp_; }
   std::vector<MemoryBlock> memory_blocks() const { return arena_.blocks(); }
 
@@ -85,6 +89,11 @@ class Kernel {
   };
 
   enum class Outcome { kResume, kChildExited };
+
+  RunResult run_until_stop(std::uint64_t budget, std::optional<Deadline> deadline);
+  Outcome divide_overflow();
+  // Repeated diagnostics are held back and counted; this says how many there were.
+  void fold_diagnostics();
 
   void lay_out_low_memory();
   Loaded load(const LoadRequest& request);
@@ -157,6 +166,8 @@ class Kernel {
   std::uint16_t return_code_ = 0;            // what INT 21h 4Dh reports next
   RunResult last_exit_;                      // filled by terminate for a native parent's child
   std::set<std::uint16_t> reported_;         // unsupported functions, already diagnosed
+  std::string last_diagnostic_;              // and how often it came again since
+  std::uint64_t repeats_ = 0;
   std::uint64_t service_work_ = 0;           // charged since the last service began
   std::optional<Folder> folder_;
   FileTable files_;

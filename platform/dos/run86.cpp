@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -27,11 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: run86 [--max-instructions N] [--stats] [--trace] [--trace-limit N]\n"
+    "usage: run86 [--max-instructions N] [--max-seconds S] [--stats] [--trace] [--trace-limit N]\n"
     "             [--dir DIR[:rw] | --write-dir DIR] PROGRAM.EXE [arguments]\n"
     "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
     "  --max-instructions N  stop the program after N instructions (exit status 1);\n"
-    "                        default 1000000000, 0 for no limit\n"
+    "                        default 1000000000, 0 for no limit; what DOS services do\n"
+    "                        for the program counts too (one per byte they move)\n"
+    "  --max-seconds S       stop the program after S seconds (exit status 1)\n"
     "  --stats               print the instructions executed and the emulated MIPS\n"
     "  --trace               list every instruction executed, with its address,\n"
     "                        disassembly and the registers before it, on standard error\n"
@@ -53,6 +56,7 @@ struct Settings {
   // A runaway program (or a file that is no program: one without the MZ signature runs
   // as a COM image) ends with a message instead of spinning for ever.
   std::uint64_t max_instructions = 1'000'000'000;
+  std::optional<double> max_seconds;
   bool stats = false;
   bool trace = false;
   std::uint64_t trace_limit = 100000;
@@ -81,9 +85,20 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
     } else if (option == "--trace") {
       settings.trace = true;
     } else if (option == "--max-instructions" || option == "--dir" || option == "--write-dir" ||
-               option == "--trace-limit") {
+               option == "--trace-limit" || option == "--max-seconds") {
       if (i + 1 == argc) return usage_error(option + " needs a value");
       std::string value = argv[++i];
+      if (option == "--max-seconds") {
+        char* end = nullptr;
+        errno = 0;
+        const double seconds = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || errno != 0 || !(seconds > 0) || seconds > 1e9) {
+          return usage_error("--max-seconds needs a positive number of seconds, not \"" + value +
+                             "\"");
+        }
+        settings.max_seconds = seconds;
+        continue;
+      }
       if (option == "--dir" || option == "--write-dir") {
         settings.writable = option == "--write-dir";
         if (option == "--dir" && value.size() > 3 && value.ends_with(":rw")) {
@@ -112,6 +127,9 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
       if (option == "--") ++i;
       break;
     }
+  }
+  if (std::error_code failed; settings.dir && !fs::is_directory(*settings.dir, failed)) {
+    return usage_error("no such folder: " + settings.dir->string());
   }
   if (i >= argc) return usage_error("no program given");
   settings.program = argv[i++];
@@ -226,7 +244,12 @@ int main(int argc, char** argv) {
     });
   }
   const auto start = std::chrono::steady_clock::now();
-  const dos::RunResult result = dos.run(budget);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (settings.max_seconds) {
+    deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(*settings.max_seconds));
+  }
+  const dos::RunResult result = dos.run(budget, deadline);
   if (settings.trace && traced > settings.trace_limit) {
     std::fprintf(stderr, "run86: %llu more instruction(s) not listed (--trace-limit)\n",
                  static_cast<unsigned long long>(traced - settings.trace_limit));
@@ -243,7 +266,10 @@ int main(int argc, char** argv) {
     std::fputs("run86: the program's output could not be written\n", stderr);
     return kFailure;
   }
-  if (result.reason == dos::StopReason::kChildExited) return result.exit_status;
+  // A program that ended by itself gives its status; one that DOS aborted fails.
+  if (result.reason == dos::StopReason::kChildExited && result.detail.empty()) {
+    return result.exit_status;
+  }
   std::fprintf(stderr, "run86: %s\n", dos::describe(result).c_str());
   return kFailure;
 }

@@ -157,7 +157,9 @@ inline constexpr std::array<OpcodeRow, 256> kOpcodes = {{
   {0x80, "grp1", kGroup1EbIb}, {0x81, "grp1", kGroup1EwIw},
   {0x82, "grp1", kGroup1EbIb}, {0x83, "grp1", kGroup1EwIb},
   {0x84, "test", kEbGb, {kRm8, kR8}}, {0x85, "test", kEwGw, {kRm16, kR16}},
-  {0x86, "xchg", kEbGb, {kRm8, kR8}}, {0x87, "xchg", kEwGw, {kRm16, kR16}},
+  // XCHG is written with the reg field's register first (the disassembler shows a
+  // memory operand first all the same).
+  {0x86, "xchg", kEbGb, {kR8, kRm8}}, {0x87, "xchg", kEwGw, {kR16, kRm16}},
   {0x88, "mov", kEbGb, {kRm8, kR8}}, {0x89, "mov", kEwGw, {kRm16, kR16}},
   {0x8A, "mov", kGbEb, {kR8, kRm8}}, {0x8B, "mov", kGwEw, {kR16, kRm16}},
   {0x8C, "mov", kEwSw, {kRm16, kSreg}}, {0x8D, "lea", kGwM, {kR16, kMem}},

@@ -452,10 +452,45 @@ class Executor {
   // `linear` is physical(CS, ip), which the run loop has at hand for its trap check.
   MACHINE_INLINE std::uint64_t run(U16 ip, std::uint32_t linear, std::uint64_t rep_allowance);
 
+  // Runs decoded blocks from CS:`ip`, each from its first instruction to its last or to
+  // the first that leaves the straight line or changes the block's own bytes, while the
+  // next block fits in `remaining` and no event or native trap stands in the way.
+  // Returns the instructions run (none when the instruction at CS:IP is the
+  // interpreter's or its block does not fit) and moves `ip` on. Works on regs.flags and
+  // last_operand, with an executor of its own that lives in host registers.
+  template <bool kThreaded>
+  static std::uint64_t run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining);
+
  private:
   MACHINE_INLINE void begin(U16 ip, std::uint32_t linear, U8* window);
   MACHINE_INLINE std::uint64_t run_prefixed(U8 first, std::uint64_t rep_allowance);
   MACHINE_INLINE std::uint64_t execute(U8 opcode, std::uint64_t rep_allowance);
+
+  // The state the cases read, from a decoded instruction in place of its bytes.
+  template <bool kKnownModrm, bool kModrm>
+  MACHINE_INLINE void enter(const Block& block, const BlockOp& op) {
+    start_ip_ = op.ip;
+    start_pc_ = block.bytes + op.start;
+    pc_ = block.bytes + op.operands;
+    override_ = op.override_segment;
+    rep_ = op.repeat;
+    if (kKnownModrm ? kModrm : (op.traits & BlockOp::kHasModrm) != 0) {
+      m_.byte = op.modrm;
+      m_.mod = op.modrm >> 6;
+      m_.reg = (op.modrm >> 3) & 7;
+      m_.rm = op.modrm & 7;
+      if (op.traits & BlockOp::kMemory) {
+        m_.offset = static_cast<U16>(*op.base + *op.index + op.displacement);
+        m_.segment = sreg(r_, op.segment);
+      }
+    }
+  }
+  // After an instruction of a block: true when the block stops here.
+  MACHINE_INLINE bool leaves(const Block& block, const BlockOp& op, U16 next) const {
+    if (next != op.next_ip || &op == &block.ops[block.count - 1]) return true;
+    return (op.traits & BlockOp::kWritesMemory) &&
+           !block.matches(cpu_.memory);
+  }
 
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
 
@@ -1028,6 +1063,100 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
   return next_ip();
 }
 
+
+// --- the block runner ------------------------------------------------------------------
+
+#if defined(__GNUC__)
+#define MACHINE_THREADED_DISPATCH 1
+// Label addresses (computed goto) are a GNU extension, the one this runner relies on.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#else
+#define MACHINE_THREADED_DISPATCH 0
+#endif
+
+template <bool kThreaded>
+std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining) {
+  Executor e(cpu);
+  Registers& r = cpu.regs;
+  std::uint64_t total = 0;
+  std::uint32_t linear = physical(r.cs, ip);
+  Block* block;
+  const BlockOp* op;
+  std::uint64_t next;
+next_block:
+  block = &cpu.blocks_.find(cpu, cpu.memory, r.cs, ip, linear);
+  if (block->count == 0 || block->count > remaining - total) goto out;
+  op = block->ops;
+#if MACHINE_THREADED_DISPATCH
+  if constexpr (kThreaded) {
+    // One entry per opcode, each with the case for that opcode alone, and the address of
+    // its entry in every decoded instruction: dispatch is one indirect jump.
+#define HANDLER_ADDRESS16(h)                                                             \
+  &&op_##h##0, &&op_##h##1, &&op_##h##2, &&op_##h##3, &&op_##h##4, &&op_##h##5,            \
+      &&op_##h##6, &&op_##h##7, &&op_##h##8, &&op_##h##9, &&op_##h##A, &&op_##h##B,        \
+      &&op_##h##C, &&op_##h##D, &&op_##h##E, &&op_##h##F
+    static const void* const kHandlers[256] = {
+        HANDLER_ADDRESS16(0), HANDLER_ADDRESS16(1), HANDLER_ADDRESS16(2), HANDLER_ADDRESS16(3),
+        HANDLER_ADDRESS16(4), HANDLER_ADDRESS16(5), HANDLER_ADDRESS16(6), HANDLER_ADDRESS16(7),
+        HANDLER_ADDRESS16(8), HANDLER_ADDRESS16(9), HANDLER_ADDRESS16(A), HANDLER_ADDRESS16(B),
+        HANDLER_ADDRESS16(C), HANDLER_ADDRESS16(D), HANDLER_ADDRESS16(E), HANDLER_ADDRESS16(F)};
+#undef HANDLER_ADDRESS16
+    if (!block->bound) {
+      for (unsigned i = 0; i < block->count; ++i) {
+        block->ops[i].handler = kHandlers[block->ops[i].opcode];
+      }
+      block->bound = true;
+    }
+    goto* op->handler;
+#define HANDLER(h, l)                                           \
+  op_##h##l:                                                    \
+  e.enter<true, decode::kHasModrm[0x##h##l]>(*block, *op);      \
+  next = e.execute(0x##h##l, 1);                                \
+  if (e.leaves(*block, *op, static_cast<U16>(next))) goto done; \
+  ++op;                                                         \
+  goto* op->handler;
+#define HANDLER16(h)                                                                   \
+  HANDLER(h, 0) HANDLER(h, 1) HANDLER(h, 2) HANDLER(h, 3) HANDLER(h, 4) HANDLER(h, 5) \
+  HANDLER(h, 6) HANDLER(h, 7) HANDLER(h, 8) HANDLER(h, 9) HANDLER(h, A) HANDLER(h, B) \
+  HANDLER(h, C) HANDLER(h, D) HANDLER(h, E) HANDLER(h, F)
+    HANDLER16(0) HANDLER16(1) HANDLER16(2) HANDLER16(3) HANDLER16(4) HANDLER16(5)
+    HANDLER16(6) HANDLER16(7) HANDLER16(8) HANDLER16(9) HANDLER16(A) HANDLER16(B)
+    HANDLER16(C) HANDLER16(D) HANDLER16(E) HANDLER16(F)
+#undef HANDLER16
+#undef HANDLER
+  } else
+#endif
+  {
+    for (;;) {
+      e.enter<false, false>(*block, *op);
+      next = e.execute(op->opcode, 1);
+      if (e.leaves(*block, *op, static_cast<U16>(next))) goto done;
+      ++op;
+    }
+  }
+done:
+  total += static_cast<std::uint64_t>(op - block->ops) + 1;
+  ip = static_cast<U16>(next);
+  // The next block follows at once unless the run loop has to look first: at an event
+  // (a segment register load holds interrupts off) or a native trap.
+  if (cpu.events_ != 0) goto out;
+  linear = physical(r.cs, ip);
+  if (cpu.trap_count_ != 0 && cpu.trap_map_[linear]) goto out;
+  goto next_block;
+out:
+  // The interpreter's unprefixed path counts on these.
+  e.override_ = kNoOverride;
+  e.rep_ = 0;
+  e.store_flags();
+  e.store_operand();
+  return total;
+}
+
+#if MACHINE_THREADED_DISPATCH
+#pragma GCC diagnostic pop
+#endif
+
 #undef CASE4
 #undef CASE8
 #undef SPREAD2
@@ -1057,6 +1186,7 @@ void Cpu::add_trap(std::uint32_t address) {
   if (!is_trap(address)) {
     trap_map_[address] = 1;
     ++trap_count_;
+    blocks_.invalidate();
   }
 }
 
@@ -1065,6 +1195,7 @@ void Cpu::remove_trap(std::uint32_t address) {
   if (is_trap(address)) {
     trap_map_[address] = 0;
     --trap_count_;
+    blocks_.invalidate();
   }
 }
 
@@ -1187,6 +1318,24 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
           executor.load_operand();
           goto executed;
         }
+      }
+    }
+    if (engine != Engine::kInterpreter && events_ == 0) {
+      executor.store_flags();
+      executor.store_operand();
+      const std::uint64_t ran = engine == Engine::kBlocks
+                                    ? Executor::run_blocks<true>(*this, ip, remaining)
+                                    : Executor::run_blocks<false>(*this, ip, remaining);
+      executor.load_flags();
+      executor.load_operand();
+      if (ran != 0) {
+        remaining -= ran;
+        linear = physical(regs.cs, ip);
+        if (kWithTraps && trap_map_[linear]) {
+          result.reason = StopReason::kTrapReached;
+          break;
+        }
+        continue;
       }
     }
     next = executor.run(ip, linear, remaining);

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "block_cache.h"
 #include "fpu.h"
 #include "machine.h"
 
@@ -31,6 +32,7 @@ class Cpu {
   // The segment:offset of the last memory operand decoded. The register forms of LEA,
   // LES, LDS and the far CALL / JMP through memory use it as their operand.
   FarAddress last_operand;
+  Engine engine = Engine::kInterpreter;
 
   RunResult run(std::uint64_t budget);
   RunResult step();
@@ -101,6 +103,7 @@ class Cpu {
   std::uint8_t events_ = 0;
   std::size_t trap_count_ = 0;
   std::unordered_map<std::uint16_t, IoDevice*> ports_;
+  BlockCache blocks_;
   // One byte per physical address, not one bit: the run loop tests it after every
   // instruction, and a byte costs fewer host instructions than a bit.
   std::uint8_t trap_map_[kMemorySize] = {};

@@ -252,6 +252,10 @@ std::string Decoder::instruction(std::uint8_t opcode) {
       return {};  // not reached: prefixes are taken before the opcode
     case Form::kEbGb: case Form::kEwGw: {
       const ModRm m = modrm();
+      // XCHG of two registers reads as the assembler writes it: the reg field first.
+      if ((opcode == 0x86 || opcode == 0x87) && !m.memory()) {
+        return operation(name, cat({register_name(m.reg, word), ", ", register_name(m.rm, word)}));
+      }
       return operation(name, cat({operand(m, word), ", ", register_name(m.reg, word)}));
     }
     case Form::kGbEb: case Form::kGwEw: {

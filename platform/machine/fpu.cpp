@@ -1,11 +1,4 @@
-// The 8087. Its encodings are the instruction set's coprocessor rows
-// (isa/coprocessor.h): each escape opcode and ModRM byte with a row is decoded once,
-// at compile time, into what the unit does (decode_row below). Every other encoding is
-// refused: the reserved reg fields, the later units' additions (FSTSW AX, FUCOM, FSIN
-// and the like) and the register aliases that the 8087 decodes without documenting
-// them. WAIT (9Bh) is the CPU's: with one instruction completing at a time it has
-// nothing to wait for, so FINIT, FCLEX, FSTCW, FSTSW, FSTENV, FSAVE, FENI and FDISI are
-// WAIT followed by their no-wait forms.
+// The 8087's execution; fpu_decode.h says which instruction an encoding is.
 //
 // Exceptions: an invalid operation, a denormal operand or a zero divide that the control
 // word leaves unmasked stops the instruction before it changes a register, the stack,
@@ -22,20 +15,24 @@
 // infinities is invalid whatever their signs, the square root of infinity is invalid,
 // and an infinity compares equal to an infinity and unordered (invalid) with anything
 // else; an unnormal divisor, and an unnormal operand of FSQRT, FPREM's divisor or a
-// transcendental instruction, is invalid; other unnormal operands are normalized first.
+// transcendental instruction, is invalid; other unnormal operands are normalized first
+// (where the 8087 would carry the unnormal into its result, this gives the normalized,
+// more precise, one). A denormal divisor and a denormal operand of FSQRT or FPREM's
+// divisor are refused as unnormals, after the denormal exception. A denormal result
+// sets the underflow flag under a masked underflow even when it is exact.
 #include "machine/fpu.h"
 
-#include <array>
 #include <optional>
 #include <utility>
 
-#include "isa/coprocessor.h"
+#include "machine/fpu_decode.h"
 #include "machine/fpu_number.h"
 #include "machine/machine.h"
 
 namespace machine {
 
 using fpu_host::Extended;
+using fpu_host::Format;
 using fpu_host::Operation;
 using fpu_host::StackOperation;
 using fpu_number::Class;
@@ -77,50 +74,6 @@ constexpr Extended kConstants[7] = {
     {0, 0},                           // +0
 };
 
-enum class Action : std::uint8_t {
-  // Control instructions: they leave the instruction and operand pointers alone.
-  kInit,
-  kClearExceptions,
-  kLoadControl,
-  kStoreControl,
-  kStoreStatus,
-  kStoreEnvironment,
-  kLoadEnvironment,
-  kSave,
-  kRestore,
-  kEnableInterrupts,
-  kDisableInterrupts,
-  // The rest.
-  kLoad,        // push the operand
-  kStore,       // ST to the operand
-  kArithmetic,  // ST or ST(i) := the operation on ST and the operand
-  kCompare,     // ST against the operand
-  kTest,        // ST against +0
-  kExamine,
-  kExchange,
-  kChangeSign,
-  kAbsolute,
-  kLoadConstant,    // push kConstants[index]
-  kStackOperation,  // FSQRT, FPREM, the transcendental instructions and the like
-  kFree,
-  kIncrementTop,
-  kDecrementTop,
-  kNop,
-};
-
-constexpr bool is_control(Action action) {
-  return action <= Action::kDisableInterrupts;
-}
-
-using fpu_host::Format;
-
-// An arithmetic instruction computes ST op source, or source op ST when reversed,
-// whichever register receives the result.
-struct Arithmetic {
-  Operation operation = Operation::kAdd;
-  bool reversed = false;
-};
-
 // What a stack operation reads and leaves: ST alone, ST and ST(1) (both kept, or ST(1)
 // replaced and ST popped), or ST with a second result pushed.
 enum class Shape : std::uint8_t { kUnary, kKeep, kPop, kPush };
@@ -146,17 +99,6 @@ constexpr Shape shape_of(StackOperation operation) {
 }
 
 }  // namespace
-
-struct FpuInstruction {
-  Action action;
-  bool from_memory = false;           // the operand is in memory, not ST(i)
-  Format format = Format::kExtended;  // of the memory operand
-  std::uint8_t index = 0;             // i of ST(i), or the constant
-  std::uint8_t pops = 0;
-  Arithmetic arithmetic{};   // of kArithmetic
-  bool to_register = false;  // the result goes to ST(i) rather than ST
-  StackOperation operation = StackOperation::kSquareRoot;  // of kStackOperation
-};
 
 // A memory operand: bytes read and written one by one, the offset wrapping inside the
 // segment. `at` is a byte offset into the operand (the parts of an environment).
@@ -196,130 +138,11 @@ class FpuOperand {
 
 namespace {
 
+using fpu_decode::Action;
+using fpu_decode::Arithmetic;
+using fpu_decode::decode;
+using fpu_decode::is_control;
 using Instruction = FpuInstruction;
-
-// The memory format of a row's operand; the control words and the environment and
-// state blocks are read word by word and use none.
-constexpr Format format_of(isa::FpuOperand operand) {
-  switch (operand) {
-    case isa::FpuOperand::kInt16:
-      return Format::kInt16;
-    case isa::FpuOperand::kInt32:
-      return Format::kInt32;
-    case isa::FpuOperand::kInt64:
-      return Format::kInt64;
-    case isa::FpuOperand::kReal32:
-      return Format::kSingle;
-    case isa::FpuOperand::kReal64:
-      return Format::kDouble;
-    case isa::FpuOperand::kBcd80:
-      return Format::kDecimal;
-    default:
-      return Format::kExtended;
-  }
-}
-
-// What the unit does for one row, with `i` the rm field of a register form.
-constexpr Instruction decode_row(const isa::CoprocessorRow& row, unsigned i) {
-  using enum isa::Fpu;
-  Instruction d{Action::kNop};
-  d.from_memory = row.memory;
-  d.format = format_of(row.operand);
-  d.index = static_cast<std::uint8_t>(row.memory ? 0 : i);
-  // "op st(i), st" stores into ST(i); "fsub st(i), st" is ST(i) - ST, so the operand
-  // order turns round against the other forms.
-  d.to_register = row.operand == isa::FpuOperand::kStiSt;
-  const auto arithmetic = [&](Operation operation, bool reversed, unsigned pops) {
-    d.action = Action::kArithmetic;
-    d.arithmetic = {operation, reversed != d.to_register};
-    d.pops = static_cast<std::uint8_t>(pops);
-  };
-  const auto stack = [&](StackOperation operation) {
-    d.action = Action::kStackOperation;
-    d.operation = operation;
-  };
-  const auto with = [&](Action action, unsigned pops = 0) {
-    d.action = action;
-    d.pops = static_cast<std::uint8_t>(pops);
-  };
-  // clang-format off
-  switch (row.operation) {
-    case kFld: case kFild: case kFbld: with(Action::kLoad); break;
-    case kFst: case kFist: with(Action::kStore); break;
-    case kFstp: case kFistp: case kFbstp: with(Action::kStore, 1); break;
-    case kFxch: with(Action::kExchange); break;
-    case kFadd: case kFiadd: arithmetic(Operation::kAdd, false, 0); break;
-    case kFaddp: arithmetic(Operation::kAdd, false, 1); break;
-    case kFmul: case kFimul: arithmetic(Operation::kMultiply, false, 0); break;
-    case kFmulp: arithmetic(Operation::kMultiply, false, 1); break;
-    case kFsub: case kFisub: arithmetic(Operation::kSubtract, false, 0); break;
-    case kFsubp: arithmetic(Operation::kSubtract, false, 1); break;
-    case kFsubr: case kFisubr: arithmetic(Operation::kSubtract, true, 0); break;
-    case kFsubrp: arithmetic(Operation::kSubtract, true, 1); break;
-    case kFdiv: case kFidiv: arithmetic(Operation::kDivide, false, 0); break;
-    case kFdivp: arithmetic(Operation::kDivide, false, 1); break;
-    case kFdivr: case kFidivr: arithmetic(Operation::kDivide, true, 0); break;
-    case kFdivrp: arithmetic(Operation::kDivide, true, 1); break;
-    case kFcom: case kFicom: with(Action::kCompare); break;
-    case kFcomp: case kFicomp: with(Action::kCompare, 1); break;
-    case kFcompp: with(Action::kCompare, 2); break;  // ST against ST(1), rm 1
-    case kFtst: with(Action::kTest); break;
-    case kFxam: with(Action::kExamine); break;
-    case kFchs: with(Action::kChangeSign); break;
-    case kFabs: with(Action::kAbsolute); break;
-    case kFsqrt: stack(StackOperation::kSquareRoot); break;
-    case kFscale: stack(StackOperation::kScale); break;
-    case kFprem: stack(StackOperation::kPartialRemainder); break;
-    case kFrndint: stack(StackOperation::kRoundToInteger); break;
-    case kFxtract: stack(StackOperation::kExtract); break;
-    case kFptan: stack(StackOperation::kTangent); break;
-    case kFpatan: stack(StackOperation::kArctangent); break;
-    case kF2xm1: stack(StackOperation::kTwoToXMinusOne); break;
-    case kFyl2x: stack(StackOperation::kYLog2X); break;
-    case kFyl2xp1: stack(StackOperation::kYLog2XPlusOne); break;
-    // D9 E8 to EE, in the order of kConstants: the rm field picks the constant.
-    case kFld1: case kFldl2t: case kFldl2e: case kFldpi: case kFldlg2: case kFldln2:
-    case kFldz: with(Action::kLoadConstant); break;
-    case kFinit: with(Action::kInit); break;
-    case kFeni: with(Action::kEnableInterrupts); break;
-    case kFdisi: with(Action::kDisableInterrupts); break;
-    case kFldcw: with(Action::kLoadControl); break;
-    case kFstcw: with(Action::kStoreControl); break;
-    case kFstsw: with(Action::kStoreStatus); break;
-    case kFclex: with(Action::kClearExceptions); break;
-    case kFstenv: with(Action::kStoreEnvironment); break;
-    case kFldenv: with(Action::kLoadEnvironment); break;
-    case kFsave: with(Action::kSave); break;
-    case kFrstor: with(Action::kRestore); break;
-    case kFincstp: with(Action::kIncrementTop); break;
-    case kFdecstp: with(Action::kDecrementTop); break;
-    case kFfree: with(Action::kFree); break;
-    case kFnop: with(Action::kNop); break;
-  }
-  // clang-format on
-  return d;
-}
-
-// Every escape opcode and ModRM byte, decoded from the rows once.
-constexpr auto kDecoded = [] {
-  std::array<std::array<std::optional<Instruction>, 256>, 8> table{};
-  for (const isa::CoprocessorRow& row : isa::kCoprocessor) {
-    for (unsigned modrm = 0; modrm < 256; ++modrm) {
-      const bool memory = (modrm >> 6) != 3;
-      const bool rm_matches = row.rm == isa::kAnyRm || static_cast<unsigned>(row.rm) == (modrm & 7);
-      if (memory == row.memory && ((modrm >> 3) & 7) == row.reg && rm_matches) {
-        table[row.escape & 7][modrm] = decode_row(row, modrm & 7);
-      }
-    }
-  }
-  return table;
-}();
-
-// The one place where an encoding becomes an operation.
-std::optional<Instruction> decode(std::uint8_t opcode, std::uint8_t modrm) {
-  if ((opcode & 0xF8) != 0xD8) return std::nullopt;
-  return kDecoded[opcode & 7][modrm];
-}
 
 // 00 valid, 01 zero, 10 special (NaN, infinity, denormal, unnormal), 11 empty.
 unsigned tag_of(const Extended& value) {
@@ -429,7 +252,10 @@ void Fpu::run(const Instruction& instruction, const Operand& operand) {
       operand.write_word(status_);
       break;
     case Action::kStoreEnvironment:
+      // Then every exception is masked, so that a handler that saved the environment
+      // is not interrupted itself.
       store_environment(operand, 0);
+      control_ |= kExceptions;
       break;
     case Action::kLoadEnvironment:
       load_environment(operand, 0);
@@ -518,7 +344,7 @@ void Fpu::store(const Instruction& instruction, const Operand& operand) {
     const auto stored = fpu_host::store(
         instruction.format, instruction.format == Format::kExtended ? value : host_form(value),
         host_control());
-    exceptions |= stored.status;
+    exceptions |= stored.status | tiny_in_memory(instruction.format, stored.value);
     // Into memory, an unmasked overflow or underflow stops the store as well.
     const auto stopping = static_cast<std::uint16_t>(exceptions & ~fpu_host::kPrecision);
     if (unmasked(stopping)) return raise(stopping);
@@ -545,13 +371,15 @@ void Fpu::arithmetic(const Instruction& instruction, const Operand& operand) {
                               : instruction.from_memory ? other.value
                                                         : st(instruction.index).value;
     const bool additive = a.operation == Operation::kAdd || a.operation == Operation::kSubtract;
-    if (a.operation == Operation::kDivide && class_of(divisor) == Class::kUnnormal) {
-      result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
+    const std::uint16_t refused =
+        a.operation == Operation::kDivide ? refused_operand(divisor, true) : 0;
+    if (refused != 0) {
+      result = {kIndefinite, static_cast<std::uint16_t>(refused | other.status)};
     } else if (additive && projective() && is_infinity(x) && is_infinity(y)) {
       result = {kIndefinite, static_cast<std::uint16_t>(kInvalid | other.status)};
     } else {
       result = fpu_host::compute(a.operation, x, y, host_control());
-      result.status |= other.status;
+      result.status |= other.status | tiny(result.value);
     }
   }
   if (unmasked(result.status & kBeforeResult)) return raise(result.status & kBeforeResult);
@@ -648,25 +476,29 @@ void Fpu::stack_operation(const Instruction& instruction) {
         operation == StackOperation::kTwoToXMinusOne || operation == StackOperation::kYLog2X ||
         operation == StackOperation::kYLog2XPlusOne || operation == StackOperation::kTangent ||
         operation == StackOperation::kArctangent;
-    const bool unnormal_refused =
-        (class_of(raw0) == Class::kUnnormal &&
-         (transcendental || operation == StackOperation::kSquareRoot)) ||
-        (class_of(raw1) == Class::kUnnormal && binary &&
-         (transcendental || operation == StackOperation::kPartialRemainder));
+    std::uint16_t refused = 0;
+    if (transcendental) {
+      refused = refused_operand(raw0, false) | (binary ? refused_operand(raw1, false) : 0);
+    } else if (operation == StackOperation::kSquareRoot) {
+      refused = refused_operand(raw0, true);
+    } else if (operation == StackOperation::kPartialRemainder) {
+      refused = refused_operand(raw1, true);
+    }
     const unsigned exponent = x.sign_exponent & fpu_number::kExponentBits;
-    if (unnormal_refused) {
-      result = {kIndefinite, kIndefinite, kInvalid};
+    if (refused != 0) {
+      result = {kIndefinite, kIndefinite, refused};
     } else if (operation == StackOperation::kSquareRoot && projective() && is_infinity(x)) {
       result = {kIndefinite, kIndefinite, kInvalid};
     } else if (operation == StackOperation::kExtract && class_of(x) == Class::kZero) {
       // The 8087 splits a zero into two zeros of its sign, with no exception.
       result = {x, x, 0};
-    } else if (operation == StackOperation::kTangent && class_of(x) != Class::kNan &&
+    } else if (operation == StackOperation::kTangent && class_of(x) == Class::kNormal &&
                exponent >= 0x3FFF + 63) {
       status_ |= fpu_host::kC2;
       done = true;
     } else {
       result = fpu_host::stack_operation(operation, x, y, host_control());
+      if (shape != Shape::kPush) result.status |= tiny(result.top);
     }
   }
   if (done) return;
@@ -768,6 +600,41 @@ void Fpu::restore(const Operand& operand) {
         fpu_host::load(Format::kExtended, bytes, 0).value;
   }
   load_environment(operand, 0);
+}
+
+// An operand that the instruction refuses as an unnormal: an unnormal is invalid. A
+// denormal, with `denormal_too`, is as well, after the denormal exception: the 8087's
+// masked response to that takes it as an unnormal of the smallest exponent. A
+// pseudo-denormal has its integer bit and is not refused.
+std::uint16_t Fpu::refused_operand(const Extended& raw, bool denormal_too) const {
+  switch (class_of(raw)) {
+    case Class::kUnnormal:
+      return kInvalid;
+    case Class::kDenormal:
+      if (!denormal_too || (raw.significand & fpu_number::kIntegerBit) != 0) return 0;
+      return unmasked(fpu_host::kDenormal) ? fpu_host::kDenormal : fpu_host::kDenormal | kInvalid;
+    default:
+      return 0;
+  }
+}
+
+// Under a masked underflow the 8087 flags every tiny (denormal) result, exact or not;
+// the host flags only the inexact ones.
+std::uint16_t Fpu::tiny(const Extended& result) const {
+  const bool masked = (control_ & fpu_host::kUnderflow) != 0;
+  return masked && class_of(result) == Class::kDenormal ? fpu_host::kUnderflow : 0;
+}
+
+std::uint16_t Fpu::tiny_in_memory(Format format, const fpu_host::Bytes& bytes) const {
+  std::uint64_t bits = 0;
+  for (unsigned k = 0; k < 8; ++k) bits |= std::uint64_t{bytes[k]} << (8 * k);
+  bool denormal = false;
+  if (format == Format::kSingle) denormal = (bits & 0x7F80'0000) == 0 && (bits & 0x007F'FFFF) != 0;
+  if (format == Format::kDouble) {
+    denormal = (bits & 0x7FF0'0000'0000'0000) == 0 && (bits & 0x000F'FFFF'FFFF'FFFF) != 0;
+  }
+  const bool masked = (control_ & fpu_host::kUnderflow) != 0;
+  return masked && denormal ? fpu_host::kUnderflow : 0;
 }
 
 bool Fpu::projective() const {

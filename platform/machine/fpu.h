@@ -70,6 +70,9 @@ class Fpu {
   void save(const Operand& operand);
   void restore(const Operand& operand);
   bool projective() const;
+  std::uint16_t refused_operand(const fpu_host::Extended& raw, bool denormal_too) const;
+  std::uint16_t tiny(const fpu_host::Extended& result) const;
+  std::uint16_t tiny_in_memory(fpu_host::Format format, const fpu_host::Bytes& bytes) const;
 
   unsigned top() const;
   void set_top(unsigned top);

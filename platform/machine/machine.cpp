@@ -96,6 +96,9 @@ RunResult Machine::run(std::uint64_t budget) {
 void Machine::set_observer(Observer observer) { state_->observer = std::move(observer); }
 RunResult Machine::step() { return state_->step(); }
 
+void Machine::set_engine(Engine engine) { state_->engine = engine; }
+Engine Machine::engine() const { return state_->engine; }
+
 FarAddress Machine::last_operand() const { return state_->last_operand; }
 
 std::uint64_t Machine::instructions_executed() const { return state_->total_executed; }

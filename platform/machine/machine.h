@@ -1,4 +1,4 @@
-// The 8086 machine model: CPU, 8087 subset, 1 MB of memory, interrupts, native traps.
+// The 8086 machine model: CPU, 8087, 1 MB of memory, interrupts, native traps.
 //
 // A Machine is a value: it owns its memory and registers and shares nothing with any
 // other Machine, so several can run side by side in one process.
@@ -56,7 +56,7 @@ enum class StopReason {
   kTrapReached,             // CS:IP reached a native trap address (not yet executed)
   kHalted,                  // HLT was executed; CS:IP is after it
   kBudgetExhausted,         // the instruction budget of this run was used up
-  kUnsupportedInstruction,  // a coprocessor encoding outside the supported subset
+  kUnsupportedInstruction,  // an escape encoding that is no 8087 instruction
 };
 
 struct RunResult {
@@ -67,6 +67,15 @@ struct RunResult {
 };
 
 const char* to_string(StopReason reason);
+
+// How the CPU executes. Every engine gives the same results, instruction for
+// instruction; they differ in speed only.
+enum class Engine {
+  kInterpreter,   // decodes each instruction as it runs it: the reference
+  kBlocks,        // decodes straight runs of code once and replays them, dispatching
+                  // straight from each decoded instruction to the next
+  kBlocksLooped,  // the same blocks through a plain dispatch loop (the portable form)
+};
 
 // An I/O device on the port bus. Ports without a device read FFh and ignore writes.
 class IoDevice {
@@ -114,6 +123,9 @@ class Machine {
 
   // I/O: the device is not owned; it must outlive the machine or be detached.
   void attach_port(std::uint16_t port, IoDevice* device);
+
+  void set_engine(Engine engine);
+  Engine engine() const;
 
   // Executes until a trap address is reached, HLT, `budget` instructions have been
   // executed, or an unsupported coprocessor instruction. A REP-prefixed string

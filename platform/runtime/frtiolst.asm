@@ -132,8 +132,11 @@ item_real:
                 mov     ax, ERROR_MISMATCH
                 call    io_fail
 item_real_kind:
+                push    bx
+                call    list_real
+                pop     bx
                 mov     list_previous, bx
-                jmp     list_real
+                ret
 list_item       ENDP
 
 ; CX = the columns a value needs. When they would pass the record's limit, the record

@@ -227,6 +227,8 @@ Session Session::State::start(std::span<const std::uint8_t> executable, SessionO
     s.keep_output(s.output, s.output_dropped, bytes);
     if (s.options.standard_output) s.options.standard_output(bytes);
   };
+  dos_options.program_directory = s.options.folder;
+  dos_options.directory_writable = s.options.folder_writable;
   dos_options.standard_error = [&s](std::string_view bytes) {
     s.keep_output(s.error_output, s.error_output_dropped, bytes);
     if (s.options.standard_error) s.options.standard_error(bytes);

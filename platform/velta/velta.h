@@ -138,6 +138,10 @@ struct SessionOptions {
   std::string program_name = "CALLHOST.EXE";
   // Text of the command tail after the four hook bytes; a carriage return follows it.
   std::string tail_text;
+  // Host folder the routines see as drive C: through the DOS file services; read-only
+  // unless `folder_writable`. Unset: they find no file.
+  std::optional<std::filesystem::path> folder;
+  bool folder_writable = false;
 };
 
 // What the parent found at the hook.

@@ -90,7 +90,7 @@ const Case kCorpus[] = {
     {"TEST AX, [BX]", "test WORD PTR [bx],ax"},
     {"XCHG AX, BX", "xchg bx,ax"},
     {"XCHG SI, AX", "xchg si,ax"},
-    {"XCHG AL, BL", "xchg al,bl"},
+    {"XCHG AL, BL", "xchg bl,al"},
     {"XCHG [BX], CX", "xchg WORD PTR [bx],cx"},
     {"XCHG DL, [SI]", "xchg BYTE PTR [si],dl"},
     // INC, DEC, PUSH, POP

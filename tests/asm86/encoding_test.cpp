@@ -51,6 +51,38 @@ TEST(Encoding, PicksTheShortestForm) {
   for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), c.bytes) << c.source;
 }
 
+TEST(Encoding, TheDisassemblersSpellingsAndThe8087Groups) {
+  struct {
+    const char* source;
+    const char* bytes;
+  } const cases[] = {
+      {"INT3", "CC"},
+      {"SALC", "D6"},
+      {"SETMO AL, 1", "D0 F0"},
+      {"ES ADD CL, AL", "26 02 C8"},          // a segment prefix as a word of its own
+      {"CS", "2E"},
+      {"TEST CL, DH", "84 F1"},               // the first register in the rm field
+      {"XCHG CL, DH", "86 CE"},               // ... and in the reg field
+      {"FENI", "9B DB E0"},                   // the waiting twins of the FN forms
+      {"FNDISI", "DB E1"},
+      {"FSAVE [BX]", "9B DD 37"},
+      {"FNSTENV [BP-14]", "D9 76 F2"},
+      {"FRSTOR ES:[SI]", "9B 26 DD 24"},
+      {"FBSTP TBYTE PTR [BX]", "9B DF 37"},
+      {"FILD QWORD PTR [BX]", "9B DF 2F"},
+      {"FIDIVR DWORD PTR [BX]", "9B DA 3F"},
+      {"FISUB WORD PTR [BX]", "9B DE 27"},
+      {"FSUB", "9B DE E9"},                   // no operands: the popping form on ST(1)
+      {"FSUBR ST(2), ST", "9B DC E2"},
+      {"FFREE ST(7)", "9B DD C7"},
+      {"FSQRT", "9B D9 FA"},
+      {"FYL2XP1", "9B D9 F9"},
+      {"FLDL2T", "9B D9 E9"},
+      {"FNOP", "9B D9 D0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), c.bytes) << c.source;
+}
+
 TEST(Encoding, ReturnInsideAFarProcedureIsFar) {
   EXPECT_EQ(bytes_of("F PROC FAR\nRET\nRET 2\nF ENDP\nN PROC NEAR\nRET\nRETF\nN ENDP"),
             "CB CA 02 00 C3 CB");

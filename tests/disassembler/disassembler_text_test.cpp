@@ -60,6 +60,7 @@ TEST(DisassemblerText, OperandFormsOfTheOpcodeTable) {
       {{0x2A, 0x07}, "sub al, byte ptr [bx]"},
       {{0x33, 0xC1}, "xor ax, cx"},
       {{0x86, 0x27}, "xchg byte ptr [bx], ah"},
+      {{0x87, 0xD9}, "xchg bx, cx"},  // two registers: the reg field first
       {{0x85, 0xF6}, "test si, si"},
       // accumulator and immediate
       {{0x04, 0x12}, "add al, 12h"},

@@ -142,6 +142,67 @@ TEST_F(FileServices, AChildInheritsTheHandlesNotMarkedPrivate) {
   EXPECT_EQ(slurp(folder / "SHARED.TXT"), "FROM CHILDFROM PARENT");
 }
 
+TEST_F(FileServices, FoldersAttributesDatesSearchesAndSharing) {
+  put(folder / "lower.txt", "abc");
+  put(folder / "not-8.3-name.text", "invisible");
+  const auto g = run("FOLDERS.EXE");
+  expect_ended(*g);
+  EXPECT_EQ(g->out,
+            "MKDIR 0 39A7 0000\r\n"
+            "MKDIR 1 0005 0000\r\n"
+            "CHDIR 0\r\n"
+            "CWD 0 0100 0000\r\nSUB\r\n"
+            "CREATE 0 0005 0005\r\n"
+            "RMCUR 1 0010 0005\r\n"
+            "UP 0\r\n"
+            "CWD 0 0100 0005\r\n\r\n"
+            "BADCD 1 0003 0005\r\n"
+            "BADDRIVE 1 000F 0005\r\n"
+            "RMFULL 1 0005 0005\r\n"
+            "ATTR 0 0020 0005\r\n"
+            "ATTR 0 0010 0005\r\n"
+            "SETRO 0\r\n"
+            "ATTR 0 0021 0005\r\n"
+            "OPENRO 1 0005 0005\r\n"
+            "DELRO 1 0005 0005\r\n"
+            "SETRW 0\r\n"
+            "BADATTR 1 0005 0005\r\n"
+            "RENAME 0\r\n"
+            "MOVE 0\r\n"
+            "GONE 1 0002 0005\r\n"
+            "NEWFILE 1 0050 0005\r\n"
+            "NEWFILE 0 0005 0005\r\n"
+            "SETDATE 0\r\n"
+            "GETDATE 0 645C 2A43\r\n"
+            "DTA 0 2F5C 016C\r\n"
+            "FIND 0\r\nFRESH.TXT\r\n"
+            "FIND 0\r\nLOWER.TXT\r\n"
+            "FIND 0\r\nMOVED.TXT\r\n"
+            "FIND 1 0012 0000\r\n"
+            "FINDDIR 0\r\nFRESH.TXT\r\n"
+            "FINDDIR 0\r\nLOWER.TXT\r\n"
+            "FINDDIR 0\r\nMOVED.TXT\r\n"
+            "FINDDIR 0\r\nSUB\r\n"
+            "FINDDIR 1 0012 0000\r\n"
+            "FINDSUB 0\r\n.\r\n"
+            "FINDSUB 0\r\n..\r\n"
+            "FINDSUB 1 0012 0000\r\n"
+            "NOMATCH 1 0012 0000\r\n"
+            "NOPATH 1 0003 0000\r\n"
+            "DRIVE 0 0002 0000\r\n"
+            "SELECT 0 0005 0000\r\n"
+            "SHARE 0 0005 0000\r\n"
+            "SHARE 1 0020 0005\r\n"
+            "SHARE 0 0005 0005\r\n"
+            "SHARE 0 0006 0005\r\n"
+            "SHARE 1 0020 0005\r\n");
+  // What the host sees: the file moved out of SUB, and not left read-only.
+  EXPECT_TRUE(fs::is_empty(folder / "SUB"));
+  EXPECT_TRUE(fs::exists(folder / "MOVED.TXT"));
+  EXPECT_NE(fs::status(folder / "MOVED.TXT").permissions() & fs::perms::owner_write,
+            fs::perms::none);
+}
+
 // Every name below tries to reach, change or replace something outside the folder, or a
 // host object that is no file; none may succeed, and nothing outside may change.
 TEST_F(FileServices, HostileNamesStayInsideTheFolder) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <string>
 
 #include "guest.h"
@@ -105,7 +107,13 @@ TEST(Programs, AllocationAndResizeAnswerAsDosDoes) {
                 "GROW 0\r\n"
                 "OWN 1 0008 0100\r\n"
                 "FREE 0\r\n"
-                "TWICE 1 0009 0100\r\n");
+                "TWICE 1 0009 0100\r\n"
+                "MOST 1 0008 " +
+                hex4(kConventionalTop - psp) +
+                "\r\n"
+                "ALL 1 0008 0000\r\n");
+  // The failed grow left the block as large as it could be: to the end of memory.
+  EXPECT_EQ(g->machine.read_word(static_cast<std::uint16_t>(psp - 1), 3), kConventionalTop - psp);
 }
 
 TEST(Programs, VectorsCanBeSetReadAndChained) {
@@ -142,6 +150,45 @@ TEST(Programs, ARunawayProgramStopsAtTheBudgetAndCanGoOn) {
   EXPECT_EQ(g->result.executed, 1000u);
   EXPECT_NE(describe(g->result).find("budget"), std::string::npos);
   EXPECT_EQ(g->dos->run(500).executed, 500u);
+}
+
+// What a service does on the host counts against the budget: 1,000,000 units end a loop
+// of 09h calls that each scan a 64 KB segment after a few dozen calls, not 300,000.
+TEST(Programs, ServiceWorkCountsAgainstTheBudget) {
+  const auto g = run_program("DOLLAR.EXE", {}, -1, 1'000'000);
+  ASSERT_TRUE(g->child) << g->child.error;
+  EXPECT_EQ(g->result.reason, StopReason::kBudgetExhausted);
+  EXPECT_LT(g->result.executed, 1000u);
+  EXPECT_GE(g->result.executed + g->result.service_work, 1'000'000u);
+  EXPECT_NE(describe(g->result).find("DOS service work counted as"), std::string::npos)
+      << describe(g->result);
+}
+
+TEST(Programs, ADeadlineStopsAProgramThatRunsOn) {
+  const auto g = run_program("LOOP.EXE", {}, -1, 0);
+  ASSERT_TRUE(g->child) << g->child.error;
+  const RunResult result = g->dos->run(std::numeric_limits<std::uint64_t>::max(),
+                                       std::chrono::steady_clock::now());
+  EXPECT_EQ(result.reason, StopReason::kTimeExhausted);
+  EXPECT_NE(describe(result).find("time limit reached after"), std::string::npos);
+}
+
+TEST(Programs, RepeatedDiagnosticsAreFolded) {
+  const auto g = run_program("EXECLOOP.EXE");
+  expect_clean_end(*g, 0);
+  ASSERT_EQ(g->diagnostics.size(), 2u);
+  EXPECT_EQ(g->diagnostics[0], "INT 21h function 4Bh: no such file: MISSING.EXE");
+  EXPECT_EQ(g->diagnostics[1], "... repeated 1,000 times");
+}
+
+// Without a handler of its own, a divide error ends the program as MS-DOS ends it.
+TEST(Programs, ADivideOverflowEndsAProgramWithoutAHandler) {
+  const auto g = run_program("DIVIDE.EXE");
+  expect_clean_end(*g, 0);
+  EXPECT_EQ(g->result.termination, Termination::kCtrlC);
+  EXPECT_EQ(g->out, "BEFORE\r\n");
+  EXPECT_EQ(g->err, "Divide overflow\r\n");
+  EXPECT_EQ(describe(g->result), "program aborted (divide overflow), exit status 0");
 }
 
 TEST(Programs, AForeignTrapIsHandedToTheCaller) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "guest.h"
@@ -112,9 +113,14 @@ TEST_F(Run86, TheMappedFolderIsReadOnlyUnlessAskedForWriting) {
 TEST_F(Run86, BudgetAndStats) {
   const Outcome stopped = run86("--max-instructions 5000 " + program("LOOP.EXE"));
   EXPECT_NE(stopped.status, 0);
-  EXPECT_NE(stopped.err.find("instruction budget used up after 5000 instructions"),
-            std::string::npos)
+  // Where it stopped as CS:IP, as a debugger shows it.
+  EXPECT_TRUE(std::regex_search(
+      stopped.err, std::regex("instruction budget used up after 5000 instructions, at "
+                              "[0-9A-F]{4}:[0-9A-F]{4}\n")))
       << stopped.err;
+  const Outcome timed = run86("--max-instructions 0 --max-seconds 0.2 " + program("LOOP.EXE"));
+  EXPECT_EQ(timed.status, 1);
+  EXPECT_NE(timed.err.find("time limit reached after "), std::string::npos) << timed.err;
   const Outcome stats = run86("--stats " + program("HELLO.EXE"));
   EXPECT_EQ(stats.status, 0);
   EXPECT_NE(stats.err.find(" instructions in "), std::string::npos) << stats.err;
@@ -153,6 +159,10 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
       {"", 2, "no program given"},
       {"--max-instructions x " + program("HELLO.EXE"), 2, "positive number"},
       {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},
+      {"--max-seconds -1 " + program("HELLO.EXE"), 2, "positive number of seconds"},
+      {"--write-dir /nonexistent-folder " + program("HELLO.EXE"), 2, "no such folder"},
+      {program("DIVIDE.EXE"), 1, "Divide overflow\r\nrun86: program aborted (divide overflow)"},
+      {program("EXECLOOP.EXE"), 0, "MISSING.EXE\nrun86: ... repeated 1,000 times\n"},
       {program("HELLO.EXE") + " " + std::string(130, 'a'), 1, "MS-DOS allows 126"},
   };
   for (const auto& c : cases) {

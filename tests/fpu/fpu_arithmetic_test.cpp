@@ -30,13 +30,14 @@ TEST_F(SingleSum, IsTheIeeeSingleSumInTheDefaultControlWord) {
   const Case cases[] = {
       {1.5f, 2.25f, 0},
       {0.1f, 0.2f, kP},
-      {1.0f, 0x1p-24f, kP},                // a tie, to even: 1.0
-      {1.0f, 0x3p-24f, kP},                // rounds up to 1 + 2^-22
-      {16777216.0f, 1.0f, kP},             // beyond 24 bits
-      {-1.5f, 1.5f, 0},                    // +0 in round to nearest
-      {FLT_MAX, FLT_MAX, kO | kP},         // +infinity
-      {0x1.000002p-126f, -0x1p-126f, 0},   // an exact denormal result
-      {-FLT_TRUE_MIN, -FLT_TRUE_MIN, kD},  // denormal operands
+      {1.0f, 0x1p-24f, kP},         // a tie, to even: 1.0
+      {1.0f, 0x3p-24f, kP},         // rounds up to 1 + 2^-22
+      {16777216.0f, 1.0f, kP},      // beyond 24 bits
+      {-1.5f, 1.5f, 0},             // +0 in round to nearest
+      {FLT_MAX, FLT_MAX, kO | kP},  // +infinity
+      // An exact denormal result: the 8087 flags underflow for any tiny result.
+      {0x1.000002p-126f, -0x1p-126f, kU},
+      {-FLT_TRUE_MIN, -FLT_TRUE_MIN, kD | kU},  // denormal operands
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);

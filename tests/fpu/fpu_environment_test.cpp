@@ -43,6 +43,7 @@ TEST_F(Environment, StoreEnvironmentLayout) {
     EXPECT_EQ(word(kEnvironment, k), expected[k]) << "word " << k;
   }
   EXPECT_EQ(fpu_.status_word(), 5u << 11);
+  EXPECT_EQ(fpu_.control_word(), 0x137F) << "FNSTENV then masks every exception";
 }
 
 TEST_F(Environment, LoadEnvironmentTakesControlStatusAndTags) {

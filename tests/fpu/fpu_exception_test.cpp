@@ -82,13 +82,65 @@ TEST_F(FpuTest, ArithmeticExceptionsMaskedAndUnmasked) {
   }
 }
 
+// ST(1) = below, ST = top, then D9 xx; what ST holds afterwards.
+TEST_F(FpuTest, StackOperationExceptionsMaskedAndUnmasked) {
+  struct Case {
+    const char* name;
+    std::uint16_t flag;
+    std::uint8_t modrm;
+    Extended below, top;
+    Extended masked;
+    std::uint16_t masked_flags;
+    Extended unmasked;  // unused for I, D and Z, which stop the instruction
+    std::uint16_t unmasked_flags;
+  };
+  const Extended one = extended(1);
+  const Case cases[] = {
+      {"FSQRT of -1", kI, 0xFA, one, extended(-1), kIndefinite, kI, {}, kI},
+      {"FPREM by 0", kI, 0xF8, extended(0), extended(5), kIndefinite, kI, {}, kI},
+      {"FXTRACT of a denormal", kD, 0xF4, one, kDenormal, one, kD, {}, kD},
+      {"FYL2X of 0", kZ, 0xF1, one, extended(0), {kInfinity.significand, 0xFFFF}, kZ, {}, kZ},
+      {"FSCALE past the range",
+       kO,
+       0xFD,
+       extended(16384),
+       one,
+       kInfinity,
+       kO | kP,
+       {0x8000000000000000, 0x1FFF},
+       kO},
+      {"FRNDINT of 2.5", kP, 0xFC, one, extended(2.5L), extended(2), kP, extended(2), kP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool masked : {true, false}) {
+      SCOPED_TRACE(masked ? "masked" : "unmasked");
+      fpu_ = machine::Fpu();
+      if (!masked) load_control(unmasking(c.flag));
+      push(c.below);
+      push(c.top);
+      run(0xD9, c.modrm);
+      EXPECT_EQ(flags(), masked ? c.masked_flags : c.unmasked_flags);
+      expect_interrupt(fpu_, !masked);
+      if (!masked && (c.flag & (kI | kD | kZ)) != 0) {
+        ASSERT_EQ(depth(), 2u) << "nothing changed";
+        EXPECT_EQ(pop(), c.top);
+        EXPECT_EQ(pop(), c.below);
+      } else {
+        EXPECT_EQ(pop(), masked ? c.masked : c.unmasked);
+      }
+    }
+  }
+}
+
 TEST_F(FpuTest, UnmaskedUnderflowIsTinyEvenWhenExact) {
   const Extended smallest{0x8000000000000000, 0x0001};
   push(smallest);
   push(2.0L);
-  run(0xDE, 0xF9);  // an exact denormal: no exception while masked
+  run(0xDE, 0xF9);  // an exact denormal: masked, the 8087 still flags the underflow
   EXPECT_EQ(pop(), (Extended{0x4000000000000000, 0}));
-  EXPECT_EQ(flags(), 0);
+  EXPECT_EQ(flags(), kU);
+  expect_interrupt(fpu_, false);
 
   load_control(unmasking(kU));
   push(smallest);

@@ -39,8 +39,8 @@ TEST_F(FpuTest, LoadsAndStoresConvertBetweenFormats) {
       {kSingle, {0x7F812345}, kSingle, {0x7FC12345}, kI},         // SNaN is quietened
       {kSingle, {0x80000000}, kDouble, {0x8000000000000000}, 0},  // -0
       {kSingle, {0x80000000}, kInt16, {0x0000}, 0},
-      {kSingle, {0x00000001}, kDouble, {0x36A0000000000000}, kD},  // a denormal
-      {kSingle, {0x00000001}, kSingle, {0x00000001}, kD},
+      {kSingle, {0x00000001}, kDouble, {0x36A0000000000000}, kD},          // a denormal
+      {kSingle, {0x00000001}, kSingle, {0x00000001}, kD | kU},             // tiny, though exact
       {kDouble, {0x3FF8000000000000}, kDouble, {0x3FF8000000000000}, 0},   // 1.5
       {kDouble, {0x7FF0000000000001}, kDouble, {0x7FF8000000000001}, kI},  // SNaN
       {kDouble, {0x7FF8000000000000}, kExtended, {0xC000000000000000, 0x7FFF}, 0},

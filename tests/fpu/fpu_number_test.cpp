@@ -14,6 +14,7 @@ constexpr Extended kUnnormalOne{0x4000'0000'0000'0000, 0x4000};  // 0.5 * 2^1
 constexpr Extended kPseudoZero{0, 0x4000};
 constexpr Extended kPseudoDenormal{0x8000'0000'0000'0000, 0x0000};  // 2^-16382
 constexpr Extended kPseudoInfinity{0, 0x7FFF};                      // integer bit clear
+constexpr Extended kDenormal{1, 0x0000};
 constexpr std::uint16_t kUnordered = kC0 | kC2 | kC3;
 
 // ST(1) = below, ST = top, then one instruction; what ST holds after it (or, for a
@@ -101,6 +102,12 @@ TEST_F(NumberRules, UnnormalAndPseudoOperands) {
       {"pseudo-denormal + 0", 0xD8, 0xC1, Extended{0, 0}, kPseudoDenormal,
        Extended{0x8000'0000'0000'0000, 0x0001}, 0, kD},
       {"pseudo-infinity + 1", 0xD8, 0xC1, one, kPseudoInfinity, kInfinity, 0, 0},
+      // A denormal is an unnormal of the smallest exponent to the 8087: refused where an
+      // unnormal is, after the denormal exception.
+      {"3 / denormal", 0xD8, 0xF1, kDenormal, three, kIndefinite, 0, kD | kI},
+      {"FPREM by denormal", 0xD9, 0xF8, kDenormal, three, kIndefinite, 0, kD | kI},
+      {"denormal / 2", 0xD8, 0xF1, two, Extended{2, 0}, kDenormal, 0, kD | kU},
+      {"3 / pseudo-denormal", 0xD8, 0xF1, kPseudoDenormal, three, extended(0x3p16382L), 0, kD},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +138,16 @@ TEST_F(NumberRules, UnnormalAndPseudoOperands) {
     EXPECT_EQ(fpu_.status_word() & kUnordered, c.conditions);
     EXPECT_EQ(flags(), 0);
   }
+  // With the denormal exception unmasked, the refused divisor stops at that exception.
+  fpu_ = machine::Fpu();
+  load_control(static_cast<std::uint16_t>(kDefaultControl & ~kD));
+  push(kDenormal);
+  push(three);
+  run(0xD8, 0xF1);
+  EXPECT_EQ(flags(), kD);
+  EXPECT_TRUE(fpu_.take_interrupt_request());
+  EXPECT_EQ(pop(), three);
+
   // Stores: to a real or an integer the value, normalized; as an extended real the bits.
   fpu_ = machine::Fpu();
   push(kUnnormalOne);

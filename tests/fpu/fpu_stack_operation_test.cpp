@@ -78,7 +78,9 @@ TEST_F(FpuTest, SquareRootUnderPrecisionAndRoundingControl) {
   const Special specials[] = {
       {"-0", Extended{0, 0x8000}, Extended{0, 0x8000}, 0},
       {"-1", extended(-1.0L), kIndefinite, kI},
-      {"a denormal", Extended{0x0000'0000'0000'0002, 0}, extended(0x1p-8222L), kD},
+      // The 8087 takes a denormal as an unnormal here, which FSQRT refuses.
+      {"a denormal", Extended{0x0000'0000'0000'0002, 0}, kIndefinite, kD | kI},
+      {"a pseudo-denormal", Extended{0x8000'0000'0000'0000, 0}, extended(0x1p-8191L), kD},
   };
   for (const Special& s : specials) {
     SCOPED_TRACE(s.name);

@@ -143,6 +143,14 @@ TEST_F(Transcendental, OutsideTheRangesTheLaterUnitsResults) {
   EXPECT_NE(fpu_.status_word() & kC2, 0);
   EXPECT_EQ(depth(), 1u);
   EXPECT_EQ(pop(), extended(0x1p63L));
+  EXPECT_EQ(flags(), 0);
+  // Infinity is no angle: invalid, and the masked response is two indefinites.
+  fpu_ = machine::Fpu();
+  push(INFINITY);
+  run(0xD9, kFptan);
+  EXPECT_EQ(flags(), kI);
+  EXPECT_EQ(pop(), kIndefinite);
+  EXPECT_EQ(pop(), kIndefinite);
 }
 
 TEST_F(Transcendental, SpecialOperandsAndTheirExceptions) {

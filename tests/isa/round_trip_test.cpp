@@ -57,13 +57,16 @@ std::vector<std::string> disassemble(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The disassembly as source. The assembler writes WAIT before each 8087 instruction
-// itself, so a WAIT that the disassembler shows before one is part of it: the
-// instruction, or for an FN form its waiting twin (WAIT, FNINIT reads as FINIT).
+// itself (after the prefix words of its line), so a WAIT that the disassembler shows
+// before one is part of it: the instruction, or for an FN form its waiting twin (WAIT,
+// FNINIT reads as FINIT).
 std::string as_source(const std::vector<std::string>& lines) {
   std::string text;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     std::string line = lines[k];
-    if (line == "wait" && k + 1 < lines.size() && lines[k + 1].rfind('f', 0) == 0) {
+    const bool wait = line == "wait" || (line.size() > 5 && line.ends_with(" wait"));
+    if (wait && k + 1 < lines.size() && lines[k + 1].rfind('f', 0) == 0) {
+      const std::string prefixes = line.substr(0, line.size() - 4);
       line = lines[++k];
       const std::string mnemonic = line.substr(0, line.find(' '));
       for (const isa::CoprocessorRow& row : isa::kCoprocessor) {
@@ -72,6 +75,7 @@ std::string as_source(const std::vector<std::string>& lines) {
           break;
         }
       }
+      line = prefixes + line;
     }
     text += (text.empty() ? "" : "\n") + line;
   }
@@ -129,13 +133,33 @@ std::vector<std::string> instances(const InstructionForm& form) {
   return lines;
 }
 
+// Whether `bytes` are the form's encoding: its opcode bytes after the WAIT and segment
+// prefix it may have, the register bits of the last one aside.
+bool encoded_by(const InstructionForm& form, const std::vector<std::uint8_t>& bytes) {
+  std::size_t k = 0;
+  if (form.flags & toolchain::asm86::kWait) ++k;
+  while (k < bytes.size() && (bytes[k] & 0xE7) == 0x26) ++k;
+  if (bytes.size() < k + form.opcode_length) return false;
+  std::uint8_t register_bits = 0;
+  if (form.plus_register >= 0) register_bits = form.operands[form.plus_register] == Operand::kSreg ? 0x18 : 0x07;
+  for (int i = 0; i < form.opcode_length; ++i) {
+    const std::uint8_t mask = i + 1 == form.opcode_length ? static_cast<std::uint8_t>(~register_bits) : 0xFF;
+    if ((bytes[k + static_cast<std::size_t>(i)] & mask) != form.opcode[i]) return false;
+  }
+  return true;
+}
+
 TEST(RoundTrip, EveryFormAssemblesDisassemblesAndAssemblesAgainToTheSameBytes) {
   int checked = 0;
   for (const InstructionForm& form : toolchain::asm86::instruction_forms()) {
+    // Some instance must take this form: a form that a shorter or earlier one always
+    // beats is dead.
+    bool taken = instances(form).empty();
     for (const std::string& line : instances(form)) {
       const Assembled first = assemble(line);
       ASSERT_TRUE(first.error.empty()) << line << ": " << first.error;
       ASSERT_FALSE(first.bytes.empty()) << line;
+      taken = taken || encoded_by(form, first.bytes);
       const std::vector<std::string> text = disassemble(first.bytes);
       for (const std::string& t : text) {
         EXPECT_NE(t.rfind("esc ", 0), 0u) << line << " reads back as " << t;
@@ -146,6 +170,7 @@ TEST(RoundTrip, EveryFormAssemblesDisassemblesAndAssemblesAgainToTheSameBytes) {
       EXPECT_EQ(second.bytes, first.bytes) << line << " -> " << as_source(text);
       ++checked;
     }
+    EXPECT_TRUE(taken) << form.mnemonic << " with opcode " << int{form.opcode[0]} << " is never chosen";
   }
   EXPECT_GT(checked, 0);
 }
@@ -154,7 +179,10 @@ TEST(RoundTrip, EveryFormAssemblesDisassemblesAndAssemblesAgainToTheSameBytes) {
 // target as numbers (a source names a label), a far transfer through a register, LEA,
 // LES and LDS of a register, the group 5 transfers and PUSH on a byte (FEh), loads of CS,
 // and the escapes outside the 8087's instructions.
-bool written_by_no_source(const std::string& text) {
+bool written_by_no_source(std::string text) {
+  for (const char* prefix : {"es ", "cs ", "ss ", "ds ", "lock ", "rep ", "repz ", "repnz "}) {
+    if (text.rfind(prefix, 0) == 0) text.erase(0, std::string(prefix).size());
+  }
   const std::string mnemonic = text.substr(0, text.find(' '));
   const std::string operands = text.substr(mnemonic.size());
   if (mnemonic == "esc" || text.find("far ") != std::string::npos) return true;
@@ -169,26 +197,44 @@ bool written_by_no_source(const std::string& text) {
   return text == "pop cs" || text.rfind("mov cs, ", 0) == 0;
 }
 
-TEST(RoundTrip, EveryTextTheDisassemblerPrintsIsAccepted) {
-  int checked = 0;
+// Each opcode with each ModRM byte (or the given ones), behind `prefix` when it is not
+// zero, followed by operand bytes that give every displacement and immediate a value of
+// its own.
+std::vector<std::vector<std::uint8_t>> encodings(std::uint8_t prefix, const std::vector<unsigned>& modrms) {
+  std::vector<std::vector<std::uint8_t>> all;
   for (unsigned opcode = 0; opcode < 256; ++opcode) {
     const machine::decode::Form form = machine::decode::kRows[opcode].form;
     if (form == machine::decode::Form::kPrefix) continue;
-    const unsigned modrms = machine::decode::has_modrm(form) ? 256 : 1;
-    for (unsigned modrm = 0; modrm < modrms; ++modrm) {
-      // Operand bytes that give every displacement and immediate a value of its own.
-      std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(opcode)};
-      if (modrms > 1) bytes.push_back(static_cast<std::uint8_t>(modrm));
-      for (std::uint8_t b : {0x12, 0x84, 0x56, 0x78}) bytes.push_back(b);
-      const machine::Disassembly d = machine::disassemble(bytes, kOrigin);
-      if (written_by_no_source(d.text)) continue;
-      const Assembled first = assemble(d.text);
-      ASSERT_TRUE(first.error.empty()) << d.text << ": " << first.error;
-      const std::vector<std::string> text = disassemble(first.bytes);
-      const Assembled second = assemble(as_source(text));
-      EXPECT_EQ(second.bytes, first.bytes) << d.text << " -> " << as_source(text);
-      ++checked;
+    const bool has_modrm = machine::decode::has_modrm(form);
+    for (const unsigned modrm : has_modrm ? modrms : std::vector<unsigned>{0}) {
+      std::vector<std::uint8_t> bytes;
+      if (prefix != 0) bytes.push_back(prefix);
+      bytes.push_back(static_cast<std::uint8_t>(opcode));
+      if (has_modrm) bytes.push_back(static_cast<std::uint8_t>(modrm));
+      for (const std::uint8_t b : {0x12, 0x84, 0x56, 0x78}) bytes.push_back(b);
+      all.push_back(bytes);
     }
+  }
+  return all;
+}
+
+TEST(RoundTrip, EveryTextTheDisassemblerPrintsIsAccepted) {
+  std::vector<unsigned> every_modrm(256);
+  for (unsigned m = 0; m < 256; ++m) every_modrm[m] = m;
+  std::vector<std::vector<std::uint8_t>> set = encodings(0, every_modrm);
+  for (const std::uint8_t prefix : {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}) {
+    for (auto& e : encodings(prefix, {0x06, 0x1F, 0x47, 0x87, 0xC1})) set.push_back(e);
+  }
+  int checked = 0;
+  for (const auto& bytes : set) {
+    const machine::Disassembly d = machine::disassemble(bytes, kOrigin);
+    if (written_by_no_source(d.text)) continue;
+    const Assembled first = assemble(d.text);
+    ASSERT_TRUE(first.error.empty()) << d.text << ": " << first.error;
+    const std::vector<std::string> text = disassemble(first.bytes);
+    const Assembled second = assemble(as_source(text));
+    EXPECT_EQ(second.bytes, first.bytes) << d.text << " -> " << as_source(text);
+    ++checked;
   }
   EXPECT_GT(checked, 0);
 }

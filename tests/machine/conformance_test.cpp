@@ -91,6 +91,20 @@ struct FileResult {
   std::vector<std::string> failures;                      // normal/alias/undocumented only
 };
 
+// One instruction. The interpreter steps it; the block engines run it from a block, to
+// a trap set where the capture says it ends (a repeated string instruction with all its
+// elements, an interrupt into its handler).
+void execute_one(Machine& m, const Registers& want) {
+  if (m.engine() == machine::Engine::kInterpreter) {
+    m.step();
+    return;
+  }
+  const std::uint32_t end = machine::physical(want.cs, want.ip);
+  m.add_trap(end);
+  m.run(0x20000);
+  m.remove_trap(end);
+}
+
 FileResult run_file(Machine& m, const fs::path& file,
                     const std::map<std::string, Expectation>& metadata) {
   FileResult result;
@@ -124,8 +138,8 @@ FileResult run_file(Machine& m, const fs::path& file,
     const auto final_ram = parse_ram(f[6]);
     for (auto [address, value] : init_ram) m.write_byte(address, value);
     m.registers() = parse_registers(f[3]);
-    m.step();
     const Registers want = parse_registers(f[5]);
+    execute_one(m, want);
     const Registers got = m.registers();
 
     // A divide error pushes the flags: their undefined bits are in the frame too.
@@ -181,35 +195,45 @@ TEST(Conformance, EveryDocumentedAliasAndUndocumentedOpcodeMatchesTheHardware) {
   const std::vector<fs::path> files = conformance::instruction_files(dir);
   ASSERT_FALSE(files.empty());
 
-  std::vector<FileResult> results(files.size());
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    Machine m;
-    for (std::size_t i = next++; i < files.size(); i = next++) {
-      results[i] = run_file(m, files[i], metadata);
-    }
-  };
-  const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-  for (auto& thread : pool) thread.join();
-
-  std::map<std::string, std::pair<int, int>> totals;
-  for (const FileResult& file : results) {
-    for (const auto& [status, counts] : file.by_status) {
-      totals[status].first += counts.first;
-      totals[status].second += counts.second;
-      if (status != "undefined") {
-        EXPECT_EQ(counts.first, counts.second) << file.name << " (" << status << ")";
+  for (const machine::Engine engine :
+       {machine::Engine::kInterpreter, machine::Engine::kBlocks, machine::Engine::kBlocksLooped}) {
+    const char* const engine_name = engine == machine::Engine::kInterpreter ? "interpreter"
+                                    : engine == machine::Engine::kBlocks    ? "blocks"
+                                                                            : "blocks, looped";
+    SCOPED_TRACE(engine_name);
+    std::vector<FileResult> results(files.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+      Machine m;
+      m.set_engine(engine);
+      for (std::size_t i = next++; i < files.size(); i = next++) {
+        results[i] = run_file(m, files[i], metadata);
       }
+    };
+    const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (auto& thread : pool) thread.join();
+
+    std::map<std::string, std::pair<int, int>> totals;
+    for (const FileResult& file : results) {
+      for (const auto& [status, counts] : file.by_status) {
+        totals[status].first += counts.first;
+        totals[status].second += counts.second;
+        if (status != "undefined") {
+          EXPECT_EQ(counts.first, counts.second) << file.name << " (" << status << ")";
+        }
+      }
+      for (const std::string& failure : file.failures)
+        ADD_FAILURE() << file.name << ": " << failure;
     }
-    for (const std::string& failure : file.failures) ADD_FAILURE() << file.name << ": " << failure;
+    for (const auto& [status, counts] : totals) {
+      std::cout << engine_name << ", " << status << ": " << counts.first << " of " << counts.second
+                << " passed (" << (counts.second ? 100.0 * counts.first / counts.second : 0.0)
+                << "%)\n";
+    }
+    EXPECT_GT(totals["normal"].second, 0);
   }
-  for (const auto& [status, counts] : totals) {
-    std::cout << status << ": " << counts.first << " of " << counts.second << " passed ("
-              << (counts.second ? 100.0 * counts.first / counts.second : 0.0) << "%)\n";
-  }
-  EXPECT_GT(totals["normal"].second, 0);
 }
 
 }  // namespace

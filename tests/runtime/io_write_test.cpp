@@ -14,7 +14,7 @@ TEST(IoWrite, RecordsAreThoseGfortranPrints) {
   const struct {
     const char* name;
     bool carriage_control;  // formatted records: yes; list-directed: no
-  } programs[] = {{"fmtint", true}, {"lstint", false}};
+  } programs[] = {{"fmtint", true}, {"lstint", false}, {"fmtreal", true}, {"lstreal", false}};
   for (const auto& [name, carriage_control] : programs) {
     SCOPED_TRACE(name);
     const std::filesystem::path reference = programs_dir() / (std::string(name) + ".gfortran.txt");

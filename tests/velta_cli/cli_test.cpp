@@ -57,6 +57,24 @@ TEST(VeltaCommand, SampleScriptMatchesItsGoldenOutput) {
   expect_golden(o.out, "samples.out");
 }
 
+// The host whose routines fortran86 compiled from routines.f answers every call of the
+// sample script as the hand-written one does: statuses, results, changed arguments and
+// console output. Only addresses differ (the entries, and the data segment that gives
+// the exit status its value).
+TEST(VeltaCommand, HostCompiledFromFortranAnswersTheSampleScriptAsTheHandWrittenOne) {
+  auto addresses_aside = [](std::string text) {
+    text = std::regex_replace(text, std::regex("entry [0-9A-F]{4}:[0-9A-F]{4}"), "entry ADDR");
+    return std::regex_replace(text, std::regex("exit status [0-9]+"), "exit status N");
+  };
+  Output hand = run_velta(kHost + " " + SAMPLES_SCRIPT);
+  Output compiled =
+      run_velta(std::string(CALLHOST_FORTRAN_EXE) + " " + SAMPLES_DEF + " " + SAMPLES_SCRIPT);
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err, "");
+  ASSERT_NE(hand.out.find("GREET( 'ABCDEFGHIJKL' )"), std::string::npos) << hand.out;
+  EXPECT_EQ(addresses_aside(compiled.out), addresses_aside(hand.out));
+}
+
 TEST(VeltaCommand, SampleScriptAsJsonMatchesItsGoldenOutput) {
   Output o = run_velta("--json " + kHost + " " + SAMPLES_SCRIPT);
   EXPECT_EQ(o.status, 0) << o.err;
@@ -114,6 +132,18 @@ TEST(VeltaCommand, BadCommandLinesAreRefused) {
   Output help = run_velta("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: velta"), std::string::npos);
+  EXPECT_EQ(run_velta(kHost + " --dir").status, 2);
+  Output no_folder = run_velta("--dir /nonexistent-folder " + kHost);
+  EXPECT_EQ(no_folder.status, 2);
+  EXPECT_NE(no_folder.err.find("no such folder: /nonexistent-folder"), std::string::npos);
+}
+
+TEST(VeltaCommand, MapsAFolderForTheHost) {
+  for (const std::string option : {"--dir ", "--write-dir "}) {
+    const Output o = run_velta(option + ::testing::TempDir() + " " + kHost, "IMULT( 6 7 )\n");
+    EXPECT_EQ(o.status, 0) << option << o.err;
+    EXPECT_NE(o.out.find("result: 42"), std::string::npos) << o.out;
+  }
 }
 
 TEST(VeltaCommand, BudgetStopsARunawayCallClearly) {

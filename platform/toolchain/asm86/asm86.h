@@ -1,7 +1,7 @@
 // asm86: an assembler for 8086/8087 sources in the Microsoft macro assembler's syntax.
 //
-// assemble() reads one source text and returns the object module it defines, the listing
-// and every diagnostic. The module is meaningful only when ok(); write it with
+// assemble() reads one source text and returns the object module it defines, every
+// diagnostic and, when asked for, the listing. The module is meaningful only when ok(); write it with
 // toolchain::omf::write_object (omf/omf.h).
 #pragma once
 
@@ -24,12 +24,18 @@ struct Diagnostic {
 
 struct AssembleResult {
   omf::ObjectModule module;
-  std::string listing;  // offset, bytes and source per line, then the symbol table
+  std::string listing;  // with AssembleOptions::listing: offset, bytes and source per line,
+                        // then the symbol table
   std::vector<Diagnostic> errors;
 
   bool ok() const { return errors.empty(); }
 };
 
-AssembleResult assemble(std::string_view source, const std::string& file_name);
+struct AssembleOptions {
+  bool listing = false;
+};
+
+AssembleResult assemble(std::string_view source, const std::string& file_name,
+                        const AssembleOptions& options = {});
 
 }  // namespace toolchain::asm86

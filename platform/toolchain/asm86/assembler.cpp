@@ -11,9 +11,10 @@ std::string Diagnostic::to_string() const {
 
 std::uint8_t padding_byte(const Segment& segment) { return segment.is_code ? 0x90 : 0x00; }
 
-AssembleResult assemble(std::string_view source, const std::string& file_name) {
+AssembleResult assemble(std::string_view source, const std::string& file_name,
+                        const AssembleOptions& options) {
   Assembler assembler(source, file_name);
-  return assembler.run();
+  return assembler.run(options);
 }
 
 Assembler::Assembler(std::string_view source, std::string file_name)
@@ -29,6 +30,8 @@ Assembler::Assembler(std::string_view source, std::string file_name)
 void Assembler::split_lines(std::string_view source) {
   // A Ctrl-Z ends the text, as MS-DOS editors leave it.
   if (auto eof = source.find('\x1a'); eof != std::string_view::npos) source = source.substr(0, eof);
+  source_.assign(source);
+  lines_.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
   std::size_t start = 0;
   char comment_delimiter = 0;
   while (start < source.size()) {
@@ -36,33 +39,33 @@ void Assembler::split_lines(std::string_view source) {
     if (end == std::string_view::npos) end = source.size();
     std::string_view text = source.substr(start, end - start);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    SourceLine line;
-    line.text = std::string(text);
+    SourceLine line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size()), false};
     if (comment_delimiter) {
       line.in_comment_block = true;
       if (text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
-    } else {
-      line.lexed = tokenize(text);
-      const auto& t = line.lexed.tokens;
-      // Listing titles and messages are free text: an apostrophe there opens no string.
-      if (!t.empty() && (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")))
-        line.lexed.error.clear();
-      if (!t.empty() && t[0].is("COMMENT")) {
-        // COMMENT d ... d: everything up to the line holding the second delimiter.
-        std::size_t after = static_cast<std::size_t>(t[0].column) + 7;
-        std::size_t d = text.find_first_not_of(" \t", after);
-        line.in_comment_block = true;
-        if (d != std::string_view::npos) {
-          char delimiter = text[d];
-          if (text.find(delimiter, d + 1) == std::string_view::npos) comment_delimiter = delimiter;
-        } else {
-          line.in_comment_block = false;  // reported as a missing delimiter
-        }
+    } else if (const LexedLine lexed = tokenize(text); lexed.tokens[0].is("COMMENT")) {
+      // COMMENT d ... d: everything up to the line holding the second delimiter.
+      std::size_t after = static_cast<std::size_t>(lexed.tokens[0].column) + 7;
+      std::size_t d = text.find_first_not_of(" \t", after);
+      line.in_comment_block = true;
+      if (d != std::string_view::npos) {
+        char delimiter = text[d];
+        if (text.find(delimiter, d + 1) == std::string_view::npos) comment_delimiter = delimiter;
+      } else {
+        line.in_comment_block = false;  // reported as a missing delimiter
       }
     }
-    lines_.push_back(std::move(line));
+    lines_.push_back(line);
     start = end + 1;
   }
+}
+
+LexedLine Assembler::lex_line(std::size_t index) const {
+  LexedLine lexed = tokenize(line_text(index));
+  const auto& t = lexed.tokens;
+  // Listing titles and messages are free text: an apostrophe there opens no string.
+  if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();
+  return lexed;
 }
 
 void Assembler::error(std::string message) {
@@ -169,8 +172,12 @@ void Assembler::emit(std::span<const std::uint8_t> bytes) {
   std::fill(s.initialised.begin() + s.location, s.initialised.begin() + static_cast<std::ptrdiff_t>(end), 1);
   s.location = static_cast<std::uint32_t>(end);
   s.length = std::max(s.length, s.location);
-  auto& listed = listing_[static_cast<std::size_t>(line_index_)].bytes;
-  for (std::size_t i = 0; i < bytes.size() && listed.size() < 64; ++i) listed.push_back(bytes[i]);
+  if (listing_.empty()) return;  // no listing asked for
+  ListingLine& listed = listing_[static_cast<std::size_t>(line_index_)];
+  if (listed.count == 0) listed.first = static_cast<std::uint32_t>(listing_bytes_.size());
+  for (std::size_t i = 0; i < bytes.size() && listed.count < ListingLine::kMaxBytes; ++i, ++listed.count) {
+    listing_bytes_.push_back(bytes[i]);
+  }
 }
 
 void Assembler::set_location(std::uint64_t location) {
@@ -289,7 +296,7 @@ void Assembler::emit_encoding(const Encoding& encoding) {
 void Assembler::statement(const std::vector<Token>& tokens) {
   std::size_t pos = 0;
   if (tokens[0].kind == TokenKind::kEnd) return;
-  if (current_segment() >= 0) {
+  if (current_segment() >= 0 && !listing_.empty()) {
     ListingLine& l = listing_[static_cast<std::size_t>(line_index_)];
     l.segment = current_segment();
     l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
@@ -387,19 +394,20 @@ void Assembler::run_pass() {
   start_.reset();
   ended_ = false;
   errors_.clear();
-  listing_.assign(lines_.size(), ListingLine{});
+  if (want_listing_) listing_.assign(lines_.size(), ListingLine{});
+  listing_bytes_.clear();
 
   for (std::size_t i = 0; i < lines_.size() && !ended_; ++i) {
     line_index_ = static_cast<int>(i);
-    const SourceLine& line = lines_[i];
-    if (line.in_comment_block) continue;
-    if (!line.lexed.error.empty()) {
-      if (!skipping()) error(line.lexed.error);
+    if (lines_[i].in_comment_block) continue;
+    const LexedLine line = lex_line(i);
+    if (!line.error.empty()) {
+      if (!skipping()) error(line.error);
       continue;
     }
     expression_depth_ = 0;
-    if (conditional(line.lexed.tokens) || skipping()) continue;
-    statement(line.lexed.tokens);
+    if (conditional(line.tokens) || skipping()) continue;
+    statement(line.tokens);
   }
 
   line_index_ = static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1);
@@ -484,7 +492,8 @@ void Assembler::finish_module(AssembleResult& result) {
   m.start = start_;
 }
 
-AssembleResult Assembler::run() {
+AssembleResult Assembler::run(const AssembleOptions& options) {
+  want_listing_ = options.listing;
   bool settled = false;
   while (pass_ < kMaxPasses) {
     run_pass();
@@ -502,7 +511,7 @@ AssembleResult Assembler::run() {
   std::stable_sort(errors_.begin(), errors_.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
   finish_module(result);
-  result.listing = listing();
+  if (options.listing) result.listing = listing();
   result.errors = errors_;
   return result;
 }

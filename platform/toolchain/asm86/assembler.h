@@ -106,23 +106,30 @@ struct Encoding {
   InlineVector<FixupRequest, 2> fixups;
 };
 
+// A line of the source, by its place in Assembler::source_: lines are lexed again in
+// each pass rather than kept as tokens, so that what the assembler holds stays near
+// the size of the source.
 struct SourceLine {
-  std::string text;
-  LexedLine lexed;
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
   bool in_comment_block = false;  // inside COMMENT delimiters
 };
 
+// What the listing shows beside a line: its offset and its first bytes, which lie in
+// Assembler::listing_bytes_ from `first` on.
 struct ListingLine {
+  static constexpr std::uint8_t kMaxBytes = 64;
   int segment = -1;
   std::uint32_t offset = 0;
-  std::vector<std::uint8_t> bytes;
+  std::uint32_t first = 0;
+  std::uint8_t count = 0;
   bool has_offset = false;
 };
 
 class Assembler {
  public:
   Assembler(std::string_view source, std::string file_name);
-  AssembleResult run();
+  AssembleResult run(const AssembleOptions& options = {});
 
   // --- expression.cpp ------------------------------------------------------------
   // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.
@@ -173,6 +180,7 @@ class Assembler {
   int group_of_ref(const Ref& ref) const;
 
   std::string file_name_;
+  std::string source_;
   std::vector<SourceLine> lines_;
   std::unordered_map<std::string, Symbol> symbols_;
   std::vector<Segment> segments_;
@@ -209,13 +217,19 @@ class Assembler {
   // Kept from pass to pass, per source line.
   std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long
   std::vector<std::uint16_t> min_size_;    // instruction sizes grow only, late in the run
-  std::vector<ListingLine> listing_;
+  bool want_listing_ = false;
+  std::vector<ListingLine> listing_;  // empty unless a listing is wanted
+  std::vector<std::uint8_t> listing_bytes_;
 
  private:
   void run_pass();
   void statement(const std::vector<Token>& tokens);
   void finish_module(AssembleResult& result);
   void split_lines(std::string_view source);
+  std::string_view line_text(std::size_t index) const {
+    return std::string_view(source_).substr(lines_[index].start, lines_[index].length);
+  }
+  LexedLine lex_line(std::size_t index) const;
 };
 
 std::uint8_t padding_byte(const Segment& segment);

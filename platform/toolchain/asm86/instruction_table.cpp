@@ -135,8 +135,7 @@ void add_8086_rows(TableBuilder& t) {
 
 // What the assembler accepts beyond the rows: the register operands of TEST and XCHG in
 // either order, the forms with a default operand and ESC. Between two registers the
-// rows' order wins, so that the first register written is the one the disassembler
-// reads first.
+// row's order wins: TEST puts the first in the rm field, XCHG in the reg field.
 void add_assembler_forms(TableBuilder& t) {
   const std::size_t count = t.rows.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -302,9 +301,12 @@ std::span<const InstructionForm> forms_of(std::string_view mnemonic) {
 }
 
 int prefix_byte(std::string_view mnemonic) {
+  // A segment register written as a prefix word overrides the segment of the memory
+  // operand that follows, or stands alone where there is none, as the disassembler
+  // shows it.
   static constexpr std::pair<std::string_view, int> kPrefixes[] = {
-      {"LOCK", 0xF0}, {"REP", 0xF3},   {"REPE", 0xF3},
-      {"REPZ", 0xF3}, {"REPNE", 0xF2}, {"REPNZ", 0xF2}};
+      {"LOCK", 0xF0}, {"REP", 0xF3}, {"REPE", 0xF3}, {"REPZ", 0xF3}, {"REPNE", 0xF2},
+      {"REPNZ", 0xF2}, {"ES", 0x26}, {"CS", 0x2E}, {"SS", 0x36}, {"DS", 0x3E}};
   for (auto [name, byte] : kPrefixes)
     if (name == mnemonic) return byte;
   return -1;

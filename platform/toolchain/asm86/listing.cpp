@@ -1,5 +1,6 @@
 // The listing: offset, bytes and source text per line, then segments, groups and symbols.
 #include <algorithm>
+#include <span>
 
 #include "format/text.h"
 #include "toolchain/asm86/assembler.h"
@@ -54,24 +55,29 @@ std::string_view combine_name(omf::Combine c) {
 
 std::string Assembler::listing() const {
   std::string out = "asm86 listing of " + file_name_ + "\n\nOffs  Bytes              Source\n\n";
+  // Errors are in line order: one walk through them beside the lines.
+  auto error = errors_.begin();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const ListingLine& l = i < listing_.size() ? listing_[i] : ListingLine{};
+    const std::span<const std::uint8_t> line_bytes(listing_bytes_.data() + l.first, l.count);
     std::size_t shown = 0;
     do {
       std::string row = l.has_offset && shown == 0 ? hex(l.offset + static_cast<std::uint32_t>(shown), 4) : "    ";
       row += "  ";
       std::string bytes;
-      for (std::size_t b = shown; b < l.bytes.size() && b < shown + kBytesPerRow; ++b)
-        bytes += hex(l.bytes[b], 2) + " ";
+      for (std::size_t b = shown; b < line_bytes.size() && b < shown + kBytesPerRow; ++b)
+        bytes += hex(line_bytes[b], 2) + " ";
       row += pad(bytes, 3 * kBytesPerRow + 1);
-      if (shown == 0) row += lines_[i].text;
+      if (shown == 0) row += line_text(i);
       out += row;
       while (!out.empty() && out.back() == ' ') out.pop_back();
       out += '\n';
       shown += kBytesPerRow;
-    } while (shown < l.bytes.size());
-    for (const Diagnostic& e : errors_)
-      if (e.line == static_cast<int>(i) + 1) out += "*** error: " + e.message + '\n';
+    } while (shown < line_bytes.size());
+    while (error != errors_.end() && error->line < static_cast<int>(i) + 1) ++error;
+    for (; error != errors_.end() && error->line == static_cast<int>(i) + 1; ++error) {
+      out += "*** error: " + error->message + '\n';
+    }
   }
 
   out += "\nSegments and groups:\n\n";

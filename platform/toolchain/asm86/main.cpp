@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string_view text(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
-  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, source);
+  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, source, {.listing = want_listing});
 
   if (want_listing) {
     std::filesystem::path listing_path = with_extension(source, ".LST");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "format/text.h"
@@ -35,6 +36,10 @@ constexpr const char* kUsage =
     "  --trace                show the road of each call: hand-over, registers, the frame\n"
     "                         below S, every instruction executed, registers on return\n"
     "  --trace-limit N        most instructions listed per call (default 400)\n"
+    "  --dir DIR              folder the host's routines see as drive C:, read-only\n"
+    "  --dir DIR:rw, --write-dir DIR\n"
+    "                         the same, and they may also create, write and delete\n"
+    "                         files there (nothing outside the folder is reachable)\n"
     "  --no-check             do not check the host's routine table against the\n"
     "                         definitions file (checked when HOST.MAP lies beside it)\n"
     "  --help                 this text\n"
@@ -63,6 +68,8 @@ struct Arguments {
   bool check = true;
   std::size_t trace_limit = 400;
   std::vector<std::string> files;
+  std::optional<std::string> folder;
+  bool folder_writable = false;
 };
 
 // Parses the command line; returns an exit status when the run is over already.
@@ -108,6 +115,18 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& args) {
         std::cerr << "velta: --max-instructions needs a positive number, not '" << n << "'\n";
         return 2;
       }
+    } else if (a == "--dir" || a == "--write-dir") {
+      if (i + 1 >= argc) {
+        std::cerr << "velta: " << a << " needs a folder\n";
+        return 2;
+      }
+      std::string folder = argv[++i];
+      args.folder_writable = a == "--write-dir";
+      if (a == "--dir" && folder.size() > 3 && folder.ends_with(":rw")) {
+        folder.resize(folder.size() - 3);
+        args.folder_writable = true;
+      }
+      args.folder = folder;
     } else if (a.size() > 1 && a[0] == '-') {
       std::cerr << "velta: unknown option " << a << "\n" << kUsage;
       return 2;
@@ -119,6 +138,10 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& args) {
     std::cerr << "velta: expected HOST.EXE DEFINITIONS.DEF and an optional SCRIPT, got "
               << args.files.size() << " name(s)\n"
               << kUsage;
+    return 2;
+  }
+  if (std::error_code failed; args.folder && !std::filesystem::is_directory(*args.folder, failed)) {
+    std::cerr << "velta: no such folder: " << *args.folder << "\n";
     return 2;
   }
   if (args.trace && args.json) {
@@ -282,6 +305,8 @@ int main(int argc, char** argv) {
 
   velta::SessionOptions options;
   options.instruction_budget = args.max_instructions;
+  if (args.folder) options.folder = *args.folder;
+  options.folder_writable = args.folder_writable;
   std::optional<velta::Session> session;
   try {
     session.emplace(velta::Session::start(std::filesystem::path(args.files[0]), options));

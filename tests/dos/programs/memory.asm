@@ -9,6 +9,8 @@
 ;   OWN      4Ah of its own block to FFFFh: error 8 and the most it could have
 ;   FREE     49h of the grown block
 ;   TWICE    49h of it again: error 9
+;   MOST     4Ah of its own block to FFFFh with all after it free: error 8, and the block
+;            now holds all of that (BX); ALL 48h for FFFFh then finds nothing left
         .8086
         EXTRN   print_answer:NEAR, print_carry:NEAR
 DGROUP  GROUP   _DATA, STACK
@@ -75,6 +77,20 @@ start:  mov     ax, DGROUP
         int     21h
         mov     dx, OFFSET DGROUP:twice_label
         call    print_answer
+
+        mov     ah, 62h
+        int     21h
+        mov     es, bx
+        mov     bx, 0FFFFh
+        mov     ah, 4Ah
+        int     21h
+        mov     dx, OFFSET DGROUP:most_label
+        call    print_answer
+        mov     bx, 0FFFFh
+        mov     ah, 48h
+        int     21h
+        mov     dx, OFFSET DGROUP:all_label
+        call    print_answer
         mov     ax, 4C00h
         int     21h
 _TEXT   ENDS
@@ -90,6 +106,7 @@ alloc_label   DB 'ALLOC$'
 grow_label    DB 'GROW$'
 own_label     DB 'OWN$'
 twice_label   DB 'TWICE$'
+most_label    DB 'MOST$'
 _DATA   ENDS
 
 STACK   SEGMENT PARA STACK 'STACK'

@@ -1,0 +1,303 @@
+// Finding blocks, and decoding one: instruction lengths, operands, and where a block
+// has to end.
+#include "block_cache.h"
+
+#include <cstring>
+
+#include "cpu.h"
+#include "decode_table.h"
+
+namespace machine {
+namespace {
+
+using U8 = std::uint8_t;
+using U16 = std::uint16_t;
+
+// The longest instruction a block takes: four prefixes, opcode, ModRM, displacement and
+// a four-byte immediate. One with more prefixes is left to the interpreter.
+constexpr unsigned kMaxPrefixes = 4;
+constexpr unsigned kLongestInstruction = kMaxPrefixes + 8;
+
+constexpr U8 kNoOverride = 0xFF;
+constexpr U8 kSs = 2, kDs = 3;
+
+// What a block does with an instruction.
+enum class Place : U8 {
+  kInside,   // runs in the block, which goes on after it
+  kLast,     // runs in the block, which ends after it
+  kOutside,  // the interpreter's: the block ends before it
+};
+
+// Immediate bytes after the opcode, ModRM and displacement.
+unsigned immediate_size(U8 opcode, unsigned reg) {
+  if (opcode < 0x40) {
+    if ((opcode & 7) == 4) return 1;
+    if ((opcode & 7) == 5) return 2;
+    return 0;
+  }
+  if (opcode >= 0x60 && opcode <= 0x7F) return 1;
+  if (opcode >= 0xB0 && opcode <= 0xB7) return 1;
+  if (opcode >= 0xB8 && opcode <= 0xBF) return 2;
+  if (opcode >= 0xE0 && opcode <= 0xE7) return 1;
+  switch (opcode) {
+    case 0x80:
+    case 0x82:
+    case 0x83:
+    case 0xA8:
+    case 0xC6:
+    case 0xCD:
+    case 0xD4:
+    case 0xD5:
+    case 0xEB:
+      return 1;
+    case 0x81:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA3:
+    case 0xA9:
+    case 0xC0:
+    case 0xC2:
+    case 0xC7:
+    case 0xC8:
+    case 0xCA:
+    case 0xE8:
+    case 0xE9:
+      return 2;
+    case 0x9A:
+    case 0xEA:
+      return 4;
+    case 0xF6:
+      return reg < 2 ? 1 : 0;
+    case 0xF7:
+      return reg < 2 ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+bool is_string(U8 opcode) {
+  return opcode >= 0xA4 && opcode <= 0xAF && opcode != 0xA8 && opcode != 0xA9;
+}
+
+// `rel8` is the displacement of a short branch, where there is one.
+Place place_of(U8 opcode, unsigned reg, U8 repeat, std::int8_t rel8) {
+  if (opcode >= 0x60 && opcode <= 0x7F) return rel8 < 0 ? Place::kLast : Place::kInside;
+  if (opcode >= 0xE0 && opcode <= 0xE3) return rel8 < 0 ? Place::kLast : Place::kInside;
+  if (opcode >= 0xD8 && opcode <= 0xDF) return Place::kOutside;  // the coprocessor
+  if (repeat != 0 && is_string(opcode)) return Place::kOutside;  // counts per element
+  switch (opcode) {
+    // POP CS, the flags word loads, interrupts, halt, ports, AAM's divide error
+    case 0x0F:
+    case 0x9D:
+    case 0xCC:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
+    case 0xD4:
+    case 0xF4:
+    case 0xE4:
+    case 0xE5:
+    case 0xE6:
+    case 0xE7:
+    case 0xEC:
+    case 0xED:
+    case 0xEE:
+    case 0xEF:
+      return Place::kOutside;
+    case 0xF6:
+    case 0xF7:
+      return reg >= 6 ? Place::kOutside : Place::kInside;  // DIV, IDIV
+    // segment register loads: an interrupt is held off after them, and CS may change
+    case 0x07:
+    case 0x17:
+    case 0x1F:
+    case 0x8E:
+    case 0xC4:
+    case 0xC5:
+    // transfers
+    case 0x9A:
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC8:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+    case 0xE8:
+    case 0xE9:
+    case 0xEA:
+    case 0xEB:
+      return Place::kLast;
+    case 0xFE:
+    case 0xFF:
+      return reg >= 2 && reg <= 5 ? Place::kLast : Place::kInside;
+    default:
+      return Place::kInside;
+  }
+}
+
+// Conservative: true unless the instruction is known to leave memory alone.
+bool writes_memory(U8 opcode, bool memory_operand, unsigned reg) {
+  switch (opcode) {
+    case 0x06:
+    case 0x0E:
+    case 0x16:
+    case 0x1E:
+    case 0x9C:
+    case 0xE8:
+    case 0x9A:  // pushes
+    case 0xA2:
+    case 0xA3:
+    case 0xA4:
+    case 0xA5:
+    case 0xAA:
+    case 0xAB:
+      return true;
+    case 0xFE:
+    case 0xFF:
+      if (reg == 2 || reg == 3 || reg >= 6) return true;  // CALL and PUSH push
+      break;
+    default:
+      break;
+  }
+  if (opcode >= 0x50 && opcode <= 0x57) return true;
+  if (!memory_operand) return false;
+  if (opcode < 0x40) return (opcode & 2) == 0 && (opcode & 0xF8) != 0x38;  // to r/m, not CMP
+  switch (opcode) {
+    case 0x84:
+    case 0x85:
+    case 0x8A:
+    case 0x8B:
+    case 0x8D:
+    case 0x8E:
+    case 0xC4:
+    case 0xC5:
+      return false;
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83:
+      return reg != 7;  // CMP only reads
+    case 0xF6:
+    case 0xF7:
+      return reg == 2 || reg == 3;  // NOT, NEG
+    case 0xFE:
+    case 0xFF:
+      return reg < 2;  // INC, DEC
+    default:
+      return true;
+  }
+}
+
+constexpr std::uint16_t kZeroWord = 0;
+
+}  // namespace
+
+void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
+  block.linear = linear;
+  block.count = 0;
+  block.size = 0;
+  block.words = 0;
+  block.bound = false;
+  // Every byte a block may look at lies in one piece: no wrap at the end of the segment
+  // or of memory. Blocks are not made where one could.
+  constexpr unsigned kReach = Block::kMaxBytes + kLongestInstruction;
+  if (ip > 0x10000 - kReach || linear > kMemorySize - kReach) return;
+  const U8* const code = &cpu.memory[linear];
+  const Registers& r = cpu.regs;
+  const U16* const kBase[8] = {&r.bx, &r.bx, &r.bp, &r.bp, &r.si, &r.di, &r.bp, &r.bx};
+  const U16* const kIndex[8] = {&r.si,      &r.di,      &r.si,      &r.di,
+                                &kZeroWord, &kZeroWord, &kZeroWord, &kZeroWord};
+  unsigned offset = 0;
+  while (block.count < Block::kMaxOps) {
+    if (block.count > 0 && cpu.is_trap(linear + offset)) break;
+    BlockOp op;
+    op.start = static_cast<U8>(offset);
+    op.ip = static_cast<U16>(ip + offset);
+    op.override_segment = kNoOverride;
+    unsigned at = offset;
+    unsigned prefixes = 0;
+    U8 opcode = code[at++];
+    for (; prefixes <= kMaxPrefixes; ++prefixes) {
+      if ((opcode & 0xE7) == 0x26) {
+        op.override_segment = (opcode >> 3) & 3;
+      } else if (opcode >= 0xF2 && opcode <= 0xF3) {
+        op.repeat = opcode;
+      } else if (opcode != 0xF0 && opcode != 0xF1) {
+        break;
+      }
+      opcode = code[at++];
+    }
+    if (prefixes > kMaxPrefixes) {
+      if (block.count == 0) block.size = static_cast<U16>(at);
+      break;
+    }
+    op.opcode = opcode;
+    unsigned reg = 0;
+    bool memory_operand = false;
+    if (decode::kHasModrm[opcode]) {
+      op.traits |= BlockOp::kHasModrm;
+      const U8 modrm = code[at++];
+      op.modrm = modrm;
+      const unsigned mod = modrm >> 6, rm = modrm & 7;
+      reg = (modrm >> 3) & 7;
+      if (mod != 3) {
+        memory_operand = true;
+        op.traits |= BlockOp::kMemory;
+        op.base = kBase[rm];
+        op.index = kIndex[rm];
+        U8 segment = (rm == 2 || rm == 3 || rm == 6) ? kSs : kDs;
+        if (mod == 0 && rm == 6) {
+          op.base = &kZeroWord;
+          segment = kDs;
+          std::memcpy(&op.displacement, &code[at], 2);
+          at += 2;
+        } else if (mod == 1) {
+          op.displacement = static_cast<U16>(static_cast<std::int8_t>(code[at++]));
+        } else if (mod == 2) {
+          std::memcpy(&op.displacement, &code[at], 2);
+          at += 2;
+        }
+        op.segment = op.override_segment == kNoOverride ? segment : op.override_segment;
+      }
+    }
+    op.operands = static_cast<U8>(at);
+    const unsigned immediate = immediate_size(opcode, reg);
+    const auto rel8 = static_cast<std::int8_t>(code[at]);
+    at += immediate;
+    if (at > Block::kMaxBytes) break;
+    const Place place = place_of(opcode, reg, op.repeat, rel8);
+    if (place == Place::kOutside) {
+      // Kept for the comparison on entry, so that new code here is seen.
+      if (block.count == 0) block.size = static_cast<U16>(at);
+      break;
+    }
+    if (writes_memory(opcode, memory_operand, reg)) op.traits |= BlockOp::kWritesMemory;
+    op.next_ip = static_cast<U16>(ip + at);
+    block.ops[block.count++] = op;
+    offset = at;
+    block.size = static_cast<U16>(offset);
+    if (place == Place::kLast) break;
+  }
+  block.words = static_cast<U16>((block.size + 7) / 8);
+  std::memcpy(block.bytes, code, block.words * 8u);
+}
+
+BlockCache::BlockCache() = default;
+BlockCache::~BlockCache() = default;
+
+Block& BlockCache::decode(const Cpu& cpu, unsigned slot, std::uint64_t tag, U16 ip,
+                          std::uint32_t linear) {
+  if (!blocks_) {
+    blocks_.reset(new Block[kEntries]);
+    tags_ = std::make_unique<std::uint64_t[]>(kEntries);
+  }
+  Block& block = blocks_[slot];
+  decode_block(cpu, ip, linear, block);
+  tags_[slot] = tag;
+  return block;
+}
+
+}  // namespace machine

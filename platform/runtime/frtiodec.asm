@@ -1,0 +1,427 @@
+; FORTRAN run-time input/output: the exact decimal digits of a REAL or DOUBLE PRECISION.
+;
+; A finite value is m * 2^e with an integer m. For e >= 0 it is the integer m * 2^e; for
+; e < 0 it is m * 5^-e / 10^-e. Either way one big integer, built by multiplying by words,
+; holds every decimal digit of the value, and dividing it by 10000 over and over gives
+; them. Rounding then works on the digit string, so every field is correctly rounded
+; (ties to even) whatever its width: the digits are those of the exact binary value.
+;
+; The result: dec_digits[0 .. dec_count-1] as ASCII digits with no trailing zero, and
+; dec_point, such that the value is 0.d1d2d3... * 10^dec_point; dec_count = 0 for zero.
+
+                TITLE   FORTRAN run-time decimal digits of real values
+                .8086
+
+FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
+FRT_TEXT        ENDS
+_DATA           SEGMENT WORD PUBLIC 'DATA'
+_DATA           ENDS
+CONST           SEGMENT WORD PUBLIC 'CONST'
+CONST           ENDS
+_BSS            SEGMENT WORD PUBLIC 'BSS'
+_BSS            ENDS
+DGROUP          GROUP   _DATA, CONST, _BSS
+
+                PUBLIC  dec_from_value, dec_round, dec_undo, dec_digit
+                PUBLIC  dec_negative, dec_class, dec_count, dec_point, dec_digits
+                PUBLIC  big_words, big_length, big_multiply, big_set
+
+TYPE_REAL       EQU     3
+CLASS_ZERO      EQU     0               ; dec_class values
+CLASS_FINITE    EQU     1
+CLASS_INFINITE  EQU     2
+CLASS_NAN       EQU     3
+BIG_ROOM        EQU     170             ; words: m * 5^1074 needs 160
+DIGIT_ROOM      EQU     800             ; the digits of m * 5^1074 are fewer than 770
+
+CONST           SEGMENT
+; Powers of 5 that fit a word: 5^0 .. 5^6.
+powers_of_5     DW      1, 5, 25, 125, 625, 3125, 15625
+CONST           ENDS
+
+_BSS            SEGMENT
+dec_negative    DB      ?               ; 1: the sign bit is set
+dec_class       DB      ?
+dec_count       DW      ?
+dec_point       DW      ?               ; signed
+undo_count      DW      ?               ; dec_round's changes, for dec_undo
+undo_point      DW      ?
+undo_at         DW      ?               ; the digit changed (an offset), 0: none
+undo_char       DB      ?
+                DB      ?
+mantissa        DW      4 DUP (?)       ; m, low word first
+binary_exponent DW      ?               ; e
+big_length      DW      ?               ; words of big_words in use
+big_words       DW      BIG_ROOM DUP (?)
+dec_digits      DB      DIGIT_ROOM DUP (?)
+dec_digits_end  LABEL   BYTE
+_BSS            ENDS
+
+FRT_TEXT        SEGMENT
+                ASSUME  CS:FRT_TEXT, DS:DGROUP, SS:DGROUP
+
+; The value at ES:SI, a REAL (AX = 3) or a DOUBLE PRECISION: its sign, its class and,
+; when finite and not zero, its digits. Keeps SI, DI.
+dec_from_value  PROC    NEAR
+                push    si
+                push    di
+                xor     bx, bx
+                mov     mantissa+4, bx
+                mov     mantissa+6, bx
+                mov     dec_count, bx
+                mov     dec_point, bx
+                mov     undo_at, bx
+                cmp     ax, TYPE_REAL
+                jne     from_double
+                ; REAL: sign, 8 exponent bits, 23 fraction bits.
+                mov     ax, es:[si]
+                mov     dx, es:[si+2]
+                mov     mantissa, ax
+                mov     bx, dx
+                and     bx, 007Fh
+                mov     mantissa+2, bx
+                mov     bx, dx
+                shl     bx, 1
+                mov     dec_negative, 0
+                adc     dec_negative, 0
+                xchg    bl, bh
+                xor     bh, bh                  ; BX = the exponent bits
+                cmp     bx, 0FFh
+                jne     from_real_finite
+                jmp     from_special
+from_real_finite:
+                mov     cx, -149
+                or      bx, bx
+                jz      from_subnormal
+                or      mantissa+2, 0080h
+                add     cx, bx
+                dec     cx
+from_subnormal:
+                mov     binary_exponent, cx
+                jmp     from_digits
+from_double:
+                ; DOUBLE PRECISION: sign, 11 exponent bits, 52 fraction bits.
+                mov     ax, es:[si]
+                mov     mantissa, ax
+                mov     ax, es:[si+2]
+                mov     mantissa+2, ax
+                mov     ax, es:[si+4]
+                mov     mantissa+4, ax
+                mov     dx, es:[si+6]
+                mov     bx, dx
+                and     bx, 000Fh
+                mov     mantissa+6, bx
+                mov     bx, dx
+                shl     bx, 1
+                mov     dec_negative, 0
+                adc     dec_negative, 0
+                mov     cl, 5
+                shr     bx, cl                  ; BX = the exponent bits
+                cmp     bx, 07FFh
+                je      from_special
+                mov     cx, -1074
+                or      bx, bx
+                jz      from_double_subnormal
+                or      mantissa+6, 0010h
+                add     cx, bx
+                dec     cx
+from_double_subnormal:
+                mov     binary_exponent, cx
+from_digits:
+                mov     ax, mantissa
+                or      ax, mantissa+2
+                or      ax, mantissa+4
+                or      ax, mantissa+6
+                jnz     from_finite
+                mov     dec_class, CLASS_ZERO
+                jmp     from_done
+from_finite:
+                mov     dec_class, CLASS_FINITE
+                call    exact_digits
+                jmp     from_done
+from_special:
+                mov     ax, mantissa
+                or      ax, mantissa+2
+                or      ax, mantissa+4
+                or      ax, mantissa+6
+                mov     dec_class, CLASS_INFINITE
+                jz      from_done
+                mov     dec_class, CLASS_NAN
+from_done:
+                pop     di
+                pop     si
+                ret
+dec_from_value  ENDP
+
+; mantissa * 2^binary_exponent, not zero, into dec_digits, dec_count and dec_point.
+exact_digits    PROC    NEAR
+                ; An odd m makes the big integer smallest.
+strip_twos:
+                test    mantissa, 1
+                jnz     stripped
+                shr     mantissa+6, 1
+                rcr     mantissa+4, 1
+                rcr     mantissa+2, 1
+                rcr     mantissa, 1
+                inc     binary_exponent
+                jmp     strip_twos
+stripped:
+                mov     si, OFFSET DGROUP:mantissa
+                mov     cx, 4
+                call    big_set
+                mov     cx, binary_exponent
+                or      cx, cx
+                js      times_fives
+times_twos:
+                cmp     cx, 15
+                jb      twos_last
+                push    cx
+                mov     bx, 8000h
+                call    big_multiply
+                pop     cx
+                sub     cx, 15
+                jmp     times_twos
+twos_last:
+                mov     bx, 1
+                shl     bx, cl
+                call    big_multiply
+                xor     bx, bx                  ; no digit after the point
+                jmp     to_decimal
+times_fives:
+                neg     cx
+                push    cx
+fives_next:
+                cmp     cx, 6
+                jb      fives_last
+                push    cx
+                mov     bx, 15625
+                call    big_multiply
+                pop     cx
+                sub     cx, 6
+                jmp     fives_next
+fives_last:
+                mov     bx, cx
+                shl     bx, 1
+                mov     bx, powers_of_5[bx]
+                call    big_multiply
+                pop     bx                      ; digits after the point
+to_decimal:
+                push    bx
+                call    big_to_digits
+                pop     bx
+                mov     ax, dec_count
+                sub     ax, bx
+                mov     dec_point, ax
+                jmp     strip_zeros
+exact_digits    ENDP
+
+; dec_count less its trailing zeros.
+strip_zeros     PROC    NEAR
+                mov     bx, dec_count
+strip_next:
+                or      bx, bx
+                jz      strip_done
+                cmp     dec_digits[bx-1], '0'
+                jne     strip_done
+                dec     bx
+                jmp     strip_next
+strip_done:
+                mov     dec_count, bx
+                ret
+strip_zeros     ENDP
+
+; big_words = the CX words at DS:SI, high zero words left out.
+big_set         PROC    NEAR
+                push    di
+                push    ds
+                pop     es
+                mov     di, OFFSET DGROUP:big_words
+                mov     dx, cx
+                rep     movsw
+set_trim:
+                mov     bx, dx
+                shl     bx, 1
+                cmp     dx, 1
+                jbe     set_done
+                cmp     big_words[bx-2], 0
+                jne     set_done
+                dec     dx
+                jmp     set_trim
+set_done:
+                mov     big_length, dx
+                pop     di
+                ret
+big_set         ENDP
+
+; big_words *= BX. Changes AX, BX, CX, DX.
+big_multiply    PROC    NEAR
+                push    si
+                push    di
+                mov     si, OFFSET DGROUP:big_words
+                mov     cx, big_length
+                xor     di, di                  ; the carry word
+multiply_next:
+                mov     ax, [si]
+                mul     bx
+                add     ax, di
+                adc     dx, 0
+                mov     [si], ax
+                mov     di, dx
+                add     si, 2
+                loop    multiply_next
+                or      di, di
+                jz      multiply_done
+                mov     [si], di
+                inc     big_length
+multiply_done:
+                pop     di
+                pop     si
+                ret
+big_multiply    ENDP
+
+; The decimal digits of big_words (not zero, consumed) into dec_digits, dec_count.
+big_to_digits   PROC    NEAR
+                push    si
+                push    di
+                mov     di, OFFSET DGROUP:dec_digits_end
+                mov     bx, 10000
+groups_next:
+                ; big_words /= 10000, high word first; DX = the remainder.
+                mov     cx, big_length
+                mov     si, cx
+                shl     si, 1
+                add     si, OFFSET DGROUP:big_words - 2
+                xor     dx, dx
+divide_next:
+                mov     ax, [si]
+                div     bx
+                mov     [si], ax
+                sub     si, 2
+                loop    divide_next
+                ; Four digits of the remainder, lowest first.
+                mov     ax, dx
+                mov     cx, 4
+                mov     si, 10
+group_digit:
+                xor     dx, dx
+                div     si
+                add     dl, '0'
+                dec     di
+                mov     [di], dl
+                loop    group_digit
+                mov     si, big_length
+                shl     si, 1
+                cmp     big_words[si-2], 0
+                jne     groups_next
+                dec     big_length
+                jnz     groups_next
+                ; The leading zeros of the first group go; the rest moves to the front.
+skip_zeros:
+                cmp     BYTE PTR [di], '0'
+                jne     move_front
+                inc     di
+                jmp     skip_zeros
+move_front:
+                mov     si, di
+                mov     cx, OFFSET DGROUP:dec_digits_end
+                sub     cx, si
+                mov     dec_count, cx
+                push    ds
+                pop     es
+                mov     di, OFFSET DGROUP:dec_digits
+                rep     movsb
+                pop     di
+                pop     si
+                ret
+big_to_digits   ENDP
+
+; Rounds the digits to AX significant digits (AX may be 0 or negative), to the nearest,
+; ties to even. A carry out of the first digit makes "1" and raises dec_point. A value
+; that rounds to zero has dec_count 0. dec_undo takes the change back. Keeps SI, DI.
+dec_round       PROC    NEAR
+                mov     bx, dec_count
+                mov     undo_count, bx
+                mov     cx, dec_point
+                mov     undo_point, cx
+                mov     undo_at, 0
+                cmp     ax, bx
+                jge     round_done              ; exact already
+                or      ax, ax
+                js      round_to_zero
+                mov     bx, ax
+                mov     dec_count, ax           ; the digits kept
+                mov     al, dec_digits[bx]      ; the first digit dropped
+                cmp     al, '5'
+                jb      round_down
+                ja      round_up
+                mov     cx, undo_count
+                dec     cx
+                cmp     bx, cx
+                jb      round_up                ; more digits after the 5
+                or      bx, bx
+                jz      round_down              ; 0.5 units: to the even 0
+                test    dec_digits[bx-1], 1     ; ASCII digits: odd codes are odd
+                jz      round_down
+round_up:
+                ; The last digit kept goes up; nines before it become zeros (dropped).
+                or      bx, bx
+                jz      round_new_digit
+                dec     bx
+                cmp     dec_digits[bx], '9'
+                jne     round_increment
+                mov     dec_count, bx
+                jmp     round_up
+round_increment:
+                lea     ax, dec_digits[bx]
+                mov     undo_at, ax
+                mov     al, dec_digits[bx]
+                mov     undo_char, al
+                inc     dec_digits[bx]
+                ret
+round_new_digit:
+                mov     ax, OFFSET DGROUP:dec_digits
+                mov     undo_at, ax
+                mov     al, dec_digits
+                mov     undo_char, al
+                mov     dec_digits, '1'
+                mov     dec_count, 1
+                inc     dec_point
+                ret
+round_down:
+                jmp     strip_zeros
+round_to_zero:
+                mov     dec_count, 0
+round_done:
+                ret
+dec_round       ENDP
+
+; Undoes the last dec_round.
+dec_undo        PROC    NEAR
+                mov     ax, undo_count
+                mov     dec_count, ax
+                mov     ax, undo_point
+                mov     dec_point, ax
+                mov     bx, undo_at
+                or      bx, bx
+                jz      undo_done
+                mov     al, undo_char
+                mov     [bx], al
+                mov     undo_at, 0
+undo_done:
+                ret
+dec_undo        ENDP
+
+; AL = digit BX (from 0) of the digits, '0' beyond them or before them (BX < 0).
+dec_digit       PROC    NEAR
+                mov     al, '0'
+                or      bx, bx
+                js      digit_done
+                cmp     bx, dec_count
+                jae     digit_done
+                mov     al, dec_digits[bx]
+digit_done:
+                ret
+dec_digit       ENDP
+
+FRT_TEXT        ENDS
+                END

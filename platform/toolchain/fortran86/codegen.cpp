@@ -1,0 +1,2421 @@
+// Stage 5: checked program units to asm86 source text.
+//
+// Every routine is a FAR procedure in the host's convention: the far address of each
+// argument pushed first argument first, a result area's offset (in SS = DGROUP) pushed
+// last for REAL, DOUBLE PRECISION, COMPLEX and CHARACTER functions, RET n removing them,
+// BP SI DI DS SS kept. Locals and temporaries are static in DGROUP. Values are computed
+// in these places: INTEGER and LOGICAL in DX:AX, REAL and DOUBLE PRECISION on the 8087
+// stack, COMPLEX in a static temporary, CHARACTER as a descriptor (offset, segment,
+// length) in a static temporary. Addresses are formed in ES:BX or DS:BX and may change
+// AX, BX, CX, DX and ES. Each FORTRAN statement appears as a comment above its code.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "toolchain/fortran86/intrinsics.h"
+#include "toolchain/fortran86/stages.h"
+
+namespace toolchain::fortran86 {
+
+bool encode_constant(const Expr& v, Type t, std::int64_t length, std::uint8_t* out);
+
+namespace {
+
+bool is_int(Type t) { return t.base == BaseType::kInteger || t.base == BaseType::kLogical; }
+bool is_fp(Type t) { return t.base == BaseType::kReal || t.base == BaseType::kDouble; }
+bool is_cx(Type t) { return t.base == BaseType::kComplex || t.base == BaseType::kDoubleComplex; }
+bool in_area(Type t) { return is_fp(t) || is_cx(t) || t.base == BaseType::kCharacter; }
+const char* fp_ptr(Type t) { return t.base == BaseType::kReal || t.base == BaseType::kComplex ? "DWORD PTR" : "QWORD PTR"; }
+int part_size(Type t) { return t.base == BaseType::kComplex ? 4 : 8; }
+Type part_type(Type t) { return t.base == BaseType::kComplex ? Type{BaseType::kReal, 4} : Type{BaseType::kDouble, 8}; }
+
+std::string hex(std::uint64_t v) {
+  std::ostringstream s;
+  s << std::hex << std::uppercase << v;
+  std::string h = s.str();
+  if (!std::isdigit(static_cast<unsigned char>(h[0]))) h = "0" + h;
+  return h + "h";
+}
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+// A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
+struct Mem {
+  bool es = false;
+  bool bx = false;
+  std::string sym;
+  std::int64_t disp = 0;
+
+  std::string at(std::int64_t extra = 0) const {
+    std::int64_t d = disp + extra;
+    std::string dd = d == 0 ? "" : (d > 0 ? "+" + num(d) : num(d));
+    if (es) return "es:[bx" + (sym.empty() ? "" : "+" + sym) + dd + "]";
+    if (bx) return "[bx+" + sym + dd + "]";
+    return sym + dd;
+  }
+  std::string w(std::int64_t extra = 0) const { return "WORD PTR " + at(extra); }
+};
+
+class Gen {
+ public:
+  Gen(const CodegenOptions& options, Diagnostics& diag) : opt_(options), diag_(diag) {}
+
+  std::string module(std::vector<CheckedUnit>& units, std::string* declarations) {
+    text_ = opt_.module + "_TEXT";
+    for (auto& cu : units) {
+      if (cu.unit->kind == Unit::kBlockData) {
+        block_data(cu);
+        continue;
+      }
+      unit(cu);
+      if (declarations) declaration(cu, *declarations);
+    }
+    for (auto& cu : units) defined_.insert(public_name(cu));
+    std::string out;
+    out += "; " + opt_.module + ": compiled by fortran86\n\n";
+    out += "        TITLE   " + opt_.module + "\n";
+    out += "        NAME    " + opt_.module + "\n\n";
+    out += text_ + "  SEGMENT BYTE PUBLIC 'CODE'\n" + text_ + "  ENDS\n";
+    out += "_DATA   SEGMENT WORD PUBLIC 'DATA'\n_DATA   ENDS\n";
+    out += "CONST   SEGMENT WORD PUBLIC 'CONST'\nCONST   ENDS\n";
+    out += "_BSS    SEGMENT WORD PUBLIC 'BSS'\n_BSS    ENDS\n";
+    std::string group = "DGROUP  GROUP   CONST, _BSS, _DATA";
+    for (const auto& [name, size] : common_size_) {
+      std::string seg = "COMMON$" + (name == "//" ? std::string() : name);
+      out += seg + " SEGMENT WORD COMMON 'DATA'\n" + seg + " ENDS\n";
+      group += ", " + seg;
+    }
+    out += group + "\n";
+    out += "        ASSUME  CS: " + text_ + ", DS: DGROUP, SS: DGROUP\n\n";
+    if (!publics_.empty()) {
+      out += "        PUBLIC  ";
+      for (std::size_t i = 0; i < publics_.size(); ++i) out += (i ? ", " : "") + publics_[i];
+      out += "\n";
+    }
+    // COMMON blocks: the image where this module gives values, room alone elsewhere.
+    for (const auto& [name, size] : common_size_) {
+      std::string seg = "COMMON$" + (name == "//" ? std::string() : name);
+      out += "\n" + seg + " SEGMENT\n";
+      out += (name == "//" ? std::string() : name) + "$COMMON LABEL BYTE\n";
+      auto it = common_image_.find(name);
+      if (it != common_image_.end()) out += data_bytes(it->second, size);
+      else if (size > 0) out += "        ORG     " + num(size) + "\n";
+      out += seg + " ENDS\n";
+    }
+    out += "\n_DATA   SEGMENT\n" + data_ + "_DATA   ENDS\n";
+    out += "\nCONST   SEGMENT\n" + const_ + "CONST   ENDS\n";
+    out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
+    out += text_ + "  SEGMENT\n";
+    for (const std::string& e : externs_)
+      if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
+    out += code_;
+    out += text_ + "  ENDS\n        END\n";
+    return out;
+  }
+
+ private:
+  // ---- output ----
+
+  void ins(const std::string& text, const std::string& comment = "") {
+    std::string line = "        " + text;
+    if (!comment.empty()) {
+      if (line.size() < 40) line.resize(40, ' ');
+      else line += ' ';
+      line += "; " + comment;
+    }
+    body_ += line + "\n";
+  }
+  void place(const std::string& label) { body_ += label + ":\n"; }
+  std::string fresh() { return P_ + "$" + num(++label_count_); }
+  std::string stmt_label(int label) { return P_ + "@" + num(label); }
+  void call_runtime(const std::string& name, const std::string& comment = "") {
+    externs_.insert(name);
+    ins("call    " + name, comment);
+  }
+
+  // A conditional jump that reaches any distance: the opposite condition skips a JMP.
+  void jump_if(const std::string& cc, const std::string& target) {
+    static const std::map<std::string, std::string> kOpposite = {
+        {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
+        {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
+        {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
+    std::string skip = fresh();
+    ins(kOpposite.at(cc) + "     " + skip);
+    ins("jmp     " + target);
+    place(skip);
+  }
+
+  std::string data_bytes(const std::vector<std::uint8_t>& b, std::int64_t size) {
+    std::string out;
+    std::int64_t i = 0;
+    while (i < size) {
+      // Runs of zeros as DUP, the rest 16 to a line.
+      std::int64_t z = i;
+      while (z < size && b[static_cast<std::size_t>(z)] == 0) ++z;
+      if (z - i >= 8 || z == size) {
+        if (z > i) out += "        DB      " + num(z - i) + " DUP (0)\n";
+        i = z;
+        continue;
+      }
+      std::string line = "        DB      ";
+      for (int k = 0; k < 16 && i < size; ++k, ++i)
+        line += (k ? ", " : "") + hex(b[static_cast<std::size_t>(i)]);
+      out += line + "\n";
+    }
+    return out;
+  }
+
+  // A constant's bytes in CONST under a new label.
+  std::string constant_bytes(const std::vector<std::uint8_t>& b, const std::string& comment) {
+    std::string key(b.begin(), b.end());
+    auto it = constants_.find(key);
+    if (it != constants_.end()) return it->second;
+    std::string label = opt_.module + "$K" + num(static_cast<std::int64_t>(constants_.size()) + 1);
+    constants_[key] = label;
+    std::string line = label + " DB ";
+    for (std::size_t i = 0; i < b.size(); ++i) line += (i ? ", " : "") + hex(b[i]);
+    const_ += line + (comment.empty() ? "" : "  ; " + comment) + "\n";
+    return label;
+  }
+  std::string constant_of(const Expr& e, Type t) {
+    std::int64_t n = t.base == BaseType::kCharacter ? static_cast<std::int64_t>(e.cvalue.size()) : t.size;
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(1, n)));
+    encode_constant(e, t, n, b.data());
+    std::string shown;
+    if (t.base == BaseType::kCharacter) {
+      shown.push_back('\'');
+      for (char c : e.cvalue) shown.push_back((c >= 32 && c < 127) ? c : '?');
+      shown.push_back('\'');
+    } else {
+      shown.append(e.text);
+    }
+    return constant_bytes(b, shown);
+  }
+
+  // ---- temporaries ----
+
+  Mem temp(int bytes) {
+    Mem m;
+    m.sym = P_ + "$T";
+    m.disp = temp_;
+    temp_ += (bytes + 1) & ~1;
+    temp_max_ = std::max(temp_max_, temp_);
+    return m;
+  }
+  // Static slots that live through a whole routine (DO counts, adjustable extents).
+  Mem slot(int bytes) {
+    Mem m;
+    m.sym = P_ + "$S";
+    m.disp = slots_;
+    slots_ += (bytes + 1) & ~1;
+    return m;
+  }
+
+  // ---- program units ----
+
+  std::string public_name(const CheckedUnit& cu) const {
+    return cu.unit->kind == Unit::kProgram ? "main" : cu.unit->name;
+  }
+
+  void block_data(CheckedUnit& cu) {
+    for (auto& [name, image] : cu.commons) {
+      common_size_[name] = std::max(common_size_[name], image.size);
+      bool any = std::find(image.set.begin(), image.set.end(), true) != image.set.end();
+      if (any) common_image_[name] = image.bytes;
+    }
+  }
+
+  void unit(CheckedUnit& cu) {
+    cu_ = &cu;
+    const Unit& u = *cu.unit;
+    P_ = u.name;
+    body_.clear();
+    temp_ = temp_max_ = slots_ = 0;
+    fp_used_ = false;
+    fp_depth_ = 0;
+    adjustable_.clear();
+    n_args_ = static_cast<int>(cu.dummy_symbols.size());
+    area_ = u.kind == Unit::kFunction && cu.result && in_area(cu.result->type);
+    for (auto& [name, image] : cu.commons) {
+      common_size_[name] = std::max(common_size_[name], image.size);
+      bool any = std::find(image.set.begin(), image.set.end(), true) != image.set.end();
+      if (any) common_image_[name] = image.bytes;
+    }
+    // Adjustable arrays: their lower bounds and extents, fixed at entry.
+    std::string entry_code;
+    {
+      std::string saved = std::move(body_);
+      body_.clear();
+      for (auto& [name, sym] : cu.symbols) {
+        if (sym->kind != Symbol::kArray || !sym->adjustable) continue;
+        auto& a = adjustable_[sym.get()];
+        for (std::size_t k = 0; k < sym->lower.size(); ++k) {
+          Mem lo = slot(2), ext = slot(2);
+          a.emplace_back(lo, ext);
+          temp_ = 0;
+          if (sym->lower[k]) {
+            int_value(*sym->lower[k]);
+            ins("mov     " + lo.w() + ", ax", sym->name + ": lower bound " + num(static_cast<std::int64_t>(k) + 1));
+          } else {
+            ins("mov     " + lo.w() + ", 1");
+          }
+          if (sym->upper[k]) {
+            int_value(*sym->upper[k]);
+            ins("sub     ax, " + lo.w());
+            ins("inc     ax", "extent");
+            ins("mov     " + ext.w() + ", ax");
+          }
+        }
+      }
+      entry_code = std::move(body_);
+      body_ = std::move(saved);
+    }
+    for (const auto& s : u.body) statement(*s);
+    std::string ret = P_ + "$RET";
+    std::string code;
+    // The routine's header comment and frame.
+    code += "\n; " + routine_heading(cu) + "\n";
+    std::string name = public_name(cu);
+    publics_.push_back(name);
+    code += name + " PROC FAR\n";
+    code += "        push    bp\n        mov     bp, sp\n        push    si\n        push    di\n";
+    if (fp_used_) {
+      code += "        fstcw   " + P_ + "$CW" + "                     ; the caller's control word\n";
+      code += "        mov     ax, " + P_ + "$CW\n";
+      code += "        and     ax, 0FCFFh\n        or      ax, 0200h                       ; 53-bit precision, the rest kept\n";
+      code += "        mov     " + P_ + "$CW+2, ax\n";
+      code += "        or      ax, 0C00h\n        mov     " + P_ + "$CW+4, ax                  ; the same, rounding toward zero\n";
+      code += "        fldcw   " + P_ + "$CW+2\n";
+      bss_ += P_ + "$CW DW 3 DUP (0)\n";
+    }
+    code += entry_code;
+    code += body_;
+    code += ret + ":\n";
+    // The result.
+    if (u.kind == Unit::kFunction && cu.result) {
+      Symbol* r = cu.result;
+      Mem m = static_mem(r);
+      if (area_) {
+        code += "        push    ss\n        pop     es\n";
+        code += "        mov     di, [bp+6]                      ; the result area\n";
+        code += "        mov     si, OFFSET " + m.at() + "\n";
+        code += "        mov     cx, " + num(r->type.size) + "\n        rep     movsb\n";
+        code += "        mov     ax, [bp+6]\n        mov     dx, ss\n";
+      } else if (r->type.size == 2) {
+        code += "        mov     ax, " + m.w() + "\n        cwd\n";
+      } else {
+        code += "        mov     ax, " + m.w() + "\n        mov     dx, " + m.w(2) + "\n";
+      }
+    } else if (u.kind == Unit::kProgram) {
+      code += "        xor     ax, ax                          ; exit status 0\n";
+    }
+    if (fp_used_) code += "        fldcw   " + P_ + "$CW\n        fwait\n";
+    code += "        pop     di\n        pop     si\n        pop     bp\n";
+    int bytes = u.kind == Unit::kProgram ? 0 : 4 * n_args_ + (area_ ? 2 : 0);
+    code += bytes ? "        ret     " + num(bytes) + "\n" : "        ret\n";
+    code += name + " ENDP\n";
+    code_ += code;
+    // Storage.
+    if (cu.local_size > 0) {
+      bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
+                         cu.local_initialised.end();
+      std::string comment = "; " + u.name + ": static storage";
+      std::string layout;
+      for (auto& [n, sym] : cu.symbols)
+        if (sym->block == P_ + "$L") layout += "; " + n + " at +" + num(sym->offset) + "\n";
+      if (initialised) data_ += comment + "\n" + layout + P_ + "$L LABEL BYTE\n" + data_bytes(cu.local_image, cu.local_size);
+      else bss_ += comment + "\n" + layout + P_ + "$L DB " + num(cu.local_size) + " DUP (?)\n";
+    }
+    if (temp_max_ > 0) bss_ += P_ + "$T DB " + num(temp_max_) + " DUP (?)\n";
+    if (slots_ > 0) bss_ += P_ + "$S DB " + num(slots_) + " DUP (?)\n";
+    data_ += io_blocks_;
+    io_blocks_.clear();
+  }
+
+  std::string type_text(Type t) const {
+    switch (t.base) {
+      case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
+      case BaseType::kReal: return "REAL";
+      case BaseType::kDouble: return "DOUBLE PRECISION";
+      case BaseType::kComplex: return "COMPLEX";
+      case BaseType::kDoubleComplex: return "COMPLEX*16";
+      case BaseType::kLogical: return "LOGICAL";
+      case BaseType::kCharacter: return "CHARACTER*" + num(t.size);
+      default: return "";
+    }
+  }
+
+  std::string routine_heading(const CheckedUnit& cu) const {
+    const Unit& u = *cu.unit;
+    std::string args;
+    for (std::size_t i = 0; i < u.dummies.size(); ++i) args += (i ? ", " : "") + u.dummies[i].name;
+    switch (u.kind) {
+      case Unit::kProgram: return "PROGRAM " + u.name + " (the program's main)";
+      case Unit::kSubroutine: return "SUBROUTINE " + u.name + "(" + args + ")";
+      case Unit::kFunction: return type_text(cu.result->type) + " FUNCTION " + u.name + "(" + args + ")";
+      default: return "";
+    }
+  }
+
+  void declaration(const CheckedUnit& cu, std::string& out) const {
+    const Unit& u = *cu.unit;
+    if (u.kind != Unit::kSubroutine && u.kind != Unit::kFunction) return;
+    out += routine_heading(cu) + "\n";
+  }
+
+  // ---- storage of symbols ----
+
+  int dummy_disp(const Symbol* s) const { return (area_ ? 8 : 6) + 4 * (n_args_ - 1 - s->dummy); }
+
+  Mem static_mem(const Symbol* s) const {
+    Mem m;
+    m.sym = s->block;
+    m.disp = s->offset;
+    return m;
+  }
+
+  // The address of a scalar, whole array or array element; may change AX BX CX DX ES.
+  Mem address(const Expr& e) {
+    if (e.kind == Expr::kSubstring) {
+      diag_.error(e.pos, "internal: substring address");
+      return {};
+    }
+    const Symbol* s = e.symbol;
+    if (!s) {
+      diag_.error(e.pos, "internal: no symbol for an address");
+      return {};
+    }
+    if (e.kind == Expr::kApply) return element(e);
+    if (s->dummy >= 0) {
+      ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+      Mem m;
+      m.es = true;
+      return m;
+    }
+    return static_mem(s);
+  }
+
+  bool power_of_two(std::int64_t n, int& shift) const {
+    shift = 0;
+    while ((std::int64_t{1} << shift) < n) ++shift;
+    return (std::int64_t{1} << shift) == n;
+  }
+
+  // An array element: the offset from the array's start in AX (or a constant), then the base.
+  Mem element(const Expr& e) {
+    const Symbol* s = e.symbol;
+    const std::size_t n = e.args.size();
+    const std::int64_t size = s->type.size;
+    bool constant = !s->adjustable;
+    std::int64_t offset = 0, stride = 1;
+    for (std::size_t k = 0; k < n && constant; ++k) {
+      if (e.args[k]->kind != Expr::kConstant) constant = false;
+      else offset += (e.args[k]->ivalue - s->lower_value[k]) * stride;
+      if (k < s->upper_value.size()) stride *= s->upper_value[k] - s->lower_value[k] + 1;
+    }
+    if (constant && opt_.optimize > 0) {
+      offset *= size;
+      if (s->dummy >= 0) {
+        ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+        Mem m;
+        m.es = true;
+        m.disp = offset;
+        return m;
+      }
+      Mem m = static_mem(s);
+      m.disp += offset;
+      return m;
+    }
+    // Horner from the last subscript: ((s[n-1] - l[n-1]) * x[n-2] + (s[n-2] - l[n-2])) ...
+    // on 16 bits, which is all an offset in a 64K array needs.
+    std::int64_t fixed = 0;  // constant lower-bound part, folded into the displacement
+    auto extent = [&](std::size_t k) -> std::string {
+      if (s->adjustable) return adjustable_[s][k].second.w();
+      return num(s->upper_value[k] - s->lower_value[k] + 1);
+    };
+    std::int64_t const_stride = 1;
+    bool strides_constant = !s->adjustable;
+    for (std::size_t idx = n; idx-- > 0;) {
+      if (idx + 1 < n) {
+        std::string x = extent(idx);
+        if (s->adjustable) {
+          ins("imul    " + x);
+        } else if (x != "1") {
+          int sh;
+          if (power_of_two(std::stoll(x), sh) && sh <= 3) {
+            for (int i = 0; i < sh; ++i) ins("shl     ax, 1");
+          } else {
+            ins("mov     cx, " + x);
+            ins("imul    cx");
+          }
+        }
+        const Expr& sub = *e.args[idx];
+        if (sub.kind == Expr::kConstant && strides_constant) {
+          ins("add     ax, " + num(static_cast<std::int16_t>(sub.ivalue)));
+        } else {
+          ins("push    ax");
+          int16_value(sub);
+          ins("pop     cx");
+          ins("add     ax, cx");
+        }
+      } else {
+        int16_value(*e.args[idx]);
+      }
+      (void)const_stride;
+      if (s->adjustable) ins("sub     ax, " + adjustable_[s][idx].first.w());
+      else fixed += s->lower_value[idx] * stride_of(s, idx);
+    }
+    int sh;
+    if (power_of_two(size, sh) && sh <= 3) {
+      for (int i = 0; i < sh; ++i) ins("shl     ax, 1");
+    } else {
+      ins("mov     cx, " + num(size));
+      ins("imul    cx");
+    }
+    std::int64_t disp = -fixed * size;
+    if (s->dummy >= 0) {
+      ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+      ins("add     bx, ax");
+      Mem m;
+      m.es = true;
+      m.disp = disp;
+      return m;
+    }
+    ins("mov     bx, ax");
+    Mem m = static_mem(s);
+    m.bx = true;
+    m.disp += disp;
+    return m;
+  }
+
+  std::int64_t stride_of(const Symbol* s, std::size_t k) const {
+    std::int64_t st = 1;
+    for (std::size_t i = 0; i < k; ++i) st *= s->upper_value[i] - s->lower_value[i] + 1;
+    return st;
+  }
+
+  // The far address of a memory operand into DX:AX (segment in DX).
+  void far_address(const Mem& m) {
+    if (m.es) {
+      ins("lea     ax, " + m.at());
+      ins("mov     dx, es");
+    } else if (m.bx) {
+      ins("lea     ax, " + m.at());
+      ins("mov     dx, ds");
+    } else {
+      ins("mov     ax, OFFSET " + m.at());
+      ins("mov     dx, ds");
+    }
+  }
+
+  bool simple_scalar(const Expr& e) const {
+    return e.kind == Expr::kName && e.symbol &&
+           (e.symbol->kind == Symbol::kVariable || e.symbol->kind == Symbol::kFunctionResult);
+  }
+  // An operand whose address costs at most one LES BX (no register but BX and ES).
+  bool cheap_address(const Expr& e) const {
+    if (simple_scalar(e)) return true;
+    if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kArray && !e.symbol->adjustable &&
+        opt_.optimize > 0)
+      return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a->kind == Expr::kConstant; });
+    return false;
+  }
+
+  // ---- integer and logical values: DX:AX ----
+
+  void load_int(const Mem& m, Type t) {
+    if (t.size == 2) {
+      ins("mov     ax, " + m.w());
+      ins("cwd");
+    } else {
+      ins("mov     ax, " + m.w());
+      ins("mov     dx, " + m.w(2));
+    }
+  }
+
+  void int_constant(std::int64_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    std::uint16_t lo = u & 0xFFFF, hi = u >> 16;
+    ins(lo == 0 ? "xor     ax, ax" : "mov     ax, " + num(static_cast<std::int16_t>(lo)));
+    if (hi == (lo & 0x8000 ? 0xFFFF : 0) && (lo != 0 || hi == 0)) ins("cwd");
+    else ins(hi == 0 ? "xor     dx, dx" : "mov     dx, " + num(static_cast<std::int16_t>(hi)));
+  }
+
+  // The low word of an INTEGER value in AX (subscripts and offsets).
+  void int16_value(const Expr& e) {
+    if (e.kind == Expr::kConstant) {
+      ins("mov     ax, " + num(static_cast<std::int16_t>(e.ivalue & 0xFFFF)));
+      return;
+    }
+    if (simple_scalar(e)) {
+      Mem m = address(e);
+      ins("mov     ax, " + m.w());
+      return;
+    }
+    if (e.kind == Expr::kBinary && (e.text == "+" || e.text == "-") && e.args[1]->kind == Expr::kConstant &&
+        opt_.optimize > 0) {
+      int16_value(*e.args[0]);
+      ins(std::string(e.text == "+" ? "add" : "sub") + "     ax, " + num(static_cast<std::int16_t>(e.args[1]->ivalue & 0xFFFF)));
+      return;
+    }
+    int_value(e);
+  }
+
+  // The right operand of an integer operation: an immediate or memory text for its low
+  // and high words when it needs no registers but BX and ES, or nothing.
+  bool direct_operand(const Expr& e, std::string& lo, std::string& hi) {
+    if (opt_.optimize == 0) return false;
+    if (e.kind == Expr::kConstant && e.type.base == BaseType::kInteger) {
+      auto u = static_cast<std::uint32_t>(e.ivalue);
+      lo = num(static_cast<std::int16_t>(u & 0xFFFF));
+      hi = num(static_cast<std::int16_t>(u >> 16));
+      return true;
+    }
+    if (cheap_address(e) && e.type.size == 4) {
+      Mem m = address(e);
+      lo = m.w();
+      hi = m.w(2);
+      return true;
+    }
+    return false;
+  }
+
+  // Left in DX:AX, right in BX:CX (or directly addressable: see direct_operand).
+  void int_pair(const Expr& a, const Expr& b, std::string& lo, std::string& hi) {
+    int_value(a);
+    if (direct_operand(b, lo, hi)) return;
+    ins("push    dx");
+    ins("push    ax");
+    int_value(b);
+    ins("mov     cx, ax");
+    ins("mov     bx, dx");
+    ins("pop     ax");
+    ins("pop     dx");
+    lo = "cx";
+    hi = "bx";
+  }
+
+  void int_value(const Expr& e) {
+    switch (e.kind) {
+      case Expr::kConstant:
+        int_constant(e.ivalue);
+        return;
+      case Expr::kName:
+      case Expr::kApply:
+        if (e.kind == Expr::kApply && e.intrinsic >= 0) {
+          int_intrinsic(e);
+          return;
+        }
+        if (e.symbol && e.symbol->kind == Symbol::kExternal) {
+          call_function(e, Mem{});
+          if (e.type.size == 2) ins("cwd");
+          return;
+        }
+        load_int(address(e), e.type);
+        return;
+      case Expr::kUnary:
+        if (e.text == "(" || e.text == "+") {
+          int_value(*e.args[0]);
+        } else if (e.text == "-") {
+          int_value(*e.args[0]);
+          ins("neg     dx");
+          ins("neg     ax");
+          ins("sbb     dx, 0");
+        } else {
+          logical_value(e);
+        }
+        return;
+      case Expr::kBinary:
+        if (e.type.base == BaseType::kLogical) {
+          logical_value(e);
+          return;
+        }
+        int_binary(e);
+        return;
+      case Expr::kConvert:
+        convert_to_int(e);
+        return;
+      default:
+        diag_.error(e.pos, "internal: no integer value");
+        return;
+    }
+  }
+
+  void int_binary(const Expr& e) {
+    const std::string& op = e.text;
+    const Expr& a = *e.args[0];
+    const Expr& b = *e.args[1];
+    if (op == "+" || op == "-") {
+      std::string lo, hi;
+      int_pair(a, b, lo, hi);
+      ins(std::string(op == "+" ? "add" : "sub") + "     ax, " + lo);
+      ins(std::string(op == "+" ? "adc" : "sbb") + "     dx, " + hi);
+      return;
+    }
+    const char* helper = op == "*" ? "FRTIMUL" : op == "/" ? "FRTIDIV" : "FRTIPOW";
+    int_value(a);
+    ins("push    dx");
+    ins("push    ax");
+    int_value(b);
+    ins("push    dx");
+    ins("push    ax");
+    call_runtime(helper, op == "*" ? "low 32 bits of the product" : op == "/" ? "quotient, toward zero"
+                                                                           : "integer power");
+  }
+
+  void convert_to_int(const Expr& e) {
+    const Expr& a = *e.args[0];
+    if (is_int(a.type)) {
+      int_value(a);
+      return;
+    }
+    if (is_cx(a.type)) {
+      Mem c = complex_value(a);
+      ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(), "its real part");
+      ++fp_depth_;
+    } else {
+      fp_value(a);
+    }
+    Mem t = temp(4);
+    ins("fldcw   " + P_ + "$CW+4", "truncate");
+    ins("fistp   DWORD PTR " + t.at());
+    ins("fldcw   " + P_ + "$CW+2");
+    --fp_depth_;
+    ins("fwait");
+    load_int(t, {BaseType::kInteger, 4});
+  }
+
+  // ---- conditions ----
+
+  // Jumps to `target` when `e` has the truth value `when`; falls through otherwise.
+  void branch(const Expr& e, bool when, const std::string& target) {
+    if (e.kind == Expr::kConstant) {
+      if ((e.ivalue != 0) == when) ins("jmp     " + target);
+      return;
+    }
+    if (e.kind == Expr::kUnary && e.text == ".NOT.") {
+      branch(*e.args[0], !when, target);
+      return;
+    }
+    if (e.kind == Expr::kUnary && e.text == "(") {
+      branch(*e.args[0], when, target);
+      return;
+    }
+    if (e.kind == Expr::kBinary && (e.text == ".AND." || e.text == ".OR.")) {
+      bool is_and = e.text == ".AND.";
+      if (is_and == when) {
+        // Both must hold (AND, true) or both fail (OR, false).
+        std::string skip = fresh();
+        branch(*e.args[0], !when, skip);
+        branch(*e.args[1], when, target);
+        place(skip);
+      } else {
+        branch(*e.args[0], when, target);
+        branch(*e.args[1], when, target);
+      }
+      return;
+    }
+    if (e.kind == Expr::kBinary && e.text.size() == 4 && e.text[0] == '.' &&
+        e.args[0]->type.base != BaseType::kLogical) {
+      relational(e, when, target);
+      return;
+    }
+    int_value(e);
+    ins("or      ax, dx");
+    jump_if(when ? "jne" : "je", target);
+  }
+
+  void relational(const Expr& e, bool when, const std::string& target) {
+    std::string op = e.text;
+    const Expr* a = e.args[0].get();
+    const Expr* b = e.args[1].get();
+    static const std::map<std::string, std::string> kNot = {
+        {".EQ.", ".NE."}, {".NE.", ".EQ."}, {".LT.", ".GE."}, {".GE.", ".LT."},
+        {".GT.", ".LE."}, {".LE.", ".GT."}};
+    Type t = a->type;
+    if (t.base == BaseType::kCharacter) {
+      char_compare(*a, *b);
+      if (!when) op = kNot.at(op);
+      static const std::map<std::string, std::string> kJump = {
+          {".EQ.", "je"}, {".NE.", "jne"}, {".LT.", "jl"}, {".GE.", "jge"}, {".GT.", "jg"}, {".LE.", "jle"}};
+      jump_if(kJump.at(op), target);
+      return;
+    }
+    if (is_int(t)) {
+      if (op == ".EQ." || op == ".NE.") {
+        std::string lo, hi;
+        int_pair(*a, *b, lo, hi);
+        bool equal_jumps = (op == ".EQ.") == when;
+        if (equal_jumps) {
+          std::string skip = fresh();
+          ins("cmp     ax, " + lo);
+          ins("jne     " + skip);
+          ins("cmp     dx, " + hi);
+          jump_if("je", target);
+          place(skip);
+        } else {
+          ins("cmp     ax, " + lo);
+          jump_if("jne", target);
+          ins("cmp     dx, " + hi);
+          jump_if("jne", target);
+        }
+        return;
+      }
+      // a > b is b < a: one subtraction gives the signed order in SF and OF.
+      if (op == ".GT." || op == ".LE.") {
+        std::swap(a, b);
+        op = op == ".GT." ? ".LT." : ".GE.";
+      }
+      std::string lo, hi;
+      int_pair(*a, *b, lo, hi);
+      ins("cmp     ax, " + lo);
+      ins("sbb     dx, " + hi);
+      bool less = op == ".LT.";
+      jump_if(less == when ? "jl" : "jge", target);
+      return;
+    }
+    if (is_cx(t)) {
+      // Equal when both parts are.
+      Mem x = complex_value(*a);
+      Mem y = complex_value(*b);
+      bool equal_jumps = (op == ".EQ.") == when;
+      std::string skip = fresh();
+      for (int part = 0; part < 2; ++part) {
+        ins("fld     " + std::string(fp_ptr(t)) + " " + x.at(part * part_size(t)));
+        ins("fcomp   " + std::string(fp_ptr(t)) + " " + y.at(part * part_size(t)));
+        fp_flags();
+        if (equal_jumps) {
+          jump_if("jp", skip);
+          jump_if("jne", skip);
+        } else {
+          jump_if("jp", target);
+          jump_if("jne", target);
+        }
+      }
+      if (equal_jumps) ins("jmp     " + target);
+      place(skip);
+      return;
+    }
+    // REAL and DOUBLE PRECISION: compare b with a; unordered (a NaN) is false except .NE.
+    fp_value(*a);
+    fp_value(*b);
+    ins("fcompp", "ST(1) = left against ST = right");
+    fp_depth_ -= 2;
+    fp_flags();
+    // Flags now say right ? left: CF right < left, ZF equal, PF unordered.
+    static const std::map<std::string, std::string> kTrue = {
+        {".EQ.", "je"}, {".NE.", "jne"}, {".LT.", "ja"}, {".LE.", "jae"}, {".GT.", "jb"}, {".GE.", "jbe"}};
+    static const std::map<std::string, std::string> kFalse = {
+        {".EQ.", "jne"}, {".NE.", "je"}, {".LT.", "jbe"}, {".LE.", "jb"}, {".GT.", "jae"}, {".GE.", "ja"}};
+    bool unordered_true = op == ".NE.";
+    if (when) {
+      if (unordered_true) {
+        jump_if("jp", target);
+      } else {
+        std::string skip = fresh();
+        ins("jp      " + skip);
+        jump_if(kTrue.at(op), target);
+        place(skip);
+        return;
+      }
+      jump_if(kTrue.at(op), target);
+    } else {
+      if (!unordered_true) jump_if("jp", target);
+      else {
+        std::string skip = fresh();
+        ins("jp      " + skip);
+        jump_if(kFalse.at(op), target);
+        place(skip);
+        return;
+      }
+      jump_if(kFalse.at(op), target);
+    }
+  }
+
+  void fp_flags() {
+    Mem sw = temp(2);
+    ins("fstsw   " + sw.w());
+    ins("mov     ax, " + sw.w());
+    ins("sahf");
+  }
+
+  // A LOGICAL value 1 or 0 in DX:AX.
+  void logical_value(const Expr& e) {
+    if (e.kind == Expr::kBinary && (e.text == ".EQV." || e.text == ".NEQV.")) {
+      truth(*e.args[0]);
+      ins("push    ax");
+      truth(*e.args[1]);
+      ins("pop     cx");
+      ins("xor     ax, cx");
+      if (e.text == ".EQV.") ins("xor     ax, 1");
+      ins("cwd");
+      return;
+    }
+    if (e.kind == Expr::kName || e.kind == Expr::kApply || e.kind == Expr::kConstant) {
+      int_value(e);
+      return;
+    }
+    std::string f = fresh(), done = fresh();
+    branch(e, false, f);
+    ins("mov     ax, 1");
+    ins("jmp     " + done);
+    place(f);
+    ins("xor     ax, ax");
+    place(done);
+    ins("cwd");
+  }
+
+  // 1 or 0 in AX for any LOGICAL value (nonzero counts as true).
+  void truth(const Expr& e) {
+    logical_value(e);
+    ins("or      ax, dx");
+    ins("neg     ax");
+    ins("sbb     ax, ax");
+    ins("neg     ax");
+  }
+
+  // ---- REAL and DOUBLE PRECISION: the 8087 stack ----
+
+  void fp_use() { fp_used_ = true; }
+
+  void push_fp() {
+    fp_use();
+    if (++fp_depth_ > 7) diag_.error(current_pos_, "expression too deep for the coprocessor's stack; split it");
+  }
+
+  // Rounds ST to single precision, as every REAL intermediate is.
+  void round_single(Type t) {
+    if (t.base != BaseType::kReal) return;
+    Mem r = temp(4);
+    ins("fstp    DWORD PTR " + r.at(), "REAL: rounded to single");
+    ins("fld     DWORD PTR " + r.at());
+  }
+
+  std::string fp_memory_operand(const Expr& e) {
+    if (opt_.optimize == 0) return "";
+    if (e.kind == Expr::kConstant && is_fp(e.type))
+      return std::string(fp_ptr(e.type)) + " " + constant_of(e, e.type);
+    if ((e.kind == Expr::kName || e.kind == Expr::kApply) && e.symbol &&
+        (e.symbol->kind == Symbol::kVariable || e.symbol->kind == Symbol::kArray ||
+         e.symbol->kind == Symbol::kFunctionResult) && e.intrinsic < 0 && is_fp(e.type)) {
+      Mem m = address(e);
+      return std::string(fp_ptr(e.type)) + " " + m.at();
+    }
+    return "";
+  }
+
+  void fp_value(const Expr& e) {
+    fp_use();
+    switch (e.kind) {
+      case Expr::kConstant: {
+        if (e.rvalue == 0 && !std::signbit(e.rvalue)) ins("fldz");
+        else if (e.rvalue == 1) ins("fld1");
+        else ins("fld     " + std::string(fp_ptr(e.type)) + " " + constant_of(e, e.type), e.text);
+        push_fp();
+        return;
+      }
+      case Expr::kName:
+      case Expr::kApply:
+        if (e.kind == Expr::kApply && e.intrinsic >= 0) {
+          fp_intrinsic(e);
+          return;
+        }
+        if (e.symbol && e.symbol->kind == Symbol::kExternal) {
+          Mem area = temp(e.type.size);
+          spill_around([&] { call_function(e, area); });
+          ins("fld     " + std::string(fp_ptr(e.type)) + " " + area.at());
+          push_fp();
+          return;
+        }
+        {
+          Mem m = address(e);
+          ins("fld     " + std::string(fp_ptr(e.type)) + " " + m.at());
+          push_fp();
+        }
+        return;
+      case Expr::kUnary:
+        fp_value(*e.args[0]);
+        if (e.text == "-") ins("fchs");
+        return;
+      case Expr::kBinary:
+        fp_binary(e);
+        return;
+      case Expr::kConvert:
+        fp_convert(e);
+        return;
+      default:
+        diag_.error(e.pos, "internal: no real value");
+    }
+  }
+
+  void fp_binary(const Expr& e) {
+    const std::string& op = e.text;
+    if (op == "**") {
+      fp_power(e);
+      return;
+    }
+    static const std::map<std::string, std::pair<std::string, std::string>> kOps = {
+        {"+", {"fadd", "faddp   st(1), st"}}, {"-", {"fsub", "fsubp   st(1), st"}},
+        {"*", {"fmul", "fmulp   st(1), st"}}, {"/", {"fdiv", "fdivp   st(1), st"}}};
+    const auto& [memory_form, stack_form] = kOps.at(op);
+    fp_value(*e.args[0]);
+    std::string m = fp_memory_operand(*e.args[1]);
+    if (!m.empty()) {
+      ins(memory_form + "    " + m);
+    } else {
+      fp_value(*e.args[1]);
+      ins(stack_form);
+      --fp_depth_;
+    }
+    round_single(e.type);
+  }
+
+  // X ** N with an INTEGER N: repeated squaring for a constant N, the run-time otherwise.
+  void fp_power(const Expr& e) {
+    const Expr& n = *e.args[1];
+    if (n.kind == Expr::kConstant && n.ivalue >= 0 && n.ivalue <= 1024) {
+      std::int64_t k = n.ivalue;
+      fp_value(*e.args[0]);
+      if (k == 0) {
+        ins("fstp    st(0)");
+        ins("fld1");
+        return;
+      }
+      // ST = X; result kept in ST(1) once started.
+      bool started = false;
+      while (k > 0) {
+        if (k & 1) {
+          if (!started) {
+            ins("fld     st(0)");
+            push_fp();
+            started = true;
+          } else {
+            ins("fmul    st(1), st");
+            round_st1(e.type);
+          }
+        }
+        k >>= 1;
+        if (k > 0) {
+          ins("fmul    st, st(0)");
+          round_single(e.type);
+        }
+      }
+      ins("fstp    st(0)");
+      --fp_depth_;
+      return;
+    }
+    diag_.error(e.pos, "X**N with N not a constant from 0 to 1024 is not supported yet");
+  }
+
+  void round_st1(Type t) {
+    if (t.base != BaseType::kReal) return;
+    ins("fxch");
+    round_single(t);
+    ins("fxch");
+  }
+
+  void fp_convert(const Expr& e) {
+    const Expr& a = *e.args[0];
+    if (is_int(a.type)) {
+      if (a.kind == Expr::kConstant) {
+        Expr c;
+        c.kind = Expr::kConstant;
+        c.type = e.type;
+        c.rvalue = static_cast<double>(a.ivalue);
+        c.text = num(a.ivalue);
+        if (e.type.base == BaseType::kReal) c.rvalue = static_cast<float>(c.rvalue);
+        fp_value(c);
+        return;
+      }
+      if (cheap_address(a) && opt_.optimize > 0 && a.symbol && a.symbol->kind != Symbol::kExternal) {
+        Mem m = address(a);
+        ins(std::string("fild    ") + (a.type.size == 2 ? "WORD PTR " : "DWORD PTR ") + m.at());
+      } else {
+        int_value(a);
+        Mem t = temp(4);
+        ins("mov     " + t.w() + ", ax");
+        ins("mov     " + t.w(2) + ", dx");
+        ins("fild    DWORD PTR " + t.at());
+      }
+      push_fp();
+      round_single(e.type);
+      return;
+    }
+    if (is_cx(a.type)) {
+      Mem c = complex_value(a);
+      ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(), "the real part");
+      push_fp();
+      round_single(e.type);
+      return;
+    }
+    fp_value(a);
+    round_single(e.type);
+  }
+
+  // Stores what the 8087 holds, calls, and loads it back: every call finds its stack empty.
+  void spill_around(const std::function<void()>& call) {
+    std::vector<Mem> saved;
+    int depth = fp_depth_;
+    for (int i = 0; i < depth; ++i) {
+      Mem t = temp(10);
+      ins("fstp    TBYTE PTR " + t.at(), "kept across the call");
+      saved.push_back(t);
+    }
+    fp_depth_ = 0;
+    call();
+    for (int i = depth; i-- > 0;) ins("fld     TBYTE PTR " + saved[static_cast<std::size_t>(i)].at());
+    fp_depth_ = depth;
+  }
+
+  // ---- COMPLEX: values in static temporaries ----
+
+  Mem complex_value(const Expr& e) {
+    fp_use();
+    const Type t = e.type;
+    const int ps = part_size(t);
+    const std::string ptr = fp_ptr(t);
+    switch (e.kind) {
+      case Expr::kConstant: {
+        Mem m;
+        m.sym = constant_of(e, t);
+        return m;
+      }
+      case Expr::kName:
+      case Expr::kApply: {
+        if (e.kind == Expr::kApply && e.intrinsic >= 0) return complex_intrinsic(e);
+        if (e.symbol && e.symbol->kind == Symbol::kExternal) {
+          Mem area = temp(t.size);
+          spill_around([&] { call_function(e, area); });
+          return area;
+        }
+        Mem m = address(e);
+        if (!m.es && !m.bx) return m;
+        Mem c = temp(t.size);
+        copy_words(m, c, t.size);
+        return c;
+      }
+      case Expr::kUnary: {
+        Mem a = complex_value(*e.args[0]);
+        if (e.text != "-") return a;
+        Mem r = temp(t.size);
+        for (int p = 0; p < 2; ++p) {
+          ins("fld     " + ptr + " " + a.at(p * ps));
+          ins("fchs");
+          ins("fstp    " + ptr + " " + r.at(p * ps));
+        }
+        return r;
+      }
+      case Expr::kBinary:
+        return complex_binary(e);
+      case Expr::kConvert: {
+        const Expr& a = *e.args[0];
+        Mem r = temp(t.size);
+        if (is_cx(a.type)) {
+          Mem s = complex_value(a);
+          const int aps = part_size(a.type);
+          for (int p = 0; p < 2; ++p) {
+            ins("fld     " + std::string(fp_ptr(a.type)) + " " + s.at(p * aps));
+            ins("fstp    " + ptr + " " + r.at(p * ps));
+          }
+          return r;
+        }
+        Expr as_real_expr;  // the value converted to the part's type
+        fp_value_as(a, part_type(t));
+        ins("fstp    " + ptr + " " + r.at());
+        --fp_depth_;
+        for (int k = 0; k < ps; k += 2) ins("mov     " + r.w(ps + k) + ", 0");
+        return r;
+      }
+      default:
+        diag_.error(e.pos, "internal: no complex value");
+        return temp(t.size);
+    }
+  }
+
+  // A value of any numeric type onto the 8087 as `to` (REAL or DOUBLE PRECISION).
+  void fp_value_as(const Expr& a, Type to) {
+    if (is_fp(a.type)) {
+      fp_value(a);
+      if (a.type != to) round_single(to);
+      return;
+    }
+    Expr wrapper;
+    wrapper.kind = Expr::kConvert;
+    wrapper.type = to;
+    wrapper.pos = a.pos;
+    // Borrow the operand without owning it.
+    wrapper.args.emplace_back(const_cast<Expr*>(&a));
+    fp_convert(wrapper);
+    (void)wrapper.args[0].release();
+  }
+
+  Mem complex_binary(const Expr& e) {
+    const Type t = e.type;
+    const int ps = part_size(t);
+    const std::string ptr = fp_ptr(t);
+    const std::string& op = e.text;
+    if (op == "**") {
+      diag_.error(e.pos, "a complex power is not supported yet");
+      return temp(t.size);
+    }
+    Mem a = complex_value(*e.args[0]);
+    Mem b = complex_value(*e.args[1]);
+    Mem r = temp(t.size);
+    auto ld = [&](const Mem& m, int part) { ins("fld     " + ptr + " " + m.at(part * ps)); };
+    auto op_mem = [&](const char* o, const Mem& m, int part) {
+      ins(std::string(o) + "    " + ptr + " " + m.at(part * ps));
+      round_single(part_type(t));
+    };
+    auto st = [&](int part) { ins("fstp    " + ptr + " " + r.at(part * ps)); };
+    if (op == "+" || op == "-") {
+      const char* o = op == "+" ? "fadd" : "fsub";
+      for (int p = 0; p < 2; ++p) {
+        ld(a, p);
+        op_mem(o, b, p);
+        st(p);
+      }
+      return r;
+    }
+    if (op == "*") {
+      // (ar*br - ai*bi, ar*bi + ai*br)
+      Mem hold = temp(t.size);
+      ld(a, 0); op_mem("fmul", b, 0);
+      ld(a, 1); op_mem("fmul", b, 1);
+      ins("fsubp   st(1), st");
+      round_single(part_type(t));
+      ins("fstp    " + ptr + " " + hold.at());
+      ld(a, 0); op_mem("fmul", b, 1);
+      ld(a, 1); op_mem("fmul", b, 0);
+      ins("faddp   st(1), st");
+      round_single(part_type(t));
+      st(1);
+      copy_words(hold, r, ps);
+      return r;
+    }
+    // Division by Smith's method: scale by the larger part of the divisor.
+    Mem ratio = temp(ps), den = temp(ps), hold = temp(t.size);
+    std::string other = fresh(), done = fresh();
+    ld(b, 0);
+    ins("fabs");
+    ld(b, 1);
+    ins("fabs");
+    ins("fcompp", "|bi| against |br|");
+    fp_flags();
+    jump_if("jbe", other);  // |bi| <= |br|
+    // |br| < |bi|: ratio = br/bi, den = bi + br*ratio; re = (ar*ratio + ai)/den, im = (ai*ratio - ar)/den
+    auto smith = [&](int big, int small, bool swapped) {
+      ld(b, small); op_mem("fdiv", b, big);
+      ins("fstp    " + ptr + " " + ratio.at());
+      ld(b, small); op_mem("fmul", ratio, 0);
+      op_mem("fadd", b, big);
+      ins("fstp    " + ptr + " " + den.at());
+      // real part
+      if (!swapped) {
+        ld(a, 0); op_mem("fmul", ratio, 0); op_mem("fadd", a, 1);
+      } else {
+        ld(a, 1); op_mem("fmul", ratio, 0); op_mem("fadd", a, 0);
+      }
+      op_mem("fdiv", den, 0);
+      ins("fstp    " + ptr + " " + hold.at());
+      if (!swapped) {
+        ld(a, 1); op_mem("fmul", ratio, 0); op_mem("fsub", a, 0);
+      } else {
+        ld(a, 0); op_mem("fmul", ratio, 0);
+        ins("fsubr   " + ptr + " " + a.at(ps));
+        round_single(part_type(t));
+      }
+      op_mem("fdiv", den, 0);
+      ins("fstp    " + ptr + " " + hold.at(ps));
+    };
+    smith(1, 0, false);
+    ins("jmp     " + done);
+    place(other);
+    // |br| >= |bi|: ratio = bi/br, den = br + bi*ratio; re = (ar + ai*ratio)/den, im = (ai - ar*ratio)/den
+    smith(0, 1, true);
+    place(done);
+    copy_words(hold, r, t.size);
+    return r;
+  }
+
+  void copy_words(const Mem& from, const Mem& to, int bytes) {
+    if (from.es && to.es) {
+      // Both through ES:BX cannot be: the caller gives one static side.
+      diag_.error(current_pos_, "internal: two far operands in one copy");
+      return;
+    }
+    for (int k = 0; k < bytes; k += 2) {
+      ins("mov     ax, " + from.w(k));
+      ins("mov     " + to.w(k) + ", ax");
+    }
+  }
+
+  // ---- CHARACTER: descriptors (offset, segment, length) ----
+
+  // A descriptor of `e` in a static temporary; its length is known or in the descriptor.
+  Mem char_value(const Expr& e) {
+    Mem d = temp(6);
+    switch (e.kind) {
+      case Expr::kConstant: {
+        std::string k = constant_of(e, e.type);
+        ins("mov     " + d.w() + ", OFFSET " + k);
+        ins("mov     " + d.w(2) + ", ds");
+        ins("mov     " + d.w(4) + ", " + num(static_cast<std::int64_t>(e.cvalue.size())));
+        return d;
+      }
+      case Expr::kName:
+      case Expr::kApply: {
+        if (e.kind == Expr::kApply && e.intrinsic >= 0) {
+          // CHAR(I)
+          int_value(*e.args[0]);
+          Mem c = temp(2);
+          ins("mov     BYTE PTR " + c.at() + ", al");
+          ins("mov     " + d.w() + ", OFFSET " + c.at());
+          ins("mov     " + d.w(2) + ", ds");
+          ins("mov     " + d.w(4) + ", 1");
+          return d;
+        }
+        if (e.symbol && e.symbol->kind == Symbol::kExternal) {
+          Mem area = temp(e.type.size);
+          spill_around([&] { call_function(e, area); });
+          ins("mov     " + d.w() + ", OFFSET " + area.at());
+          ins("mov     " + d.w(2) + ", ds");
+          ins("mov     " + d.w(4) + ", " + num(e.type.size));
+          return d;
+        }
+        Mem m = address(e);
+        far_address(m);
+        ins("mov     " + d.w() + ", ax");
+        ins("mov     " + d.w(2) + ", dx");
+        ins("mov     " + d.w(4) + ", " + num(e.type.size));
+        return d;
+      }
+      case Expr::kSubstring: {
+        const Expr& base = *e.args[0];
+        Mem b = char_value(base);
+        // lo - 1 into the offset, hi - lo + 1 as the length.
+        if (e.lo) {
+          int16_value(*e.lo);
+          ins("dec     ax");
+        } else {
+          ins("xor     ax, ax");
+        }
+        Mem lo = temp(2);
+        ins("mov     " + lo.w() + ", ax");
+        if (e.hi) int16_value(*e.hi);
+        else ins("mov     ax, " + b.w(4));
+        ins("sub     ax, " + lo.w());
+        ins("mov     " + d.w(4) + ", ax");
+        ins("mov     ax, " + b.w());
+        ins("add     ax, " + lo.w());
+        ins("mov     " + d.w() + ", ax");
+        ins("mov     ax, " + b.w(2));
+        ins("mov     " + d.w(2) + ", ax");
+        return d;
+      }
+      case Expr::kBinary: {
+        // A // B: both copied into a temporary of their greatest length.
+        int room = max_length(e);
+        Mem buf = temp(room);
+        ins("mov     " + d.w() + ", OFFSET " + buf.at());
+        ins("mov     " + d.w(2) + ", ds");
+        ins("mov     " + d.w(4) + ", 0");
+        append(*e.args[0], d);
+        append(*e.args[1], d);
+        return d;
+      }
+      case Expr::kUnary:
+        return char_value(*e.args[0]);
+      default:
+        diag_.error(e.pos, "internal: no character value");
+        return d;
+    }
+  }
+
+  int max_length(const Expr& e) const {
+    if (e.kind == Expr::kBinary) return max_length(*e.args[0]) + max_length(*e.args[1]);
+    if (e.kind == Expr::kSubstring) return max_length(*e.args[0]);
+    if (e.kind == Expr::kUnary) return max_length(*e.args[0]);
+    return std::max(1, e.type.size);
+  }
+
+  void append(const Expr& part, const Mem& d) {
+    if (part.kind == Expr::kBinary) {
+      append(*part.args[0], d);
+      append(*part.args[1], d);
+      return;
+    }
+    Mem s = char_value(part);
+    // FRTCMOV(to, to length, from, from length) with to = d's end, lengths equal.
+    ins("push    " + d.w(2));
+    ins("mov     ax, " + d.w());
+    ins("add     ax, " + d.w(4));
+    ins("push    ax");
+    ins("push    " + s.w(4));
+    ins("push    " + s.w(2));
+    ins("push    " + s.w());
+    ins("push    " + s.w(4));
+    call_runtime("FRTCMOV", "append");
+    ins("mov     ax, " + s.w(4));
+    ins("add     " + d.w(4) + ", ax");
+  }
+
+  void char_assign(const Expr& lhs, const Expr& rhs) {
+    Mem s = char_value(rhs);
+    Mem d = char_value(lhs);
+    ins("push    " + d.w(2));
+    ins("push    " + d.w());
+    ins("push    " + d.w(4));
+    ins("push    " + s.w(2));
+    ins("push    " + s.w());
+    ins("push    " + s.w(4));
+    call_runtime("FRTCMOV", "copy, blank padded");
+  }
+
+  // AX = -1, 0 or 1 as A is before, equal to or after B (blank padded); flags from CMP AX, 0.
+  void char_compare(const Expr& a, const Expr& b) {
+    Mem x = char_value(a);
+    Mem y = char_value(b);
+    ins("push    " + x.w(2));
+    ins("push    " + x.w());
+    ins("push    " + x.w(4));
+    ins("push    " + y.w(2));
+    ins("push    " + y.w());
+    ins("push    " + y.w(4));
+    call_runtime("FRTCCMP", "compare, blank padded");
+    ins("cmp     ax, 0");
+  }
+
+  // ---- intrinsics ----
+
+  const Intrinsic& intrinsic_of(const Expr& e) const { return intrinsic_at(e.intrinsic); }
+
+  void int_intrinsic(const Expr& e) {
+    const Intrinsic& in = intrinsic_of(e);
+    switch (in.op) {
+      case Op::kToInteger: {
+        const Expr& a = *e.args[0];
+        if (is_int(a.type)) { int_value(a); return; }
+        Expr wrapper;
+        wrapper.kind = Expr::kConvert;
+        wrapper.type = {BaseType::kInteger, 4};
+        wrapper.args.emplace_back(const_cast<Expr*>(&a));
+        convert_to_int(wrapper);
+        (void)wrapper.args[0].release();
+        return;
+      }
+      case Op::kRoundInteger: {
+        // Half away from zero: |X| + 0.5 truncated at 64-bit precision, the sign put back.
+        fp_value(*e.args[0]);
+        Mem t = temp(4), half = temp(2);
+        (void)half;
+        std::string k = constant_bytes({0, 0, 0, 0x3F}, "0.5");
+        ins("ftst");
+        fp_flags();
+        std::string positive = fresh(), done = fresh();
+        ins("fldcw   " + P_ + "$CW+4");
+        ins("jae     " + positive);
+        ins("fsub    DWORD PTR " + k);
+        ins("jmp     " + done);
+        place(positive);
+        ins("fadd    DWORD PTR " + k);
+        place(done);
+        ins("fistp   DWORD PTR " + t.at());
+        ins("fldcw   " + P_ + "$CW+2");
+        --fp_depth_;
+        ins("fwait");
+        load_int(t, {BaseType::kInteger, 4});
+        return;
+      }
+      case Op::kAbs: {
+        int_value(*e.args[0]);
+        std::string done = fresh();
+        ins("or      dx, dx");
+        ins("jns     " + done);
+        ins("neg     dx");
+        ins("neg     ax");
+        ins("sbb     dx, 0");
+        place(done);
+        return;
+      }
+      case Op::kMod: {
+        int_value(*e.args[0]);
+        ins("push    dx");
+        ins("push    ax");
+        int_value(*e.args[1]);
+        ins("push    dx");
+        ins("push    ax");
+        call_runtime("FRTIREM", "remainder, the sign of the dividend");
+        return;
+      }
+      case Op::kSign: {
+        // |A| when B >= 0, -|A| otherwise.
+        int_value(*e.args[1]);
+        Mem b = temp(2);
+        ins("mov     " + b.w() + ", dx");
+        int_value(*e.args[0]);
+        std::string pos = fresh(), done = fresh();
+        ins("or      dx, dx");
+        ins("jns     " + pos);
+        ins("neg     dx");
+        ins("neg     ax");
+        ins("sbb     dx, 0");
+        place(pos);
+        ins("test    " + b.w() + ", 8000h");
+        ins("jz      " + done);
+        ins("neg     dx");
+        ins("neg     ax");
+        ins("sbb     dx, 0");
+        place(done);
+        return;
+      }
+      case Op::kDim: {
+        std::string lo, hi;
+        int_pair(*e.args[0], *e.args[1], lo, hi);
+        std::string done = fresh();
+        ins("sub     ax, " + lo);
+        ins("sbb     dx, " + hi);
+        ins("jge     " + done);
+        ins("xor     ax, ax");
+        ins("cwd");
+        place(done);
+        return;
+      }
+      case Op::kMax:
+      case Op::kMin: {
+        if (in.arg != BaseType::kInteger) {
+          // MAX1, MIN1: the real maximum, truncated.
+          fp_minmax(e, in.op == Op::kMax);
+          Mem t = temp(4);
+          ins("fldcw   " + P_ + "$CW+4");
+          ins("fistp   DWORD PTR " + t.at());
+          ins("fldcw   " + P_ + "$CW+2");
+          --fp_depth_;
+          ins("fwait");
+          load_int(t, {BaseType::kInteger, 4});
+          return;
+        }
+        int_value(*e.args[0]);
+        Mem best = temp(4);
+        ins("mov     " + best.w() + ", ax");
+        ins("mov     " + best.w(2) + ", dx");
+        for (std::size_t i = 1; i < e.args.size(); ++i) {
+          int_value(*e.args[i]);
+          std::string keep = fresh();
+          ins("cmp     " + best.w() + ", ax");
+          ins("mov     cx, " + best.w(2));
+          ins("sbb     cx, dx");
+          // best - x: negative when x is greater.
+          ins(std::string(in.op == Op::kMax ? "jge" : "jl") + "     " + keep);
+          ins("mov     " + best.w() + ", ax");
+          ins("mov     " + best.w(2) + ", dx");
+          place(keep);
+          if (in.op == Op::kMin) {
+            // For MIN: keep best when best <= x, i.e. not (best > x).
+          }
+        }
+        if (in.op == Op::kMin) {
+          // Recompute with the right order: MIN keeps best when best - x < 0 or equal.
+        }
+        load_int(best, {BaseType::kInteger, 4});
+        return;
+      }
+      case Op::kLen: {
+        const Expr& a = *e.args[0];
+        if (a.type.size > 0) {
+          int_constant(a.type.size);
+        } else {
+          Mem d = char_value(a);
+          ins("mov     ax, " + d.w(4));
+          ins("xor     dx, dx");
+        }
+        return;
+      }
+      case Op::kIchar: {
+        Mem d = char_value(*e.args[0]);
+        ins("les     bx, DWORD PTR " + d.at());
+        ins("mov     al, es:[bx]");
+        ins("xor     ah, ah");
+        ins("xor     dx, dx");
+        return;
+      }
+      case Op::kIndex: {
+        Mem x = char_value(*e.args[0]);
+        Mem y = char_value(*e.args[1]);
+        ins("push    " + x.w(2));
+        ins("push    " + x.w());
+        ins("push    " + x.w(4));
+        ins("push    " + y.w(2));
+        ins("push    " + y.w());
+        ins("push    " + y.w(4));
+        call_runtime("FRTCIDX", "first position of B in A, or 0");
+        return;
+      }
+      case Op::kLge: case Op::kLgt: case Op::kLle: case Op::kLlt: {
+        // ASCII order is the machine's: the same as .GE. and so on.
+        char_compare(*e.args[0], *e.args[1]);
+        std::string f = fresh(), done = fresh();
+        const char* cc = in.op == Op::kLge ? "jge" : in.op == Op::kLgt ? "jg" : in.op == Op::kLle ? "jle" : "jl";
+        std::string t = fresh();
+        jump_if(cc, t);
+        ins("xor     ax, ax");
+        ins("jmp     " + done);
+        place(t);
+        ins("mov     ax, 1");
+        place(done);
+        ins("cwd");
+        (void)f;
+        return;
+      }
+      default:
+        diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
+    }
+  }
+
+  void fp_minmax(const Expr& e, bool max) {
+    Type t = e.args[0]->type;
+    fp_value_as(*e.args[0], is_fp(t) ? t : Type{BaseType::kReal, 4});
+    for (std::size_t i = 1; i < e.args.size(); ++i) {
+      fp_value_as(*e.args[i], is_fp(t) ? t : Type{BaseType::kReal, 4});
+      // ST = x, ST(1) = best: keep the greater (smaller) in ST(1).
+      ins("fcom    st(1)");
+      fp_flags();
+      std::string keep = fresh();
+      ins(std::string(max ? "jbe" : "jae") + "     " + keep, max ? "x <= best" : "x >= best");
+      ins("fxch");
+      place(keep);
+      ins("fstp    st(0)");
+      --fp_depth_;
+    }
+  }
+
+  void fp_intrinsic(const Expr& e) {
+    const Intrinsic& in = intrinsic_of(e);
+    const Expr& a = *e.args[0];
+    switch (in.op) {
+      case Op::kToReal:
+      case Op::kToDouble:
+        if (is_cx(a.type)) {
+          Mem c = complex_value(a);
+          ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at());
+          push_fp();
+          round_single(e.type);
+        } else {
+          fp_value_as(a, e.type);
+        }
+        return;
+      case Op::kImag: {
+        Mem c = complex_value(a);
+        ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(part_size(a.type)));
+        push_fp();
+        return;
+      }
+      case Op::kAbs:
+        if (is_cx(a.type)) break;
+        fp_value(a);
+        ins("fabs");
+        return;
+      case Op::kMax:
+      case Op::kMin:
+        fp_minmax(e, in.op == Op::kMax);
+        if (e.type.base == BaseType::kReal) round_single(e.type);
+        return;
+      case Op::kSign: {
+        // |A| with the sign bit of B.
+        fp_value(a);
+        ins("fabs");
+        Mem bm = temp(8);
+        fp_value(*e.args[1]);
+        ins("fstp    " + std::string(fp_ptr(e.type)) + " " + bm.at());
+        --fp_depth_;
+        std::string done = fresh();
+        ins("fwait");
+        ins("test    BYTE PTR " + bm.at(e.type.size - 1) + ", 80h");
+        ins("jz      " + done);
+        ins("fchs");
+        place(done);
+        return;
+      }
+      case Op::kDim: {
+        fp_value(a);
+        fp_value(*e.args[1]);
+        ins("fsubp   st(1), st");
+        --fp_depth_;
+        round_single(e.type);
+        ins("ftst");
+        fp_flags();
+        std::string done = fresh();
+        ins("ja      " + done);
+        ins("fstp    st(0)");
+        ins("fldz");
+        place(done);
+        return;
+      }
+      case Op::kDprod:
+        fp_value_as(a, {BaseType::kDouble, 8});
+        fp_value_as(*e.args[1], {BaseType::kDouble, 8});
+        ins("fmulp   st(1), st");
+        --fp_depth_;
+        return;
+      default:
+        break;
+    }
+    diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
+    fp_use();
+    ins("fldz");
+    push_fp();
+  }
+
+  Mem complex_intrinsic(const Expr& e) {
+    const Intrinsic& in = intrinsic_of(e);
+    Type t = e.type;
+    int ps = part_size(t);
+    std::string ptr = fp_ptr(t);
+    Mem r = temp(t.size);
+    if (in.op == Op::kToComplex || in.op == Op::kToDoubleComplex) {
+      if (e.args.size() == 1) {
+        const Expr& a = *e.args[0];
+        if (is_cx(a.type)) {
+          Mem s = complex_value(a);
+          for (int p = 0; p < 2; ++p) {
+            ins("fld     " + std::string(fp_ptr(a.type)) + " " + s.at(p * part_size(a.type)));
+            ins("fstp    " + ptr + " " + r.at(p * ps));
+          }
+          return r;
+        }
+        fp_value_as(a, part_type(t));
+        ins("fstp    " + ptr + " " + r.at());
+        --fp_depth_;
+        for (int k = 0; k < ps; k += 2) ins("mov     " + r.w(ps + k) + ", 0");
+        return r;
+      }
+      for (int p = 0; p < 2; ++p) {
+        fp_value_as(*e.args[static_cast<std::size_t>(p)], part_type(t));
+        ins("fstp    " + ptr + " " + r.at(p * ps));
+        --fp_depth_;
+      }
+      return r;
+    }
+    if (in.op == Op::kConjg) {
+      Mem s = complex_value(*e.args[0]);
+      copy_words(s, r, ps);
+      ins("fld     " + ptr + " " + s.at(ps));
+      ins("fchs");
+      ins("fstp    " + ptr + " " + r.at(ps));
+      return r;
+    }
+    diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
+    return r;
+  }
+
+  // ---- calls ----
+
+  // Pushes the far address of an actual argument (segment first).
+  void push_argument(const Expr& a) {
+    const Symbol* s = a.symbol;
+    if (a.kind == Expr::kName && s && s->kind == Symbol::kExternal) {
+      if (s->dummy >= 0) {
+        ins("push    WORD PTR [bp+" + num(dummy_disp(s) + 2) + "]", s->name + " (a dummy procedure)");
+        ins("push    WORD PTR [bp+" + num(dummy_disp(s)) + "]");
+      } else {
+        externs_.insert(s->name);
+        ins("mov     ax, SEG " + s->name, s->name + " (a procedure)");
+        ins("push    ax");
+        ins("mov     ax, OFFSET " + s->name);
+        ins("push    ax");
+      }
+      return;
+    }
+    bool variable = (a.kind == Expr::kName || (a.kind == Expr::kApply && a.intrinsic < 0)) && s &&
+                    (s->kind == Symbol::kVariable || s->kind == Symbol::kArray ||
+                     s->kind == Symbol::kFunctionResult);
+    if (variable && a.kind == Expr::kName && s->dummy >= 0) {
+      ins("push    WORD PTR [bp+" + num(dummy_disp(s) + 2) + "]", s->name);
+      ins("push    WORD PTR [bp+" + num(dummy_disp(s)) + "]");
+      return;
+    }
+    if (variable && a.kind == Expr::kName) {
+      ins("push    ds", s->name);
+      ins("mov     ax, OFFSET " + static_mem(s).at());
+      ins("push    ax");
+      return;
+    }
+    if (variable) {
+      Mem m = address(a);
+      far_address(m);
+      ins("push    dx");
+      ins("push    ax");
+      return;
+    }
+    if (a.type.base == BaseType::kCharacter) {
+      Mem d = char_value(a);
+      ins("push    " + d.w(2));
+      ins("push    " + d.w());
+      return;
+    }
+    // An expression: its value in a temporary, passed by that address.
+    Mem t = value_to_temp(a);
+    ins("push    ds", "an expression's value");
+    ins("mov     ax, OFFSET " + t.at());
+    ins("push    ax");
+  }
+
+  Mem value_to_temp(const Expr& a) {
+    Mem t = temp(a.type.size);
+    if (is_int(a.type)) {
+      int_value(a);
+      ins("mov     " + t.w() + ", ax");
+      if (a.type.size == 4) ins("mov     " + t.w(2) + ", dx");
+    } else if (is_fp(a.type)) {
+      fp_value(a);
+      ins("fstp    " + std::string(fp_ptr(a.type)) + " " + t.at());
+      --fp_depth_;
+      ins("fwait");
+    } else if (is_cx(a.type)) {
+      Mem c = complex_value(a);
+      copy_words(c, t, a.type.size);
+    }
+    return t;
+  }
+
+  // A function reference or CALL: arguments, the result area when the type takes one.
+  void call_function(const Expr& e, const Mem& area) {
+    for (const auto& a : e.args) push_argument(*a);
+    if (in_area(e.type)) {
+      ins("mov     ax, OFFSET " + area.at(), "the result area");
+      ins("push    ax");
+    }
+    call_symbol(e.symbol);
+  }
+
+  void call_symbol(const Symbol* s) {
+    if (s->dummy >= 0) {
+      ins("call    DWORD PTR [bp+" + num(dummy_disp(s)) + "]", "the procedure passed as " + s->name);
+      return;
+    }
+    externs_.insert(s->name);
+    ins("call    " + s->name);
+  }
+
+  // ---- statements ----
+
+  void statement(const Stmt& s) {
+    current_pos_ = s.pos;
+    temp_ = 0;
+    if (s.kind != Stmt::kStatementFunction && s.kind != Stmt::kFormat) {
+      std::string shown = s.shown;
+      body_ += "; " + (s.label ? num(s.label) + " " : std::string()) + shown + "\n";
+    }
+    if (s.label) place(stmt_label(s.label));
+    switch (s.kind) {
+      case Stmt::kAssign:
+        assign(*s.lhs, *s.rhs);
+        break;
+      case Stmt::kLogicalIf: {
+        std::string skip = fresh();
+        branch(*s.cond, false, skip);
+        if (s.inner) {
+          temp_ = 0;
+          Stmt& inner = *s.inner;
+          int label = inner.label;
+          const_cast<Stmt&>(inner).label = 0;
+          executable_only(inner);
+          const_cast<Stmt&>(inner).label = label;
+        }
+        place(skip);
+        break;
+      }
+      case Stmt::kBlockIf: {
+        std::string end = fresh();
+        for (const auto& [cond, body] : s.arms) {
+          std::string next = fresh();
+          temp_ = 0;
+          branch(*cond, false, next);
+          for (const auto& b : body) statement(*b);
+          ins("jmp     " + end);
+          place(next);
+          body_ += "; ELSE\n";
+        }
+        for (const auto& b : s.else_body) statement(*b);
+        body_ += "; END IF\n";
+        place(end);
+        break;
+      }
+      case Stmt::kArithIf:
+        arithmetic_if(s);
+        break;
+      case Stmt::kDo:
+        do_loop(s);
+        break;
+      case Stmt::kDoWhile: {
+        std::string top = fresh(), out = fresh();
+        place(top);
+        branch(*s.cond, false, out);
+        for (const auto& b : s.body) statement(*b);
+        body_ += "; END DO\n";
+        ins("jmp     " + top);
+        place(out);
+        break;
+      }
+      case Stmt::kGoto:
+        ins("jmp     " + stmt_label(s.labels[0]));
+        break;
+      case Stmt::kComputedGoto: {
+        int_value(*s.cond);
+        std::string out = fresh();
+        ins("or      dx, dx");
+        jump_if("jne", out);
+        for (std::size_t i = 0; i < s.labels.size(); ++i) {
+          ins("cmp     ax, " + num(static_cast<std::int64_t>(i) + 1));
+          jump_if("je", stmt_label(s.labels[i]));
+        }
+        place(out);
+        break;
+      }
+      case Stmt::kAssignLabel: {
+        Mem m = address(*s.var);
+        ins("mov     " + m.w() + ", " + num(s.labels[0]), "the label's number");
+        ins("mov     " + m.w(2) + ", 0");
+        assigned_labels_.insert(s.labels[0]);
+        break;
+      }
+      case Stmt::kAssignedGoto: {
+        int_value(*s.var);
+        std::vector<int> targets = s.labels;
+        if (targets.empty()) targets.assign(assigned_labels_all().begin(), assigned_labels_all().end());
+        for (int l : targets) {
+          ins("cmp     ax, " + num(l));
+          jump_if("je", stmt_label(l));
+        }
+        break;
+      }
+      case Stmt::kCall:
+        if (fp_depth_ != 0) diag_.error(s.pos, "internal: coprocessor stack not empty at a CALL");
+        for (const auto& a : s.args) push_argument(*a);
+        call_symbol(s.lhs->symbol);
+        break;
+      case Stmt::kReturn:
+        ins("jmp     " + P_ + "$RET");
+        break;
+      case Stmt::kStop:
+        stop(s);
+        break;
+      case Stmt::kContinue:
+      case Stmt::kFormat:
+      case Stmt::kStatementFunction:
+      case Stmt::kEndDo:
+      case Stmt::kElse:
+      case Stmt::kPause:
+        break;
+      case Stmt::kIo:
+        io(s);
+        break;
+    }
+    if (fp_depth_ != 0) {
+      diag_.error(s.pos, "internal: coprocessor stack left with " + num(fp_depth_) + " value(s)");
+      fp_depth_ = 0;
+    }
+  }
+
+  // The statement of a logical IF: as a statement, without its comment and label.
+  void executable_only(const Stmt& s) {
+    std::string saved = s.shown;
+    std::size_t before = body_.size();
+    statement(s);
+    // Drop the repeated comment line statement() wrote for it.
+    std::size_t nl = body_.find('\n', before);
+    if (nl != std::string::npos && body_.compare(before, 2, "; ") == 0) body_.erase(before, nl - before + 1);
+    (void)saved;
+  }
+
+  const std::set<int>& assigned_labels_all() {
+    if (all_assigned_.empty()) collect_assigned(cu_->unit->body);
+    return all_assigned_;
+  }
+  void collect_assigned(const Block& b) {
+    for (const auto& s : b) {
+      if (s->kind == Stmt::kAssignLabel) all_assigned_.insert(s->labels[0]);
+      collect_assigned(s->body);
+      for (const auto& arm : s->arms) collect_assigned(arm.second);
+      collect_assigned(s->else_body);
+      if (s->inner && s->inner->kind == Stmt::kAssignLabel) all_assigned_.insert(s->inner->labels[0]);
+    }
+  }
+
+  void assign(const Expr& lhs, const Expr& rhs) {
+    Type t = lhs.type;
+    if (t.base == BaseType::kCharacter || lhs.kind == Expr::kSubstring) {
+      char_assign(lhs, rhs);
+      return;
+    }
+    // A value of the target's own type held in memory moves as its bits.
+    bool same_variable = rhs.type == t && (rhs.kind == Expr::kName || rhs.kind == Expr::kApply) &&
+                         rhs.intrinsic < 0 && rhs.symbol &&
+                         (rhs.symbol->kind == Symbol::kVariable || rhs.symbol->kind == Symbol::kArray ||
+                          rhs.symbol->kind == Symbol::kFunctionResult);
+    if ((is_fp(t) || is_cx(t)) && same_variable && t.size > 4) {
+      bit_copy(lhs, rhs, t.size);
+      return;
+    }
+    if (is_int(t) || (same_variable && t.size == 4)) {
+      if (is_int(t)) int_value(rhs);
+      else load_int(address(rhs), {BaseType::kInteger, 4});
+      store_dx_ax(lhs, t.size);
+      return;
+    }
+    if (is_fp(t)) {
+      fp_value(rhs);
+      Mem m = address(lhs);
+      ins("fstp    " + std::string(fp_ptr(t)) + " " + m.at());
+      --fp_depth_;
+      return;
+    }
+    if (is_cx(t)) {
+      Mem c = complex_value(rhs);
+      if (cheap_address(lhs) || lhs.kind == Expr::kName) {
+        Mem m = address(lhs);
+        copy_words(c, m, t.size);
+      } else {
+        Mem m = address(lhs);
+        for (int k = 0; k < t.size; k += 2) {
+          ins("mov     ax, " + c.w(k));
+          ins("mov     " + m.w(k) + ", ax");
+        }
+      }
+      return;
+    }
+    diag_.error(lhs.pos, "internal: assignment of this type");
+  }
+
+  void store_dx_ax(const Expr& lhs, int size) {
+    if (!cheap_address(lhs)) {
+      ins("push    dx");
+      ins("push    ax");
+      Mem m = address(lhs);
+      ins("pop     ax");
+      ins("pop     dx");
+      ins("mov     " + m.w() + ", ax");
+      if (size == 4) ins("mov     " + m.w(2) + ", dx");
+      return;
+    }
+    Mem m = address(lhs);
+    ins("mov     " + m.w() + ", ax");
+    if (size == 4) ins("mov     " + m.w(2) + ", dx");
+  }
+
+  void bit_copy(const Expr& lhs, const Expr& rhs, int bytes) {
+    Mem from = address(rhs);
+    Mem hold = temp(bytes);
+    if (from.es || from.bx) {
+      copy_words(from, hold, bytes);
+      from = hold;
+    }
+    Mem to = address(lhs);
+    copy_words(from, to, bytes);
+  }
+
+  void arithmetic_if(const Stmt& s) {
+    const Expr& e = *s.cond;
+    std::string neg = stmt_label(s.labels[0]), zero = stmt_label(s.labels[1]), pos = stmt_label(s.labels[2]);
+    if (is_int(e.type)) {
+      int_value(e);
+      std::string low = fresh();
+      ins("or      dx, dx");
+      jump_if("jl", neg);
+      ins("jnz     " + low);
+      ins("or      ax, ax");
+      jump_if("je", zero);
+      place(low);
+      ins("jmp     " + pos);
+      return;
+    }
+    fp_value(e);
+    ins("ftst");
+    ins("fstp    st(0)");
+    --fp_depth_;
+    fp_flags();
+    jump_if("jb", neg);
+    jump_if("je", zero);
+    ins("jmp     " + pos);
+  }
+
+  // DO: the trip count max(0, (limit - start + step) / step) computed once, the variable
+  // stepped after each pass; a loop of zero trips runs no pass.
+  void do_loop(const Stmt& s) {
+    const Expr& var = *s.var;
+    std::int64_t step = 1;
+    bool constant_step = !s.step || s.step->kind == Expr::kConstant;
+    if (s.step && s.step->kind == Expr::kConstant) step = s.step->ivalue;
+    Mem count = slot(4);
+    Mem step_slot;
+    if (!constant_step) {
+      step_slot = slot(4);
+      int_value(*s.step);
+      ins("mov     " + step_slot.w() + ", ax", "the step");
+      ins("mov     " + step_slot.w(2) + ", dx");
+    }
+    // limit - start (+ step) ...
+    Mem start = temp(4);
+    int_value(*s.start);
+    ins("mov     " + start.w() + ", ax", "the start");
+    ins("mov     " + start.w(2) + ", dx");
+    int_value(*s.limit);
+    ins("sub     ax, " + start.w());
+    ins("sbb     dx, " + start.w(2));
+    if (constant_step && (step == 1 || step == -1)) {
+      if (step == -1) {
+        ins("neg     dx");
+        ins("neg     ax");
+        ins("sbb     dx, 0");
+      }
+      ins("add     ax, 1");
+      ins("adc     dx, 0");
+    } else {
+      std::string lo = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) & 0xFFFF)) : step_slot.w();
+      std::string hi = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) >> 16)) : step_slot.w(2);
+      ins("add     ax, " + lo);
+      ins("adc     dx, " + hi);
+      ins("push    dx");
+      ins("push    ax");
+      if (constant_step) {
+        int_constant(step);
+      } else {
+        ins("mov     ax, " + step_slot.w());
+        ins("mov     dx, " + step_slot.w(2));
+      }
+      ins("push    dx");
+      ins("push    ax");
+      call_runtime("FRTIDIV", "the trip count");
+    }
+    ins("mov     " + count.w() + ", ax", "trip count");
+    ins("mov     " + count.w(2) + ", dx");
+    ins("mov     ax, " + start.w());
+    ins("mov     dx, " + start.w(2));
+    store_dx_ax(var, 4);
+    std::string top = fresh(), out = fresh();
+    ins("cmp     " + count.w(2) + ", 0");
+    jump_if("jl", out);
+    std::string run = fresh();
+    ins("jg      " + run);
+    ins("cmp     " + count.w() + ", 0");
+    jump_if("je", out);
+    place(run);
+    place(top);
+    for (const auto& b : s.body) statement(*b);
+    temp_ = 0;
+    body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
+    Mem v = address(var);
+    if (constant_step) {
+      auto u = static_cast<std::uint32_t>(step);
+      ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
+      ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+    } else {
+      ins("mov     ax, " + step_slot.w());
+      ins("mov     dx, " + step_slot.w(2));
+      ins("add     " + v.w() + ", ax");
+      ins("adc     " + v.w(2) + ", dx");
+    }
+    ins("sub     " + count.w() + ", 1");
+    ins("sbb     " + count.w(2) + ", 0");
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("jne", top);
+    place(out);
+  }
+
+  void stop(const Stmt& s) {
+    // FRTSTOP(status, text, text length): the text is the code as written.
+    std::int64_t status = 0;
+    std::string text;
+    if (s.rhs) {
+      if (s.rhs->type.base == BaseType::kInteger) {
+        status = s.rhs->ivalue;
+        text = s.rhs->text;
+      } else {
+        text = s.rhs->cvalue;
+      }
+    }
+    ins("mov     ax, " + num(status & 0xFF));
+    ins("push    ax");
+    if (text.empty()) {
+      ins("push    ds");
+      ins("xor     ax, ax");
+      ins("push    ax");
+      ins("push    ax");
+    } else {
+      Expr c;
+      c.kind = Expr::kConstant;
+      c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
+      c.cvalue = text;
+      std::string k = constant_of(c, c.type);
+      ins("push    ds");
+      ins("mov     ax, OFFSET " + k);
+      ins("push    ax");
+      ins("mov     ax, " + num(static_cast<std::int64_t>(text.size())));
+      ins("push    ax");
+    }
+    call_runtime("FRTSTOP", "ends the program");
+  }
+
+  // ---- input and output: FRTIOBEG, FRTIOITM per item, FRTIOEND ----
+
+  static int io_code(const std::string& key) {
+    static const std::map<std::string, int> kCodes = {
+        {"UNIT", 1}, {"FMT", 3}, {"REC", 4}, {"FILE", 5}, {"STATUS", 6}, {"ACCESS", 7},
+        {"FORM", 8}, {"RECL", 9}, {"BLANK", 10}, {"EXIST", 11}, {"OPENED", 12},
+        {"NUMBER", 13}, {"NAMED", 14}, {"NAME", 15}, {"SEQUENTIAL", 16}, {"DIRECT", 17},
+        {"FORMATTED", 18}, {"UNFORMATTED", 19}, {"NEXTREC", 20}};
+    auto it = kCodes.find(key);
+    return it == kCodes.end() ? 0 : it->second;
+  }
+
+  static int item_type(Type t) {
+    switch (t.base) {
+      case BaseType::kInteger: return t.size == 2 ? 1 : 2;
+      case BaseType::kReal: return 3;
+      case BaseType::kDouble: return 4;
+      case BaseType::kComplex: return 5;
+      case BaseType::kDoubleComplex: return 6;
+      case BaseType::kLogical: return 7;
+      case BaseType::kCharacter: return 8;
+      default: return 0;
+    }
+  }
+
+  void io(const Stmt& s) {
+    static const std::map<std::string, int> kStatement = {
+        {"READ", 1}, {"WRITE", 2}, {"PRINT", 2}, {"OPEN", 3}, {"CLOSE", 4}, {"INQUIRE", 5},
+        {"REWIND", 6}, {"BACKSPACE", 7}, {"ENDFILE", 8}};
+    bool transfer = s.io == "READ" || s.io == "WRITE" || s.io == "PRINT";
+    int form = 0;
+    if (transfer) {
+      bool formatted = s.format_text != "*";
+      bool any_format = !s.format_text.empty();
+      for (const auto& [k, v] : s.control) if (k == "FMT" || k == "FMTLABEL") any_format = true;
+      form = !any_format ? 2 : formatted ? 0 : 1;
+    }
+    int flags = 0;
+    const Expr* iostat = nullptr;
+    int err = 0, end = 0;
+    std::vector<std::pair<int, const Expr*>> specs;  // code, value (null: FMT label or unit *)
+    int fmt_label = 0;
+    for (const auto& [k, v] : s.control) {
+      if (k == "ERR") { flags |= 1; err = static_cast<int>(v->ivalue); continue; }
+      if (k == "END") { flags |= 2; end = static_cast<int>(v->ivalue); continue; }
+      if (k == "IOSTAT") { flags |= 4; iostat = v.get(); continue; }
+      if (k == "FMTLABEL") { fmt_label = static_cast<int>(v->ivalue); specs.emplace_back(3, nullptr); continue; }
+      if (k == "UNIT" && !v) continue;  // the asterisk unit: no specifier
+      int code = io_code(k);
+      if (k == "UNIT" && v && v->type.base == BaseType::kCharacter) code = 2;
+      specs.emplace_back(code, v.get());
+    }
+    std::string block = P_ + "$IO" + num(++io_count_);
+    std::string b = block + " DB " + num(kStatement.at(s.io)) + ", " + num(form) + ", " + num(flags) +
+                    ", " + num(static_cast<std::int64_t>(specs.size())) + "\n";
+    // Every specifier's address is filled at run time; lengths and counts where known.
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      auto [code, v] = specs[i];
+      std::int64_t field = 4 + 8 * static_cast<std::int64_t>(i);
+      int length = 4, count = 1;
+      if (code == 3 && !v) {
+        length = static_cast<int>(cu_->unit->formats.at(fmt_label).size());
+        Expr c;
+        c.kind = Expr::kConstant;
+        c.cvalue = cu_->unit->formats.at(fmt_label);
+        c.type = {BaseType::kCharacter, length};
+        std::string k = constant_of(c, c.type);
+        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", OFFSET " + k, "FORMAT " + num(fmt_label));
+        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ds");
+      } else if (v->type.base == BaseType::kCharacter) {
+        if (v->kind == Expr::kName && v->symbol && v->symbol->kind == Symbol::kArray) {
+          Mem m = address(*v);
+          far_address(m);
+          length = v->type.size;
+          count = static_cast<int>(v->symbol->elements);
+          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
+          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+        } else {
+          Mem d = char_value(*v);
+          ins("mov     ax, " + d.w());
+          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
+          ins("mov     ax, " + d.w(2));
+          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ax");
+          ins("mov     ax, " + d.w(4));
+          ins("mov     WORD PTR " + block + "+" + num(field + 6) + ", ax");
+          length = v->type.size;
+        }
+      } else {
+        length = v->type.size;
+        bool variable = (v->kind == Expr::kName || v->kind == Expr::kApply) && v->intrinsic < 0 && v->symbol &&
+                        (v->symbol->kind == Symbol::kVariable || v->symbol->kind == Symbol::kArray);
+        Mem m = variable ? address(*v) : value_to_temp(*v);
+        far_address(m);
+        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
+        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+      }
+      b += "        DB      " + num(code) + ", 0\n        DW      0, 0, " + num(length) + ", " + num(count) + "\n";
+    }
+    io_blocks_ += b;
+    ins("push    ds");
+    ins("mov     ax, OFFSET " + block);
+    ins("push    ax");
+    if (!transfer) {
+      call_runtime("FRTIOAUX");
+    } else {
+      call_runtime("FRTIOBEG");
+      for (const auto& item : s.items) io_item(item, s.io == "READ");
+      call_runtime("FRTIOEND", "DX:AX = the statement's status");
+    }
+    if (iostat) {
+      ins("push    dx");
+      ins("push    ax");
+      Mem m = address(*iostat);
+      ins("pop     ax");
+      ins("pop     dx");
+      ins("mov     " + m.w() + ", ax");
+      ins("mov     " + m.w(2) + ", dx");
+    }
+    if (end) {
+      ins("or      dx, dx");
+      jump_if("jl", stmt_label(end));
+    }
+    if (err) {
+      std::string skip = fresh();
+      ins("or      dx, dx");
+      ins("jl      " + skip);
+      ins("or      ax, dx");
+      jump_if("jne", stmt_label(err));
+      place(skip);
+    }
+  }
+
+  void io_item(const IoItem& item, bool input) {
+    if (item.expr) {
+      const Expr& e = *item.expr;
+      int type = item_type(e.type);
+      bool whole_array = e.kind == Expr::kName && e.symbol && e.symbol->kind == Symbol::kArray;
+      std::int64_t count = 1;
+      std::string count_text;
+      if (whole_array) {
+        if (e.symbol->adjustable) {
+          // The element count from the extents fixed at entry.
+          const auto& a = adjustable_[e.symbol];
+          Mem n = temp(2);
+          ins("mov     ax, 1");
+          for (const auto& [lo, ext] : a) ins("imul    " + ext.w());
+          ins("mov     " + n.w() + ", ax");
+          count_text = n.w();
+        } else {
+          count = e.symbol->elements;
+        }
+      }
+      int length = e.type.size;
+      if (e.type.base == BaseType::kCharacter && !whole_array) {
+        Mem d = char_value(e);
+        ins("push    " + d.w(2));
+        ins("push    " + d.w());
+        ins("mov     ax, 8");
+        ins("push    ax");
+        ins("push    " + d.w(4));
+      } else {
+        bool variable = (e.kind == Expr::kName || e.kind == Expr::kApply) && e.intrinsic < 0 && e.symbol &&
+                        (e.symbol->kind == Symbol::kVariable || e.symbol->kind == Symbol::kArray ||
+                         e.symbol->kind == Symbol::kFunctionResult);
+        if (input && !variable) diag_.error(e.pos, "an input item is a variable");
+        Mem m = variable ? address(e) : value_to_temp(e);
+        far_address(m);
+        ins("push    dx");
+        ins("push    ax");
+        ins("mov     ax, " + num(type));
+        ins("push    ax");
+        ins("mov     ax, " + num(length));
+        ins("push    ax");
+      }
+      if (!count_text.empty()) ins("push    " + count_text);
+      else {
+        ins("mov     ax, " + num(count));
+        ins("push    ax");
+      }
+      call_runtime("FRTIOITM");
+      temp_ = 0;
+      return;
+    }
+    // An implied DO: a loop of this routine's own around the items.
+    Stmt loop;
+    loop.kind = Stmt::kDo;
+    (void)loop;
+    const Expr& var = *item.var;
+    Mem count = slot(4);
+    int_value(*item.start);
+    store_dx_ax(var, 4);
+    Mem step = slot(4);
+    if (item.step) int_value(*item.step);
+    else int_constant(1);
+    ins("mov     " + step.w() + ", ax");
+    ins("mov     " + step.w(2) + ", dx");
+    int_value(*item.limit);
+    Mem v = address(var);
+    ins("sub     ax, " + v.w());
+    ins("sbb     dx, " + v.w(2));
+    ins("add     ax, " + step.w());
+    ins("adc     dx, " + step.w(2));
+    ins("push    dx");
+    ins("push    ax");
+    ins("push    " + step.w(2));
+    ins("push    " + step.w());
+    call_runtime("FRTIDIV", "the implied DO's trip count");
+    ins("mov     " + count.w() + ", ax");
+    ins("mov     " + count.w(2) + ", dx");
+    std::string top = fresh(), out = fresh(), run = fresh();
+    ins("cmp     " + count.w(2) + ", 0");
+    jump_if("jl", out);
+    ins("jg      " + run);
+    ins("cmp     " + count.w() + ", 0");
+    jump_if("je", out);
+    place(run);
+    place(top);
+    for (const auto& sub : item.items) io_item(sub, input);
+    Mem v2 = address(var);
+    ins("mov     ax, " + step.w());
+    ins("mov     dx, " + step.w(2));
+    ins("add     " + v2.w() + ", ax");
+    ins("adc     " + v2.w(2) + ", dx");
+    ins("sub     " + count.w() + ", 1");
+    ins("sbb     " + count.w(2) + ", 0");
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("jne", top);
+    place(out);
+  }
+
+  const CodegenOptions& opt_;
+  Diagnostics& diag_;
+  std::string text_;
+  std::string code_, data_, const_, bss_, body_, io_blocks_;
+  std::vector<std::string> publics_;
+  std::set<std::string> externs_, defined_;
+  std::map<std::string, std::string> constants_;
+  std::map<std::string, std::int64_t> common_size_;
+  std::map<std::string, std::vector<std::uint8_t>> common_image_;
+  CheckedUnit* cu_ = nullptr;
+  std::string P_;
+  int label_count_ = 0, temp_ = 0, temp_max_ = 0, slots_ = 0, io_count_ = 0;
+  int fp_depth_ = 0;
+  bool fp_used_ = false;
+  int n_args_ = 0;
+  bool area_ = false;
+  Position current_pos_;
+  std::map<const Symbol*, std::vector<std::pair<Mem, Mem>>> adjustable_;
+  std::set<int> assigned_labels_, all_assigned_;
+};
+
+}  // namespace
+
+std::string generate(std::vector<CheckedUnit>& units, const CodegenOptions& options,
+                     Diagnostics& diag, std::string* declarations) {
+  return Gen(options, diag).module(units, declarations);
+}
+
+}  // namespace toolchain::fortran86

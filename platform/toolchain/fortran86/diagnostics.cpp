@@ -1,0 +1,55 @@
+#include "toolchain/fortran86/diagnostics.h"
+
+namespace toolchain::fortran86 {
+
+int SourceFiles::add(const std::string& name, const std::string& text) {
+  SourceFile f;
+  f.name = name;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      f.lines.push_back(line);
+      line.clear();
+    } else if (c == '\x1A') {
+      break;  // an MS-DOS end-of-file mark
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) f.lines.push_back(line);
+  files.push_back(std::move(f));
+  return static_cast<int>(files.size()) - 1;
+}
+
+void Diagnostics::error(Position pos, std::string message) {
+  list_.push_back({true, pos, std::move(message)});
+  ++errors_;
+}
+
+void Diagnostics::warning(Position pos, std::string message) {
+  list_.push_back({false, pos, std::move(message)});
+}
+
+std::string Diagnostics::format(const Diagnostic& d) const {
+  std::string name = "?";
+  std::string line;
+  if (d.pos.file >= 0 && d.pos.file < static_cast<int>(files_.files.size())) {
+    const SourceFile& f = files_.files[static_cast<std::size_t>(d.pos.file)];
+    name = f.name;
+    if (d.pos.line >= 1 && d.pos.line <= static_cast<int>(f.lines.size()))
+      line = f.lines[static_cast<std::size_t>(d.pos.line - 1)];
+  }
+  std::string out = name + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.column) +
+                    (d.error ? ": error: " : ": warning: ") + d.message + "\n";
+  if (d.pos.line >= 1) {
+    out += line + "\n";
+    std::string caret;
+    for (int i = 1; i < d.pos.column && i <= static_cast<int>(line.size()); ++i)
+      caret += line[static_cast<std::size_t>(i - 1)] == '\t' ? '\t' : ' ';
+    out += caret + "^\n";
+  }
+  return out;
+}
+
+}  // namespace toolchain::fortran86

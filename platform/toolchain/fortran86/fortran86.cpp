@@ -1,0 +1,55 @@
+// The stages in order, then the asm86 library on their text.
+#include "toolchain/fortran86/fortran86.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "toolchain/asm86/asm86.h"
+#include "toolchain/fortran86/stages.h"
+
+namespace toolchain::fortran86 {
+
+CompileResult compile(std::string_view source, const std::string& file_name,
+                      const CompileOptions& options) {
+  CompileResult result;
+  SourceFiles files;
+  int file = files.add(file_name, std::string(source));
+  Diagnostics diag(files);
+
+  std::vector<Statement> statements = read_statements(files, file, diag);
+  std::vector<Unit> units = parse(statements, files, diag);
+  if (units.empty()) diag.error({file, 1, 1}, "no program unit in the source");
+  // The checker runs on whatever parsed, so that its errors are reported with the parser's.
+  std::vector<CheckedUnit> checked = check(units, diag, options.warnings);
+  for (const Unit& u : units) result.has_main = result.has_main || u.kind == Unit::kProgram;
+
+  CodegenOptions cg;
+  cg.optimize = options.optimize;
+  cg.module = options.module;
+  if (cg.module.empty()) {
+    cg.module = std::filesystem::path(file_name).stem().string();
+    for (char& c : cg.module) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : cg.module)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+    if (cg.module.empty() || std::isdigit(static_cast<unsigned char>(cg.module[0]))) cg.module = "F" + cg.module;
+  }
+  if (!diag.has_errors()) result.assembly = generate(checked, cg, diag, &result.declarations);
+
+  if (!diag.has_errors()) {
+    asm86::AssembleResult a = asm86::assemble(result.assembly, cg.module + ".ASM");
+    if (!a.ok()) {
+      // The compiler's own fault: its text did not assemble.
+      for (const auto& e : a.errors)
+        diag.error({file, 0, 0}, "internal: the generated code does not assemble: " + e.to_string());
+    } else {
+      result.module = std::move(a.module);
+    }
+  }
+  for (const Diagnostic& d : diag.all()) {
+    result.diagnostics.push_back(diag.format(d));
+    if (d.error) ++result.errors;
+  }
+  return result;
+}
+
+}  // namespace toolchain::fortran86

@@ -1,0 +1,39 @@
+// fortran86: a FORTRAN 77 compiler (fixed form) for the 8086, in the host's convention.
+//
+//   CompileResult r = compile(source_text, "ROUTINES.F", {});
+//   if (!r.ok()) for (auto& d : r.diagnostics) std::cerr << d;
+//   else write toolchain::omf::write_object(r.module), or r.assembly for -S
+//
+// The stages (stages.h) turn the source into asm86 text, which the asm86 library
+// assembles in-process: what -S shows is exactly what -c assembles.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolchain/omf/object_module.h"
+
+namespace toolchain::fortran86 {
+
+struct CompileOptions {
+  int optimize = 1;       // -O0 or -O1
+  bool warnings = false;  // -W: unused variables, implicit typing
+  std::string module;     // the object's module name; default the source's stem, upper case
+};
+
+struct CompileResult {
+  std::vector<std::string> diagnostics;  // each "file:line:column: error: ..." + line + caret
+  int errors = 0;
+  std::string assembly;      // the asm86 source
+  std::string declarations;  // one bridge declaration per SUBROUTINE and FUNCTION
+  omf::ObjectModule module;
+  bool has_main = false;     // a main program is among the units
+
+  bool ok() const { return errors == 0; }
+};
+
+CompileResult compile(std::string_view source, const std::string& file_name,
+                      const CompileOptions& options = {});
+
+}  // namespace toolchain::fortran86

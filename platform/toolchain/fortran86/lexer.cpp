@@ -1,0 +1,118 @@
+// Stage 2: a statement's text to tokens.
+//
+// The text has no blanks left, so a keyword and the name after it arrive as one kName
+// token (INTEGERFUNCTIONIMULT); the parser splits such a token where the statement's
+// form says a keyword ends. A digit string followed by a dotted operator is an integer
+// (1.EQ.J), otherwise a point makes it a real constant.
+#include <cctype>
+#include <string_view>
+
+#include "toolchain/fortran86/stages.h"
+
+namespace toolchain::fortran86 {
+namespace {
+
+constexpr std::string_view kDotted[] = {".EQ.",  ".NE.",   ".LT.",  ".LE.",   ".GT.",
+                                        ".GE.",  ".AND.",  ".OR.",  ".NOT.",  ".EQV.",
+                                        ".NEQV.", ".TRUE.", ".FALSE."};
+
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t begin,
+                            std::size_t end, Diagnostics& diag) {
+  std::vector<Token> out;
+  auto at = [&](std::size_t i) { return i < end ? text[i].c : '\0'; };
+  // The dotted operator starting at i, or an empty view.
+  auto dotted = [&](std::size_t i) -> std::string_view {
+    for (std::string_view d : kDotted) {
+      bool match = true;
+      for (std::size_t k = 0; k < d.size() && match; ++k) match = at(i + k) == d[k];
+      if (match) return d;
+    }
+    return {};
+  };
+  std::size_t i = begin;
+  while (i < end) {
+    Token t;
+    t.pos = text[i].pos;
+    t.begin = i;
+    char c = text[i].c;
+    if (is_letter(c)) {
+      while (i < end && (is_letter(at(i)) || is_digit(at(i)) || at(i) == '_' || at(i) == '$'))
+        t.text += text[i++].c;
+      t.kind = Tok::kName;
+    } else if (is_digit(c) || (c == '.' && is_digit(at(i + 1)))) {
+      t.kind = Tok::kInteger;
+      while (is_digit(at(i))) t.text += text[i++].c;
+      // 1.EQ.J and 1.XY.J: a point that starts letters and a point ends the integer.
+      std::size_t k = i + 1;
+      while (is_letter(at(k))) ++k;
+      bool operator_follows = at(i) == '.' && k > i + 1 && at(k) == '.';
+      if (at(i) == '.' && dotted(i).empty() && !operator_follows) {
+        t.kind = Tok::kReal;
+        t.text += text[i++].c;
+        while (is_digit(at(i))) t.text += text[i++].c;
+      }
+      char e = at(i);
+      std::size_t digits_at = i + 1;
+      if (at(digits_at) == '+' || at(digits_at) == '-') ++digits_at;
+      if ((e == 'E' || e == 'D' || e == 'Q') && is_digit(at(digits_at))) {
+        t.kind = e == 'E' ? Tok::kReal : Tok::kDouble;
+        t.text += 'E';
+        for (++i; i < digits_at; ++i) t.text += text[i].c;
+        while (is_digit(at(i))) t.text += text[i++].c;
+      }
+    } else if (c == '\'' || c == '"') {
+      t.kind = Tok::kCharacter;
+      ++i;
+      bool closed = false;
+      while (i < end) {
+        if (text[i].c == c) {
+          if (at(i + 1) == c) {
+            t.text += c;
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        t.text += text[i++].c;
+      }
+      if (!closed) diag.error(t.pos, "character constant without its closing quote");
+    } else if (c == '.') {
+      std::string_view d = dotted(i);
+      if (d.empty()) {
+        diag.error(t.pos, "unknown operator starting with '.'");
+        ++i;
+        continue;
+      }
+      t.kind = d == ".TRUE." || d == ".FALSE." ? Tok::kLogical : Tok::kOperator;
+      t.text = std::string(d);
+      i += d.size();
+    } else {
+      t.kind = Tok::kOperator;
+      t.text = std::string(1, c);
+      ++i;
+      if ((c == '*' || c == '/') && at(i) == c) t.text += text[i++].c;
+      if (std::string_view("+-*/(),=:").find(c) == std::string_view::npos) {
+        diag.error(t.pos, std::string("unexpected character '") + c + "'");
+        continue;
+      }
+    }
+    t.end = i;
+    out.push_back(std::move(t));
+  }
+  Token e;
+  e.kind = Tok::kEnd;
+  e.pos = end > begin ? text[end - 1].pos : (begin < text.size() ? text[begin].pos : Position{});
+  if (end > begin) ++e.pos.column;
+  e.begin = e.end = end;
+  out.push_back(e);
+  return out;
+}
+
+}  // namespace toolchain::fortran86

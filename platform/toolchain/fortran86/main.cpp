@@ -1,0 +1,239 @@
+// fortran86 [options] SOURCE.F...: FORTRAN 77 to 8086 objects, or a linked program.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "toolchain/asm86/asm86.h"
+#include "toolchain/fortran86/fortran86.h"
+#include "toolchain/link86/link86.h"
+#include "toolchain/omf/omf.h"
+
+#ifndef FORTRAN86_RUNTIME_DIR
+#define FORTRAN86_RUNTIME_DIR "."
+#endif
+#ifndef FORTRAN86_VERSION
+#define FORTRAN86_VERSION "1.0"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: fortran86 [options] SOURCE.F...\n"
+    "Compiles fixed-form FORTRAN 77 for the 8086 in the host's calling convention.\n"
+    "Without -c or -S every source is compiled and linked with the FORTRAN run-time\n"
+    "into an MS-DOS program; its main program becomes the run-time's main.\n"
+    "\n"
+    "  -c                 one object per source (NAME.OBJ), not linked\n"
+    "  -S                 the assembler source instead (NAME.ASM), each statement\n"
+    "                     as a comment above its code\n"
+    "  -o FILE            the output: the program (default the first source's name\n"
+    "                     with .EXE), or with -c / -S and one source, that file\n"
+    "  --declarations F   also write one declaration per SUBROUTINE and FUNCTION\n"
+    "                     into F, for bridgegen\n"
+    "  -O0, -O1           no optimisation, or the default local optimisation\n"
+    "  -W                 warnings: unused variables, implicitly typed names\n"
+    "  --runtime DIR      the run-time's sources (frt*.asm) for linking\n"
+    "  -m                 with linking, also write the map (NAME.MAP)\n"
+    "  --help, --version  this text, the version\n"
+    "\n"
+    "Errors are reported as file:line:column: error: message, with the source line\n"
+    "and a caret; then nothing is written and the exit status is 1.\n";
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+// Writes through a temporary file so that a failed write leaves no half file behind.
+bool write_file(const fs::path& path, const std::string& bytes) {
+  fs::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) fs::remove(temporary, ec);
+  return !ec;
+}
+
+fs::path with_extension(const std::string& source, const char* extension) {
+  fs::path p(source);
+  p.replace_extension(extension);
+  return p;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool object_only = false, assembly_only = false, map = false;
+  std::string output, declarations_path, runtime_dir = FORTRAN86_RUNTIME_DIR;
+  std::vector<std::string> sources;
+  toolchain::fortran86::CompileOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "fortran86: " << arg << " needs " << what << "\n" << kUsage;
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "fortran86 " << FORTRAN86_VERSION << " (FORTRAN 77 for the 8086)\n";
+      return 0;
+    }
+    if (arg == "-c") object_only = true;
+    else if (arg == "-S") assembly_only = true;
+    else if (arg == "-m") map = true;
+    else if (arg == "-o") output = value("a file name");
+    else if (arg == "--declarations") declarations_path = value("a file name");
+    else if (arg == "--runtime") runtime_dir = value("a folder");
+    else if (arg == "-O0") options.optimize = 0;
+    else if (arg == "-O1" || arg == "-O") options.optimize = 1;
+    else if (arg == "-W") options.warnings = true;
+    else if (!arg.empty() && arg[0] == '-') {
+      std::cerr << "fortran86: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    } else {
+      sources.push_back(arg);
+    }
+  }
+  if (sources.empty()) {
+    std::cerr << "fortran86: no source files\n" << kUsage;
+    return 2;
+  }
+  if (object_only && assembly_only) {
+    std::cerr << "fortran86: -c and -S exclude each other\n";
+    return 2;
+  }
+  if (!output.empty() && (object_only || assembly_only) && sources.size() > 1) {
+    std::cerr << "fortran86: -o with -c or -S takes one source\n";
+    return 2;
+  }
+
+  // Compile everything first; write nothing unless all of it compiled.
+  struct Compiled {
+    std::string source;
+    toolchain::fortran86::CompileResult result;
+  };
+  std::vector<Compiled> compiled;
+  bool failed = false;
+  std::string declarations;
+  for (const std::string& source : sources) {
+    std::string text;
+    if (!read_file(source, text)) {
+      std::cerr << "fortran86: cannot open " << source << "\n";
+      failed = true;
+      continue;
+    }
+    Compiled c{source, toolchain::fortran86::compile(text, source, options)};
+    for (const std::string& d : c.result.diagnostics) std::cerr << d;
+    if (!c.result.ok()) failed = true;
+    declarations += c.result.declarations;
+    compiled.push_back(std::move(c));
+  }
+  if (failed) return 1;
+
+  std::vector<std::pair<fs::path, std::string>> outputs;
+  if (assembly_only || object_only) {
+    for (const Compiled& c : compiled) {
+      fs::path path = !output.empty() ? fs::path(output) : with_extension(c.source, assembly_only ? ".ASM" : ".OBJ");
+      if (assembly_only) {
+        outputs.emplace_back(path, crlf(c.result.assembly));
+      } else {
+        try {
+          std::vector<std::uint8_t> bytes = toolchain::omf::write_object(c.result.module);
+          outputs.emplace_back(path, std::string(bytes.begin(), bytes.end()));
+        } catch (const toolchain::omf::OmfError& e) {
+          std::cerr << c.source << ": error: " << e.what() << "\n";
+          return 1;
+        }
+      }
+    }
+  } else {
+    // A program: the start-up module first, the compiled units, the rest of the run-time.
+    std::vector<toolchain::link86::LinkInput> inputs;
+    std::vector<toolchain::link86::LinkInput> runtime;
+    std::error_code ec;
+    std::vector<fs::path> modules;
+    for (const auto& entry : fs::directory_iterator(runtime_dir, ec))
+      if (entry.path().extension() == ".asm" && entry.path().filename().string().rfind("frt", 0) == 0)
+        modules.push_back(entry.path());
+    std::sort(modules.begin(), modules.end());
+    if (ec || modules.empty()) {
+      std::cerr << "fortran86: no run-time modules (frt*.asm) in " << runtime_dir << "\n";
+      return 1;
+    }
+    for (const fs::path& m : modules) {
+      std::string text;
+      if (!read_file(m.string(), text)) {
+        std::cerr << "fortran86: cannot open " << m.string() << "\n";
+        return 1;
+      }
+      toolchain::asm86::AssembleResult a = toolchain::asm86::assemble(text, m.string());
+      if (!a.ok()) {
+        for (const auto& e : a.errors) std::cerr << e.to_string() << "\n";
+        return 1;
+      }
+      toolchain::link86::LinkInput in{m.filename().string(), std::move(a.module)};
+      if (m.filename() == "frtstart.asm") inputs.insert(inputs.begin(), std::move(in));
+      else runtime.push_back(std::move(in));
+    }
+    bool main_found = false;
+    for (Compiled& c : compiled) {
+      main_found = main_found || c.result.has_main;
+      inputs.push_back({c.source, std::move(c.result.module)});
+    }
+    if (!main_found) {
+      std::cerr << "fortran86: no main program among the sources; use -c for routines\n";
+      return 1;
+    }
+    for (auto& r : runtime) inputs.push_back(std::move(r));
+    toolchain::link86::LinkOptions lo;
+    lo.map = map;
+    toolchain::link86::LinkResult linked = toolchain::link86::link(inputs, lo);
+    for (const std::string& w : linked.warnings) std::cerr << w << "\n";
+    for (const std::string& e : linked.errors) std::cerr << e << "\n";
+    if (!linked.ok()) return 1;
+    fs::path path = !output.empty() ? fs::path(output) : with_extension(sources.front(), ".EXE");
+    outputs.emplace_back(path, std::string(linked.file.begin(), linked.file.end()));
+    if (map) outputs.emplace_back(fs::path(path).replace_extension(".MAP"), crlf(linked.map));
+  }
+  if (!declarations_path.empty()) outputs.emplace_back(declarations_path, declarations);
+  for (const auto& [path, bytes] : outputs)
+    if (!write_file(path, bytes)) {
+      std::cerr << "fortran86: cannot write " << path.string() << "\n";
+      return 1;
+    }
+  return 0;
+}

@@ -1,0 +1,184 @@
+// Stage 1: fixed-form lines to statements.
+//
+// Columns 1-5 hold a label, a character other than blank or 0 in column 6 continues the
+// previous line, the statement text runs from column 7 to 72. A line whose first
+// column is C, c, * or !, or that is blank, is a comment, and so is the rest of a line
+// from a ! outside a character constant. A tab within the first six columns starts the
+// text at column 7 (a digit 1-9 right after it marks a continuation). Blanks outside
+// character constants mean nothing and are dropped here; letters there become upper case.
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "toolchain/fortran86/stages.h"
+
+namespace toolchain::fortran86 {
+namespace {
+
+constexpr int kLastColumn = 72;
+constexpr int kIncludeDepth = 16;
+
+bool is_comment_line(const std::string& line) {
+  if (line.empty()) return true;
+  char c = line[0];
+  if (c == 'C' || c == 'c' || c == '*' || c == '!') return true;
+  for (std::size_t i = 0; i < line.size() && static_cast<int>(i) < kLastColumn; ++i) {
+    if (line[i] == '!') return true;
+    if (line[i] != ' ' && line[i] != '\t') return false;
+  }
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(SourceFiles& files, Diagnostics& diag) : files_(files), diag_(diag) {}
+
+  void read(int file, int depth, std::vector<Statement>& out) {
+    const std::vector<std::string> lines = files_.files[static_cast<std::size_t>(file)].lines;
+    Statement current;
+    bool open = false;
+    char quote = 0;  // the delimiter of a character constant left open at a line end
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      const std::string& line = lines[n];
+      const int line_no = static_cast<int>(n) + 1;
+      if (is_comment_line(line)) continue;
+      // Where the text starts and whether the line continues the last one.
+      std::size_t text_start = 6;
+      bool continuation = false;
+      std::size_t tab = line.find('\t');
+      if (tab != std::string::npos && tab < 6) {
+        text_start = tab + 1;
+        if (text_start < line.size() && line[text_start] >= '1' && line[text_start] <= '9') {
+          continuation = true;
+          ++text_start;
+        }
+      } else if (line.size() > 5 && line[5] != ' ' && line[5] != '0') {
+        continuation = true;
+      }
+      const std::size_t label_end = tab != std::string::npos && tab < 6 ? tab : std::min<std::size_t>(5, line.size());
+      if (continuation) {
+        if (!open) {
+          diag_.error({file, line_no, 6}, "continuation line without a statement to continue");
+          continue;
+        }
+        for (std::size_t i = 0; i < label_end; ++i)
+          if (line[i] != ' ') {
+            diag_.error({file, line_no, static_cast<int>(i) + 1},
+                        "a continuation line has no label");
+            break;
+          }
+      } else {
+        if (open) finish(current, depth, out);
+        current = Statement{};
+        open = true;
+        quote = 0;
+        // The label: digits, blanks ignored.
+        int label = 0;
+        bool digits = false;
+        for (std::size_t i = 0; i < label_end; ++i) {
+          char c = line[i];
+          if (c == ' ') continue;
+          if (!std::isdigit(static_cast<unsigned char>(c))) {
+            diag_.error({file, line_no, static_cast<int>(i) + 1},
+                        std::string("a label has digits only, not '") + c + "'");
+            digits = false;
+            label = 0;
+            break;
+          }
+          digits = true;
+          if (label < 100000) label = label * 10 + (c - '0');
+        }
+        if (digits && label == 0) diag_.error({file, line_no, 1}, "a label cannot be 0");
+        if (label > 99999) {
+          diag_.error({file, line_no, 1}, "a label has at most five digits");
+          label = 0;
+        }
+        current.label = label;
+        current.pos = {file, line_no, static_cast<int>(text_start) + 1};
+      }
+      // The text, to column 72 or a ! comment.
+      std::size_t end = std::min<std::size_t>(line.size(), kLastColumn);
+      if (!current.shown.empty()) current.shown += ' ';
+      std::string shown_part;
+      for (std::size_t i = text_start; i < end; ++i) {
+        char c = line[i];
+        Position pos{file, line_no, static_cast<int>(i) + 1};
+        if (quote == 0 && c == '!') break;
+        shown_part += c;
+        current.raw.push_back({c, pos});
+        if (quote != 0) {
+          current.text.push_back({c, pos});
+          if (c == quote) quote = 0;  // a doubled delimiter reopens at once
+          continue;
+        }
+        if (c == '\'' || c == '"') {
+          quote = c;
+          current.text.push_back({c, pos});
+          continue;
+        }
+        if (c == ' ' || c == '\t') continue;
+        current.text.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(c))), pos});
+      }
+      while (!shown_part.empty() && (shown_part.back() == ' ' || shown_part.back() == '\t'))
+        shown_part.pop_back();
+      std::size_t lead = shown_part.find_first_not_of(" \t");
+      current.shown += lead == std::string::npos ? "" : shown_part.substr(lead);
+    }
+    if (open) finish(current, depth, out);
+  }
+
+ private:
+  // Hands a complete statement on, or reads the file an INCLUDE line names.
+  void finish(Statement& s, int depth, std::vector<Statement>& out) {
+    static const std::string kInclude = "INCLUDE";
+    if (s.text.empty()) {
+      if (s.label != 0) diag_.error(s.pos, "a label on an empty statement");
+      return;
+    }
+    if (s.text.size() > kInclude.size() + 2 && s.label == 0) {
+      std::string head;
+      for (std::size_t i = 0; i < kInclude.size(); ++i) head += s.text[i].c;
+      char q = s.text[kInclude.size()].c;
+      if (head == kInclude && (q == '\'' || q == '"') && s.text.back().c == q) {
+        std::string name;
+        for (std::size_t i = kInclude.size() + 1; i + 1 < s.text.size(); ++i) name += s.text[i].c;
+        include(name, s.text[kInclude.size()].pos, depth, out);
+        return;
+      }
+    }
+    out.push_back(std::move(s));
+  }
+
+  void include(const std::string& name, Position pos, int depth, std::vector<Statement>& out) {
+    if (depth >= kIncludeDepth) {
+      diag_.error(pos, "INCLUDE nested more than " + std::to_string(kIncludeDepth) + " deep");
+      return;
+    }
+    namespace fs = std::filesystem;
+    fs::path base = fs::path(files_.files[static_cast<std::size_t>(pos.file)].name).parent_path();
+    fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base / name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      diag_.error(pos, "cannot open the INCLUDE file " + name);
+      return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    int file = files_.add(path.string(), text.str());
+    read(file, depth + 1, out);
+  }
+
+  SourceFiles& files_;
+  Diagnostics& diag_;
+};
+
+}  // namespace
+
+std::vector<Statement> read_statements(SourceFiles& files, int file, Diagnostics& diag) {
+  std::vector<Statement> out;
+  Reader(files, diag).read(file, 0, out);
+  return out;
+}
+
+}  // namespace toolchain::fortran86

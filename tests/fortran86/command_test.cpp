@@ -1,0 +1,99 @@
+// The fortran86 command as a build uses it: -S and -c agree, declarations for bridgegen,
+// errors write nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A folder of this test's own (ctest runs tests side by side).
+fs::path scratch() {
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 ("f86_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+int run(const std::string& command, std::string* err = nullptr) {
+  fs::path log = fs::path(::testing::TempDir()) / "f86_command.err";
+  int raw = std::system((command + " > /dev/null 2> " + log.string()).c_str());
+  if (err) *err = read_file(log);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+const char* kRoutines =
+    "      INTEGER FUNCTION TWICE(I)\n"
+    "      INTEGER I\n"
+    "      TWICE = 2 * I\n"
+    "      END\n"
+    "      SUBROUTINE NOTHING\n"
+    "      END\n"
+    "      CHARACTER*8 FUNCTION NAME(K, X)\n"
+    "      DOUBLE PRECISION X\n"
+    "      NAME = 'A'\n"
+    "      END\n";
+
+TEST(Fortran86Command, AssemblyAndObjectAgreeAndDeclarationsListTheRoutines) {
+  fs::path dir = scratch();
+  std::ofstream(dir / "lib.f") << kRoutines;
+  const std::string f86 = FORTRAN86_BINARY;
+  ASSERT_EQ(run(f86 + " -c --declarations " + (dir / "lib.dcl").string() + " " + (dir / "lib.f").string()), 0);
+  ASSERT_EQ(run(f86 + " -S -o " + (dir / "lib.asm").string() + " " + (dir / "lib.f").string()), 0);
+  ASSERT_EQ(run(std::string(ASM86_BINARY) + " -o " + (dir / "again.obj").string() + " " +
+                (dir / "lib.asm").string()),
+            0);
+  std::string object = read_file(dir / "lib.OBJ");
+  ASSERT_FALSE(object.empty());
+  EXPECT_EQ(object, read_file(dir / "again.obj"));
+  EXPECT_EQ(read_file(dir / "lib.dcl"),
+            "INTEGER FUNCTION TWICE(I)\nSUBROUTINE NOTHING()\nCHARACTER*8 FUNCTION NAME(K, X)\n");
+  // Each statement stands as a comment above its code.
+  std::string text = read_file(dir / "lib.asm");
+  EXPECT_NE(text.find("; TWICE = 2 * I\r\n"), std::string::npos) << text;
+}
+
+TEST(Fortran86Command, AnErrorWritesNothingAndExitsOne) {
+  fs::path dir = scratch();
+  std::ofstream(dir / "bad.f") << "      X = (1\n      END\n";
+  std::string err;
+  EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " -c " + (dir / "bad.f").string(), &err), 1);
+  EXPECT_NE(err.find("bad.f:1:13: error: expected ')' at the end of the statement"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir / "bad.OBJ"));
+  EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " -o " + (dir / "bad.exe").string() + " " + (dir / "bad.f").string()), 1);
+  EXPECT_FALSE(fs::exists(dir / "bad.exe"));
+}
+
+TEST(Fortran86Command, RoutinesWithoutAMainProgramAreNotLinked) {
+  fs::path dir = scratch();
+  std::ofstream(dir / "lib.f") << kRoutines;
+  std::string err;
+  EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " " + (dir / "lib.f").string(), &err), 1);
+  EXPECT_NE(err.find("no main program"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir / "lib.EXE"));
+}
+
+TEST(Fortran86Command, CommandLineFaultsExitTwoAndHelpAndVersionZero) {
+  const std::string f86 = FORTRAN86_BINARY;
+  EXPECT_EQ(run(f86), 2);
+  EXPECT_EQ(run(f86 + " --frobnicate x.f"), 2);
+  EXPECT_EQ(run(f86 + " -c -S x.f"), 2);
+  EXPECT_EQ(run(f86 + " -o"), 2);
+  EXPECT_EQ(run(f86 + " --help"), 0);
+  EXPECT_EQ(run(f86 + " --version"), 0);
+  EXPECT_EQ(run(f86 + " /nonexistent/x.f"), 1);
+}
+
+}  // namespace

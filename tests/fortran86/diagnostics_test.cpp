@@ -1,0 +1,158 @@
+// Every error the compiler reports, one case per row: the source, and the first line of
+// the first diagnostic (file:line:column: error: message). A row's source is a whole
+// file; "      " is the fixed form's six columns before the statement text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "toolchain/fortran86/fortran86.h"
+
+namespace {
+
+using toolchain::fortran86::compile;
+using toolchain::fortran86::CompileOptions;
+using toolchain::fortran86::CompileResult;
+
+struct Case {
+  const char* source;
+  const char* first;  // the first line of the first diagnostic
+};
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+const Case kErrors[] = {
+    // Source form.
+    {"     1X = 1\n      END\n", "t.f:1:6: error: continuation line without a statement to continue"},
+    {" A    X = 1\n      END\n", "t.f:1:2: error: a label has digits only, not 'A'"},
+    {"    0 X = 1\n      END\n", "t.f:1:1: error: a label cannot be 0"},
+    {"      INCLUDE 'nonexistent.inc'\n      END\n", "t.f:1:15: error: cannot open the INCLUDE file nonexistent.inc"},
+    // Tokens.
+    {"      X = 'ABC\n      END\n", "t.f:1:11: error: character constant without its closing quote"},
+    {"      X = 1 .XY. 2\n      END\n", "t.f:1:13: error: unknown operator starting with '.'"},
+    {"      X = 1 # 2\n      END\n", "t.f:1:13: error: unexpected character '#'"},
+    // Statements.
+    {"      X = (1 + 2\n      END\n", "t.f:1:17: error: expected ')' at the end of the statement"},
+    {"      FROB X\n      END\n", "t.f:1:7: error: unknown statement FROBX"},
+    {"      X = 1\n", "t.f:1:7: error: the program unit has no END statement"},
+    {"      IF (X .GT. 1) THEN\n      X = 2\n      END\n", "t.f:1:7: error: this block has no END IF"},
+    {"      DO 10 I = 1, 3\n      X = I\n      END\n", "t.f:1:7: error: no statement with label 10 ends this DO"},
+    {"      DO I = 1, 3\n      X = I\n      END\n", "t.f:1:7: error: this block has no END DO"},
+    {"   10 CONTINUE\n   10 CONTINUE\n      END\n", "t.f:2:7: error: label 10 is already defined"},
+    {"      GO TO 20\n      END\n", "t.f:1:13: error: no executable statement has label 20"},
+    {"      WRITE (*, 30) 1\n      END\n", "t.f:1:17: error: no FORMAT statement has label 30"},
+    {"      FORMAT (I3)\n      END\n", "t.f:1:7: error: a FORMAT statement needs a label"},
+    {"      PAUSE\n      END\n", "t.f:1:7: error: PAUSE is not supported: a routine has no operator to wait for"},
+    {"      ENTRY E\n      END\n", "t.f:1:7: error: ENTRY is not supported"},
+    {"      SUBROUTINE S(*)\n      END\n", "t.f:1:20: error: alternate returns are not supported"},
+    {"      CALL S(*10)\n   10 CONTINUE\n      END\n", "t.f:1:14: error: alternate returns are not supported"},
+    {"      RETURN 1\n      END\n", "t.f:1:14: error: alternate returns are not supported"},
+    {"      IF (X) DO 10 I = 1, 2\n   10 CONTINUE\n      END\n", "t.f:1:14: error: a DO statement cannot follow a logical IF"},
+    {"      STOP 123456\n      END\n", "t.f:1:12: error: a STOP code has at most five digits"},
+    {"      ASSIGN 10 X\n   10 CONTINUE\n      END\n", "t.f:1:17: error: expected TO, found 'X'"},
+    {"      INTEGER*3 I\n      END\n", "t.f:1:14: error: this size is not one of the type's sizes"},
+    {"      CHARACTER*(*) C\n      END\n", "t.f:1:21: error: CHARACTER*(*) cannot cross the interface, which passes no lengths; give C its length"},
+    {"      CHARACTER*(*) FUNCTION F()\n      END\n", "t.f:1:21: error: a CHARACTER*(*) function cannot cross the interface; give its length"},
+    {"      IMPLICIT INTEGER (AB)\n      END\n", "t.f:1:25: error: IMPLICIT takes letters and letter ranges such as A-H"},
+    {"      DIMENSION A\n      END\n", "t.f:1:17: error: DIMENSION needs the array's bounds"},
+    {"      REAL A(1,1,1,1,1,1,1,1)\n      END\n", "t.f:1:12: error: an array has at most 7 dimensions"},
+    {"      EQUIVALENCE (A)\n      END\n", "t.f:1:19: error: an EQUIVALENCE set names two or more items"},
+    // Names and types.
+    {"      IMPLICIT NONE\n      X = 1\n      END\n", "t.f:2:7: error: X has no type (IMPLICIT NONE is in effect)"},
+    {"      INTEGER I\n      REAL I\n      END\n", "t.f:2:12: error: I has its type already"},
+    {"      REAL A(2)\n      DIMENSION A(3)\n      END\n", "t.f:2:17: error: A has its bounds already"},
+    {"      REAL A(*)\n      END\n", "t.f:1:12: error: an assumed-size array is a dummy argument"},
+    {"      SUBROUTINE S(N)\n      REAL A(N)\n      END\n", "t.f:2:12: error: an array with bounds that are not constant is a dummy argument"},
+    {"      SUBROUTINE S(A, M)\n      REAL A(*, 2)\n      END\n", "t.f:2:12: error: only the last upper bound can be *"},
+    {"      SUBROUTINE S(A)\n      REAL A(K)\n      K = 1\n      END\n", "t.f:2:14: error: a bound uses constants, dummy arguments and COMMON only"},
+    {"      REAL A(3:1)\n      END\n", "t.f:1:12: error: an upper bound below its lower bound"},
+    {"      PARAMETER (N = M)\n      END\n", "t.f:1:22: error: a PARAMETER's value is a constant expression"},
+    {"      PARAMETER (N = 2)\n      N = 3\n      END\n", "t.f:2:7: error: N is a PARAMETER constant and cannot be given a value"},
+    {"      COMMON /B/ X, X\n      END\n", "t.f:1:21: error: X is already in COMMON"},
+    {"      SUBROUTINE S(X)\n      COMMON X\n      END\n", "t.f:2:14: error: the dummy argument X cannot be in COMMON"},
+    {"      INTRINSIC FOO\n      END\n", "t.f:1:17: error: FOO is no intrinsic function"},
+    {"      SUBROUTINE S(X)\n      SAVE X\n      END\n", "t.f:2:12: error: a dummy argument cannot be SAVEd"},
+    {"      SUBROUTINE S(X, X)\n      END\n", "t.f:1:23: error: X is already a dummy argument"},
+    {"      SUBROUTINE S\n      END\n      SUBROUTINE S\n      END\n", "t.f:3:18: error: a second program unit named S"},
+    {"      F(X, X) = X\n      Y = F(1.0, 2.0)\n      END\n", "t.f:1:12: error: a statement function names each dummy once"},
+    {"      F(X) = X\n      Y = F(1.0, 2.0)\n      END\n", "t.f:2:11: error: F takes 1 argument(s)"},
+    // Expressions and statements.
+    {"      X = 'A' + 1\n      END\n", "t.f:1:15: error: '+' takes numeric operands, not CHARACTER*1 and INTEGER"},
+    {"      LOGICAL L\n      L = 1\n      END\n", "t.f:2:11: error: a INTEGER value cannot be assigned to LOGICAL"},
+    {"      IF (1) X = 2\n      END\n", "t.f:1:11: error: a condition is a LOGICAL expression, not INTEGER"},
+    {"      X = .NOT. 1\n      END\n", "t.f:1:11: error: .NOT. takes a LOGICAL operand"},
+    {"      L = 1 .AND. 2\n      END\n", "t.f:1:13: error: .AND. takes LOGICAL operands"},
+    {"      X = 'A' // 1\n      END\n", "t.f:1:15: error: // joins CHARACTER values"},
+    {"      L = 'A' .EQ. 1\n      END\n", "t.f:1:15: error: a CHARACTER value compares with a CHARACTER value only"},
+    {"      COMPLEX C\n      L = C .LT. C\n      END\n", "t.f:2:13: error: complex values compare with .EQ. and .NE. only"},
+    {"      REAL A(2)\n      A = 1\n      END\n", "t.f:2:7: error: the array A needs subscripts here"},
+    {"      REAL A(2)\n      X = A(1, 2)\n      END\n", "t.f:2:11: error: A has 1 subscript(s), not 2"},
+    {"      REAL A(2)\n      X = A(1.5)\n      END\n", "t.f:2:13: error: a subscript is an INTEGER expression"},
+    {"      CHARACTER*4 S\n      S = S(2:9)\n      END\n", "t.f:2:11: error: substring (2:9) outside 1 to 4"},
+    {"      X = 1\n      Y = X(1:2)\n      END\n", "t.f:2:11: error: only a CHARACTER value has substrings"},
+    {"      X = SQRT('A')\n      END\n", "t.f:1:16: error: the intrinsic SQRT takes no CHARACTER*1 argument"},
+    {"      X = MOD(1.0)\n      END\n", "t.f:1:11: error: the intrinsic MOD takes 2 argument(s)"},
+    {"      I = MAX(1, 2.0)\n      END\n", "t.f:1:18: error: the arguments of MAX have one type, INTEGER here"},
+    {"      EXTERNAL F\n      X = F\n      END\n", "t.f:2:11: error: F is a function and needs its arguments"},
+    {"      INTRINSIC SQRT\n      CALL SQRT(X)\n      END\n", "t.f:2:12: error: the intrinsic function SQRT cannot be CALLed"},
+    {"      REAL A(2)\n      CALL A(1)\n      END\n", "t.f:2:12: error: A is not a subroutine"},
+    {"      FUNCTION F(X)\n      F = F(X)\n      END\n", "t.f:2:11: error: a function cannot call itself"},
+    {"      DO 10 X = 1, 2\n   10 CONTINUE\n      END\n", "t.f:1:13: error: a DO variable is an INTEGER variable here"},
+    {"      DO 10 I = 1, 2, 0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
+    {"      DO 10 I = 1, 2\n      DO 10 I = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: the DO variable I is already an active DO's"},
+    {"      DO 10 I = 1, 2\n   10 GO TO 20\n   20 CONTINUE\n      END\n", "t.f:2:7: error: this statement cannot end a DO"},
+    {"      GO TO (10), 1.5\n   10 CONTINUE\n      END\n", "t.f:1:19: error: a computed GO TO takes an INTEGER expression"},
+    {"      ASSIGN 10 TO X\n   10 CONTINUE\n      END\n", "t.f:1:20: error: ASSIGN and an assigned GO TO take an INTEGER variable"},
+    {"      IF ('A') 1, 2, 3\n    1 CONTINUE\n    2 CONTINUE\n    3 CONTINUE\n      END\n",
+     "t.f:1:11: error: an arithmetic IF tests an INTEGER, REAL or DOUBLE PRECISION value"},
+    {"      WRITE (*, *, FOO=1) X\n      END\n", "t.f:1:24: error: unknown specifier FOO="},
+    {"      WRITE (*, 1.5) X\n      END\n", "t.f:1:17: error: a format is a label, * or a CHARACTER expression"},
+    {"      DATA X /1, 2/\n      END\n", "t.f:1:12: error: more DATA values than items"},
+    {"      REAL A(3)\n      DATA A /1, 2/\n      END\n", "t.f:2:12: error: fewer DATA values than items"},
+    {"      DATA X /2*1, 'A'/\n      END\n", "t.f:1:12: error: more DATA values than items"},
+    {"      INTEGER I\n      DATA I /'A'/\n      END\n", "t.f:2:15: error: a CHARACTER*1 value cannot initialise INTEGER"},
+    {"      SUBROUTINE S(X)\n      DATA X /1.0/\n      END\n", "t.f:2:12: error: X cannot be given a value by DATA"},
+    {"      REAL A(2)\n      EQUIVALENCE (A(1), B), (A(2), B)\n      END\n", "t.f:2:37: error: this EQUIVALENCE contradicts an earlier one"},
+    {"      SUBROUTINE S(X)\n      EQUIVALENCE (X, Y)\n      END\n", "t.f:2:20: error: a dummy argument cannot be in EQUIVALENCE"},
+};
+
+TEST(Fortran86Diagnostics, EveryErrorNamesItsPlaceAndItsFault) {
+  for (const Case& c : kErrors) {
+    CompileResult r = compile(c.source, "t.f");
+    EXPECT_FALSE(r.ok()) << c.source;
+    ASSERT_FALSE(r.diagnostics.empty()) << c.source;
+    EXPECT_EQ(first_line(r.diagnostics.front()), c.first) << c.source;
+  }
+}
+
+// A diagnostic shows the line and a caret under the column; every error of a unit is
+// reported, not only the first.
+TEST(Fortran86Diagnostics, ShowsTheSourceLineWithACaretAndReportsEveryError) {
+  CompileResult r = compile("      X = 1 .XY. 2\n      Y = 'A' + 1\n      END\n", "t.f");
+  ASSERT_EQ(r.diagnostics.size(), 2u);
+  EXPECT_EQ(r.diagnostics[0],
+            "t.f:1:13: error: unknown operator starting with '.'\n"
+            "      X = 1 .XY. 2\n"
+            "            ^\n");
+  EXPECT_EQ(first_line(r.diagnostics[1]),
+            "t.f:2:15: error: '+' takes numeric operands, not CHARACTER*1 and INTEGER");
+  EXPECT_EQ(r.errors, 2);
+}
+
+TEST(Fortran86Diagnostics, WarningsOnlyWithTheOption) {
+  const char* source = "      SUBROUTINE S(A)\n      INTEGER A, UNUSED\n      X = 1\n      END\n";
+  CompileResult quiet = compile(source, "t.f");
+  EXPECT_TRUE(quiet.ok());
+  EXPECT_TRUE(quiet.diagnostics.empty());
+  CompileOptions w;
+  w.warnings = true;
+  CompileResult loud = compile(source, "t.f", w);
+  EXPECT_TRUE(loud.ok());
+  std::string all;
+  for (const auto& d : loud.diagnostics) all += first_line(d) + "\n";
+  EXPECT_EQ(all,
+            "t.f:3:7: warning: X is typed REAL by the implicit rules\n"
+            "t.f:1:20: warning: the dummy argument A is never used\n"
+            "t.f:2:18: warning: UNUSED is declared but never used\n");
+}
+
+}  // namespace

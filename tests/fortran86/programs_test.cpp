@@ -1,0 +1,110 @@
+// FORTRAN programs compiled by fortran86 and run on the DOS model against gfortran's
+// build of the same source. The programs print floating-point results as the bits of
+// their storage (EQUIVALENCE with INTEGERs), so agreement is bit for bit.
+//
+// Known differences, kept out of the programs: intermediates that overflow or underflow
+// the double range (the 8087 keeps its wider exponent), and which NaN wins when both
+// operands are NaN.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "machine/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct Outcome {
+  bool started = false;
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome run_guest(const std::string& name) {
+  Outcome run;
+  machine::Machine machine;
+  dos::Options options;
+  options.standard_output = [&run](std::string_view bytes) { run.out += bytes; };
+  options.standard_error = [&run](std::string_view bytes) { run.err += bytes; };
+  options.program_directory = PROGRAMS_DIR;
+  dos::Dos dos(machine, std::move(options));
+  const auto parent = dos.create_native_parent(0x20);
+  if (!parent) return run;
+  const machine::FarAddress back{0, parent->first_free()};
+  machine.add_trap(back.linear());
+  const std::string bytes = read_file(fs::path(PROGRAMS_DIR) / name);
+  const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+  dos::ExecRequest request;
+  request.image = image;
+  request.path = "C:\\" + name;
+  request.return_point = back;
+  request.parent_stack = {0x100, parent->first_free()};
+  if (!dos.exec(*parent, request)) return run;
+  run.started = true;
+  dos::RunResult result = dos.run(200'000'000);
+  run.status = result.reason == dos::StopReason::kChildExited ? result.exit_status : -1;
+  return run;
+}
+
+Outcome run_native(const std::string& name) {
+  Outcome run;
+  const std::string stem = ::testing::TempDir() + "/f86_" + name;
+  const std::string command = std::string(PROGRAMS_DIR) + "/" + name + " > " + stem + ".out 2> " +
+                              stem + ".err";
+  int raw = std::system(command.c_str());
+  run.started = true;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = read_file(stem + ".out");
+  run.err = read_file(stem + ".err");
+  return run;
+}
+
+// gfortran's text as the run-time writes it: CR LF line ends, and for the programs'
+// formatted records the carriage-control character (a blank here) not printed.
+std::string as_printed(const std::string& text, bool carriage_control) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t skip = carriage_control && end > start ? 1 : 0;
+    out += text.substr(start + skip, end - start - skip) + "\r\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+class Program : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Program, PrintsWhatGfortransBuildPrints) {
+  if (!HAVE_GFORTRAN) GTEST_SKIP() << "gfortran is not installed";
+  std::string name = GetParam();
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Outcome ours = run_guest(upper + ".EXE");
+  ASSERT_TRUE(ours.started) << upper << ".EXE did not start";
+  Outcome reference = run_native(name + "_gfortran");
+  ASSERT_FALSE(reference.out.empty()) << "gfortran's build printed nothing";
+  EXPECT_EQ(ours.out, as_printed(reference.out, true));
+  EXPECT_EQ(ours.err, as_printed(reference.err, false));
+  EXPECT_EQ(ours.status, reference.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fortran, Program,
+                         ::testing::Values("intops", "reals", "cplx", "chars", "storage", "blas1",
+                                           "lu"));
+
+}  // namespace
