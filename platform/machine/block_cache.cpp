@@ -213,7 +213,7 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
   unsigned offset = 0;
   while (block.count < Block::kMaxOps) {
     if (block.count > 0 && cpu.is_trap(linear + offset)) break;
-    BlockOp op;
+    BlockOp op{};
     op.start = static_cast<U8>(offset);
     op.ip = static_cast<U16>(ip + offset);
     op.override_segment = kNoOverride;
@@ -241,6 +241,10 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
       op.traits |= BlockOp::kHasModrm;
       const U8 modrm = code[at++];
       op.modrm = modrm;
+      op.modrm_fields[0] = modrm;
+      op.modrm_fields[1] = modrm >> 6;
+      op.modrm_fields[2] = (modrm >> 3) & 7;
+      op.modrm_fields[3] = modrm & 7;
       const unsigned mod = modrm >> 6, rm = modrm & 7;
       reg = (modrm >> 3) & 7;
       if (mod != 3) {
@@ -261,6 +265,8 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
           at += 2;
         }
         op.segment = op.override_segment == kNoOverride ? segment : op.override_segment;
+        const U16* const kSegmentRegisters[4] = {&r.es, &r.cs, &r.ss, &r.ds};
+        op.segment_register = kSegmentRegisters[op.segment];
       }
     }
     op.operands = static_cast<U8>(at);
@@ -281,6 +287,7 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
     block.size = static_cast<U16>(offset);
     if (place == Place::kLast) break;
   }
+  if (block.count != 0) block.ops[block.count - 1].traits |= BlockOp::kEndsBlock;
   block.words = static_cast<U16>((block.size + 7) / 8);
   std::memcpy(block.bytes, code, block.words * 8u);
 }

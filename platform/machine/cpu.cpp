@@ -125,7 +125,9 @@ MACHINE_INLINE T load(const Cpu& cpu, U16 segment, U16 offset) {
 template <Operand T>
 MACHINE_INLINE void store(Cpu& cpu, U16 segment, U16 offset, T value) {
   if constexpr (sizeof(T) == 1) {
-    cpu.byte_at(physical(segment, offset)) = value;
+    const std::uint32_t address = physical(segment, offset);
+    cpu.byte_at(address) = value;
+    cpu.note_store(address);
   } else {
     cpu.write16(segment, offset, value);
   }
@@ -410,6 +412,41 @@ MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m, std::uint32_t instruction
   return true;
 }
 
+// What a block instruction's case reads besides its ModRM operand, by opcode: its
+// position and immediate bytes (IP, the fetch pointer), and the prefixes (the segment
+// override and the repeat). And whether it may go on elsewhere than to the next
+// instruction.
+constexpr bool has_immediate(unsigned op) {
+  if (op < 0x40) return (op & 7) == 4 || (op & 7) == 5;
+  return (op >= 0x60 && op <= 0x83) || (op >= 0xA0 && op <= 0xA3) || op == 0xA8 ||
+         op == 0xA9 || (op >= 0xB0 && op <= 0xBF) || op == 0xC0 || op == 0xC2 || op == 0xC6 ||
+         op == 0xC7 || op == 0xC8 || op == 0xCA || op == 0xCD || op == 0xD4 || op == 0xD5 ||
+         (op >= 0xE0 && op <= 0xEB) || op == 0x9A || op == 0xF6 || op == 0xF7;
+}
+constexpr bool may_branch(unsigned op) {
+  return (op >= 0x60 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || (op >= 0xE8 && op <= 0xEB) ||
+         op == 0x9A || (op >= 0xC0 && op <= 0xC3) || (op >= 0xC8 && op <= 0xCB) || op == 0xFE ||
+         op == 0xFF;
+}
+constexpr bool is_string_opcode(unsigned op) { return op >= 0xA4 && op <= 0xAF && op != 0xA8 && op != 0xA9; }
+constexpr std::array<bool, 256> kBlockMayBranch = [] {
+  std::array<bool, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) table[i] = may_branch(i);
+  return table;
+}();
+constexpr std::array<bool, 256> kBlockNeedsPosition = [] {
+  std::array<bool, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) table[i] = has_immediate(i) || may_branch(i) || is_string_opcode(i);
+  return table;
+}();
+constexpr std::array<bool, 256> kBlockNeedsPrefixes = [] {
+  std::array<bool, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    table[i] = (i >= 0xA0 && i <= 0xAF) || i == 0xD7 || i == 0xF6 || i == 0xF7;
+  }
+  return table;
+}();
+
 }  // namespace
 
 // One instruction in flight: where its bytes are, the prefixes seen, the ModRM operand,
@@ -467,29 +504,46 @@ class Executor {
   MACHINE_INLINE std::uint64_t execute(U8 opcode, std::uint64_t rep_allowance);
 
   // The state the cases read, from a decoded instruction in place of its bytes.
-  template <bool kKnownModrm, bool kModrm>
   MACHINE_INLINE void enter(const Block& block, const BlockOp& op) {
     start_ip_ = op.ip;
     start_pc_ = block.bytes + op.start;
     pc_ = block.bytes + op.operands;
     override_ = op.override_segment;
     rep_ = op.repeat;
-    if (kKnownModrm ? kModrm : (op.traits & BlockOp::kHasModrm) != 0) {
-      m_.byte = op.modrm;
-      m_.mod = op.modrm >> 6;
-      m_.reg = (op.modrm >> 3) & 7;
-      m_.rm = op.modrm & 7;
-      if (op.traits & BlockOp::kMemory) {
-        m_.offset = static_cast<U16>(*op.base + *op.index + op.displacement);
-        m_.segment = sreg(r_, op.segment);
-      }
+    if (op.traits & BlockOp::kHasModrm) enter_modrm(op);
+  }
+  // For the threaded runner, which knows the opcode: only what that opcode's case reads.
+  template <U8 kOpcode>
+  MACHINE_INLINE void enter(const Block& block, const BlockOp& op) {
+    if constexpr (kBlockNeedsPosition[kOpcode]) {
+      start_ip_ = op.ip;
+      start_pc_ = block.bytes + op.start;
+      pc_ = block.bytes + op.operands;
+    }
+    if constexpr (kBlockNeedsPrefixes[kOpcode]) {
+      override_ = op.override_segment;
+      rep_ = op.repeat;
+    }
+    if constexpr (decode::kHasModrm[kOpcode]) enter_modrm(op);
+  }
+  MACHINE_INLINE void enter_modrm(const BlockOp& op) {
+    m_.byte = op.modrm_fields[0];
+    m_.mod = op.modrm_fields[1];
+    m_.reg = op.modrm_fields[2];
+    m_.rm = op.modrm_fields[3];
+    if (op.traits & BlockOp::kMemory) {
+      m_.offset = static_cast<U16>(*op.base + *op.index + op.displacement);
+      m_.segment = *op.segment_register;
     }
   }
-  // After an instruction of a block: true when the block stops here.
-  MACHINE_INLINE bool leaves(const Block& block, const BlockOp& op, U16 next) const {
-    if (next != op.next_ip || &op == &block.ops[block.count - 1]) return true;
-    return (op.traits & BlockOp::kWritesMemory) &&
-           !block.matches(cpu_.memory);
+  // After an instruction of a block that went on to `next`: true when the block stops
+  // here. `ends` is the same for an instruction known to go on to the next one.
+  MACHINE_INLINE bool leaves(const BlockOp& op, U16 next) const {
+    return next != op.next_ip || ends(op);
+  }
+  MACHINE_INLINE bool ends(const BlockOp& op) const {
+    if (!(op.traits & (BlockOp::kEndsBlock | BlockOp::kWritesMemory))) [[likely]] return false;
+    return (op.traits & BlockOp::kEndsBlock) || cpu_.watch_hit;
   }
 
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
@@ -1088,6 +1142,9 @@ next_block:
   block = &cpu.blocks_.find(cpu, cpu.memory, r.cs, ip, linear);
   if (block->count == 0 || block->count > remaining - total) goto out;
   op = block->ops;
+  cpu.watch_low = block->linear;
+  cpu.watch_size = block->size;
+  cpu.watch_hit = false;
 #if MACHINE_THREADED_DISPATCH
   if constexpr (kThreaded) {
     // One entry per opcode, each with the case for that opcode alone, and the address of
@@ -1109,12 +1166,22 @@ next_block:
       block->bound = true;
     }
     goto* op->handler;
-#define HANDLER(h, l)                                           \
-  op_##h##l:                                                    \
-  e.enter<true, decode::kHasModrm[0x##h##l]>(*block, *op);      \
-  next = e.execute(0x##h##l, 1);                                \
-  if (e.leaves(*block, *op, static_cast<U16>(next))) goto done; \
-  ++op;                                                         \
+    // An opcode that cannot branch goes on to the next instruction: the case's own
+    // answer is not needed.
+#define HANDLER(h, l)                                                 \
+  op_##h##l:                                                          \
+  e.enter<0x##h##l>(*block, *op);                                     \
+  if constexpr (kBlockMayBranch[0x##h##l]) {                          \
+    next = e.execute(0x##h##l, 1);                                    \
+    if (e.leaves(*op, static_cast<U16>(next))) goto done;     \
+  } else {                                                            \
+    e.execute(0x##h##l, 1);                                           \
+    if (e.ends(*op)) {                                        \
+      next = op->next_ip;                                             \
+      goto done;                                                      \
+    }                                                                 \
+  }                                                                   \
+  ++op;                                                               \
   goto* op->handler;
 #define HANDLER16(h)                                                                   \
   HANDLER(h, 0) HANDLER(h, 1) HANDLER(h, 2) HANDLER(h, 3) HANDLER(h, 4) HANDLER(h, 5) \
@@ -1129,9 +1196,9 @@ next_block:
 #endif
   {
     for (;;) {
-      e.enter<false, false>(*block, *op);
+      e.enter(*block, *op);
       next = e.execute(op->opcode, 1);
-      if (e.leaves(*block, *op, static_cast<U16>(next))) goto done;
+      if (e.leaves(*op, static_cast<U16>(next))) goto done;
       ++op;
     }
   }
@@ -1145,6 +1212,7 @@ done:
   if (cpu.trap_count_ != 0 && cpu.trap_map_[linear]) goto out;
   goto next_block;
 out:
+  cpu.watch_size = 0;
   // The interpreter's unprefixed path counts on these.
   e.override_ = kNoOverride;
   e.rep_ = 0;

@@ -124,6 +124,7 @@ class Machine {
   // I/O: the device is not owned; it must outlive the machine or be detached.
   void attach_port(std::uint16_t port, IoDevice* device);
 
+  // The CPU engine; kBlocks in a new machine. `step` always interprets.
   void set_engine(Engine engine);
   Engine engine() const;
 

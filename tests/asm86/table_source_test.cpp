@@ -1,8 +1,16 @@
-// The routine table sources that bridgegen writes, assembled exactly as written.
+// The routine table sources that bridgegen writes, assembled exactly as it writes them.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "generator/generator.h"
 #include "toolchain/asm86/asm86.h"
 
 namespace {
@@ -11,56 +19,29 @@ using toolchain::omf::FixupLocation;
 using toolchain::omf::TargetKind;
 using toolchain::asm86::assemble;
 
-// Lines as bridgegen writes them, tabs and blank runs included, CR LF line ends.
-std::string crlf(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* l : lines) {
-    text += l;
-    text += "\r\n";
-  }
+// The table source bridgegen writes for `declarations`, read back from its file.
+std::string table_source(const std::string& declarations) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "table-source-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const fs::path dir = pattern;
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  std::ofstream("T.DCL", std::ios::binary) << declarations;
+  std::istringstream in;
+  std::ostringstream out, err;
+  const std::vector<std::string> arguments = {"T.DCL"};
+  generator::run_bridgegen(arguments, in, out, err);
+  std::ifstream file("T.asm", std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  fs::current_path(previous);
+  fs::remove_all(dir);
   return text;
 }
 
-const char* const kHeader[] = {
-    "FOR_TBL_TEXT\tSEGMENT  WORD PUBLIC 'CODE'",
-    "FOR_TBL_TEXT\tENDS",
-    "_DATA\tSEGMENT  WORD PUBLIC 'DATA'",
-    "_DATA\tENDS",
-    "CONST\tSEGMENT  WORD PUBLIC 'CONST'",
-    "CONST\tENDS",
-    "_BSS\tSEGMENT  WORD PUBLIC 'BSS'",
-    "_BSS\tENDS",
-    "DGROUP\tGROUP\tCONST, _BSS, _DATA",
-    "ASSUME  CS: FOR_TBL_TEXT, DS: DGROUP, SS: DGROUP",
-    "PUBLIC  _vltiftbl",
-    "PUBLIC  _vltifsiz",
-    "; ALL SUBROUTINES AND FUNCTIONS USED BY VELTA",
-    "; MUST BE DECLARED HERE",
-};
-
-std::string table_source(std::initializer_list<const char*> externs,
-                         std::initializer_list<const char*> rows) {
-  std::string text;
-  for (const char* l : kHeader) {
-    text += l;
-    text += "\r\n";
-  }
-  text += crlf(externs);
-  text += crlf({"_DATA      SEGMENT",
-                "; THIS IS THE TABLE OF SUBROUTINES AND FUNCTIONS USED BY VELTA",
-                "; THE ROUTINE NUMBER REFERS TO THIS TABLE"});
-  text += crlf(rows);
-  text += crlf({"; THIS VARIABLE DEFINES THE TABLE SIZE, THERE IS",
-                "; NO NEED TO ALTER THE FOLLOWING EXPRESSION", "_vltifsiz\tDW\t($ - _vltiftbl) / 4",
-                "_DATA\tENDS", "END"});
-  return text;
-}
-
-TEST(TableSource, WorkedExampleAssemblesToThreeFarPointersAndTheirCount) {
-  std::string source = table_source(
-      {"\tEXTRN SETUP:FAR", "\tEXTRN ISUM:FAR", "\tEXTRN READY:FAR"},
-      {"_vltiftbl DD SETUP\t; FUNCTION/SUBROUTINE 1", "          DD ISUM\t; FUNCTION/SUBROUTINE 2",
-       "          DD READY\t; FUNCTION/SUBROUTINE 3"});
+TEST(TableSource, SetupIsumReadyAssemblesToThreeFarPointersAndTheirCount) {
+  std::string source =
+      table_source("SUBROUTINE SETUP\nINTEGER FUNCTION ISUM(I, J)\nLOGICAL FUNCTION READY()\n");
   ASSERT_EQ(source.size(), 850u);  // the file as bridgegen writes it
   auto result = assemble(source, "TABLE.ASM");
   ASSERT_TRUE(result.ok()) << result.errors.front().to_string();
@@ -106,7 +87,7 @@ TEST(TableSource, WorkedExampleAssemblesToThreeFarPointersAndTheirCount) {
 }
 
 TEST(TableSource, EmptyListIsRejectedNamingTheUndefinedTable) {
-  std::string source = table_source({}, {});
+  std::string source = table_source("");
   ASSERT_EQ(source.size(), 666u);
   auto result = assemble(source, "EMPTY.ASM");
   ASSERT_FALSE(result.ok());
@@ -118,22 +99,14 @@ TEST(TableSource, EmptyListIsRejectedNamingTheUndefinedTable) {
   EXPECT_TRUE(names_table);
   // Reported at the PUBLIC line and at the count's expression.
   EXPECT_EQ(result.errors.front().to_string(),
-            "EMPTY.ASM(11): error: public symbol _vltiftbl is not defined");
+            "EMPTY.ASM(11,9): error: public symbol _vltiftbl is not defined");
   EXPECT_EQ(result.errors.back().line, 20);
 }
 
 TEST(TableSource, TenRowsCountTen) {
-  std::string externs, rows;
-  for (int n = 1; n <= 10; ++n) {
-    std::string name(1, 'R');
-    name += std::to_string(n);
-    externs.append("\tEXTRN ").append(name).append(":FAR\r\n");
-    rows.append(n == 1 ? "_vltiftbl" : "         ").append(" DD ").append(name);
-    rows.append("\t; FUNCTION/SUBROUTINE ").append(std::to_string(n)).append("\r\n");
-  }
-  std::string source = table_source({}, {});
-  source.insert(source.find("_DATA      SEGMENT"), externs);
-  source.insert(source.find("; THIS VARIABLE"), rows);
+  std::string declarations;
+  for (int n = 1; n <= 10; ++n) declarations += "SUBROUTINE R" + std::to_string(n) + "\n";
+  std::string source = table_source(declarations);
   auto result = assemble(source, "T10.ASM");
   ASSERT_TRUE(result.ok()) << result.errors.front().to_string();
   const auto& d = result.module.data.at(0);

@@ -61,6 +61,9 @@ struct FrameCase {
   std::uint16_t cx, dx;
 };
 
+// The case as test output names it, not as raw bytes.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << "cx " << c.cx << ", dx " << c.dx; }
+
 class Frame : public ::testing::TestWithParam<FrameCase> {};
 
 // The frame below S: return address, result pointer (DX != 0), the argument copy, the

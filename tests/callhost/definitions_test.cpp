@@ -1,4 +1,7 @@
 // velta's reading of the definitions file.
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +34,24 @@ struct BadCase {
   const char* text;
   const char* message;
 };
+
+// The case as test output names it, not as raw bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.message; }
+
+// A test name from the message: its words after the place, joined by underscores.
+std::string case_name(const ::testing::TestParamInfo<BadCase>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  const std::string_view message = info.param.message;
+  const std::size_t after_place = message.find(": ");  // "f.def:2: " says no more than the index
+  const std::string_view words = message.substr(after_place == std::string_view::npos ? 0 : after_place + 2);
+  for (auto p = words.begin(); p != words.end() && name.size() < 48; ++p) {
+    const bool word = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+    if (word) name += *p;
+    else if (name.back() != '_') name += '_';
+  }
+  while (name.back() == '_') name.pop_back();
+  return name;
+}
 
 class BadDefinitions : public ::testing::TestWithParam<BadCase> {};
 
@@ -71,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"\x1A" "1 FORTRAN.REAL LANG.CALL R(\r\n",
                 "f.def: the definitions file is empty: it names no routine"},
         BadCase{"99999 FORTRAN.REAL LANG.CALL R(\r\n",
-                "f.def:1: routine number 99999 is more than a host's table holds (16383 routines)"}));
+                "f.def:1: routine number 99999 is more than a host's table holds (16383 routines)"}),
+    case_name);
 
 // A routine table in one segment holds at most 16,383 far pointers: line 16,384 names
 // a routine no host can have, where a wrapped number would call another one.
@@ -95,7 +117,8 @@ TEST(Definitions, RefuseMoreRoutinesThanATableHolds) {
 // bounded time and memory.
 TEST(Definitions, RefuseDirectoriesEndlessStreamsAndEmptyFiles) {
   const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / "callhost_definitions_empty.def";
+      std::filesystem::temp_directory_path() /
+      ("callhost_definitions_empty_" + std::to_string(getpid()) + ".def");
   std::ofstream(empty, std::ios::binary).flush();
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   struct Case {
@@ -119,7 +142,8 @@ TEST(Definitions, RefuseDirectoriesEndlessStreamsAndEmptyFiles) {
 
 TEST(Definitions, ReadsAFileAndNamesAMissingOne) {
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "callhost_definitions_test.def";
+      std::filesystem::temp_directory_path() /
+      ("callhost_definitions_test_" + std::to_string(getpid()) + ".def");
   {
     std::ofstream file(path, std::ios::binary);
     file << "1 FORTRAN.LOGICAL LANG.CALL LAND(\r\n";

@@ -15,6 +15,9 @@ struct ExitCase {
   Before before;
 };
 
+// The case as test output names it, not as raw bytes.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class Exit : public ::testing::TestWithParam<ExitCase> {};
 
 void prepare(velta::Session& session, Before before) {

@@ -18,6 +18,9 @@ struct HandOverCase {
   std::optional<std::uint8_t> tail_length;
 };
 
+// The case as test output names it, not as raw bytes.
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
 class HandOver : public ::testing::TestWithParam<HandOverCase> {};
 
 TEST_P(HandOver, GivesBothEntriesOnTheHostStack) {
@@ -177,6 +180,9 @@ struct NotAHostCase {
   std::vector<std::uint8_t> image;  // a COM program: its bytes run from PSP:0100h
   const char* message;              // what the error says, in part
 };
+
+// The case as test output names it, not as raw bytes.
+void PrintTo(const NotAHostCase& c, std::ostream* os) { *os << c.name; }
 
 class NotAHost : public ::testing::TestWithParam<NotAHostCase> {};
 

@@ -54,6 +54,9 @@ struct WriteCase {
   std::string output;
 };
 
+// The case as test output names it, not as raw bytes.
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class Write : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(Write, WritesTheRecords) {
@@ -101,6 +104,9 @@ struct FaultCase {
   std::string message;
   std::uint8_t unit = 0xFF;
 };
+
+// The case as test output names it, not as raw bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteFault : public ::testing::TestWithParam<FaultCase> {};
 

@@ -24,15 +24,15 @@ void expect_golden(const std::string& actual, const std::string& golden_name) {
 
 using Writers = Scratch;
 
-TEST_F(Writers, WorkedExampleMatchesItsGoldenFiles) {
-  std::filesystem::copy_file(kGolden / "worked_example.dcl", "worked_example.dcl");
-  run({"worked_example.dcl"});
-  const std::string table = read_file("worked_example.asm");
-  const std::string definitions = read_file("worked_example.def");
+TEST_F(Writers, SetupIsumReadyMatchesItsGoldenFiles) {
+  std::filesystem::copy_file(kGolden / "setup_isum_ready.dcl", "setup_isum_ready.dcl");
+  run({"setup_isum_ready.dcl"});
+  const std::string table = read_file("setup_isum_ready.asm");
+  const std::string definitions = read_file("setup_isum_ready.def");
   EXPECT_EQ(table.size(), 850u);
   EXPECT_EQ(definitions.size(), 114u);
-  expect_golden(table, "worked_example.asm");
-  expect_golden(definitions, "worked_example.def");
+  expect_golden(table, "setup_isum_ready.asm");
+  expect_golden(definitions, "setup_isum_ready.def");
 }
 
 TEST_F(Writers, EmptyListGivesTheFixedLinesAndAnEmptyDefinitionsFile) {

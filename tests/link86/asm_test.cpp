@@ -1,5 +1,5 @@
-// Programs assembled by asm86 and linked: the routine table of the worked
-// example, and an asm86 object together with a NASM one.
+// Programs assembled by asm86 and linked: the routine table of SETUP, ISUM and
+// READY, and an asm86 object together with a NASM one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -122,7 +122,7 @@ std::string routine_source(const std::string& name, int result) {
          "        END\n";
 }
 
-TEST(AssembledProgram, WorkedExampleTableHoldsThreeFarAddressesAndTheCount) {
+TEST(AssembledProgram, SetupIsumReadyTableHoldsThreeFarAddressesAndTheCount) {
   LinkOptions options;
   options.map = true;
   const LinkResult result =

@@ -156,7 +156,9 @@ class Assembler {
   std::string listing() const;
 
   // --- shared by the stages ------------------------------------------------------
+  // An error of the statement being assembled, its caret under focus_column_.
   void error(std::string message);
+  void error_at(int column, std::string message);  // column: 0-based in the line, -1 none
   Symbol& symbol(const Token& name_token);  // found or created (kUndefined)
   Symbol* find_symbol(std::string_view upper_name);
   void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
@@ -199,7 +201,12 @@ class Assembler {
     bool far = false;
   };
   std::vector<Procedure> procedures_;
-  std::vector<std::pair<std::string, int>> publics_;  // upper-case name, line
+  struct PublicName {
+    std::string name;  // upper case
+    int line;
+    int column;
+  };
+  std::vector<PublicName> publics_;
   std::optional<omf::StartAddress> start_;
   bool ended_ = false;
   int anonymous_labels_ = 0;  // @@: labels so far in this pass
@@ -213,6 +220,7 @@ class Assembler {
   std::string module_name_;
   std::vector<Diagnostic> errors_;
   int expression_depth_ = 0;
+  int focus_column_ = -1;  // 0-based column of the token a plain error() points at
 
   // Kept from pass to pass, per source line.
   std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long

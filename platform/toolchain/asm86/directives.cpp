@@ -147,7 +147,7 @@ class DirectiveRunner {
   }
   bool at_end() const { return peek().kind == TokenKind::kEnd; }
   bool done() {
-    if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
+    if (!at_end()) a_.error_at(peek().column, "unexpected '" + peek().spelling + "'");
     return true;
   }
   bool named() {
@@ -423,6 +423,7 @@ class DirectiveRunner {
     bool first_item = depth == 0 && !seen_item_;
     if (depth == 0) seen_item_ = true;
     const Token& t = peek();
+    if (depth == 0) a_.focus_column_ = t.column;
     if (t.is("?") && ends_item(1)) {
       ++pos_;
       a_.reserve(static_cast<std::uint64_t>(unit_));
@@ -689,7 +690,7 @@ class DirectiveRunner {
         return true;
       }
       a_.symbol(t);
-      a_.publics_.emplace_back(t.text, a_.line_index_ + 1);
+      a_.publics_.push_back({t.text, a_.line_index_ + 1, t.column});
       ++pos_;
       if (peek().is(',')) ++pos_;
       else break;
