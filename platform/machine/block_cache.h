@@ -56,8 +56,8 @@ struct Block {
   std::uint16_t size;    // bytes covered
   std::uint16_t words;   // eight-byte words compared: the bytes covered, rounded up
   bool bound;            // handlers filled in by the threaded runner
+  alignas(16) std::uint8_t bytes[kMaxBytes + 8];  // next to the header: read at every entry
   BlockOp ops[kMaxOps];
-  alignas(16) std::uint8_t bytes[kMaxBytes + 8];
 
   // True while memory at the block's address still holds the bytes it was decoded from.
   bool matches(const std::uint8_t* memory) const {
