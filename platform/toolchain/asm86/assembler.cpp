@@ -359,7 +359,9 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   }
   ++pos;
   std::vector<Value> operands;
+  operand_columns_.clear();
   while (tokens[pos].kind != TokenKind::kEnd) {
+    operand_columns_.push_back(tokens[pos].column);
     operands.push_back(evaluate(tokens, pos));
     if (tokens[pos].is(',')) {
       ++pos;

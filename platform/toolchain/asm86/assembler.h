@@ -152,6 +152,7 @@ class Assembler {
 
   // --- encoder.cpp ---------------------------------------------------------------
   void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands);
+  bool operand_hint(std::string_view mnemonic, const std::vector<Value>& operands);
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the
@@ -250,6 +251,7 @@ class Assembler {
   std::vector<Diagnostic> errors_;
   int expression_depth_ = 0;
   int focus_column_ = -1;  // 0-based column of the token a plain error() points at
+  std::vector<int> operand_columns_;  // where each operand of the instruction starts
   MemoryModel model_ = MemoryModel::kNone;
   Language language_ = Language::kNone;
   int simplified_segment_ = -1;  // the segment the last simplified directive opened

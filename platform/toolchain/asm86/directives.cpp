@@ -112,7 +112,9 @@ class DirectiveRunner {
     if (d.kind != TokenKind::kIdentifier || !directive_words().contains(w)) return false;
     if (harmless_words().contains(w)) return true;
     if (unsupported_words().contains(w)) {
-      a_.error(d.spelling + " is not supported");
+      const bool later_processor = (w.starts_with(".1") || w.starts_with(".2") || w.starts_with(".3"));
+      a_.error(d.spelling + " is not supported" +
+               (later_processor ? ": the routines run on an 8086 with an 8087" : ""));
       return true;
     }
     ++pos_;

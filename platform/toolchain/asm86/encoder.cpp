@@ -326,6 +326,25 @@ constexpr StringInstruction kStringInstructions[] = {
 
 }  // namespace
 
+// A message that says more than "invalid operands" for the faults people make most.
+bool Assembler::operand_hint(std::string_view mnemonic, const std::vector<Value>& ops) {
+  auto column_of = [&](std::size_t i) { return i < operand_columns_.size() ? operand_columns_[i] : focus_column_; };
+  static constexpr std::string_view kShifts[] = {"SHL", "SAL", "SHR", "SAR", "ROL", "ROR", "RCL", "RCR"};
+  const bool shift = std::find(std::begin(kShifts), std::end(kShifts), mnemonic) != std::end(kShifts);
+  if (shift && ops.size() == 2 && ops[1].is_constant() && !ops[1].undefined && ops[1].number != 1) {
+    error_at(column_of(1), "the 8086 shifts by 1 or by CL, not by " + std::to_string(ops[1].number));
+    return true;
+  }
+  const bool byte_destination = !ops.empty() && (ops[0].reg.kind == RegisterKind::kByte ||
+                                                 (ops[0].memory && ops[0].type == DataType::kByte));
+  if (ops.size() == 2 && byte_destination && ops[1].is_constant() && !ops[1].undefined &&
+      (ops[1].number < -256 || ops[1].number > 255)) {
+    error_at(column_of(1), "value " + std::to_string(ops[1].number) + " does not fit in a byte");
+    return true;
+  }
+  return false;
+}
+
 void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Value> ops) {
   if (!require_segment()) return;
   std::uint32_t location = segments_[static_cast<std::size_t>(current_segment())].location;
@@ -451,7 +470,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
       if (fallback) emit_encoding(*fallback);
     }
     else if (size_unknown) error("operand size is not known: write BYTE PTR or WORD PTR");
-    else error("invalid operands for " + std::string(mnemonic));
+    else if (!operand_hint(mnemonic, ops)) error("invalid operands for " + std::string(mnemonic));
     return;
   }
   if (pass_ >= kGrowOnlyPass - 1) {

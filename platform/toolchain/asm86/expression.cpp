@@ -453,7 +453,11 @@ class Parser {
     }
     Symbol& s = a_.symbol(t);
     if (s.kind == SymbolKind::kUndefined) {
-      if (a_.pass_ > 1) a_.error_at(t.column, "undefined symbol " + t.spelling);
+      if (a_.pass_ > 1) {
+        // The run-time's entries all start with FRT; a routine reaches them by EXTRN.
+        std::string hint = t.text.starts_with("FRT") ? ": a run-time entry is declared with EXTRN " + t.spelling + ":FAR" : "";
+        a_.error_at(t.column, "undefined symbol " + t.spelling + hint);
+      }
       Value v;
       v.undefined = true;
       return v;
