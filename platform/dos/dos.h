@@ -1,6 +1,11 @@
 // The MS-DOS model: program loading (MZ and COM), the program segment prefix, the memory
 // arena, EXEC and termination, and the INT 20h / INT 21h services that programs use.
 //
+// Files: the folder a tool maps (Options::program_directory) is drive C:, and the handle
+// services (3Ch to 46h, 5Bh), folders (39h to 3Bh, 47h), find first / next (4Eh, 4Fh) and
+// the rest work inside it, with a handle table in each PSP and one system file table of
+// 20 entries (FILES=20). Errors are the MS-DOS codes with the carry set.
+//
 // A Dos lives over one machine::Machine and owns guest memory above the vector table.
 // Its services are native C++: the INT 20h and INT 21h vectors point at entry points in
 // guest memory where a native trap stands on an IRET. `run` executes the machine, and
@@ -35,8 +40,9 @@ namespace dos {
 
 // Receives bytes the guest writes, in the order written. Never called with an empty view.
 using OutputSink = std::function<void(std::string_view bytes)>;
-// Fills the start of `buffer` with console input, at most one line (up to and with its
-// line feed), and says how many bytes it gave; 0 at the end of the input.
+// Fills the start of `buffer` with console input, as much as is ready (a terminal gives
+// a line), and says how many bytes it gave; 0 at the end of the input. The bytes are the
+// program's as they come: line ends and Ctrl-Z are not translated.
 using InputSource = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
 // Receives one readable line (no line end) about something the guest did that the model
 // does not support or refused, for example an unsupported INT 21h function.

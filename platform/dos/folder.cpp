@@ -127,7 +127,10 @@ FolderAnswer Folder::open_folder(std::span<const std::string> folders) const {
     const std::optional<FolderEntry> entry = lookup(dir.get(), folder);
     if (!entry) return failure(error::kPathNotFound);
     const bool link = S_ISLNK(entry->info.st_mode);
-    Descriptor next(::openat(dir.get(), entry->host_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // What was no link when looked at is opened as no link, so a link put there meanwhile
+    // is not followed unchecked.
+    Descriptor next(::openat(dir.get(), entry->host_name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
     if (!next) return failure(link ? error::kAccessDenied : error::kPathNotFound);
     if (link && !inside(next.get())) {
       GuestPath shown;
@@ -190,7 +193,9 @@ FolderAnswer Folder::open_file(const GuestPath& path, bool write) const {
   const bool link = S_ISLNK(entry->info.st_mode);
   // Writing never goes through a link; reading follows one that stays inside.
   if (link && write) return failure(error::kAccessDenied, "refused to write " + path.dos_path() + ": it is a link");
-  const int flags = write ? O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK : kReadFlags;
+  const int flags = write  ? O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+                    : link ? kReadFlags
+                           : kReadFlags | O_NOFOLLOW;
   FolderAnswer answer;
   answer.descriptor = Descriptor(::openat(dir.descriptor.get(), entry->host_name.c_str(), flags));
   if (!answer.descriptor) {

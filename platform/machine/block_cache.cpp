@@ -213,7 +213,7 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
   unsigned offset = 0;
   while (block.count < Block::kMaxOps) {
     if (block.count > 0 && cpu.is_trap(linear + offset)) break;
-    BlockOp op;
+    BlockOp op{};
     op.start = static_cast<U8>(offset);
     op.ip = static_cast<U16>(ip + offset);
     op.override_segment = kNoOverride;

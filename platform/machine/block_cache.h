@@ -9,9 +9,9 @@
 // A forward conditional branch stays inside: taken, it leaves the block there.
 //
 // Exactness: a block keeps a copy of its bytes and is used only while memory still
-// holds them (compared on entry, and again after each of its instructions that may
-// write memory, so a block that stores into itself ends there), and only while the
-// trap set is the one it was decoded under.
+// holds them (compared on entry, which sees every writer between runs), and only while
+// the trap set is the one it was decoded under. While it runs, the CPU watches its
+// bytes: an instruction of the block that stores into them ends the block.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ namespace machine {
 class Cpu;
 
 // One decoded instruction.
+// Plain data, written whole by the decoder: a cache of them is taken without clearing.
 struct BlockOp {
   enum Trait : std::uint8_t {
     kHasModrm = 1,      // a ModRM byte follows the opcode
@@ -30,33 +31,33 @@ struct BlockOp {
     kWritesMemory = 4,  // the instruction may write memory
     kEndsBlock = 8,     // the block's last instruction
   };
-  const void* handler = nullptr;         // the threaded runner's entry for the opcode
-  const std::uint16_t* segment_register = nullptr;  // of the memory operand
-  const std::uint16_t* base = nullptr;   // memory operand: base and index registers, or
-  const std::uint16_t* index = nullptr;  // a word that is always zero
-  std::uint16_t ip = 0, next_ip = 0;
-  std::uint16_t displacement = 0;
-  std::uint8_t opcode = 0, modrm = 0;
-  std::uint8_t segment = 0;           // segment register of the memory operand (ES CS SS DS)
-  std::uint8_t override_segment = 0;  // 0xFF: none
-  std::uint8_t repeat = 0;            // 0, F2h or F3h
-  std::uint8_t start = 0;             // where the instruction's bytes are in the block's copy
-  std::uint8_t operands = 0;          // where its immediate bytes start
-  std::uint8_t traits = 0;
-  std::uint32_t modrm_fields[4] = {};  // the ModRM byte, its mod, reg and rm fields
+  const void* handler;                    // the threaded runner's entry for the opcode
+  const std::uint16_t* segment_register;  // of the memory operand
+  const std::uint16_t* base;              // memory operand: base and index registers, or
+  const std::uint16_t* index;             // a word that is always zero
+  std::uint16_t ip, next_ip;
+  std::uint16_t displacement;
+  std::uint8_t opcode, modrm;
+  std::uint8_t segment;           // segment register of the memory operand (ES CS SS DS)
+  std::uint8_t override_segment;  // 0xFF: none
+  std::uint8_t repeat;            // 0, F2h or F3h
+  std::uint8_t start;             // where the instruction's bytes are in the block's copy
+  std::uint8_t operands;          // where its immediate bytes start
+  std::uint8_t traits;
+  std::uint32_t modrm_fields[4];  // the ModRM byte, its mod, reg and rm fields
 };
 
 struct Block {
   static constexpr unsigned kMaxOps = 32;
   static constexpr unsigned kMaxBytes = 128;
 
-  std::uint32_t linear = 0;  // physical address of the first byte
-  std::uint16_t count = 0;   // instructions; 0: the one at CS:IP is the interpreter's
-  std::uint16_t size = 0;    // bytes covered
-  std::uint16_t words = 0;   // eight-byte words compared: the bytes covered, rounded up
-  bool bound = false;        // handlers filled in by the threaded runner
+  std::uint32_t linear;  // physical address of the first byte
+  std::uint16_t count;   // instructions; 0: the one at CS:IP is the interpreter's
+  std::uint16_t size;    // bytes covered
+  std::uint16_t words;   // eight-byte words compared: the bytes covered, rounded up
+  bool bound;            // handlers filled in by the threaded runner
+  alignas(16) std::uint8_t bytes[kMaxBytes + 8];  // next to the header: read at every entry
   BlockOp ops[kMaxOps];
-  alignas(16) std::uint8_t bytes[kMaxBytes + 8];
 
   // True while memory at the block's address still holds the bytes it was decoded from.
   bool matches(const std::uint8_t* memory) const {

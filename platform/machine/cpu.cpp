@@ -125,7 +125,9 @@ MACHINE_INLINE T load(const Cpu& cpu, U16 segment, U16 offset) {
 template <Operand T>
 MACHINE_INLINE void store(Cpu& cpu, U16 segment, U16 offset, T value) {
   if constexpr (sizeof(T) == 1) {
-    cpu.byte_at(physical(segment, offset)) = value;
+    const std::uint32_t address = physical(segment, offset);
+    cpu.byte_at(address) = value;
+    cpu.note_store(address);
   } else {
     cpu.write16(segment, offset, value);
   }
@@ -536,12 +538,12 @@ class Executor {
   }
   // After an instruction of a block that went on to `next`: true when the block stops
   // here. `ends` is the same for an instruction known to go on to the next one.
-  MACHINE_INLINE bool leaves(const Block& block, const BlockOp& op, U16 next) const {
-    return next != op.next_ip || ends(block, op);
+  MACHINE_INLINE bool leaves(const BlockOp& op, U16 next) const {
+    return next != op.next_ip || ends(op);
   }
-  MACHINE_INLINE bool ends(const Block& block, const BlockOp& op) const {
+  MACHINE_INLINE bool ends(const BlockOp& op) const {
     if (!(op.traits & (BlockOp::kEndsBlock | BlockOp::kWritesMemory))) [[likely]] return false;
-    return (op.traits & BlockOp::kEndsBlock) || !block.matches(cpu_.memory);
+    return (op.traits & BlockOp::kEndsBlock) || cpu_.watch_hit;
   }
 
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
@@ -1139,6 +1141,10 @@ std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining) {
 next_block:
   block = &cpu.blocks_.find(cpu, cpu.memory, r.cs, ip, linear);
   if (block->count == 0 || block->count > remaining - total) goto out;
+  cpu.watch_low = block->linear;
+  cpu.watch_size = block->size;
+enter_block:
+  cpu.watch_hit = false;
   op = block->ops;
 #if MACHINE_THREADED_DISPATCH
   if constexpr (kThreaded) {
@@ -1168,10 +1174,10 @@ next_block:
   e.enter<0x##h##l>(*block, *op);                                     \
   if constexpr (kBlockMayBranch[0x##h##l]) {                          \
     next = e.execute(0x##h##l, 1);                                    \
-    if (e.leaves(*block, *op, static_cast<U16>(next))) goto done;     \
+    if (e.leaves(*op, static_cast<U16>(next))) goto done;     \
   } else {                                                            \
     e.execute(0x##h##l, 1);                                           \
-    if (e.ends(*block, *op)) {                                        \
+    if (e.ends(*op)) {                                        \
       next = op->next_ip;                                             \
       goto done;                                                      \
     }                                                                 \
@@ -1193,7 +1199,7 @@ next_block:
     for (;;) {
       e.enter(*block, *op);
       next = e.execute(op->opcode, 1);
-      if (e.leaves(*block, *op, static_cast<U16>(next))) goto done;
+      if (e.leaves(*op, static_cast<U16>(next))) goto done;
       ++op;
     }
   }
@@ -1205,8 +1211,15 @@ done:
   if (cpu.events_ != 0) goto out;
   linear = physical(r.cs, ip);
   if (cpu.trap_count_ != 0 && cpu.trap_map_[linear]) goto out;
+  // A block that goes back to its own start runs again without a lookup: only its own
+  // instructions can have changed memory since it was checked, and they are watched.
+  if (linear == block->linear && ip == block->ops[0].ip && !cpu.watch_hit &&
+      block->count <= remaining - total) {
+    goto enter_block;
+  }
   goto next_block;
 out:
+  cpu.watch_size = 0;
   // The interpreter's unprefixed path counts on these.
   e.override_ = kNoOverride;
   e.rep_ = 0;

@@ -57,6 +57,14 @@ class Cpu {
   std::uint8_t byte_at(std::uint32_t address) const {
     return memory[address & (kMemorySize - 1)];
   }
+  // The block runner watches the bytes of the block it runs: a store by the CPU into
+  // [watch_low, watch_low + watch_size) sets watch_hit. The range is empty otherwise.
+  std::uint32_t watch_low = 0, watch_size = 0;
+  bool watch_hit = false;
+  void note_store(std::uint32_t address) {
+    if (address - watch_low < watch_size) watch_hit = true;
+  }
+
   // Words by segment:offset: the second byte is at offset + 1 inside the same segment.
   [[gnu::always_inline]] std::uint16_t read16(std::uint16_t segment,
                                               std::uint16_t offset) const {
@@ -74,11 +82,16 @@ class Cpu {
     const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
     if (offset != 0xFFFF && linear < kMemorySize - 1) {
       std::memcpy(&memory[linear], &value, 2);
+      // Either byte in the range (a false hit just below an empty range is harmless).
+      if (linear + 1 - watch_low < watch_size + 1) watch_hit = true;
       return;
     }
-    byte_at(physical(segment, offset)) = static_cast<std::uint8_t>(value);
-    byte_at(physical(segment, static_cast<std::uint16_t>(offset + 1))) =
-        static_cast<std::uint8_t>(value >> 8);
+    const std::uint32_t low = physical(segment, offset);
+    const std::uint32_t high = physical(segment, static_cast<std::uint16_t>(offset + 1));
+    byte_at(low) = static_cast<std::uint8_t>(value);
+    byte_at(high) = static_cast<std::uint8_t>(value >> 8);
+    note_store(low);
+    note_store(high);
   }
 
  private:

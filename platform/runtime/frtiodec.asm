@@ -31,7 +31,7 @@ CLASS_ZERO      EQU     0               ; dec_class values
 CLASS_FINITE    EQU     1
 CLASS_INFINITE  EQU     2
 CLASS_NAN       EQU     3
-BIG_ROOM        EQU     170             ; words: m * 5^1074 needs 160
+BIG_ROOM        EQU     260             ; words: m * 5^1074 needs 160, input 240
 DIGIT_ROOM      EQU     800             ; the digits of m * 5^1074 are fewer than 770
 
 CONST           SEGMENT

@@ -24,6 +24,7 @@ DGROUP          GROUP   _DATA, CONST, _BSS
 
                 PUBLIC  rec_begin, rec_new, rec_put_char, rec_put_blanks, rec_emit
                 PUBLIC  rec_advance, rec_read, rec_text, rec_pos, rec_length, rec_limit
+                PUBLIC  rec_give_back
 
 RECORD_MAX      EQU     1024            ; longest record, carriage control included
 STATEMENT_READ  EQU     1
@@ -31,6 +32,7 @@ UNIT_INTERNAL   EQU     2
 ERROR_WRITE     EQU     3
 ERROR_RECORD    EQU     4
 ERROR_READ      EQU     20
+ERROR_RECORD_NUMBER EQU 22
 INPUT_ROOM      EQU     512
 CONTROL_Z       EQU     1Ah
 
@@ -43,10 +45,15 @@ rec_length      DW      ?
 rec_limit       DW      ?
 rec_element     DD      ?               ; internal file: the element of the next record
 rec_elements_left DW    ?
-in_buffer       DB      INPUT_ROOM DUP (?)
-in_next         DW      ?               ; the next byte of in_buffer to read
-in_end          DW      ?               ; the end of the bytes in it
-in_handle       DW      ?               ; the handle they came from, plus 1 (0: none)
+; Input read ahead: one slot for standard input, which cannot be sought back, and one
+; for files, whose bytes read ahead go back (rec_give_back) at each statement's end.
+; A slot: the next byte's offset, the end's offset, the handle plus 1 (0: none), bytes.
+SLOT_NEXT       EQU     0
+SLOT_END        EQU     2
+SLOT_HANDLE     EQU     4
+SLOT_BYTES      EQU     6
+console_slot    DB      SLOT_BYTES + INPUT_ROOM DUP (?)
+file_slot       DB      SLOT_BYTES + INPUT_ROOM DUP (?)
 _BSS            ENDS
 
 FRT_TEXT        SEGMENT
@@ -54,11 +61,18 @@ FRT_TEXT        SEGMENT
                 EXTRN   io_fail:NEAR, io_end_of_file:NEAR
                 EXTRN   io_statement:BYTE, io_unit_kind:BYTE, io_carriage:BYTE
                 EXTRN   io_handle:WORD, io_internal:DWORD, io_internal_length:WORD
-                EXTRN   io_internal_count:WORD
+                EXTRN   io_internal_count:WORD, io_entry:WORD, io_direct:BYTE
+                EXTRN   io_record_length:WORD
 
 ; The statement's first record: its limit, and an internal file's first element.
 rec_begin       PROC    NEAR
                 mov     rec_limit, RECORD_MAX
+                cmp     io_direct, 0
+                je      rec_begin_sequential
+                mov     ax, io_record_length
+                mov     rec_limit, ax
+                jmp     rec_new
+rec_begin_sequential:
                 cmp     io_unit_kind, UNIT_INTERNAL
                 jne     rec_new
                 mov     ax, WORD PTR io_internal
@@ -169,6 +183,26 @@ emit_internal:
 emit_external:
                 push    ds
                 pop     es
+                cmp     io_direct, 0
+                je      emit_sequential
+                ; A direct record: exactly RECL characters, blanks after the text.
+                mov     di, OFFSET DGROUP:rec_text
+                add     di, rec_length
+                mov     cx, io_record_length
+                sub     cx, rec_length
+                mov     al, ' '
+                rep     stosb
+                mov     cx, io_record_length
+                mov     dx, OFFSET DGROUP:rec_text
+                mov     bx, io_handle
+                mov     ah, 40h
+                int     21h
+                jc      emit_failed
+                cmp     ax, cx
+                jne     emit_failed
+                call    next_direct_record
+                jmp     emit_done
+emit_sequential:
                 mov     di, OFFSET DGROUP:rec_text
                 mov     dx, di
                 add     di, rec_length
@@ -240,16 +274,32 @@ read_internal:
                 add     WORD PTR rec_element, ax
                 jmp     read_done
 read_external:
-                mov     ax, io_handle
-                inc     ax
-                cmp     ax, in_handle
-                je      read_same_handle
-                call    rec_forget_input
-read_same_handle:
-                mov     si, in_next
+                cmp     io_direct, 0
+                je      read_sequential
+                ; A direct record: RECL bytes; none at all: the record is not there.
+                mov     cx, io_record_length
+                mov     dx, OFFSET DGROUP:rec_text
+                mov     bx, io_handle
+                mov     ah, 3Fh
+                int     21h
+                jc      read_failed
+                or      ax, ax
+                jz      read_no_record
+                mov     rec_length, ax
+                call    next_direct_record
+                jmp     read_done
+read_no_record:
+                mov     ax, ERROR_RECORD_NUMBER
+                call    io_fail
+read_failed:
+                mov     ax, ERROR_READ
+                call    io_fail
+read_sequential:
+                call    input_slot              ; BX
+                mov     si, [bx+SLOT_NEXT]
                 xor     dx, dx                  ; 1 once a byte of the record came
 read_byte:
-                cmp     si, in_end
+                cmp     si, [bx+SLOT_END]
                 jb      read_buffered
                 call    fill_input
                 jnc     read_byte
@@ -269,7 +319,7 @@ read_buffered:
                 jmp     read_byte
 read_control_z:
                 dec     si                      ; it stays: the next READ finds the end
-                mov     in_next, si
+                mov     [bx+SLOT_NEXT], si
                 cmp     di, OFFSET DGROUP:rec_text
                 jne     read_record_ends
                 call    io_end_of_file
@@ -280,7 +330,7 @@ read_line_ends:
                 jne     read_record_ends
                 dec     di
 read_record_ends:
-                mov     in_next, si
+                mov     [bx+SLOT_NEXT], si
                 sub     di, OFFSET DGROUP:rec_text
                 mov     rec_length, di
 read_done:
@@ -290,53 +340,85 @@ read_done:
                 pop     si
                 ret
 read_too_long:
-                mov     in_next, si
+                mov     [bx+SLOT_NEXT], si
                 mov     ax, ERROR_RECORD
                 call    io_fail
 rec_read        ENDP
 
-; Refills in_buffer from io_handle (SI = its start afterwards). Carry set at the end of
-; the file. Bytes left from another handle are dropped.
-fill_input      PROC    NEAR
-                push    cx
-                push    dx
+; BX = the input slot of io_handle, emptied when it held another handle's bytes.
+input_slot      PROC    NEAR
+                mov     bx, OFFSET DGROUP:console_slot
+                cmp     io_handle, 0
+                je      slot_chosen
+                mov     bx, OFFSET DGROUP:file_slot
+slot_chosen:
                 mov     ax, io_handle
                 inc     ax
-                mov     in_handle, ax
+                cmp     ax, [bx+SLOT_HANDLE]
+                je      slot_done
+                mov     [bx+SLOT_HANDLE], ax
+                lea     ax, [bx+SLOT_BYTES]
+                mov     [bx+SLOT_NEXT], ax
+                mov     [bx+SLOT_END], ax
+slot_done:
+                ret
+input_slot      ENDP
+
+; Refills the slot at BX from io_handle (SI = its first byte afterwards). Carry set at
+; the end of the file.
+fill_input      PROC    NEAR
+                push    bx
+                push    cx
+                push    dx
+                lea     dx, [bx+SLOT_BYTES]
+                mov     si, dx
+                mov     [bx+SLOT_NEXT], si
+                mov     [bx+SLOT_END], si
                 mov     bx, io_handle
                 mov     cx, INPUT_ROOM
-                mov     dx, OFFSET DGROUP:in_buffer
                 mov     ah, 3Fh
                 int     21h
-                jc      fill_failed
-                mov     si, OFFSET DGROUP:in_buffer
-                mov     in_next, si
-                add     ax, si
-                mov     in_end, ax
-                cmp     ax, si
-                je      fill_empty
-                clc
-                jmp     fill_done
-fill_empty:
-                stc
-fill_done:
                 pop     dx
                 pop     cx
+                pop     bx
+                jc      fill_failed
+                add     [bx+SLOT_END], ax
+                cmp     ax, 1                   ; carry: no byte came
                 ret
 fill_failed:
                 mov     ax, ERROR_READ
                 call    io_fail
 fill_input      ENDP
 
-; Drops what in_buffer holds: the next read comes from the handle's position.
-                PUBLIC  rec_forget_input
-rec_forget_input PROC   NEAR
-                mov     ax, OFFSET DGROUP:in_buffer
-                mov     in_next, ax
-                mov     in_end, ax
-                mov     in_handle, 0
+; The bytes a file's slot has read ahead go back to the file: its position is then just
+; after the last record read.
+rec_give_back   PROC    NEAR
+                push    bx
+                mov     bx, OFFSET DGROUP:file_slot
+                mov     ax, [bx+SLOT_HANDLE]
+                or      ax, ax
+                jz      give_back_done
+                mov     WORD PTR [bx+SLOT_HANDLE], 0
+                mov     dx, [bx+SLOT_NEXT]
+                sub     dx, [bx+SLOT_END]       ; minus the bytes left
+                jz      give_back_done
+                mov     cx, -1
+                dec     ax
+                mov     bx, ax
+                mov     ax, 4201h
+                int     21h
+give_back_done:
+                pop     bx
                 ret
-rec_forget_input ENDP
+rec_give_back   ENDP
+
+; A direct unit's next record number, one more.
+next_direct_record PROC NEAR
+                mov     bx, io_entry
+                add     WORD PTR [bx+8], 1
+                adc     WORD PTR [bx+10], 0
+                ret
+next_direct_record ENDP
 
 FRT_TEXT        ENDS
                 END

@@ -81,6 +81,8 @@ FRT_TEXT        SEGMENT
                 EXTRN   io_message:NEAR, unit_connect:NEAR
                 EXTRN   xfer_begin:NEAR, xfer_item:NEAR, xfer_end:NEAR
                 EXTRN   list_begin:NEAR, list_item:NEAR, list_end:NEAR
+                EXTRN   unf_begin:NEAR, unf_item:NEAR, unf_end:NEAR, unit_finish:NEAR
+                EXTRN   io_entry:WORD
 
 ; FRTIOBEG(control block): begins a data transfer statement. Removes 4 bytes.
 FRTIOBEG        PROC    FAR
@@ -103,6 +105,7 @@ FRTIOBEG        PROC    FAR
                 mov     io_blank_zero, al
                 mov     io_unit_kind, UNIT_ASTERISK
                 mov     io_format_length, ax
+                mov     io_entry, ax
                 les     bx, [bp+6]
                 mov     al, es:[bx]
                 mov     io_statement, al
@@ -134,8 +137,13 @@ begin_formatted:
                 jmp     begin_exit
 begin_not_formatted:
                 cmp     al, FORM_LIST
-                jne     begin_refused
+                jne     begin_unformatted
                 call    list_begin
+                jmp     begin_exit
+begin_unformatted:
+                cmp     al, FORM_UNFORMATTED
+                jne     begin_refused
+                call    unf_begin
                 jmp     begin_exit
 begin_refused:
                 mov     ax, ERROR_SPECIFIER
@@ -242,6 +250,13 @@ FRTIOITM        PROC    FAR
                 mov     WORD PTR io_item+2, ax
                 mov     cx, [bp+6]
                 jcxz    item_exit
+                cmp     io_form, FORM_UNFORMATTED
+                jne     item_element
+                mov     ax, cx                  ; unformatted: every element at once
+                mul     io_item_length
+                mov     cx, ax
+                call    unf_item
+                jmp     item_exit
 item_element:
                 push    cx
                 cmp     io_form, FORM_LIST
@@ -277,13 +292,22 @@ FRTIOEND        PROC    FAR
                 mov     io_entry_frame, sp
                 mov     io_entry_exit, OFFSET end_exit
                 cmp     io_skipping, 0
-                jne     end_exit
+                jne     end_finish
                 cmp     io_form, FORM_LIST
                 je      end_listed
+                cmp     io_form, FORM_UNFORMATTED
+                je      end_unformatted
                 call    xfer_end
-                jmp     end_exit
+                jmp     end_finish
+end_unformatted:
+                call    unf_end
+                jmp     end_finish
 end_listed:
                 call    list_end
+end_finish:
+                ; A failure in the unit's own finishing returns here again: it is done once.
+                mov     io_entry_exit, OFFSET end_exit
+                call    unit_finish
 end_exit:
                 mov     ax, io_status
                 cwd

@@ -19,6 +19,7 @@
 #include <iterator>
 
 #include "dos/dos.h"
+#include "format/little_endian.h"
 #include "format/text.h"
 #include "machine/far_pointer.h"
 #include "velta/input_file.h"
@@ -255,9 +256,8 @@ Session Session::State::start(std::span<const std::uint8_t> executable, SessionO
   dos::ExecRequest request;
   request.image = executable;
   request.path = "C:\\" + s.options.program_name;
-  request.tail_text = {static_cast<std::uint8_t>(hook & 0xFF), static_cast<std::uint8_t>(hook >> 8),
-                       static_cast<std::uint8_t>(s.segment() & 0xFF),
-                       static_cast<std::uint8_t>(s.segment() >> 8)};
+  format::append_le16(request.tail_text, hook);
+  format::append_le16(request.tail_text, s.segment());
   request.tail_text.insert(request.tail_text.end(), s.options.tail_text.begin(),
                            s.options.tail_text.end());
   const auto natural_length = static_cast<std::uint8_t>(request.tail_text.size());
@@ -330,10 +330,8 @@ void Session::State::push_on_parent_stack(std::span<const std::uint8_t> block) {
   machine::Registers& r = machine.registers();
   r.ss = segment();
   r.sp = static_cast<std::uint16_t>(kStackTop - block.size() - 4);
-  const std::uint8_t return_address[] = {kCallReturn & 0xFF, kCallReturn >> 8,
-                                         static_cast<std::uint8_t>(segment() & 0xFF),
-                                         static_cast<std::uint8_t>(segment() >> 8)};
-  machine.write_bytes(parent_base + r.sp, return_address);
+  const format::FarPointer return_address{kCallReturn, segment()};
+  machine.write_bytes(parent_base + r.sp, format::layout_bytes(return_address));
   machine.write_bytes(parent_base + r.sp + 4, block);
 }
 
@@ -451,11 +449,9 @@ void Session::State::call(std::int16_t number, std::span<const Argument> argumen
     } else {
       offsets[i] = 0;
     }
-    std::uint8_t* slot = block.data() + 4 * (count - 1 - i);
-    slot[0] = static_cast<std::uint8_t>(offset & 0xFF);
-    slot[1] = static_cast<std::uint8_t>(offset >> 8);
-    slot[2] = static_cast<std::uint8_t>(segment() & 0xFF);
-    slot[3] = static_cast<std::uint8_t>(segment() >> 8);
+    const std::size_t slot = 4 * (count - 1 - i);
+    format::put_le16(block, slot, offset);
+    format::put_le16(block, slot + 2, segment());
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (offsets[i] != 0) machine.write_bytes(parent_base + offsets[i], arguments[i]);

@@ -87,8 +87,12 @@ TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {
   put("bad.OBJ", "stale");
   EXPECT_EQ(run("-l bad.asm"), 1);
   EXPECT_EQ(errors,
-            "bad.asm(2): error: undefined symbol missing\n"
-            "bad.asm(3): error: invalid operands for MOV\n"
+            "bad.asm(2,9): error: undefined symbol missing\n"
+            "MOV AX, missing\n"
+            "        ^\n"
+            "bad.asm(3,1): error: invalid operands for MOV\n"
+            "MOV BL, AX\n"
+            "^\n"
             "asm86: 2 errors; no object written\n");
   EXPECT_EQ(read("bad.OBJ"), "stale");  // left as it was, not half written
   // The listing shows each error under its line.

@@ -122,7 +122,7 @@ TEST(Encoding, AJumpThatGrowsCanPushAnotherOutOfShortRange) {
 TEST(Encoding, ConditionalJumpOutOfRangeIsAnError) {
   auto r = assemble(in_code_segment("JE L\nDB 130 DUP (0)\nL: NOP"), "t.asm");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.errors.front().to_string(), "t.asm(3): error: jump out of range by 3 bytes");
+  EXPECT_EQ(r.errors.front().to_string(), "t.asm(3,1): error: jump out of range by 3 bytes");
   r = assemble(in_code_segment("JMP SHORT L\nDB 128 DUP (0)\nL: NOP"), "t.asm");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.errors.front().message, "jump out of range by 1 byte");

@@ -99,7 +99,7 @@ TEST(TableSource, EmptyListIsRejectedNamingTheUndefinedTable) {
   EXPECT_TRUE(names_table);
   // Reported at the PUBLIC line and at the count's expression.
   EXPECT_EQ(result.errors.front().to_string(),
-            "EMPTY.ASM(11): error: public symbol _vltiftbl is not defined");
+            "EMPTY.ASM(11,9): error: public symbol _vltiftbl is not defined");
   EXPECT_EQ(result.errors.back().line, 20);
 }
 

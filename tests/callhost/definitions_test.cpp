@@ -1,4 +1,6 @@
 // velta's reading of the definitions file.
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -115,7 +117,8 @@ TEST(Definitions, RefuseMoreRoutinesThanATableHolds) {
 // bounded time and memory.
 TEST(Definitions, RefuseDirectoriesEndlessStreamsAndEmptyFiles) {
   const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / "callhost_definitions_empty.def";
+      std::filesystem::temp_directory_path() /
+      ("callhost_definitions_empty_" + std::to_string(getpid()) + ".def");
   std::ofstream(empty, std::ios::binary).flush();
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   struct Case {
@@ -139,7 +142,8 @@ TEST(Definitions, RefuseDirectoriesEndlessStreamsAndEmptyFiles) {
 
 TEST(Definitions, ReadsAFileAndNamesAMissingOne) {
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "callhost_definitions_test.def";
+      std::filesystem::temp_directory_path() /
+      ("callhost_definitions_test_" + std::to_string(getpid()) + ".def");
   {
     std::ofstream file(path, std::ios::binary);
     file << "1 FORTRAN.LOGICAL LANG.CALL LAND(\r\n";

@@ -82,14 +82,15 @@ TEST_F(HostileInput, EachCommandRefusesWithAMessageAndWritesNothing) {
   struct Case {
     std::string command;
     std::string message;  // a part of what stderr must say
+    int status = 1;
   };
   const std::string asm86 = ASM86_PATH, link86 = LINK86_PATH;
-  const std::string omfdump = OMFDUMP_PATH, run86 = RUN86_PATH;
+  const std::string omfdump = OMFDUMP_PATH, run86 = RUN86_PATH, bridgegen = BRIDGEGEN_PATH;
   const std::vector<Case> cases = {
       {asm86 + " DIR", "asm86: cannot read DIR: is a directory"},
       {asm86 + " /dev/zero -o OUT.OBJ", "/dev/zero is larger than the 8388608 bytes"},
       {asm86 + " BINARY", "unexpected character '\\x7F'"},
-      {asm86 + " LONGLINE", "LONGLINE(1): error"},
+      {asm86 + " LONGLINE", "LONGLINE(1,1): error"},
       {asm86 + " EMPTY", "END is missing"},
       {link86 + " -o X.EXE DIR", "link86: error: cannot read DIR: is a directory"},
       {link86 + " -o X.EXE /dev/zero", "/dev/zero is larger than the 16777216 bytes"},
@@ -101,10 +102,14 @@ TEST_F(HostileInput, EachCommandRefusesWithAMessageAndWritesNothing) {
       {run86 + " DIR", "run86: cannot read DIR: is a directory"},
       {run86 + " /dev/zero", "/dev/zero is larger than the 4194304 bytes"},
       {run86 + " EMPTY", "empty program file"},
+      // bridgegen ends with status 0 once past its usage line; its messages say the rest.
+      {bridgegen + " DIR", "COULD NOT READ DIR", 0},
+      {bridgegen + " /dev/zero", "UNSUPPORTED KEYWORD", 0},
+      {bridgegen + " BINARY", "UNSUPPORTED KEYWORD", 0},
   };
   const std::set<std::string> before = listing();
   for (const Case& c : cases) {
-    EXPECT_EQ(run(c.command), 1) << c.command << "\n" << errors;
+    EXPECT_EQ(run(c.command), c.status) << c.command << "\n" << errors;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.command << "\n" << errors;
     EXPECT_EQ(listing(), before) << c.command;
   }

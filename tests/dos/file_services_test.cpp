@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -201,6 +202,23 @@ TEST_F(FileServices, FoldersAttributesDatesSearchesAndSharing) {
   EXPECT_TRUE(fs::exists(folder / "MOVED.TXT"));
   EXPECT_NE(fs::status(folder / "MOVED.TXT").permissions() & fs::perms::owner_write,
             fs::perms::none);
+}
+
+// Standard input is the console's: bytes as they come, Ctrl-Z and CR LF untouched, then
+// 0 bytes at its end.
+TEST_F(FileServices, StandardInputGivesItsBytesUntranslated) {
+  const std::string input = "one\r\ntwo\x1A three four five six\n";
+  std::size_t given = 0;
+  const auto g = test::run_program("ECHO.EXE", {}, -1, 1'000'000, [&](Options& options) {
+    options.standard_input = [&](std::span<std::uint8_t> buffer) {
+      const std::size_t n = std::min({buffer.size(), input.size() - given, std::size_t{10}});
+      std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(given), n, buffer.begin());
+      given += n;
+      return n;
+    };
+  });
+  expect_ended(*g);
+  EXPECT_EQ(g->out, "[one\r\ntwo\x1A ][three four][ five six\n]");
 }
 
 // Every name below tries to reach, change or replace something outside the folder, or a

@@ -110,6 +110,13 @@ TEST_F(Run86, TheMappedFolderIsReadOnlyUnlessAskedForWriting) {
   }
 }
 
+TEST_F(Run86, StandardInputReachesTheProgram) {
+  { std::ofstream(scratch / "input", std::ios::binary) << "typed\r\n"; }
+  const Outcome o = run86(program("ECHO.EXE") + " <" + quoted(scratch / "input"));
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "[typed\r\n]");
+}
+
 TEST_F(Run86, BudgetAndStats) {
   const Outcome stopped = run86("--max-instructions 5000 " + program("LOOP.EXE"));
   EXPECT_NE(stopped.status, 0);

@@ -28,7 +28,9 @@ fs::path scratch() {
 }
 
 int run(const std::string& command, std::string* err = nullptr) {
-  fs::path log = fs::path(::testing::TempDir()) / "f86_command.err";
+  // One log per test: ctest runs the tests of this file side by side.
+  fs::path log = fs::path(::testing::TempDir()) /
+                 ("f86_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".err");
   int raw = std::system((command + " > /dev/null 2> " + log.string()).c_str());
   if (err) *err = read_file(log);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,5 +107,61 @@ TEST_P(Program, PrintsWhatGfortransBuildPrints) {
 INSTANTIATE_TEST_SUITE_P(Fortran, Program,
                          ::testing::Values("intops", "reals", "cplx", "chars", "storage", "blas1",
                                            "lu"));
+
+}  // namespace
+
+namespace {
+
+// "NAME  i  low high" lines: the bits of a DOUBLE PRECISION as two INTEGERs.
+struct Result {
+  std::string key;
+  std::uint64_t bits = 0;
+};
+
+std::vector<Result> results(const std::string& text) {
+  std::vector<Result> out;
+  std::istringstream in(text);
+  std::string name;
+  long index = 0, low = 0, high = 0;
+  while (in >> name >> index >> low >> high) {
+    Result r;
+    r.key = name + " " + std::to_string(index);
+    r.bits = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
+             static_cast<std::uint32_t>(low);
+    out.push_back(r);
+  }
+  return out;
+}
+
+bool is_nan(std::uint64_t bits) {
+  return (bits & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL && (bits & 0x000FFFFFFFFFFFFFULL);
+}
+
+// Distance in units in the last place between two doubles of the same sign.
+std::uint64_t ulps(std::uint64_t a, std::uint64_t b) {
+  if ((a ^ b) >> 63) return a == b ? 0 : ~std::uint64_t{0};
+  return a > b ? a - b : b - a;
+}
+
+// Within one unit in the last place of gfortran's (the C library's, correctly rounded
+// or nearly) results; any NaN matches any NaN (the 8087's indefinite is negative).
+TEST(ElementaryFunctions, WithinOneUlpOfGfortransOnATableOfArgumentsAndEdges) {
+  if (!HAVE_GFORTRAN) GTEST_SKIP() << "gfortran is not installed";
+  Outcome ours = run_guest("ELEM.EXE");
+  ASSERT_TRUE(ours.started);
+  Outcome reference = run_native("elem_gfortran");
+  std::vector<Result> got = results(ours.out), want = results(reference.out);
+  ASSERT_EQ(got.size(), want.size()) << ours.out;
+  ASSERT_GT(want.size(), 200u);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(got[i].key, want[i].key);
+    if (is_nan(want[i].bits)) {
+      EXPECT_TRUE(is_nan(got[i].bits)) << want[i].key;
+      continue;
+    }
+    EXPECT_LE(ulps(got[i].bits, want[i].bits), 1u)
+        << want[i].key << ": " << std::hex << got[i].bits << " against " << want[i].bits;
+  }
+}
 
 }  // namespace

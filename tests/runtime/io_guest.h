@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,30 @@ struct GuestRun {
   std::string out, err;
 };
 
-inline GuestRun run_program(const std::string& name, std::uint64_t budget = 50'000'000) {
+// Runs `name` with `folder` as its drive C: (written to when `writable`) and `input` as
+// its standard input.
+inline GuestRun run_program(const std::string& name,
+                            const std::filesystem::path& folder = programs_dir(),
+                            bool writable = false, const std::string& input = {},
+                            std::uint64_t budget = 200'000'000) {
   GuestRun run;
   machine::Machine machine;
   dos::Options options;
   options.standard_output = [&run](std::string_view bytes) { run.out += bytes; };
   options.standard_error = [&run](std::string_view bytes) { run.err += bytes; };
-  options.program_directory = programs_dir();
+  std::size_t input_at = 0;
+  options.standard_input = [&input, &input_at](std::span<std::uint8_t> buffer) {
+    // One line at a time, as the console gives it.
+    std::size_t n = 0;
+    while (n < buffer.size() && input_at < input.size()) {
+      const char c = input[input_at++];
+      buffer[n++] = static_cast<std::uint8_t>(c);
+      if (c == '\n') break;
+    }
+    return n;
+  };
+  options.program_directory = folder;
+  options.directory_writable = writable;
   dos::Dos dos(machine, std::move(options));
   const auto parent = dos.create_native_parent(0x20);
   if (!parent) return run;

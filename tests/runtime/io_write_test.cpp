@@ -14,7 +14,7 @@ TEST(IoWrite, RecordsAreThoseGfortranPrints) {
   const struct {
     const char* name;
     bool carriage_control;  // formatted records: yes; list-directed: no
-  } programs[] = {{"fmtint", true}, {"lstint", false}, {"fmtreal", true}, {"lstreal", false}};
+  } programs[] = {{"fmtint", true}, {"lstint", false}, {"fmtreal", true}, {"lstreal", false}, {"rdfmt", true}};
   for (const auto& [name, carriage_control] : programs) {
     SCOPED_TRACE(name);
     const std::filesystem::path reference = programs_dir() / (std::string(name) + ".gfortran.txt");
@@ -46,7 +46,7 @@ TEST(IoWrite, CarriageControlStatusesAndTheMessageOfAnUncoveredFailure) {
       {"(1X,I3 with no closing parenthesis", "status 2\r\n"},
       {"(1X,I3) with a CHARACTER item", "status 10\r\n"},
       {"(1X,'a') with an item", "status 2\r\n"},
-      {"unit 7, not connected", "status 5\r\n"},
+      {"unit -3", "status 25\r\n"},
       {"(1X,I3,T1030,I2): past the record's 1024 columns", "status 4\r\n"},
       {"ERR= only, CHARACTER item for I3; the INTEGER after it skipped", "status 10\r\n"},
       {"second of three items fails: nothing written", "status 10\r\n"},

@@ -1,6 +1,7 @@
 // The velta command on the sample host, run as a user runs it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +25,21 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+// Files of this run's own: other builds of the project may run these tests at the same
+// time on the same machine.
+const std::string& scratch() {
+  static const std::string dir = [] {
+    const std::string path = ::testing::TempDir() + "/velta_cli_" + std::to_string(getpid());
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return dir;
+}
+
 // Runs velta with `arguments` after the host and definitions, standard input from `input`.
 Output run_velta(const std::string& arguments, const std::string& input = "") {
   // ctest runs the tests of this file side by side: each has files of its own.
-  const std::string stem = ::testing::TempDir() + "/velta_" +
+  const std::string stem = scratch() + "/velta_" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string in_path = stem + ".in", out_path = stem + ".out", err_path = stem + ".err";
   std::ofstream(in_path, std::ios::binary) << input;
@@ -180,7 +192,7 @@ TEST(VeltaCommand, ArgumentsThatDoNotFitAreRefusedAndTheSessionGoesOn) {
 // Inputs that are no host, definitions file or script: refused with the reason, before
 // anything runs, in bounded time and memory.
 TEST(VeltaCommand, HostileInputFilesAreRefused) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = scratch();
   const std::string empty = dir + "/velta_empty.def";
   std::ofstream(empty, std::ios::binary).flush();
   std::string long_line(70000, 'A');
@@ -213,7 +225,7 @@ TEST(VeltaCommand, HostileInputFilesAreRefused) {
 
 // The host's table against the definitions file, through the map beside the host.
 TEST(VeltaCommand, ChecksTheHostAgainstTheDefinitionsFile) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = scratch();
   // The sample definitions with routines 2 and 3 named the other way round.
   std::string swapped = read_file(SAMPLES_DEF);
   const std::size_t ineg = swapped.find("INEG("), imat = swapped.find("IMAT34(");
@@ -307,11 +319,11 @@ TEST(VeltaCommand, HelpStatesTheLimitsAndACorrectControlWord) {
 // Results that cannot be written are a failed run, whatever the script did.
 TEST(VeltaCommand, FailsWhenStandardOutputCannotBeWritten) {
   const std::string command = std::string(VELTA_BINARY) + " " + kHost + " " + SAMPLES_SCRIPT +
-                              " > /dev/full 2> " + ::testing::TempDir() + "/velta_full.err";
+                              " > /dev/full 2> " + scratch() + "/velta_full.err";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(read_file(::testing::TempDir() + "/velta_full.err"),
+  EXPECT_EQ(read_file(scratch() + "/velta_full.err"),
             "velta: cannot write standard output\n");
 }
 

@@ -161,6 +161,7 @@ TEST(ScriptLanguage, ErrorsNameLineAndColumnAndLeaveTheHostAlone) {
       {"ISUM( 1 2", "s.vlt:1:10: error: expected ')' closing the argument list"},
       {"S = 'OPEN", "s.vlt:1:5: error: unterminated string"},
       {"INTEGER ISUM", "s.vlt:1:9: error: ISUM is the name of a routine"},
+      {"INEG( '' )", "s.vlt:1:7: error: an empty character constant has no length"},
   };
   for (const Case& c : cases) {
     ScriptRun run;

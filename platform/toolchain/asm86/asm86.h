@@ -15,11 +15,18 @@ namespace toolchain::asm86 {
 
 struct Diagnostic {
   std::string file;
-  int line = 0;  // 1-based source line
+  int line = 0;    // 1-based source line
+  int column = 0;  // 1-based column of the fault; 0 when the fault is the line as a whole
   std::string message;
+  std::string source_line;  // the line as written, for the caret form
+  bool warning = false;
 
-  // "file(line): error: message", the form editors and build tools parse.
+  // "file(line,column): error: message" (or "file(line): ..." without a column), the
+  // form editors and build tools parse.
   std::string to_string() const;
+  // to_string(), then the source line and a caret under the fault, control bytes of
+  // the line shown as \xNN.
+  std::string with_source() const;
 };
 
 struct AssembleResult {

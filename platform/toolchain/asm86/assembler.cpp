@@ -5,10 +5,6 @@
 
 namespace toolchain::asm86 {
 
-std::string Diagnostic::to_string() const {
-  return file + "(" + std::to_string(line) + "): error: " + message;
-}
-
 std::uint8_t padding_byte(const Segment& segment) { return segment.is_code ? 0x90 : 0x00; }
 
 AssembleResult assemble(std::string_view source, const std::string& file_name,
@@ -68,11 +64,19 @@ LexedLine Assembler::lex_line(std::size_t index) const {
   return lexed;
 }
 
-void Assembler::error(std::string message) {
+void Assembler::error(std::string message) { error_at(focus_column_, std::move(message)); }
+
+void Assembler::error_at(int column, std::string message) {
   int line = line_index_ + 1;
   // One error per line: the first fault usually explains the rest.
   if (!errors_.empty() && errors_.back().line == line) return;
-  errors_.push_back({file_name_, line, std::move(message)});
+  Diagnostic d;
+  d.file = file_name_;
+  d.line = line;
+  d.column = column >= 0 ? column + 1 : 0;
+  d.message = std::move(message);
+  if (static_cast<std::size_t>(line_index_) < lines_.size()) d.source_line = std::string(line_text(static_cast<std::size_t>(line_index_)));
+  errors_.push_back(std::move(d));
 }
 
 Symbol* Assembler::find_symbol(std::string_view upper_name) {
@@ -322,6 +326,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
     if (tokens[pos].kind == TokenKind::kEnd) return;
   }
   const Token& first = tokens[pos];
+  focus_column_ = first.column;
   if (first.kind != TokenKind::kIdentifier) {
     error("syntax error at '" + first.spelling + "'");
     return;
@@ -359,11 +364,12 @@ void Assembler::statement(const std::vector<Token>& tokens) {
     if (tokens[pos].is(',')) {
       ++pos;
       if (tokens[pos].kind == TokenKind::kEnd) {
-        error("operand expected after ','");
+        error_at(tokens[pos - 1].column, "operand expected after ','");
         return;
       }
     }
   }
+  if (mnemonic.is("RET") || mnemonic.is("RETF") || mnemonic.is("RETN")) procedure_return(operands);
   assemble_instruction(mnemonic.text, std::move(operands));
 }
 
@@ -390,6 +396,10 @@ void Assembler::run_pass() {
   segment_stack_.clear();
   assume_ = {};
   procedures_.clear();
+  model_ = MemoryModel::kNone;
+  language_ = Language::kNone;
+  simplified_segment_ = -1;
+  dosseg_ = false;
   publics_.clear();
   start_.reset();
   ended_ = false;
@@ -402,15 +412,17 @@ void Assembler::run_pass() {
     if (lines_[i].in_comment_block) continue;
     const LexedLine line = lex_line(i);
     if (!line.error.empty()) {
-      if (!skipping()) error(line.error);
+      if (!skipping()) error_at(line.error_column, line.error);
       continue;
     }
     expression_depth_ = 0;
+    focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
     if (conditional(line.tokens) || skipping()) continue;
     statement(line.tokens);
   }
 
   line_index_ = static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1);
+  focus_column_ = -1;  // faults of the whole source
   if (!ended_) error("END is missing");
   if (!conditions_.empty())
     error("IF of line " + std::to_string(conditions_.back().line) + " has no ENDIF");
@@ -420,8 +432,9 @@ void Assembler::run_pass() {
   if (!procedures_.empty()) error("procedure " + procedures_.back().name + " has no ENDP");
 
   // Publics must be defined here, as a label, variable or constant.
-  for (auto& [name, line] : publics_) {
+  for (auto& [name, line, column] : publics_) {
     line_index_ = line - 1;
+    focus_column_ = column;
     Symbol* s = find_symbol(name);
     if (!s || s->kind == SymbolKind::kUndefined) {
       error("public symbol " + (s ? s->name : name) + " is not defined");
@@ -452,7 +465,8 @@ void Assembler::finish_module(AssembleResult& result) {
   for (const std::string& e : externs_) m.externs.push_back({e});
 
   std::vector<std::string> seen;
-  for (auto& [name, line] : publics_) {
+  for (const PublicName& public_name : publics_) {
+    const std::string& name = public_name.name;
     if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
     seen.push_back(name);
     Symbol* s = find_symbol(name);
@@ -490,6 +504,7 @@ void Assembler::finish_module(AssembleResult& result) {
     }
   }
   m.start = start_;
+  m.dosseg = dosseg_;
 }
 
 AssembleResult Assembler::run(const AssembleOptions& options) {
@@ -505,8 +520,13 @@ AssembleResult Assembler::run(const AssembleOptions& options) {
     }
   }
   if (!settled)  // not one line's fault: never folded into another error of the last line
-    errors_.push_back({file_name_, static_cast<int>(lines_.size()),
-                       "the layout does not settle: sizes depend on labels that move with them"});
+  {
+    Diagnostic d;
+    d.file = file_name_;
+    d.line = static_cast<int>(lines_.size());
+    d.message = "the layout does not settle: sizes depend on labels that move with them";
+    errors_.push_back(std::move(d));
+  }
   AssembleResult result;
   std::stable_sort(errors_.begin(), errors_.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });

@@ -28,8 +28,7 @@ const WordSet& harmless_words() {
 const WordSet& unsupported_words() {
   static const WordSet words = {
       "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", "IF1", "IF2", "IFB", "IFNB", "IFIDN", "IFDIF", "ELSEIF", "STRUC", "RECORD", "COMM", ".MODEL", ".CODE", ".DATA",
-      ".DATA?", ".CONST", ".STACK", ".FARDATA", "DOSSEG", ".ALPHA", ".SEQ", ".RADIX", ".186",
+      "EXITM", "STRUC", "RECORD", "COMM", ".ALPHA", ".SEQ", ".RADIX", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
 }
@@ -109,6 +108,7 @@ class DirectiveRunner {
     const Token& d = t_[pos_];
     std::string_view w = d.text;
     if (d.is('=')) return equate(true);
+    if (d.kind == TokenKind::kIdentifier && !name_ && a_.model_directive(t_, pos_)) return true;
     if (d.kind != TokenKind::kIdentifier || !directive_words().contains(w)) return false;
     if (harmless_words().contains(w)) return true;
     if (unsupported_words().contains(w)) {
@@ -147,7 +147,7 @@ class DirectiveRunner {
   }
   bool at_end() const { return peek().kind == TokenKind::kEnd; }
   bool done() {
-    if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
+    if (!at_end()) a_.error_at(peek().column, "unexpected '" + peek().spelling + "'");
     return true;
   }
   bool named() {
@@ -317,16 +317,21 @@ class DirectiveRunner {
   }
 
   bool proc() {
-    bool far = false;
+    bool far = far_code(a_.model_);
     if (peek().is("FAR")) {
       far = true;
       ++pos_;
     } else if (peek().is("NEAR")) {
+      far = false;
       ++pos_;
     }
     a_.define_label(*name_, far ? DataType::kFar : DataType::kNear);
-    a_.procedures_.push_back({name_->text, far});
-    return done();
+    Assembler::Procedure procedure;
+    procedure.name = name_->text;
+    procedure.far = far;
+    a_.procedures_.push_back(std::move(procedure));
+    if (!at_end()) a_.procedure_frame(t_, pos_, a_.procedures_.back());
+    return true;
   }
 
   bool endp() {
@@ -423,6 +428,7 @@ class DirectiveRunner {
     bool first_item = depth == 0 && !seen_item_;
     if (depth == 0) seen_item_ = true;
     const Token& t = peek();
+    if (depth == 0) a_.focus_column_ = t.column;
     if (t.is("?") && ends_item(1)) {
       ++pos_;
       a_.reserve(static_cast<std::uint64_t>(unit_));
@@ -689,7 +695,7 @@ class DirectiveRunner {
         return true;
       }
       a_.symbol(t);
-      a_.publics_.emplace_back(t.text, a_.line_index_ + 1);
+      a_.publics_.push_back({t.text, a_.line_index_ + 1, t.column});
       ++pos_;
       if (peek().is(',')) ++pos_;
       else break;
@@ -707,8 +713,8 @@ class DirectiveRunner {
       }
       const Token& type_token = peek(2);
       pos_ += 3;
-      // PROC is the default distance, which is NEAR without a memory model.
-      std::optional<DataType> type = type_token.is("PROC") ? DataType::kNear
+      // PROC is the model's distance for code, NEAR without a memory model.
+      std::optional<DataType> type = type_token.is("PROC") ? (far_code(a_.model_) ? DataType::kFar : DataType::kNear)
                                                             : Assembler::type_keyword(type_token.text);
       bool absolute = type_token.is("ABS");
       if (!type && !absolute) {
@@ -779,6 +785,7 @@ class DirectiveRunner {
   }
 
   bool end() {
+    a_.close_simplified_segment();
     a_.ended_ = true;
     if (at_end()) return true;
     Value v = a_.evaluate(t_, pos_);

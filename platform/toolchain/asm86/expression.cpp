@@ -97,8 +97,9 @@ class Parser {
     return i < t_.size() ? t_[i] : t_.back();
   }
   bool at_end() const { return peek().kind == TokenKind::kEnd; }
-  Value fail(const std::string& message) {
-    a_.error(message);
+  Value fail(const std::string& message) { return fail_at(peek().column, message); }
+  Value fail_at(int column, const std::string& message) {
+    a_.error_at(column, message);
     Value v;
     v.undefined = true;
     return v;
@@ -125,7 +126,7 @@ class Parser {
       return !v.ref && !v.segment_value && !v.has_registers() && !v.is_register();
     };
     if (!plain(a) || !plain(b)) {
-      fail("operator " + std::string(op) + " needs constant operands");
+      fail_at(op_column_, "operator " + std::string(op) + " needs constant operands");
       return false;
     }
     return true;
@@ -141,8 +142,10 @@ class Parser {
     Value left = and_expr();
     while (peek().is("OR") || peek().is("XOR")) {
       bool is_or = peek().is("OR");
+      int at = peek().column;
       ++pos_;
       Value right = and_expr();
+      op_column_ = at;
       if (!constants(left, right, is_or ? "OR" : "XOR")) {
         left = undefined_like(left, right);
         continue;
@@ -155,8 +158,10 @@ class Parser {
   Value and_expr() {
     Value left = not_expr();
     while (peek().is("AND")) {
+      int at = peek().column;
       ++pos_;
       Value right = not_expr();
+      op_column_ = at;
       if (!constants(left, right, "AND")) {
         left = undefined_like(left, right);
         continue;
@@ -170,8 +175,10 @@ class Parser {
     Depth depth(a_);
     if (a_.expression_depth_ > kMaxExpressionDepth) return fail("expression is nested too deeply");
     if (peek().is("NOT")) {
+      int at = peek().column;
       ++pos_;
       Value v = not_expr();
+      op_column_ = at;
       if (!constants(v, number(0), "NOT")) return undefined_like(v, v);
       return number(~v.number);
     }
@@ -183,8 +190,10 @@ class Parser {
     static constexpr std::string_view kRelations[] = {"EQ", "NE", "LT", "LE", "GT", "GE"};
     for (int r = 0; r < 6; ++r) {
       if (!peek().is(kRelations[r])) continue;
+      int at = peek().column;
       ++pos_;
       Value right = additive();
+      op_column_ = at;
       if (!constants(left, right, kRelations[r])) return undefined_like(left, right);
       std::int64_t a = left.number, b = right.number;
       bool result = r == 0 ? a == b : r == 1 ? a != b : r == 2 ? a < b : r == 3 ? a <= b
@@ -198,8 +207,10 @@ class Parser {
     Value left = multiplicative();
     while (peek().is('+') || peek().is('-')) {
       bool plus = peek().is('+');
+      int at = peek().column;
       ++pos_;
       Value right = multiplicative();
+      op_column_ = at;
       left = plus ? add(left, right) : subtract(left, right);
     }
     return left;
@@ -215,15 +226,17 @@ class Parser {
       else if (peek().is("SHL")) op = "SHL";
       else if (peek().is("SHR")) op = "SHR";
       else break;
+      int at = peek().column;
       ++pos_;
       Value right = unary();
+      op_column_ = at;
       if (!constants(left, right, op)) {
         left = undefined_like(left, right);
         continue;
       }
       std::int64_t a = left.number, b = right.number;
       if ((op == "/" || op == "MOD") && b == 0) {
-        left = fail("division by zero");
+        left = fail_at(op_column_, "division by zero");
         continue;
       }
       if (op == "*") left = number(static_cast<std::int64_t>(static_cast<std::uint64_t>(a) *
@@ -246,15 +259,19 @@ class Parser {
       return unary();
     }
     if (peek().is('-')) {
+      int at = peek().column;
       ++pos_;
       Value v = unary();
+      op_column_ = at;
       if (!constants(v, number(0), "-")) return undefined_like(v, v);
       return number(-v.number);
     }
     if (peek().is("HIGH") || peek().is("LOW")) {
       bool high = peek().is("HIGH");
+      int at = peek().column;
       ++pos_;
       Value v = unary();
+      op_column_ = at;
       if (!constants(v, number(0), high ? "HIGH" : "LOW")) return undefined_like(v, v);
       return number(high ? (v.number >> 8) & 0xFF : v.number & 0xFF);
     }
@@ -331,8 +348,10 @@ class Parser {
   Value override_expr() {
     Value left = postfix();
     if (!peek().is(':')) return left;
+    int at = peek().column;
     ++pos_;
     Value right = operator_expr();
+    op_column_ = at;
     if (left.reg.kind == RegisterKind::kSegment) {
       right.segment_override = left.reg.code;
     } else if (left.segment_value && left.ref &&
@@ -411,26 +430,30 @@ class Parser {
     }
     ++pos_;
     if (t.text == "$") return a_.here();
-    if (t.text == "?") return fail("'?' is allowed only in data definitions");
-    if (auto reg = Assembler::register_named(t.text)) return register_operand(*reg);
+    if (t.text == "?") return fail_at(t.column, "'?' is allowed only in data definitions");
+    if (auto reg = Assembler::register_named(t.text)) return register_operand(*reg, t.column);
     if (auto type = Assembler::type_keyword(t.text)) return number(type_value(*type));
     if (is_operator_word(t.text) || !forms_of(t.text).empty() || prefix_byte(t.text) >= 0)
-      return fail("unexpected '" + t.spelling + "'");
+      return fail_at(t.column, "unexpected '" + t.spelling + "'");
     if (t.text == "@F" || t.text == "@B") {
       int n = a_.anonymous_labels_ + (t.text == "@F" ? 1 : 0);
-      if (n == 0) return fail("@B before any @@: label");
+      if (n == 0) return fail_at(t.column, "@B before any @@: label");
       Symbol& s = a_.symbol(Assembler::anonymous_label(n));
       if (s.kind == SymbolKind::kUndefined) {
-        if (a_.pass_ > 1) return fail("@F after the last @@: label");
+        if (a_.pass_ > 1) return fail_at(t.column, "@F after the last @@: label");
         Value v;
         v.undefined = true;
         return v;
       }
       return s.value;
     }
+    if (!a_.procedures_.empty()) {
+      const auto& arguments = a_.procedures_.back().arguments;
+      if (auto it = arguments.find(t.text); it != arguments.end()) return it->second;
+    }
     Symbol& s = a_.symbol(t);
     if (s.kind == SymbolKind::kUndefined) {
-      if (a_.pass_ > 1) a_.error("undefined symbol " + t.spelling);
+      if (a_.pass_ > 1) a_.error_at(t.column, "undefined symbol " + t.spelling);
       Value v;
       v.undefined = true;
       return v;
@@ -438,7 +461,7 @@ class Parser {
     return s.value;
   }
 
-  Value register_operand(Register reg) {
+  Value register_operand(Register reg, int column) {
     if (reg.kind == RegisterKind::kStack && peek().is('(')) {
       ++pos_;
       const Token& n = peek();
@@ -451,11 +474,11 @@ class Parser {
     if (in_brackets_ > 0 && reg.kind == RegisterKind::kWord) {
       if (reg.code == kRegBx || reg.code == kRegBp) v.base = reg.code;
       else if (reg.code == kRegSi || reg.code == kRegDi) v.index = reg.code;
-      else return fail("only BX, BP, SI and DI can address memory");
+      else return fail_at(column, "only BX, BP, SI and DI can address memory");
       v.memory = true;
       return v;
     }
-    if (in_brackets_ > 0) return fail("only BX, BP, SI and DI can address memory");
+    if (in_brackets_ > 0) return fail_at(column, "only BX, BP, SI and DI can address memory");
     v.reg = reg;
     return v;
   }
@@ -463,7 +486,7 @@ class Parser {
   Value add(const Value& a, const Value& b) {
     if (a.is_register() || b.is_register()) {
       if (a.undefined || b.undefined) return undefined_like(a, b);
-      return fail("a register cannot be part of an expression outside brackets");
+      return fail_at(op_column_, "a register cannot be part of an expression outside brackets");
     }
     if (a.undefined || b.undefined) {
       Value v = undefined_like(a, b);
@@ -473,10 +496,10 @@ class Parser {
       v.is_short = a.is_short || b.is_short;
       return v;
     }
-    if (a.ref && b.ref) return fail("two relocatable values cannot be added");
-    if (a.segment_value || b.segment_value) return fail("a segment value cannot be added to");
-    if (a.base >= 0 && b.base >= 0) return fail("only one base register (BX or BP) is allowed");
-    if (a.index >= 0 && b.index >= 0) return fail("only one index register (SI or DI) is allowed");
+    if (a.ref && b.ref) return fail_at(op_column_, "two relocatable values cannot be added");
+    if (a.segment_value || b.segment_value) return fail_at(op_column_, "a segment value cannot be added to");
+    if (a.base >= 0 && b.base >= 0) return fail_at(op_column_, "only one base register (BX or BP) is allowed");
+    if (a.index >= 0 && b.index >= 0) return fail_at(op_column_, "only one index register (SI or DI) is allowed");
     Value v = a.ref ? a : b;
     const Value& other = a.ref ? b : a;
     v.number = a.number + b.number;
@@ -497,19 +520,19 @@ class Parser {
   Value subtract(const Value& a, const Value& b) {
     if (a.is_register() || b.is_register()) {
       if (a.undefined || b.undefined) return undefined_like(a, b);
-      return fail("a register cannot be part of an expression outside brackets");
+      return fail_at(op_column_, "a register cannot be part of an expression outside brackets");
     }
-    if (b.has_registers()) return fail("a register cannot be subtracted");
+    if (b.has_registers()) return fail_at(op_column_, "a register cannot be subtracted");
     if (a.undefined || b.undefined) {
       Value v = undefined_like(a, b);
       v.base = a.base;
       v.index = a.index;
       return v;
     }
-    if (a.segment_value || b.segment_value) return fail("a segment value cannot be subtracted");
+    if (a.segment_value || b.segment_value) return fail_at(op_column_, "a segment value cannot be subtracted");
     if (b.ref) {
       if (a.ref != b.ref)
-        return fail("the difference of values in different segments is not a constant");
+        return fail_at(op_column_, "the difference of values in different segments is not a constant");
       // The distance between two places in one segment: a plain number.
       Value v = number(a.number - b.number);
       v.base = a.base;
@@ -527,6 +550,7 @@ class Parser {
   const std::vector<Token>& t_;
   std::size_t pos_;
   int in_brackets_ = 0;
+  int op_column_ = -1;  // where the operator being applied stands
 };
 
 }  // namespace

@@ -57,8 +57,11 @@ LexedLine tokenize(std::string_view line) {
   LexedLine out;
   out.tokens.reserve(8);
   std::size_t i = 0;
+  std::size_t token_start = 0;
   auto fail = [&](std::string message) {
-    if (out.error.empty()) out.error = std::move(message);
+    if (!out.error.empty()) return;
+    out.error = std::move(message);
+    out.error_column = static_cast<int>(token_start);
   };
   while (i < line.size()) {
     char c = line[i];
@@ -69,6 +72,7 @@ LexedLine tokenize(std::string_view line) {
     }
     Token token;
     token.column = static_cast<int>(i);
+    token_start = i;
     if (std::isdigit(static_cast<unsigned char>(c))) {
       std::size_t start = i;
       while (i < line.size() && std::isalnum(static_cast<unsigned char>(line[i]))) ++i;

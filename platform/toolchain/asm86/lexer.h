@@ -35,6 +35,7 @@ struct Token {
 struct LexedLine {
   std::vector<Token> tokens;  // always ends with a kEnd token
   std::string error;          // empty when the line was read without fault
+  int error_column = 0;       // 0-based offset of the fault in the line
 };
 
 // Comments (from `;` on) are dropped. Numbers take the assembler's suffixes: H hex,

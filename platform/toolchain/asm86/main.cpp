@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "  -o OUT.OBJ  the object file (default: the source's name with .OBJ)\n"
     "  -l          also write a listing, the source's name with .LST\n"
     "  --help      this text\n"
-    "Errors are reported as file(line): error: message; then no object is written\n"
+    "Errors are reported as file(line,column): error: message, with the source line\n"
+    "and a caret under the fault; then no object is written\n"
     "and the exit status is 1.\n";
 
 std::filesystem::path with_extension(const std::string& source, const char* extension) {
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!result.ok()) {
-    for (const auto& e : result.errors) std::cerr << e.to_string() << "\n";
+    for (const auto& e : result.errors) std::cerr << e.with_source() << "\n";
     std::cerr << "asm86: " << result.errors.size() << " error"
               << (result.errors.size() == 1 ? "" : "s") << "; no object written\n";
     return 1;

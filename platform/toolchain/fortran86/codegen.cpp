@@ -43,17 +43,21 @@ std::string hex(std::uint64_t v) {
 std::string num(std::int64_t v) { return std::to_string(v); }
 
 // A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
+// Inside an optimised loop SI holds the loop variable's multiple of an element size,
+// and the elements it indexes are es:[bx+si+disp] or [si+SYM+disp].
 struct Mem {
   bool es = false;
   bool bx = false;
+  bool si = false;
   std::string sym;
   std::int64_t disp = 0;
 
   std::string at(std::int64_t extra = 0) const {
     std::int64_t d = disp + extra;
     std::string dd = d == 0 ? "" : (d > 0 ? "+" + num(d) : num(d));
-    if (es) return "es:[bx" + (sym.empty() ? "" : "+" + sym) + dd + "]";
+    if (es) return "es:[bx" + std::string(si ? "+si" : "") + (sym.empty() ? "" : "+" + sym) + dd + "]";
     if (bx) return "[bx+" + sym + dd + "]";
+    if (si) return "[si+" + sym + dd + "]";
     return sym + dd;
   }
   std::string w(std::int64_t extra = 0) const { return "WORD PTR " + at(extra); }
@@ -120,6 +124,7 @@ class Gen {
   // ---- output ----
 
   void ins(const std::string& text, const std::string& comment = "") {
+    forget_pointer_if_changed(text);
     std::string line = "        " + text;
     if (!comment.empty()) {
       if (line.size() < 40) line.resize(40, ' ');
@@ -128,7 +133,30 @@ class Gen {
     }
     body_ += line + "\n";
   }
-  void place(const std::string& label) { body_ += label + ":\n"; }
+  void place(const std::string& label) {
+    es_bx_dummy_ = -1;  // control may arrive here from anywhere
+    body_ += label + ":\n";
+  }
+
+  // ES:BX holds a dummy argument's address from its LES until an instruction changes
+  // BX or ES (or a call or a label intervenes); a second LES of the same is left out.
+  void forget_pointer_if_changed(const std::string& text) {
+    if (es_bx_dummy_ < 0) return;
+    std::string mnemonic = text.substr(0, text.find(' '));
+    std::size_t comma = text.find(',');
+    std::string dest = text.size() > 8 ? text.substr(8, comma == std::string::npos ? std::string::npos : comma - 8) : "";
+    while (!dest.empty() && dest.back() == ' ') dest.pop_back();
+    static const std::set<std::string> kChanging = {"call", "les", "lds", "pop", "rep", "int", "xchg"};
+    if (kChanging.count(mnemonic) || dest == "bx" || dest == "bl" || dest == "bh" || dest == "es")
+      es_bx_dummy_ = -1;
+  }
+
+  void load_dummy_pointer(const Symbol* s) {
+    int disp = dummy_disp(s);
+    if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
+    ins("les     bx, DWORD PTR [bp+" + num(disp) + "]", s->name);
+    es_bx_dummy_ = disp;
+  }
   std::string fresh() { return P_ + "$" + num(++label_count_); }
   std::string stmt_label(int label) { return P_ + "@" + num(label); }
   void call_runtime(const std::string& name, const std::string& comment = "") {
@@ -236,6 +264,8 @@ class Gen {
     temp_ = temp_max_ = slots_ = 0;
     fp_used_ = false;
     fp_depth_ = 0;
+    es_bx_dummy_ = -1;
+    loop_var_ = nullptr;
     adjustable_.clear();
     n_args_ = static_cast<int>(cu.dummy_symbols.size());
     area_ = u.kind == Unit::kFunction && cu.result && in_area(cu.result->type);
@@ -285,11 +315,12 @@ class Gen {
     if (fp_used_) {
       code += "        fstcw   " + P_ + "$CW" + "                     ; the caller's control word\n";
       code += "        mov     ax, " + P_ + "$CW\n";
-      code += "        and     ax, 0FCFFh\n        or      ax, 0200h                       ; 53-bit precision, the rest kept\n";
+      code += "        and     ax, 0FCFFh\n        or      ax, 1200h                       ; 53-bit precision, affine infinity\n";
       code += "        mov     " + P_ + "$CW+2, ax\n";
       code += "        or      ax, 0C00h\n        mov     " + P_ + "$CW+4, ax                  ; the same, rounding toward zero\n";
+      code += "        or      ax, 0300h\n        mov     " + P_ + "$CW+6, ax                  ; and at 64-bit precision\n";
       code += "        fldcw   " + P_ + "$CW+2\n";
-      bss_ += P_ + "$CW DW 3 DUP (0)\n";
+      bss_ += P_ + "$CW DW 4 DUP (0)\n";
     }
     code += entry_code;
     code += body_;
@@ -390,7 +421,7 @@ class Gen {
     }
     if (e.kind == Expr::kApply) return element(e);
     if (s->dummy >= 0) {
-      ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+      load_dummy_pointer(s);
       Mem m;
       m.es = true;
       return m;
@@ -416,10 +447,11 @@ class Gen {
       else offset += (e.args[k]->ivalue - s->lower_value[k]) * stride;
       if (k < s->upper_value.size()) stride *= s->upper_value[k] - s->lower_value[k] + 1;
     }
+    if (Mem m; indexed_by_loop(e, m)) return m;
     if (constant && opt_.optimize > 0) {
       offset *= size;
       if (s->dummy >= 0) {
-        ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+        load_dummy_pointer(s);
         Mem m;
         m.es = true;
         m.disp = offset;
@@ -477,7 +509,7 @@ class Gen {
     }
     std::int64_t disp = -fixed * size;
     if (s->dummy >= 0) {
-      ins("les     bx, DWORD PTR [bp+" + num(dummy_disp(s)) + "]", s->name);
+      load_dummy_pointer(s);
       ins("add     bx, ax");
       Mem m;
       m.es = true;
@@ -489,6 +521,40 @@ class Gen {
     m.bx = true;
     m.disp += disp;
     return m;
+  }
+
+  // A(V) or A(V +- c) of a one-dimensional array inside a loop whose SI follows V.
+  bool loop_subscript(const Expr& sub, const Symbol* var, std::int64_t& c) const {
+    c = 0;
+    if (sub.kind == Expr::kName && sub.symbol == var) return true;
+    if (sub.kind == Expr::kBinary && (sub.text == "+" || sub.text == "-") &&
+        sub.args[0]->kind == Expr::kName && sub.args[0]->symbol == var &&
+        sub.args[1]->kind == Expr::kConstant) {
+      c = sub.text == "+" ? sub.args[1]->ivalue : -sub.args[1]->ivalue;
+      return true;
+    }
+    return false;
+  }
+
+  bool indexed_by_loop(const Expr& e, Mem& m) {
+    const Symbol* s = e.symbol;
+    std::int64_t c;
+    if (!loop_var_ || e.args.size() != 1 || s->type.size != loop_size_ ||
+        (s->adjustable && s->lower[0]) || !loop_subscript(*e.args[0], loop_var_, c))
+      return false;
+    std::int64_t disp = (c - s->lower_value[0]) * s->type.size;
+    if (s->dummy >= 0) {
+      load_dummy_pointer(s);
+      m = Mem{};
+      m.es = true;
+      m.si = true;
+      m.disp = disp;
+      return true;
+    }
+    m = static_mem(s);
+    m.si = true;
+    m.disp += disp;
+    return true;
   }
 
   std::int64_t stride_of(const Symbol* s, std::size_t k) const {
@@ -961,23 +1027,39 @@ class Gen {
         {"+", {"fadd", "faddp   st(1), st"}}, {"-", {"fsub", "fsubp   st(1), st"}},
         {"*", {"fmul", "fmulp   st(1), st"}}, {"/", {"fdiv", "fdivp   st(1), st"}}};
     const auto& [memory_form, stack_form] = kOps.at(op);
-    fp_value(*e.args[0]);
-    std::string m = fp_memory_operand(*e.args[1]);
+    // A + B and A * B are B + A and B * A to the bit: the operand in memory goes last.
+    const Expr* left = e.args[0].get();
+    const Expr* right = e.args[1].get();
+    if ((op == "+" || op == "*") && opt_.optimize > 0 && in_memory(*left) && !in_memory(*right))
+      std::swap(left, right);
+    fp_value(*left);
+    std::string m = fp_memory_operand(*right);
     if (!m.empty()) {
       ins(memory_form + "    " + m);
     } else {
-      fp_value(*e.args[1]);
+      fp_value(*right);
       ins(stack_form);
       --fp_depth_;
     }
     round_single(e.type);
   }
 
+  // Whether fp_memory_operand would take `e` straight from memory.
+  bool in_memory(const Expr& e) const {
+    if (e.kind == Expr::kConstant && is_fp(e.type)) return true;
+    return (e.kind == Expr::kName || e.kind == Expr::kApply) && e.symbol && e.intrinsic < 0 &&
+           is_fp(e.type) &&
+           (e.symbol->kind == Symbol::kVariable || e.symbol->kind == Symbol::kArray ||
+            e.symbol->kind == Symbol::kFunctionResult);
+  }
+
   // X ** N with an INTEGER N: repeated squaring for a constant N, the run-time otherwise.
   void fp_power(const Expr& e) {
     const Expr& n = *e.args[1];
-    if (n.kind == Expr::kConstant && n.ivalue >= 0 && n.ivalue <= 1024) {
-      std::int64_t k = n.ivalue;
+    if (n.kind == Expr::kConstant && n.type.base == BaseType::kInteger && n.ivalue >= -1024 &&
+        n.ivalue <= 1024) {
+      std::int64_t k = n.ivalue < 0 ? -n.ivalue : n.ivalue;
+      bool reciprocal = n.ivalue < 0;
       fp_value(*e.args[0]);
       if (k == 0) {
         ins("fstp    st(0)");
@@ -1005,9 +1087,65 @@ class Gen {
       }
       ins("fstp    st(0)");
       --fp_depth_;
+      if (reciprocal) {
+        ins("fld1");
+        ins("fdivrp  st(1), st");
+        round_single(e.type);
+      }
       return;
     }
-    diag_.error(e.pos, "X**N with N not a constant from 0 to 1024 is not supported yet");
+    if (is_fp(n.type)) {
+      // A real exponent: 2 ** (N * log2 X) on the 8087.
+      std::vector<ExprPtr> both;
+      both.emplace_back(const_cast<Expr*>(e.args[0].get()));
+      both.emplace_back(const_cast<Expr*>(&n));
+      elementary("FRTPOW", both, e.type);
+      for (auto& b : both) (void)b.release();
+      return;
+    }
+    // An INTEGER exponent: repeated squaring at run time, 1 / X**|N| for N < 0.
+    Mem count = temp(4), negative = temp(2);
+    int_value(n);
+    ins("mov     " + negative.w() + ", dx");
+    std::string positive = fresh();
+    ins("or      dx, dx");
+    ins("jns     " + positive);
+    ins("neg     dx");
+    ins("neg     ax");
+    ins("sbb     dx, 0");
+    place(positive);
+    ins("mov     " + count.w() + ", ax");
+    ins("mov     " + count.w(2) + ", dx");
+    fp_value(*e.args[0]);
+    ins("fld1", "the power so far, over X");
+    push_fp();
+    std::string top = fresh(), square = fresh(), done = fresh();
+    place(top);
+    ins("test    " + count.w() + ", 1");
+    ins("jz      " + square);
+    ins("fmul    st, st(1)");
+    round_single(e.type);
+    place(square);
+    ins("shr     " + count.w(2) + ", 1");
+    ins("rcr     " + count.w() + ", 1");
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", done);
+    ins("fxch");
+    ins("fmul    st, st(0)");
+    round_single(e.type);
+    ins("fxch");
+    ins("jmp     " + top);
+    place(done);
+    ins("fstp    st(1)");
+    --fp_depth_;
+    std::string out = fresh();
+    ins("test    " + negative.w() + ", 8000h");
+    ins("jz      " + out);
+    ins("fld1");
+    ins("fdivrp  st(1), st");
+    round_single(e.type);
+    place(out);
   }
 
   void round_st1(Type t) {
@@ -1415,7 +1553,7 @@ class Gen {
         ins("ftst");
         fp_flags();
         std::string positive = fresh(), done = fresh();
-        ins("fldcw   " + P_ + "$CW+4");
+        ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero: |X| + 0.5 exact");
         ins("jae     " + positive);
         ins("fsub    DWORD PTR " + k);
         ins("jmp     " + done);
@@ -1613,7 +1751,22 @@ class Gen {
         return;
       }
       case Op::kAbs:
-        if (is_cx(a.type)) break;
+        if (is_cx(a.type)) {
+          // CABS: the square root of the sum of the parts' squares.
+          Mem c = complex_value(a);
+          std::string ptr = fp_ptr(a.type);
+          ins("fld     " + ptr + " " + c.at());
+          push_fp();
+          ins("fmul    st, st");
+          ins("fld     " + ptr + " " + c.at(part_size(a.type)));
+          push_fp();
+          ins("fmul    st, st");
+          ins("faddp   st(1), st");
+          --fp_depth_;
+          ins("fsqrt");
+          round_single(e.type);
+          return;
+        }
         fp_value(a);
         ins("fabs");
         return;
@@ -1653,6 +1806,68 @@ class Gen {
         place(done);
         return;
       }
+      case Op::kSqrt:
+        if (is_cx(a.type)) break;
+        fp_value(a);
+        ins("fsqrt");
+        round_single(e.type);
+        return;
+      case Op::kTruncate:
+      case Op::kRoundWhole: {
+        fp_value(a);
+        if (in.op == Op::kTruncate) {
+          ins("fldcw   " + P_ + "$CW+4", "toward zero");
+          ins("frndint");
+        } else {
+          // Half away from zero: |X| + 0.5 toward zero at 64 bits, the sign put back.
+          std::string k = constant_bytes({0, 0, 0, 0x3F}, "0.5");
+          Mem sign = temp(2);
+          ins("fxam");
+          ins("fstsw   " + sign.w());
+          ins("fabs");
+          ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero");
+          ins("fadd    DWORD PTR " + k);
+          ins("frndint");
+          std::string done = fresh();
+          ins("fwait");
+          ins("test    BYTE PTR " + sign.at(1) + ", 2", "C1: the sign");
+          ins("jz      " + done);
+          ins("fchs");
+          place(done);
+        }
+        ins("fldcw   " + P_ + "$CW+2");
+        return;
+      }
+      case Op::kMod: {
+        // FPREM's remainder is exact, with the dividend's sign: MOD as FORTRAN has it.
+        fp_value(a);
+        fp_value(*e.args[1]);
+        ins("fxch");
+        std::string again = fresh();
+        Mem sw = temp(2);
+        place(again);
+        ins("fprem");
+        ins("fstsw   " + sw.w());
+        ins("fwait");
+        ins("test    BYTE PTR " + sw.at(1) + ", 4", "C2: not yet complete");
+        ins("jnz     " + again);
+        ins("fstp    st(1)");
+        --fp_depth_;
+        return;
+      }
+      case Op::kExp: case Op::kLog: case Op::kLog10: case Op::kSin: case Op::kCos:
+      case Op::kTan: case Op::kAsin: case Op::kAcos: case Op::kAtan: case Op::kAtan2:
+      case Op::kSinh: case Op::kCosh: case Op::kTanh: {
+        if (is_cx(a.type)) break;
+        static const std::map<Op, const char*> kEntry = {
+            {Op::kExp, "FRTEXP"}, {Op::kLog, "FRTLOG"}, {Op::kLog10, "FRTLOG10"},
+            {Op::kSin, "FRTSIN"}, {Op::kCos, "FRTCOS"}, {Op::kTan, "FRTTAN"},
+            {Op::kAsin, "FRTASIN"}, {Op::kAcos, "FRTACOS"}, {Op::kAtan, "FRTATAN"},
+            {Op::kAtan2, "FRTATN2"}, {Op::kSinh, "FRTSINH"}, {Op::kCosh, "FRTCOSH"},
+            {Op::kTanh, "FRTTANH"}};
+        elementary(kEntry.at(in.op), e.args, e.type);
+        return;
+      }
       case Op::kDprod:
         fp_value_as(a, {BaseType::kDouble, 8});
         fp_value_as(*e.args[1], {BaseType::kDouble, 8});
@@ -1665,6 +1880,21 @@ class Gen {
     diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
     fp_use();
     ins("fldz");
+    push_fp();
+  }
+
+  // A run-time function on the 8087: its arguments on the stack, its result in ST, the
+  // values in flight kept across the call; the result rounded to its type.
+  void elementary(const char* entry, const std::vector<ExprPtr>& args, Type type) {
+    Mem result = temp(8);
+    spill_around([&] {
+      for (const auto& arg : args) fp_value(*arg);
+      call_runtime(entry);
+      fp_depth_ -= static_cast<int>(args.size()) - 1;
+      ins("fstp    " + std::string(fp_ptr(type)) + " " + result.at(), "rounded to its type");
+      --fp_depth_;
+    });
+    ins("fld     " + std::string(fp_ptr(type)) + " " + result.at());
     push_fp();
   }
 
@@ -2042,7 +2272,8 @@ class Gen {
   }
 
   // DO: the trip count max(0, (limit - start + step) / step) computed once, the variable
-  // stepped after each pass; a loop of zero trips runs no pass.
+  // stepped after each pass; a loop of zero trips runs no pass. The count kept is the
+  // passes still to come after this one, so the loop goes on while it is not negative.
   void do_loop(const Stmt& s) {
     const Expr& var = *s.var;
     std::int64_t step = 1;
@@ -2056,7 +2287,6 @@ class Gen {
       ins("mov     " + step_slot.w() + ", ax", "the step");
       ins("mov     " + step_slot.w(2) + ", dx");
     }
-    // limit - start (+ step) ...
     Mem start = temp(4);
     int_value(*s.start);
     ins("mov     " + start.w() + ", ax", "the start");
@@ -2070,8 +2300,7 @@ class Gen {
         ins("neg     ax");
         ins("sbb     dx, 0");
       }
-      ins("add     ax, 1");
-      ins("adc     dx, 0");
+      // (limit - start + 1) passes, less the first: limit - start.
     } else {
       std::string lo = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) & 0xFFFF)) : step_slot.w();
       std::string hi = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) >> 16)) : step_slot.w(2);
@@ -2088,8 +2317,10 @@ class Gen {
       ins("push    dx");
       ins("push    ax");
       call_runtime("FRTIDIV", "the trip count");
+      ins("sub     ax, 1");
+      ins("sbb     dx, 0");
     }
-    ins("mov     " + count.w() + ", ax", "trip count");
+    ins("mov     " + count.w() + ", ax", "passes after the first");
     ins("mov     " + count.w(2) + ", dx");
     ins("mov     ax, " + start.w());
     ins("mov     dx, " + start.w(2));
@@ -2097,12 +2328,26 @@ class Gen {
     std::string top = fresh(), out = fresh();
     ins("cmp     " + count.w(2) + ", 0");
     jump_if("jl", out);
-    std::string run = fresh();
-    ins("jg      " + run);
-    ins("cmp     " + count.w() + ", 0");
-    jump_if("je", out);
-    place(run);
+    // An innermost loop with a constant step: SI follows the variable for its elements.
+    const Symbol* outer_var = loop_var_;
+    std::int64_t outer_size = loop_size_;
+    std::int64_t size = constant_step && opt_.optimize > 0 ? index_size(s) : 0;
+    if (size > 0) {
+      Mem v = address(var);
+      ins("mov     ax, " + v.w());
+      int sh;
+      if (power_of_two(size, sh) && sh <= 3) {
+        for (int i = 0; i < sh; ++i) ins("shl     ax, 1");
+      } else {
+        ins("mov     cx, " + num(size));
+        ins("imul    cx");
+      }
+      ins("mov     si, ax", var.text + " * " + num(size) + " for its elements");
+      loop_var_ = var.symbol;
+      loop_size_ = size;
+    }
     place(top);
+    std::size_t body_start = body_.size();
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
     body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
@@ -2111,18 +2356,74 @@ class Gen {
       auto u = static_cast<std::uint32_t>(step);
       ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
       ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+      if (size > 0) ins("add     si, " + num(static_cast<std::int16_t>((step * size) & 0xFFFF)));
     } else {
       ins("mov     ax, " + step_slot.w());
       ins("mov     dx, " + step_slot.w(2));
       ins("add     " + v.w() + ", ax");
       ins("adc     " + v.w(2) + ", dx");
     }
+    loop_var_ = outer_var;
+    loop_size_ = outer_size;
     ins("sub     " + count.w() + ", 1");
     ins("sbb     " + count.w(2) + ", 0");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
-    jump_if("jne", top);
+    // A short jump back where the loop surely fits in its reach (an instruction here
+    // takes at most 7 bytes, a line at most one instruction).
+    std::size_t lines = static_cast<std::size_t>(std::count(body_.begin() + static_cast<std::ptrdiff_t>(body_start), body_.end(), '\n'));
+    if (lines * 7 + 2 <= 128) ins("jns     " + top);
+    else jump_if("jns", top);
     place(out);
+  }
+
+  // The element size SI can follow in this loop: the loop is innermost, its variable a
+  // local INTEGER that no call can reach, and some one-dimensional array is subscripted
+  // by it; 0 when the loop does not qualify.
+  std::int64_t index_size(const Stmt& loop) const {
+    const Symbol* v = loop.var->symbol;
+    if (!v || v->dummy >= 0 || !v->common.empty() || v->type.size != 4) return 0;
+    std::int64_t size = 0;
+    bool fits = true;
+    std::function<void(const Expr&)> scan_expr = [&](const Expr& e) {
+      std::int64_t c;
+      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kArray && e.args.size() == 1 &&
+          loop_subscript(*e.args[0], v, c) && !(e.symbol->adjustable && e.symbol->lower[0]) && size == 0)
+        size = e.symbol->type.size;
+      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kExternal)
+        for (const auto& a : e.args)
+          if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
+      for (const auto& a : e.args) scan_expr(*a);
+      if (e.lo) scan_expr(*e.lo);
+      if (e.hi) scan_expr(*e.hi);
+    };
+    std::function<void(const Block&)> scan = [&](const Block& b) {
+      for (const auto& st : b) {
+        if (st->kind == Stmt::kDo || st->kind == Stmt::kDoWhile || st->kind == Stmt::kIo) fits = false;
+        if (st->kind == Stmt::kCall)
+          for (const auto& a : st->args)
+            if (a->kind == Expr::kName && a->symbol == v) fits = false;
+        for (const ExprPtr* e : {&st->lhs, &st->rhs, &st->cond})
+          if (*e) scan_expr(**e);
+        for (const auto& a : st->args) scan_expr(*a);
+        for (const auto& arm : st->arms) {
+          if (arm.first) scan_expr(*arm.first);
+          scan(arm.second);
+        }
+        scan(st->else_body);
+        if (st->inner) {
+          const Stmt& in = *st->inner;
+          if (in.kind == Stmt::kIo) fits = false;
+          if (in.kind == Stmt::kCall)
+            for (const auto& a : in.args)
+              if (a->kind == Expr::kName && a->symbol == v) fits = false;
+          for (const ExprPtr* e : {&in.lhs, &in.rhs, &in.cond})
+            if (*e) scan_expr(**e);
+          for (const auto& a : in.args) scan_expr(*a);
+        }
+      }
+    };
+    scan(loop.body);
+    if (!fits || size <= 0 || size > 16) return 0;
+    return size;
   }
 
   void stop(const Stmt& s) {
@@ -2409,6 +2710,9 @@ class Gen {
   Position current_pos_;
   std::map<const Symbol*, std::vector<std::pair<Mem, Mem>>> adjustable_;
   std::set<int> assigned_labels_, all_assigned_;
+  int es_bx_dummy_ = -1;               // the dummy whose address ES:BX holds, by its [bp+n]
+  const Symbol* loop_var_ = nullptr;   // the innermost loop's variable that SI follows
+  std::int64_t loop_size_ = 0;         // SI = that variable * this element size
 };
 
 }  // namespace

@@ -126,6 +126,10 @@ Type natural_type(const Literal& literal) {
       return {literal.complex_double ? BaseType::kComplex16 : BaseType::kComplex};
     case Literal::Kind::kLogical: return {BaseType::kLogical};
     case Literal::Kind::kCharacter:
+      if (literal.characters.empty()) {
+        throw ValueError("an empty character constant has no length: a CHARACTER value holds "
+                         "at least one character");
+      }
       return {BaseType::kCharacter, static_cast<int>(literal.characters.size())};
     case Literal::Kind::kHex: break;
   }

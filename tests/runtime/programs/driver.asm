@@ -4,8 +4,9 @@
 ; every statement whose status is not 0.
 ;
 ; A table entry: the control block's offset (0 ends the table), the item count, then
-; per item its offset, type word, element length and element count. Everything lies in
-; DGROUP.
+; per item its offset, type word, element length and element count; an auxiliary
+; statement (OPEN, CLOSE, ...) has the count 0FFFFh and goes to FRTIOAUX. Everything
+; lies in DGROUP.
                 .8086
 FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
 FRT_TEXT        ENDS
@@ -29,7 +30,7 @@ _DATA           ENDS
 
 FRT_TEXT        SEGMENT
                 ASSUME  CS:FRT_TEXT, DS:DGROUP, SS:DGROUP
-                EXTRN   FRTIOBEG:FAR, FRTIOITM:FAR, FRTIOEND:FAR
+                EXTRN   FRTIOBEG:FAR, FRTIOITM:FAR, FRTIOEND:FAR, FRTIOAUX:FAR
                 PUBLIC  main
 
 main            PROC    FAR
@@ -41,6 +42,15 @@ next_statement:
                 lodsw
                 or      ax, ax
                 jz      all_done
+                cmp     WORD PTR [si], 0FFFFh
+                jne     transfer
+                inc     si
+                inc     si
+                push    ds
+                push    ax
+                call    FRTIOAUX
+                jmp     statement_done
+transfer:
                 push    ds
                 push    ax
                 call    FRTIOBEG
@@ -63,6 +73,7 @@ next_item:
                 loop    next_item
 items_done:
                 call    FRTIOEND
+statement_done:
                 or      ax, ax
                 jz      next_statement
                 call    print_status

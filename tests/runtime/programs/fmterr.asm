@@ -107,7 +107,7 @@ cb9             DB      2, 0, 4, 2
                 DW      OFFSET DGROUP:f9, SEG f9, 7, 1
                 DB      1, 0
                 DW      OFFSET DGROUP:cb9u, SEG cb9u, 4, 1
-cb9u            DD      7
+cb9u            DD      -3
 f9              LABEL   BYTE
                 DB      '(1X,I3)'
 v5              LABEL   BYTE

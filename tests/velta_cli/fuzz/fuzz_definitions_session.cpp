@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   velta_fuzz::SessionHost host(session);
   velta_fuzz::run_script(script, definitions, host, true);
-  if (session.host_running()) session.end();
+  try {
+    if (session.host_running()) session.end();
+  } catch (const velta::Error&) {
+    // A host the calls left broken need not end through its exit entry; velta says so.
+  }
   return 0;
 }

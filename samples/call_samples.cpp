@@ -1,9 +1,9 @@
-// run_samples: the main job's last step. Starts CALLHOST.EXE under the velta library,
-// calls each of the ten sample routines by the routine number that the definitions
-// file gives it, and shows for every call what went in, what came back and what the
-// routine wrote on the console.
+// call_samples: every sample routine called through the velta library. Starts
+// CALLHOST.EXE, calls each of the ten sample routines by the routine number that the
+// definitions file gives it, and shows for every call what went in, what came back
+// and what the routine wrote on the console.
 //
-//   run_samples CALLHOST.EXE SAMPLES.DEF
+//   call_samples CALLHOST.EXE SAMPLES.DEF
 //
 // Exits 0 when every call came back with status ok and the host, once ended, had given
 // vectors 0 and 2 back; 1 otherwise.
@@ -16,17 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "format/text.h"
 #include "velta_sample_set.h"
 
 namespace {
 
 using samples::VeltaSampleSet;
 
-std::string hex4(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value);
-  return text;
-}
+std::string hex4(std::uint16_t value) { return format::hex(value, 4); }
 
 std::string far(std::uint16_t segment, std::uint16_t offset) {
   return hex4(segment) + ":" + hex4(offset);
@@ -215,13 +212,13 @@ int run(const char* executable, const char* definitions_file) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: run_samples CALLHOST.EXE DEFINITIONS-FILE\n";
+    std::cerr << "usage: call_samples CALLHOST.EXE DEFINITIONS-FILE\n";
     return 2;
   }
   try {
     return run(argv[1], argv[2]);
   } catch (const std::exception& error) {
-    std::cerr << "run_samples: " << error.what() << "\n";
+    std::cerr << "call_samples: " << error.what() << "\n";
     return 1;
   }
 }

@@ -1,0 +1,14 @@
+// libFuzzer: any bytes as a FORTRAN source through the source form, lexer, parser,
+// checker and code generator; diagnostics are fine, a crash or a hang is not.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "toolchain/fortran86/fortran86.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 1 << 16) return 0;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  toolchain::fortran86::compile(text, "fuzz.f");
+  return 0;
+}

@@ -1,0 +1,481 @@
+C     Formatted and list-directed READ from internal files, and internal WRITE.
+C     The FORTRAN twin of rdfmt.asm: the same statements.
+      PROGRAM RDFMT
+      INTEGER N0
+      CHARACTER*5 V2
+      INTEGER N1
+      CHARACTER*5 V4
+      INTEGER N2
+      CHARACTER*2 V6
+      INTEGER N3
+      CHARACTER*5 V8
+      INTEGER N4
+      CHARACTER*5 V10
+      INTEGER NBZ
+      CHARACTER*5 V12
+      INTEGER NMAX
+      INTEGER NMIN
+      CHARACTER*22 V15
+      INTEGER*2 K1
+      INTEGER*2 K2
+      CHARACTER*9 V18
+      REAL X0
+      CHARACTER*6 V20
+      REAL X1
+      CHARACTER*2 V22
+      REAL X2
+      CHARACTER*4 V24
+      REAL X3
+      CHARACTER*5 V26
+      REAL X4
+      CHARACTER*5 V28
+      REAL X5
+      CHARACTER*7 V30
+      REAL X6
+      CHARACTER*12 V32
+      REAL X7
+      CHARACTER*12 V34
+      REAL X8
+      CHARACTER*5 V36
+      REAL X9
+      CHARACTER*2 V38
+      REAL X10
+      CHARACTER*2 V40
+      REAL X11
+      CHARACTER*5 V42
+      REAL X12
+      CHARACTER*5 V44
+      REAL X13
+      CHARACTER*5 V46
+      REAL X14
+      CHARACTER*5 V48
+      REAL X15
+      CHARACTER*8 V50
+      REAL X16
+      CHARACTER*4 V52
+      REAL X17
+      CHARACTER*1 V54
+      REAL X18
+      CHARACTER*2 V56
+      REAL X19
+      CHARACTER*3 V58
+      REAL X20
+      CHARACTER*30 V60
+      REAL X21
+      CHARACTER*14 V62
+      REAL X22
+      CHARACTER*8 V64
+      REAL X23
+      CHARACTER*8 V66
+      REAL X24
+      CHARACTER*9 V68
+      REAL X25
+      CHARACTER*9 V70
+      REAL X26
+      CHARACTER*7 V72
+      REAL X27
+      CHARACTER*7 V74
+      DOUBLE PRECISION D0
+      CHARACTER*6 V76
+      DOUBLE PRECISION D1
+      CHARACTER*3 V78
+      DOUBLE PRECISION D2
+      CHARACTER*23 V80
+      DOUBLE PRECISION D3
+      CHARACTER*8 V82
+      DOUBLE PRECISION D4
+      CHARACTER*23 V84
+      DOUBLE PRECISION D5
+      CHARACTER*23 V86
+      DOUBLE PRECISION D6
+      CHARACTER*16 V88
+      DOUBLE PRECISION D7
+      CHARACTER*55 V90
+      DOUBLE PRECISION D8
+      CHARACTER*56 V92
+      DOUBLE PRECISION D9
+      CHARACTER*22 V94
+      DOUBLE PRECISION D10
+      CHARACTER*22 V96
+      DOUBLE PRECISION D11
+      CHARACTER*26 V98
+      DOUBLE PRECISION D12
+      CHARACTER*22 V100
+      DOUBLE PRECISION D13
+      CHARACTER*6 V102
+      DOUBLE PRECISION D14
+      CHARACTER*4 V104
+      DOUBLE PRECISION D15
+      CHARACTER*11 V106
+      LOGICAL B1
+      LOGICAL B2
+      LOGICAL B3
+      LOGICAL B4
+      CHARACTER*18 V111
+      CHARACTER*3 C1
+      CHARACTER*4 C2
+      CHARACTER*4 C3
+      CHARACTER*11 V115
+      INTEGER P1
+      INTEGER P2
+      INTEGER P3
+      INTEGER P4
+      CHARACTER*8 V120(2)
+      INTEGER P5(5)
+      CHARACTER*6 V122(3)
+      COMPLEX Z1
+      CHARACTER*12 V124
+      INTEGER L1
+      REAL L2
+      LOGICAL L3
+      CHARACTER*6 L4
+      COMPLEX L5
+      DOUBLE PRECISION L6
+      CHARACTER*60 V131
+      INTEGER L7(6)
+      CHARACTER*30 V133
+      INTEGER L8(3)
+      REAL L9
+      CHARACTER*30 V136
+      INTEGER L10(2)
+      CHARACTER*5 L11
+      CHARACTER*3 L12
+      CHARACTER*20 V140(3)
+      INTEGER W1(3)
+      REAL W2(3)
+      CHARACTER*20 WBUF(3)
+      N0 = 99
+      V2 = '  123'
+      N1 = 99
+      V4 = '-0042'
+      N2 = 99
+      V6 = '+7'
+      N3 = 99
+      V8 = '     '
+      N4 = 99
+      V10 = ' 1 2 '
+      NBZ = 99
+      V12 = ' 1 2 '
+      NMAX = 0
+      NMIN = 0
+      V15 = ' 2147483647-2147483648'
+      K1 = 0
+      K2 = 0
+      V18 = '-32768  7'
+      X0 = TRANSFER(0,1.0)
+      V20 = '1.E400'
+      X1 = TRANSFER(0,1.0)
+      V22 = '-0'
+      X2 = TRANSFER(0,1.0)
+      V24 = '1E39'
+      X3 = TRANSFER(0,1.0)
+      V26 = '1E-50'
+      X4 = TRANSFER(0,1.0)
+      V28 = '1E-46'
+      X5 = TRANSFER(0,1.0)
+      V30 = '0.8E-45'
+      X6 = TRANSFER(0,1.0)
+      V32 = '3.4028235E38'
+      X7 = TRANSFER(0,1.0)
+      V34 = '3.4028236E38'
+      X8 = TRANSFER(0,1.0)
+      V36 = '1.5+3'
+      X9 = TRANSFER(0,1.0)
+      V38 = '15'
+      X10 = TRANSFER(0,1.0)
+      V40 = '15'
+      X11 = TRANSFER(0,1.0)
+      V42 = '1.5E1'
+      X12 = TRANSFER(0,1.0)
+      V44 = ' 1 2 '
+      X13 = TRANSFER(0,1.0)
+      V46 = ' 1 2 '
+      X14 = TRANSFER(0,1.0)
+      V48 = '1.0D5'
+      X15 = TRANSFER(0,1.0)
+      V50 = 'Infinity'
+      X16 = TRANSFER(0,1.0)
+      V52 = '-Inf'
+      X17 = TRANSFER(0,1.0)
+      V54 = '.'
+      X18 = TRANSFER(0,1.0)
+      V56 = 'E5'
+      X19 = TRANSFER(0,1.0)
+      V58 = '0.1'
+      X20 = TRANSFER(0,1.0)
+      V60 = '123456789012345678901234567890'
+      X21 = TRANSFER(0,1.0)
+      V62 = '1.17549435E-38'
+      X22 = TRANSFER(0,1.0)
+      V64 = '16777217'
+      X23 = TRANSFER(0,1.0)
+      V66 = '16777219'
+      X24 = TRANSFER(0,1.0)
+      V68 = '   -12345'
+      X25 = TRANSFER(0,1.0)
+      V70 = '1.2345D+2'
+      X26 = TRANSFER(0,1.0)
+      V72 = '1.4E-45'
+      X27 = TRANSFER(0,1.0)
+      V74 = '7.1E-46'
+      D0 = TRANSFER(0_8,1.0D0)
+      V76 = '1.E400'
+      D1 = TRANSFER(0_8,1.0D0)
+      V78 = '0.1'
+      D2 = TRANSFER(0_8,1.0D0)
+      V80 = '2.2250738585072011e-308'
+      D3 = TRANSFER(0_8,1.0D0)
+      V82 = '4.9e-324'
+      D4 = TRANSFER(0_8,1.0D0)
+      V84 = '2.4703282292062328e-324'
+      D5 = TRANSFER(0_8,1.0D0)
+      V86 = '2.4703282292062327e-324'
+      D6 = TRANSFER(0_8,1.0D0)
+      V88 = '9007199254740993'
+      D7 = TRANSFER(0_8,1.0D0)
+      V90 = '1.00000000000000011102230246251565404236316680908203125'
+      D8 = TRANSFER(0_8,1.0D0)
+      V92 = '1.000000000000000111022302462515654042363166809082031251'
+      D9 = TRANSFER(0_8,1.0D0)
+      V94 = '1.7976931348623157E308'
+      D10 = TRANSFER(0_8,1.0D0)
+      V96 = '1.7976931348623159E308'
+      D11 = TRANSFER(0_8,1.0D0)
+      V98 = '3.141592653589793238462643'
+      D12 = TRANSFER(0_8,1.0D0)
+      V100 = '-271828182845904523536'
+      D13 = TRANSFER(0_8,1.0D0)
+      V102 = '1D-320'
+      D14 = TRANSFER(0_8,1.0D0)
+      V104 = '-0.0'
+      D15 = TRANSFER(0_8,1.0D0)
+      V106 = '123.456e-10'
+      B1 = .FALSE.
+      B2 = .TRUE.
+      B3 = .FALSE.
+      B4 = .TRUE.
+      V111 = '   T.FALSE. .tFxyz'
+      C1 = '---'
+      C2 = '----'
+      C3 = '----'
+      V115 = 'abcdexywxyz'
+      P1 = 0
+      P2 = 0
+      P3 = 0
+      P4 = 0
+      V120(1) = '12345678'
+      V120(2) = '9876    '
+      P5(1) = 0
+      P5(2) = 0
+      P5(3) = 0
+      P5(4) = 0
+      P5(5) = 0
+      V122(1) = '1122xx'
+      V122(2) = '3344'
+      V122(3) = '55'
+      Z1 = CMPLX(TRANSFER(0,1.0),
+     &  TRANSFER(0,1.0))
+      V124 = '  1.5 -2.25'
+      L1 = 0
+      L2 = TRANSFER(0,1.0)
+      L3 = .FALSE.
+      L4 = '------'
+      L5 = CMPLX(TRANSFER(0,1.0),
+     &  TRANSFER(0,1.0))
+      L6 = TRANSFER(0_8,1.0D0)
+      V131 = '1, 2.5, T, ''it''''s'' (1.0,-2.0) 1.0D-3'
+      L7(1) = 0
+      L7(2) = 0
+      L7(3) = 0
+      L7(4) = 0
+      L7(5) = 0
+      L7(6) = 0
+      V133 = '3*7 2* ,5'
+      L8(1) = -1
+      L8(2) = -1
+      L8(3) = -1
+      L9 = TRANSFER(0,1.0)
+      V136 = '1 2 / 3 4'
+      L10(1) = 0
+      L10(2) = 0
+      L11 = '-----'
+      L12 = '---'
+      V140(1) = '10,'
+      V140(2) = '  20 abc'
+      V140(3) = ',2*''x'''
+      W1(1) = 1
+      W1(2) = 2
+      W1(3) = 3
+      W2(1) = TRANSFER(1056964608,1.0)
+      W2(2) = TRANSFER(1067450368,1.0)
+      W2(3) = TRANSFER(-1069547520,1.0)
+      WBUF(1) = '????????????????????'
+      WBUF(2) = '????????????????????'
+      WBUF(3) = '????????????????????'
+      READ (V2,100) N0
+  100 FORMAT (I5)
+      READ (V4,101) N1
+  101 FORMAT (I5)
+      READ (V6,102) N2
+  102 FORMAT (I5)
+      READ (V8,103) N3
+  103 FORMAT (I5)
+      READ (V10,104) N4
+  104 FORMAT (I5)
+      READ (V12,105) NBZ
+  105 FORMAT (BZ,I5)
+      READ (V15,106) NMAX, NMIN
+  106 FORMAT (I11,I11)
+      READ (V18,107) K1, K2
+  107 FORMAT (I6,1X,I2)
+      WRITE (*,108) N0, N1, N2, N3, N4, NBZ, NMAX, NMIN
+  108 FORMAT (1X,8I12)
+      WRITE (*,109) K1, K2
+  109 FORMAT (1X,2I7)
+      READ (V20,110) X0
+  110 FORMAT (F20.0)
+      READ (V22,111) X1
+  111 FORMAT (F20.0)
+      READ (V24,112) X2
+  112 FORMAT (F20.0)
+      READ (V26,113) X3
+  113 FORMAT (F20.0)
+      READ (V28,114) X4
+  114 FORMAT (F20.0)
+      READ (V30,115) X5
+  115 FORMAT (F20.0)
+      READ (V32,116) X6
+  116 FORMAT (F20.0)
+      READ (V34,117) X7
+  117 FORMAT (F20.0)
+      READ (V36,118) X8
+  118 FORMAT (F5.0)
+      READ (V38,119) X9
+  119 FORMAT (F5.3)
+      READ (V40,120) X10
+  120 FORMAT (2PF5.0)
+      READ (V42,121) X11
+  121 FORMAT (2PF5.0)
+      READ (V44,122) X12
+  122 FORMAT (BN,F5.1)
+      READ (V46,123) X13
+  123 FORMAT (BZ,F5.1)
+      READ (V48,124) X14
+  124 FORMAT (E10.0)
+      READ (V50,125) X15
+  125 FORMAT (F9.0)
+      READ (V52,126) X16
+  126 FORMAT (F9.0)
+      READ (V54,127) X17
+  127 FORMAT (F3.0)
+      READ (V56,128) X18
+  128 FORMAT (F3.0)
+      READ (V58,129) X19
+  129 FORMAT (G12.0)
+      READ (V60,130) X20
+  130 FORMAT (F40.0)
+      READ (V62,131) X21
+  131 FORMAT (F10.0)
+      READ (V64,132) X22
+  132 FORMAT (F12.0)
+      READ (V66,133) X23
+  133 FORMAT (F12.0)
+      READ (V68,134) X24
+  134 FORMAT (E12.3)
+      READ (V70,135) X25
+  135 FORMAT (D12.3)
+      READ (V72,136) X26
+  136 FORMAT (F12.0)
+      READ (V74,137) X27
+  137 FORMAT (F12.0)
+      WRITE (*,138) X0, X1, X2, X3
+  138 FORMAT (1X,1P4E16.8)
+      WRITE (*,139) X4, X5, X6, X7
+  139 FORMAT (1X,1P4E16.8)
+      WRITE (*,140) X8, X9, X10, X11
+  140 FORMAT (1X,1P4E16.8)
+      WRITE (*,141) X12, X13, X14, X15
+  141 FORMAT (1X,1P4E16.8)
+      WRITE (*,142) X16, X17, X18, X19
+  142 FORMAT (1X,1P4E16.8)
+      WRITE (*,143) X20, X21, X22, X23
+  143 FORMAT (1X,1P4E16.8)
+      WRITE (*,144) X24, X25, X26, X27
+  144 FORMAT (1X,1P4E16.8)
+      READ (V76,145) D0
+  145 FORMAT (F30.0)
+      READ (V78,146) D1
+  146 FORMAT (F30.0)
+      READ (V80,147) D2
+  147 FORMAT (F30.0)
+      READ (V82,148) D3
+  148 FORMAT (F30.0)
+      READ (V84,149) D4
+  149 FORMAT (F30.0)
+      READ (V86,150) D5
+  150 FORMAT (F30.0)
+      READ (V88,151) D6
+  151 FORMAT (F30.0)
+      READ (V90,152) D7
+  152 FORMAT (F60.0)
+      READ (V92,153) D8
+  153 FORMAT (F60.0)
+      READ (V94,154) D9
+  154 FORMAT (F30.0)
+      READ (V96,155) D10
+  155 FORMAT (F30.0)
+      READ (V98,156) D11
+  156 FORMAT (F30.0)
+      READ (V100,157) D12
+  157 FORMAT (D30.5)
+      READ (V102,158) D13
+  158 FORMAT (F30.0)
+      READ (V104,159) D14
+  159 FORMAT (F30.0)
+      READ (V106,160) D15
+  160 FORMAT (E30.0)
+      WRITE (*,161) D0, D1, D2
+  161 FORMAT (1X,1P3E25.16)
+      WRITE (*,162) D3, D4, D5
+  162 FORMAT (1X,1P3E25.16)
+      WRITE (*,163) D6, D7, D8
+  163 FORMAT (1X,1P3E25.16)
+      WRITE (*,164) D9, D10, D11
+  164 FORMAT (1X,1P3E25.16)
+      WRITE (*,165) D12, D13, D14
+  165 FORMAT (1X,1P3E25.16)
+      WRITE (*,166) D15
+  166 FORMAT (1X,1P3E25.16)
+      READ (V111,167) B1, B2, B3, B4
+  167 FORMAT (L4,L7,L3,L4)
+      WRITE (*,168) B1, B2, B3, B4
+  168 FORMAT (1X,4L2)
+      READ (V115,169) C1, C2, C3
+  169 FORMAT (A5,A2,A)
+      WRITE (*,170) C1, C2, C3
+  170 FORMAT (1X,'[',A,'][',A,'][',A,']')
+      READ (V120,171) P1, P2, P3, P4
+  171 FORMAT (T4,I2,TL4,I2,X,I1/I3)
+      READ (V122,172) P5
+  172 FORMAT (2I2)
+      WRITE (*,173) P1, P2, P3, P4, P5
+  173 FORMAT (1X,9I4)
+      READ (V124,174) Z1
+  174 FORMAT (2F6.2)
+      WRITE (*,175) Z1
+  175 FORMAT (1X,2F8.3)
+      READ (V131,*) L1, L2, L3, L4, L5, L6
+      READ (V133,*) L7
+      READ (V136,*) L8, L9
+      READ (V140,*) L10, L11, L12
+      WRITE (*,180) L1, L2, L3, L4, L5, L6
+  180 FORMAT (1X,I3,1PE16.8,L2,1X,A,1P2E16.8,1PE25.16)
+      WRITE (*,181) L7, L8, L9
+  181 FORMAT (1X,9I4,1PE16.8)
+      WRITE (*,182) L10, L11, L12
+  182 FORMAT (1X,2I4,1X,A,'|',A,'|')
+      WRITE (WBUF,183) W1, W2
+  183 FORMAT (3I3/3F6.2)
+      WRITE (*,184) WBUF
+  184 FORMAT (1X,'[',A,']')
+      END
