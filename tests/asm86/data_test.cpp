@@ -105,7 +105,7 @@ TEST(Data, ConditionalAssemblyChoosesTheLines) {
       {"ENDIF", "d.asm(2,1): error: ENDIF without IF"},
       {"IF 1\nELSE\nELSE\nENDIF", "d.asm(4,1): error: a second ELSE for the IF of line 2"},
       {"IF 1\nDB 1", "d.asm(5): error: IF of line 2 has no ENDIF"},
-      {"IF AX\nENDIF", "d.asm(2,1): error: IF needs a constant condition"},
+      {"IF AX\nENDIF", "d.asm(2,4): error: IF needs a constant condition"},
       {"IFDEF\nENDIF", "d.asm(2,1): error: IFDEF needs one symbol name"},
   };
   for (const auto& f : faults) EXPECT_EQ(data_bytes(f.body), f.error) << f.body;

@@ -41,7 +41,7 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"ADD AX, OFFSET L * 2\nL:", 3, 18, "operator * needs constant operands"},
       {"EXTRN ext:NEAR\nMOV AX, L - ext\nL:", 4, 11, "the difference of values in different segments is not a constant"},
       {"INCLUDE other.inc", 3, 1, "INCLUDE is not supported"},
-      {"IF1\nENDIF", 3, 1, "IF1 is not supported"},
+      {"REPT 3\nENDM", 3, 1, "REPT is not supported"},
       {".286", 3, 1, ".286 is not supported"},
       {"X DB 1\n        EXTRN X:BYTE", 4, 9, "X is defined in this module and cannot be EXTRN"},
       {"ENDS", 3, 1, "ENDS needs a name before it"},

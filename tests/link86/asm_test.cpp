@@ -162,6 +162,37 @@ TEST(AssembledProgram, SetupIsumReadyTableHoldsThreeFarAddressesAndTheCount) {
 
 // NASM's object gives a far routine that reads a word of DGROUP; asm86's main
 // calls it and has DGROUP data of its own.
+// DOSSEG in any module lays the program out in the DOS order: code, then the segments
+// outside DGROUP, then DGROUP's data, BSS and stack, whatever order the modules give.
+TEST(AssembledProgram, DossegOrdersTheSegmentsTheDosWay) {
+  const std::string first =
+      "_BSS SEGMENT WORD PUBLIC 'BSS'\nPUBLIC B\nB DW ?\n_BSS ENDS\n"
+      "STACK SEGMENT PARA STACK 'STACK'\nPUBLIC S\nS DB 16 DUP (?)\nSTACK ENDS\n"
+      "_DATA SEGMENT WORD PUBLIC 'DATA'\nPUBLIC D\nD DW 1\n_DATA ENDS\n"
+      "FAR_DATA SEGMENT PARA PRIVATE 'FAR_DATA'\nPUBLIC F\nF DB 2\nFAR_DATA ENDS\n"
+      "DGROUP GROUP _BSS, STACK, _DATA\nEND\n";
+  struct {
+    const char* directive;
+    std::vector<std::string> order;  // publics by rising address
+  } const cases[] = {
+      {"", {"B", "S", "D", "F", "START"}},  // by class in order of first appearance
+      {"DOSSEG", {"START", "F", "D", "B", "S"}},
+  };
+  for (const auto& c : cases) {
+    const std::string second = std::string(".MODEL SMALL\n") + c.directive +
+                               "\n.CODE\nPUBLIC START\nSTART: MOV AX, @data\nRET\nEND START\n";
+    LinkOptions options;
+    options.map = true;
+    const LinkResult result = link({assembled("first.asm", first), assembled("second.asm", second)}, options);
+    ASSERT_TRUE(result.ok()) << result.errors.front();
+    std::vector<std::string> order = {"B", "S", "D", "F", "START"};
+    std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+      return address_in_map(result.map, a) < address_in_map(result.map, b);
+    });
+    EXPECT_EQ(order, c.order) << c.directive;
+  }
+}
+
 TEST(AssembledProgram, Asm86ObjectLinksWithNasmObject) {
   if (std::system("command -v nasm > /dev/null 2>&1") != 0) GTEST_SKIP() << "nasm not installed";
   const std::filesystem::path dir =

@@ -1,6 +1,7 @@
 // READ through FRTIOBEG / FRTIOITM / FRTIOEND: statuses and messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "io_guest.h"
@@ -39,6 +40,28 @@ TEST(IoRead, FailuresGiveTheirStatusAndTheUncoveredEndOfFileItsMessage) {
   EXPECT_EQ(run.result.exit_status, 1);
   EXPECT_EQ(run.out, out);
   EXPECT_EQ(run.err, "run-time error F12: end of file on an internal file\r\n");
+}
+
+// rdstd.asm and its twin: formatted and list-directed READ from standard input through
+// the asterisk unit and unit 5, the lines ending with CR LF as MS-DOS gives them; the
+// records printed are gfortran's. The input cut after its first line: the second READ
+// finds the end of the file, which no END= covers.
+TEST(IoRead, StandardInputReadsAsGfortranReadsIt) {
+  const std::filesystem::path reference = programs_dir() / "rdstd.gfortran.txt";
+  if (!std::filesystem::exists(reference)) GTEST_SKIP() << "no gfortran reference output";
+  const std::string lines = read_file(std::filesystem::path(IO_SOURCES_DIR) / "rdstd.in");
+  std::string input;
+  for (const char c : lines) input += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const GuestRun run = run_program("RDSTD.EXE", programs_dir(), false, input);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.result.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, as_printed(read_file(reference), true));
+
+  const GuestRun cut = run_program("RDSTD.EXE", programs_dir(), false, input.substr(0, input.find('\n') + 1));
+  EXPECT_EQ(cut.result.exit_status, 1);
+  EXPECT_EQ(cut.out, "");
+  EXPECT_EQ(cut.err, "run-time error F12: end of file on unit 5\r\n");
 }
 
 }  // namespace

@@ -369,6 +369,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
       }
     }
   }
+  if (mnemonic.is("RET") || mnemonic.is("RETF") || mnemonic.is("RETN")) procedure_return(operands);
   assemble_instruction(mnemonic.text, std::move(operands));
 }
 
@@ -395,6 +396,10 @@ void Assembler::run_pass() {
   segment_stack_.clear();
   assume_ = {};
   procedures_.clear();
+  model_ = MemoryModel::kNone;
+  language_ = Language::kNone;
+  simplified_segment_ = -1;
+  dosseg_ = false;
   publics_.clear();
   start_.reset();
   ended_ = false;
@@ -499,6 +504,7 @@ void Assembler::finish_module(AssembleResult& result) {
     }
   }
   m.start = start_;
+  m.dosseg = dosseg_;
 }
 
 AssembleResult Assembler::run(const AssembleOptions& options) {

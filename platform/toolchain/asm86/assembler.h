@@ -4,7 +4,9 @@
 //   expression.cpp   tokens -> Value (numbers, symbols, memory operands)
 //   encoder.cpp      mnemonic + operand Values -> bytes and fixups, by the instruction table
 //   directives.cpp   SEGMENT, GROUP, ASSUME, PUBLIC, EXTRN, PROC, DB/DW/DD, ...
-//   conditionals.cpp IF, IFE, IFDEF, IFNDEF, ELSE, ENDIF
+//   diagnostic.cpp   how a message reads: position, source line, caret
+//   conditionals.cpp IF..., ELSEIF..., ELSE, ENDIF, .ERR...
+//   model.cpp        .MODEL, simplified segments, PROC frames
 //   assembler.cpp    the passes over the source, statements, the object module
 //   listing.cpp      the listing text
 //
@@ -43,6 +45,14 @@ enum class SymbolKind : std::uint8_t {
   kGroup,
   kExternal,
 };
+
+// The memory model of .MODEL: the distance of code and of data.
+enum class MemoryModel : std::uint8_t { kNone, kSmall, kMedium, kCompact, kLarge, kHuge };
+bool far_code(MemoryModel model);
+int data_size(MemoryModel model);  // @DataSize: 0 near, 1 far, 2 huge
+// The order of a procedure's arguments: FORTRAN and PASCAL push the first argument
+// first and the procedure removes them; C pushes the last first and the caller removes.
+enum class Language : std::uint8_t { kNone, kPascalOrder, kC };
 
 struct Symbol {
   std::string name;  // as first written
@@ -148,8 +158,23 @@ class Assembler {
   // token before it for directives that take a name (SEGMENT, PROC, DB, EQU, ...).
   bool directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name);
   static bool is_named_directive(const Token& token);
+
+  // --- model.cpp -----------------------------------------------------------------
+  // True when tokens[pos] is .MODEL, a simplified segment directive or DOSSEG.
+  bool model_directive(const std::vector<Token>& tokens, std::size_t pos);
+  struct Procedure;
+  // The frame of `name PROC ... USES ... args` from tokens[pos] on.
+  void procedure_frame(const std::vector<Token>& tokens, std::size_t pos, Procedure& p);
+  // Restores what the procedure's frame saved before a RET; true when it had one.
+  bool procedure_return(std::vector<Value>& operands);
+  void close_simplified_segment();
+  // Assembles one line written here rather than in the source, as part of the line
+  // being assembled.
+  void synthetic_line(const std::string& text);
+  std::string code_segment_name() const;
   // True when the line is IF..., ELSE or ENDIF, which it then follows.
   bool conditional(const std::vector<Token>& tokens);
+  bool condition_holds(int test, const std::vector<Token>& tokens, bool& known);
   bool skipping() const { return !conditions_.empty() && !conditions_.back().active; }
 
   // --- listing.cpp ---------------------------------------------------------------
@@ -199,6 +224,10 @@ class Assembler {
   struct Procedure {
     std::string name;
     bool far = false;
+    bool frame = false;  // BP was pushed and set for the arguments
+    std::vector<Register> uses;
+    std::unordered_map<std::string, Value> arguments;  // upper-case name: [BP+n]
+    int argument_bytes = 0;
   };
   std::vector<Procedure> procedures_;
   struct PublicName {
@@ -221,6 +250,10 @@ class Assembler {
   std::vector<Diagnostic> errors_;
   int expression_depth_ = 0;
   int focus_column_ = -1;  // 0-based column of the token a plain error() points at
+  MemoryModel model_ = MemoryModel::kNone;
+  Language language_ = Language::kNone;
+  int simplified_segment_ = -1;  // the segment the last simplified directive opened
+  bool dosseg_ = false;
 
   // Kept from pass to pass, per source line.
   std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long

@@ -28,8 +28,7 @@ const WordSet& harmless_words() {
 const WordSet& unsupported_words() {
   static const WordSet words = {
       "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", "IF1", "IF2", "IFB", "IFNB", "IFIDN", "IFDIF", "ELSEIF", "STRUC", "RECORD", "COMM", ".MODEL", ".CODE", ".DATA",
-      ".DATA?", ".CONST", ".STACK", ".FARDATA", "DOSSEG", ".ALPHA", ".SEQ", ".RADIX", ".186",
+      "EXITM", "STRUC", "RECORD", "COMM", ".ALPHA", ".SEQ", ".RADIX", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
 }
@@ -109,6 +108,7 @@ class DirectiveRunner {
     const Token& d = t_[pos_];
     std::string_view w = d.text;
     if (d.is('=')) return equate(true);
+    if (d.kind == TokenKind::kIdentifier && !name_ && a_.model_directive(t_, pos_)) return true;
     if (d.kind != TokenKind::kIdentifier || !directive_words().contains(w)) return false;
     if (harmless_words().contains(w)) return true;
     if (unsupported_words().contains(w)) {
@@ -317,16 +317,21 @@ class DirectiveRunner {
   }
 
   bool proc() {
-    bool far = false;
+    bool far = far_code(a_.model_);
     if (peek().is("FAR")) {
       far = true;
       ++pos_;
     } else if (peek().is("NEAR")) {
+      far = false;
       ++pos_;
     }
     a_.define_label(*name_, far ? DataType::kFar : DataType::kNear);
-    a_.procedures_.push_back({name_->text, far});
-    return done();
+    Assembler::Procedure procedure;
+    procedure.name = name_->text;
+    procedure.far = far;
+    a_.procedures_.push_back(std::move(procedure));
+    if (!at_end()) a_.procedure_frame(t_, pos_, a_.procedures_.back());
+    return true;
   }
 
   bool endp() {
@@ -708,8 +713,8 @@ class DirectiveRunner {
       }
       const Token& type_token = peek(2);
       pos_ += 3;
-      // PROC is the default distance, which is NEAR without a memory model.
-      std::optional<DataType> type = type_token.is("PROC") ? DataType::kNear
+      // PROC is the model's distance for code, NEAR without a memory model.
+      std::optional<DataType> type = type_token.is("PROC") ? (far_code(a_.model_) ? DataType::kFar : DataType::kNear)
                                                             : Assembler::type_keyword(type_token.text);
       bool absolute = type_token.is("ABS");
       if (!type && !absolute) {
@@ -780,6 +785,7 @@ class DirectiveRunner {
   }
 
   bool end() {
+    a_.close_simplified_segment();
     a_.ended_ = true;
     if (at_end()) return true;
     Value v = a_.evaluate(t_, pos_);

@@ -447,6 +447,10 @@ class Parser {
       }
       return s.value;
     }
+    if (!a_.procedures_.empty()) {
+      const auto& arguments = a_.procedures_.back().arguments;
+      if (auto it = arguments.find(t.text); it != arguments.end()) return it->second;
+    }
     Symbol& s = a_.symbol(t);
     if (s.kind == SymbolKind::kUndefined) {
       if (a_.pass_ > 1) a_.error_at(t.column, "undefined symbol " + t.spelling);

@@ -34,17 +34,32 @@ std::uint32_t align_up(std::uint32_t value, std::uint32_t alignment) {
 
 // Output segments by class in order of first appearance, and within a class in
 // order of first appearance; pieces and groups follow the new indices.
+// When a module asks for the DOS order (DOSSEG), the classes then go: code, other
+// segments outside DGROUP, then DGROUP's class BEGDATA, its other classes, BSS, STACK.
+int dos_rank(const LinkContext& context, const OutputSegment& segment) {
+  const std::string class_name = upper(segment.class_name);
+  if (class_name.ends_with("CODE")) return 0;
+  if (segment.group < 0 || upper(context.groups[segment.group].name) != "DGROUP") return 1;
+  if (class_name == "BEGDATA") return 2;
+  if (class_name == "BSS") return 4;
+  if (class_name == "STACK") return 5;
+  return 3;
+}
+
 void order_by_class(LinkContext& context) {
   std::map<std::string, int> class_rank;
   for (const OutputSegment& segment : context.segments) {
     class_rank.emplace(upper(segment.class_name), static_cast<int>(class_rank.size()));
   }
+  const bool dosseg = std::any_of(context.modules.begin(), context.modules.end(),
+                                  [](const Module& m) { return m.object().dosseg; });
+  auto rank = [&](int i) {
+    const OutputSegment& segment = context.segments[i];
+    return std::make_pair(dosseg ? dos_rank(context, segment) : 0, class_rank[upper(segment.class_name)]);
+  };
   std::vector<int> order(context.segments.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return class_rank[upper(context.segments[a].class_name)] <
-           class_rank[upper(context.segments[b].class_name)];
-  });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) < rank(b); });
   std::vector<int> new_index(order.size());
   std::vector<OutputSegment> sorted;
   for (int i = 0; i < static_cast<int>(order.size()); ++i) {

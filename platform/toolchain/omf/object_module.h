@@ -128,6 +128,7 @@ struct ObjectModule {
   std::vector<ExternDef> externs;
   std::vector<SegmentData> data;
   std::optional<StartAddress> start;  // MODEND; set for the main module only
+  bool dosseg = false;  // COMENT class 9Eh: the linker lays segments out in the DOS order
 
   bool operator==(const ObjectModule&) const = default;
 };

@@ -48,6 +48,9 @@ class Reader {
         module_.name = fields.name();
         break;
       case omf::kComent:
+        // Class 9Eh asks for the DOS segment order; other comments are notes.
+        if (record.payload.size() >= 2 && record.payload[1] == 0x9E) module_.dosseg = true;
+        break;
       case omf::kTypdef:
       case omf::kLinnum:
       case omf::kLinsym:

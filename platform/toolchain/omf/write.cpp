@@ -24,6 +24,7 @@ class Writer {
     check_count(module_.externs.size(), "external names");
     try {
       write_theadr();
+      if (module_.dosseg) write_dosseg();
       write_lnames();
       write_segdefs();
       write_grpdefs();
@@ -51,6 +52,14 @@ class Writer {
   void write_theadr() {
     RecordBuilder record(omf::kTheadr);
     record.name(module_.name);
+    record.append_to(out_);
+  }
+
+  // COMENT: attribute 80h (kept by tools that strip comments), class 9Eh, no text.
+  void write_dosseg() {
+    RecordBuilder record(omf::kComent);
+    record.u8(0x80);
+    record.u8(0x9E);
     record.append_to(out_);
   }
 
