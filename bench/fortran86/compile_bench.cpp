@@ -66,6 +66,7 @@ void BM_CompileLines(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
   state.counters["lines"] = lines;
 }
-BENCHMARK(BM_CompileLines)->Arg(4)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+// 100 routines are about as much as one module's 64K of code holds.
+BENCHMARK(BM_CompileLines)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

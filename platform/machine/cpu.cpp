@@ -1141,10 +1141,11 @@ std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining) {
 next_block:
   block = &cpu.blocks_.find(cpu, cpu.memory, r.cs, ip, linear);
   if (block->count == 0 || block->count > remaining - total) goto out;
-  op = block->ops;
   cpu.watch_low = block->linear;
   cpu.watch_size = block->size;
+enter_block:
   cpu.watch_hit = false;
+  op = block->ops;
 #if MACHINE_THREADED_DISPATCH
   if constexpr (kThreaded) {
     // One entry per opcode, each with the case for that opcode alone, and the address of
@@ -1210,6 +1211,12 @@ done:
   if (cpu.events_ != 0) goto out;
   linear = physical(r.cs, ip);
   if (cpu.trap_count_ != 0 && cpu.trap_map_[linear]) goto out;
+  // A block that goes back to its own start runs again without a lookup: only its own
+  // instructions can have changed memory since it was checked, and they are watched.
+  if (linear == block->linear && ip == block->ops[0].ip && !cpu.watch_hit &&
+      block->count <= remaining - total) {
+    goto enter_block;
+  }
   goto next_block;
 out:
   cpu.watch_size = 0;

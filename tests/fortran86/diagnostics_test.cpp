@@ -138,6 +138,21 @@ TEST(Fortran86Diagnostics, ShowsTheSourceLineWithACaretAndReportsEveryError) {
   EXPECT_EQ(r.errors, 2);
 }
 
+// One source is one module: one code segment of at most 64K.
+TEST(Fortran86Diagnostics, ASourceWhoseCodePasses64KIsRefusedWithAdvice) {
+  std::string source;
+  for (int r = 0; r < 300; ++r) {
+    source += "      SUBROUTINE S" + std::to_string(r) + "(A, N)\n      DOUBLE PRECISION A(N)\n";
+    for (int k = 0; k < 10; ++k) source += "      A(N - " + std::to_string(k) + ") = A(N) * A(N) + A(1)\n";
+    source += "      END\n";
+  }
+  CompileResult r = compile(source, "t.f");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(first_line(r.diagnostics.front()),
+            "t.f:1:1: error: the compiled code or data of this source passes 64K; split it into "
+            "several sources");
+}
+
 TEST(Fortran86Diagnostics, WarningsOnlyWithTheOption) {
   const char* source = "      SUBROUTINE S(A)\n      INTEGER A, UNUSED\n      X = 1\n      END\n";
   CompileResult quiet = compile(source, "t.f");

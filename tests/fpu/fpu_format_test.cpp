@@ -14,6 +14,8 @@ constexpr Form kDouble{"m64real", 0xDD, 0, 0xDD, 3, 8};
 constexpr Form kExtended{"m80real", 0xDB, 5, 0xDB, 7, 10};
 constexpr Form kInt16{"m16int", 0xDF, 0, 0xDF, 3, 2};
 constexpr Form kInt32{"m32int", 0xDB, 0, 0xDB, 3, 4};
+constexpr Form kInt64{"m64int", 0xDF, 5, 0xDF, 7, 8};
+constexpr Form kDecimal{"m80dec", 0xDF, 4, 0xDF, 6, 10};
 
 // Bytes of an operand, low first: `low` holds the first eight, `high` the next two.
 struct Bits {
@@ -63,6 +65,15 @@ TEST_F(FpuTest, LoadsAndStoresConvertBetweenFormats) {
       {kInt32, {0x7FFFFFFF}, kSingle, {0x4F000000}, kP},         // 2^31
       {kInt32, {0x075BCD15}, kDouble, {0x419D6F3454000000}, 0},  // 123456789
       {kInt32, {0x80000000}, kInt32, {0x80000000}, 0},
+      {kInt64, {0x8000000000000000}, kInt64, {0x8000000000000000}, 0},  // -2^63
+      {kInt64, {0x7FFFFFFFFFFFFFFF}, kDouble, {0x43E0000000000000}, kP},
+      {kInt64, {0xFFFFFFFFFFFFFFFF}, kInt16, {0xFFFF}, 0},  // -1
+      {kInt64, {0x0123456789ABCDEF}, kDecimal, {0x1985529216486895, 0x0008}, 0},
+      {kDouble, {0x43E0000000000000}, kInt64, {0x8000000000000000}, kI},  // 2^63
+      {kDouble, {0xC3E0000000000000}, kInt64, {0x8000000000000000}, 0},   // -2^63
+      {kExtended, {0xC000000000000000, 0xFFFF}, kInt64, {0x8000000000000000}, kI},
+      {kDecimal, {0x0000000000000099, 0x8000}, kInt32, {0xFFFFFF9D}, 0},  // -99
+      {kDecimal, {0x0000000000000000, 0x8000}, kDouble, {0x8000000000000000}, 0},
   };
   constexpr std::uint16_t kIn = 0x800, kOut = 0x820;
   for (const Case& c : cases) {

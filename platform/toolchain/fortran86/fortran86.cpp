@@ -38,9 +38,16 @@ CompileResult compile(std::string_view source, const std::string& file_name,
   if (!diag.has_errors()) {
     asm86::AssembleResult a = asm86::assemble(result.assembly, cg.module + ".ASM");
     if (!a.ok()) {
-      // The compiler's own fault: its text did not assemble.
-      for (const auto& e : a.errors)
+      for (const auto& e : a.errors) {
+        if (e.message.find("larger than 64K") != std::string::npos) {
+          // One module has one code segment and DGROUP: a source can outgrow them.
+          diag.error({file, 1, 1}, "the compiled code or data of this source passes 64K; "
+                                   "split it into several sources");
+          break;
+        }
+        // Otherwise the compiler's own fault: its text did not assemble.
         diag.error({file, 0, 0}, "internal: the generated code does not assemble: " + e.to_string());
+      }
     } else {
       result.module = std::move(a.module);
     }
