@@ -12,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A module assembled without error must be one that OMF can hold: write_object
   // throws (and the fuzzer stops) on anything it cannot write.
   if (result.ok()) toolchain::omf::write_object(result.module);
+  // Every message can be shown with its line and caret, whatever bytes the line holds.
+  for (const auto& e : result.errors) (void)e.with_source();
   return 0;
 }
