@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cpu.h"
 
@@ -42,11 +43,24 @@ std::uint16_t Machine::read_word(std::uint16_t segment, std::uint16_t offset) co
 void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   state_->write16(segment, offset, value);
 }
+// Addresses wrap at the top of memory: a span that crosses it is copied in pieces.
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) state_->byte_at(address++) = byte;
+  while (!bytes.empty()) {
+    address &= kMemorySize - 1;
+    const std::size_t piece = std::min<std::size_t>(bytes.size(), kMemorySize - address);
+    std::memcpy(state_->memory + address, bytes.data(), piece);
+    bytes = bytes.subspan(piece);
+    address += static_cast<std::uint32_t>(piece);
+  }
 }
 void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
-  for (std::uint8_t& byte : bytes) byte = state_->byte_at(address++);
+  while (!bytes.empty()) {
+    address &= kMemorySize - 1;
+    const std::size_t piece = std::min<std::size_t>(bytes.size(), kMemorySize - address);
+    std::memcpy(bytes.data(), state_->memory + address, piece);
+    bytes = bytes.subspan(piece);
+    address += static_cast<std::uint32_t>(piece);
+  }
 }
 
 void Machine::add_trap(std::uint32_t address) { state_->add_trap(address); }

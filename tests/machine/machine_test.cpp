@@ -189,6 +189,17 @@ TEST(Memory, WrapsAtOneMegabyteAndWordsWrapInsideTheirSegment) {
   EXPECT_EQ(m.read_byte(0xFFFFF), 0xEF);
   EXPECT_EQ(m.read_byte(0), 0xBE);
   EXPECT_EQ(m.read_word(0xFFFF, 0x000F), 0xBEEF);
+
+  // A span of bytes, written or read, wraps the same way, and from a masked address.
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5};
+  m.write_bytes(0xFFFFD, bytes);
+  EXPECT_EQ(m.read_byte(0xFFFFD), 1);
+  EXPECT_EQ(m.read_byte(0xFFFFF), 3);
+  EXPECT_EQ(m.read_byte(0), 4);
+  EXPECT_EQ(m.read_byte(1), 5);
+  std::vector<std::uint8_t> back(5);
+  m.read_bytes(0x1FFFFD, back);
+  EXPECT_EQ(back, bytes);
 }
 
 TEST(Memory, InstructionsWrapTheirFetchesAndStackInsideTheSegment) {
