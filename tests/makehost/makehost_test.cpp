@@ -61,6 +61,9 @@ const std::vector<FaultCase>& fault_cases() {
   return cases;
 }
 
+// Test names and failure lines show the case by its name, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class MakeHostFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(MakeHostFault, NamesTheSourceAndWritesNothing) {
