@@ -1,0 +1,354 @@
+// The steps of one makehost run: gather the sources, make the routine table, translate,
+// pick the run-time modules, link, and write the three files together.
+#include "makehost.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "files/files.h"
+#include "generator/generator.h"
+#include "toolchain/asm86/asm86.h"
+#include "toolchain/fortran86/fortran86.h"
+#include "toolchain/link86/link86.h"
+#include "toolchain/omf/omf.h"
+
+namespace makehost {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kSourceLimit = 16u << 20;
+
+enum class Kind { kAssembly, kObject, kFortran, kDeclarations, kUnknown };
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+Kind kind_of(const fs::path& path) {
+  const std::string ext = lower(path.extension().string());
+  if (ext == ".asm") return Kind::kAssembly;
+  if (ext == ".obj") return Kind::kObject;
+  if (ext == ".f" || ext == ".for" || ext == ".f77") return Kind::kFortran;
+  if (ext == ".dcl") return Kind::kDeclarations;
+  return Kind::kUnknown;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A folder of its own under the system's temporary folder, removed with its contents.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "makehost-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// bridgegen writes its outputs in the current folder; this one, for the time it runs.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+std::optional<std::string> read_text(const fs::path& path, std::vector<std::string>& errors) {
+  files::Input input = files::read_input(path, kSourceLimit);
+  if (!input.ok()) {
+    errors.push_back("makehost: " + input.error);
+    return std::nullopt;
+  }
+  return std::string(input.bytes.begin(), input.bytes.end());
+}
+
+// The table module and the definitions file from a declarations file. bridgegen ends
+// with status 0 whatever became of its input, so success is judged by its fault stream
+// and the two files it was asked for. Its fault message shows the line as read; the
+// line's number is found from it and put in front, with the file's name.
+struct Table {
+  std::string source;
+  std::string definitions;
+};
+
+std::string locate_declaration_fault(const std::string& text, const std::string& shown_as,
+                                     const std::string& faults) {
+  // The fault reads "MESSAGE: LINE AS READ"; its line number is that line's position.
+  std::string first = faults.substr(0, faults.find('\n'));
+  const std::size_t colon = first.find(": ");
+  if (colon != std::string::npos) {
+    std::string line_as_read = first.substr(colon + 2);
+    while (!line_as_read.empty() && (line_as_read.back() == '\r' || line_as_read.back() == ' '))
+      line_as_read.pop_back();
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (!line_as_read.empty() && line == line_as_read)
+        return shown_as + "(" + std::to_string(number) + "): error: " + first;
+    }
+  }
+  return shown_as + ": error: " + first;
+}
+
+std::optional<Table> make_table(const fs::path& declarations, const std::string& shown_as,
+                                const fs::path& scratch, std::ostream* steps,
+                                std::vector<std::string>& errors) {
+  std::optional<std::string> text = read_text(declarations, errors);
+  if (!text) return std::nullopt;
+  const fs::path copy = scratch / "HOST.DCL";
+  if (std::string e = files::write_file(copy, *text); !e.empty()) {
+    errors.push_back("makehost: " + e);
+    return std::nullopt;
+  }
+  if (steps) *steps << "bridgegen " << shown_as << " /T=HOST /D=HOST\n";
+  std::ostringstream out, faults;
+  {
+    std::istringstream no_answers;
+    InFolder in_scratch(scratch);
+    const std::vector<std::string> arguments = {"HOST.DCL", "/T=HOST", "/D=HOST"};
+    generator::run_bridgegen(arguments, no_answers, out, faults);
+  }
+  files::Input table = files::read_input(scratch / "HOST.asm", kSourceLimit);
+  files::Input definitions = files::read_input(scratch / "HOST.def", kSourceLimit);
+  if (!faults.str().empty() || !table.ok() || !definitions.ok()) {
+    errors.push_back(faults.str().empty() ? shown_as + ": error: bridgegen wrote no routine table"
+                                          : locate_declaration_fault(*text, shown_as, faults.str()));
+    return std::nullopt;
+  }
+  return Table{std::string(table.bytes.begin(), table.bytes.end()),
+               std::string(definitions.bytes.begin(), definitions.bytes.end())};
+}
+
+std::optional<toolchain::omf::ObjectModule> assemble(const std::string& text, const std::string& name,
+                                                     std::vector<std::string>& errors) {
+  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, name);
+  if (!result.ok()) {
+    for (const auto& e : result.errors) errors.push_back(e.with_source());
+    return std::nullopt;
+  }
+  return std::move(result.module);
+}
+
+std::optional<toolchain::omf::ObjectModule> read_object(const fs::path& path, const std::string& name,
+                                                        std::vector<std::string>& errors) {
+  files::Input input = files::read_input(path, kSourceLimit);
+  if (!input.ok()) {
+    errors.push_back("makehost: " + input.error);
+    return std::nullopt;
+  }
+  try {
+    return toolchain::omf::read_object(input.bytes, name);
+  } catch (const toolchain::omf::OmfError& e) {
+    errors.push_back(name + ": error: " + e.what());
+    return std::nullopt;
+  }
+}
+
+// The run-time as a library: the start-up module always, then every listed module
+// that defines a name the modules so far leave unresolved, until none does; the chosen
+// ones keep the list's order.
+std::vector<toolchain::link86::LinkInput> pick_runtime(
+    const std::vector<toolchain::link86::LinkInput>& linked, std::vector<toolchain::link86::LinkInput> runtime) {
+  auto key = [](const std::string& name) { return lower(name); };
+  std::set<std::string> defined, wanted;
+  auto take = [&](const toolchain::omf::ObjectModule& m) {
+    for (const auto& p : m.publics)
+      if (!p.local) defined.insert(key(p.name));
+    for (const auto& e : m.externs)
+      if (!e.local) wanted.insert(key(e.name));
+  };
+  for (const auto& in : linked) take(in.module);
+  std::vector<bool> chosen(runtime.size(), false);
+  if (!runtime.empty()) {
+    chosen[0] = true;
+    take(runtime[0].module);
+  }
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t i = 1; i < runtime.size(); ++i) {
+      if (chosen[i]) continue;
+      const bool needed = std::any_of(runtime[i].module.publics.begin(), runtime[i].module.publics.end(),
+                                      [&](const auto& p) {
+                                        return !p.local && wanted.count(key(p.name)) && !defined.count(key(p.name));
+                                      });
+      if (needed) {
+        chosen[i] = grew = true;
+        take(runtime[i].module);
+      }
+    }
+  }
+  std::vector<toolchain::link86::LinkInput> picked;
+  for (std::size_t i = 0; i < runtime.size(); ++i)
+    if (chosen[i]) picked.push_back(std::move(runtime[i]));
+  return picked;
+}
+
+}  // namespace
+
+Host build(const Options& options, std::ostream* steps) {
+  Host host;
+  std::vector<std::string>& errors = host.errors;
+
+  // The declarations: -d, else the one .dcl among the sources.
+  fs::path declarations = options.declarations;
+  std::vector<fs::path> routines;
+  for (const fs::path& source : options.sources) {
+    switch (kind_of(source)) {
+      case Kind::kDeclarations:
+        if (!declarations.empty()) {
+          errors.push_back("makehost: " + source.string() + ": a second declarations file (the first is " +
+                           declarations.string() + ")");
+        } else {
+          declarations = source;
+        }
+        break;
+      case Kind::kUnknown:
+        errors.push_back("makehost: " + source.string() +
+                         ": not a source makehost knows (.asm, .obj, .f, .for, .f77, .dcl)");
+        break;
+      default:
+        routines.push_back(source);
+    }
+  }
+  if (routines.empty()) errors.push_back("makehost: no routines: give .asm, .obj or FORTRAN sources");
+  if (!errors.empty()) return host;
+
+  ScratchFolder scratch;
+  if (scratch.path().empty()) {
+    errors.push_back("makehost: cannot make a scratch folder in " + fs::temp_directory_path().string());
+    return host;
+  }
+
+  // The routines, in the order given; FORTRAN units also give their declarations.
+  std::vector<toolchain::link86::LinkInput> modules;
+  std::string compiled_declarations;
+  bool any_fortran = false;
+  for (const fs::path& source : routines) {
+    const std::string name = source.string();
+    const Kind kind = kind_of(source);
+    if (kind == Kind::kObject) {
+      if (auto m = read_object(source, name, errors)) modules.push_back({source.filename().string(), std::move(*m)});
+      continue;
+    }
+    std::optional<std::string> text = read_text(source, errors);
+    if (!text) continue;
+    if (kind == Kind::kAssembly) {
+      if (steps) *steps << "asm86 " << name << "\n";
+      if (auto m = assemble(*text, name, errors)) modules.push_back({source.filename().string(), std::move(*m)});
+    } else {
+      any_fortran = true;
+      if (steps) *steps << "fortran86 -c " << name << "\n";
+      toolchain::fortran86::CompileResult compiled = toolchain::fortran86::compile(*text, name);
+      if (!compiled.ok()) {
+        for (std::string& d : compiled.diagnostics) {
+          while (!d.empty() && d.back() == '\n') d.pop_back();
+          errors.push_back(std::move(d));
+        }
+        continue;
+      }
+      compiled_declarations += compiled.declarations;
+      modules.push_back({source.filename().string(), std::move(compiled.module)});
+    }
+  }
+  if (!errors.empty()) return host;
+
+  // The routine table and the definitions file.
+  std::optional<Table> table;
+  if (!declarations.empty()) {
+    table = make_table(declarations, declarations.string(), scratch.path(), steps, errors);
+  } else if (any_fortran) {
+    const fs::path taken = scratch.path() / "FORTRAN.DCL";
+    if (std::string e = files::write_file(taken, compiled_declarations); !e.empty()) {
+      errors.push_back("makehost: " + e);
+      return host;
+    }
+    table = make_table(taken, "the FORTRAN sources' declarations", scratch.path(), steps, errors);
+  } else {
+    errors.push_back("makehost: no declarations: give a .dcl (or -d FILE) for routines not in FORTRAN");
+  }
+  if (!table) return host;
+  if (steps) *steps << "asm86 HOST.asm\n";
+  std::optional<toolchain::omf::ObjectModule> table_module = assemble(table->source, "HOST.asm", errors);
+  if (!table_module) return host;
+
+  // The host entry module and the run-time.
+  const fs::path entry_path = options.share / "callhost.obj";
+  std::optional<toolchain::omf::ObjectModule> entry = read_object(entry_path, entry_path.string(), errors);
+  std::vector<toolchain::link86::LinkInput> runtime;
+  if (std::optional<std::string> list = read_text(options.share / "runtime.txt", errors)) {
+    std::istringstream names(*list);
+    for (std::string name; std::getline(names, name);) {
+      if (name.empty()) continue;
+      if (auto m = read_object(options.share / name, (options.share / name).string(), errors))
+        runtime.push_back({name, std::move(*m)});
+    }
+  }
+  if (!errors.empty()) return host;
+
+  std::vector<toolchain::link86::LinkInput> inputs;
+  inputs.push_back({"callhost.obj", std::move(*entry)});
+  for (auto& m : modules) inputs.push_back(std::move(m));
+  inputs.push_back({"HOST.obj", std::move(*table_module)});
+  for (auto& r : pick_runtime(inputs, std::move(runtime))) inputs.push_back(std::move(r));
+  if (steps) {
+    *steps << "link86 -m";
+    for (const auto& in : inputs) *steps << ' ' << in.file_name;
+    *steps << " -o " << options.output.string() << "\n";
+  }
+  toolchain::link86::LinkResult linked = toolchain::link86::link(inputs, {.map = true});
+  if (!linked.ok()) {
+    errors = linked.errors;
+    return host;
+  }
+  host.executable = std::move(linked.file);
+  host.map = crlf(linked.map);
+  host.definitions = std::move(table->definitions);
+  return host;
+}
+
+std::string write(const Host& host, const fs::path& output) {
+  files::Output program(output);
+  files::Output map(fs::path(output).replace_extension(".MAP"));
+  files::Output definitions(fs::path(output).replace_extension(".DEF"));
+  program.write(host.executable);
+  map.write(host.map);
+  definitions.write(host.definitions);
+  for (const files::Output* file : {&program, &map, &definitions})
+    if (!file->ok()) return file->error();
+  for (files::Output* file : {&program, &map, &definitions})
+    if (!file->commit()) return file->error();
+  return "";
+}
+
+}  // namespace makehost

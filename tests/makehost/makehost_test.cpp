@@ -1,0 +1,109 @@
+// makehost's faults: each names the source (and its line where there is one), ends
+// with a non-zero status and leaves the output folder as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "makehost/makehost.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> files;  // written into the case's folder
+  std::vector<std::string> arguments;                      // before "-o HOST.EXE"
+  std::vector<std::string> message_holds;
+};
+
+// A routine that does nothing but return, and its declaration.
+constexpr const char* kRoutine =
+    "CODE_TEXT SEGMENT BYTE PUBLIC 'CODE'\n"
+    "          ASSUME CS:CODE_TEXT\n"
+    "          PUBLIC NOTHING\n"
+    "NOTHING   PROC FAR\n"
+    "          RET\n"
+    "NOTHING   ENDP\n"
+    "CODE_TEXT ENDS\n"
+    "          END\n";
+constexpr const char* kDeclaration = "      SUBROUTINE NOTHING\n";
+
+const std::vector<FaultCase>& fault_cases() {
+  static const std::vector<FaultCase> cases = {
+      {"MissingSource", {{"r.dcl", kDeclaration}}, {"absent.asm", "r.dcl"}, {"absent.asm"}},
+      {"UnknownKindOfSource", {{"r.dcl", kDeclaration}, {"r.txt", "x"}}, {"r.txt", "r.dcl"}, {"r.txt"}},
+      {"AssemblyWithoutDeclarations", {{"r.asm", kRoutine}}, {"r.asm"}, {"no declarations"}},
+      {"BadDeclarationLine",
+       {{"r.asm", kRoutine}, {"r.dcl", "      SUBROUTINE NOTHING\n      BANANA SPLIT(A)\n"}},
+       {"r.asm", "-d", "r.dcl"},
+       {"r.dcl(2)", "UNSUPPORTED KEYWORD"}},
+      {"AssemblyError",
+       {{"r.asm", "CODE_TEXT SEGMENT BYTE PUBLIC 'CODE'\n          ASSUME CS:CODE_TEXT\n"
+                  "          FROBNICATE AX\nCODE_TEXT ENDS\n          END\n"},
+        {"r.dcl", kDeclaration}},
+       {"r.asm", "r.dcl"},
+       {"r.asm(3"}},
+      {"FortranError", {{"r.f", "      SUBROUTINE BROKEN(A\n      END\n"}}, {"r.f"}, {"r.f:1"}},
+      {"UnresolvedExternal",
+       {{"r.asm",
+         "CODE_TEXT SEGMENT BYTE PUBLIC 'CODE'\n          ASSUME CS:CODE_TEXT\n"
+         "          PUBLIC NOTHING\n          EXTRN ELSEWHERE:FAR\n"
+         "NOTHING   PROC FAR\n          CALL ELSEWHERE\n          RET\nNOTHING   ENDP\n"
+         "CODE_TEXT ENDS\n          END\n"},
+        {"r.dcl", kDeclaration}},
+       {"r.asm", "r.dcl"},
+       {"ELSEWHERE", "r.asm"}},
+  };
+  return cases;
+}
+
+class MakeHostFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(MakeHostFault, NamesTheSourceAndWritesNothing) {
+  const FaultCase& c = GetParam();
+  const fs::path folder = fs::temp_directory_path() / ("makehost_test_" + std::string(c.name));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const auto& [name, text] : c.files) std::ofstream(folder / name, std::ios::binary) << text;
+  // The sources are named as a user in that folder names them.
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  std::vector<std::string> arguments = c.arguments;
+  arguments.insert(arguments.end(), {"-o", "HOST.EXE"});
+  std::ostringstream out, err;
+  const int status = makehost::run(arguments, MAKEHOST_SHARE, out, err);
+  fs::current_path(previous);
+
+  EXPECT_NE(status, 0);
+  for (const std::string& piece : c.message_holds) EXPECT_NE(err.str().find(piece), std::string::npos) << err.str();
+  for (const char* output : {"HOST.EXE", "HOST.MAP", "HOST.DEF"}) EXPECT_FALSE(fs::exists(folder / output)) << output;
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, c.files.size()) << "only the case's own files remain";
+  fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakeHostFault, ::testing::ValuesIn(fault_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An existing host is left as it was when the new one cannot be built.
+TEST(MakeHost, AFailedBuildLeavesTheOldHostAlone) {
+  const fs::path folder = fs::temp_directory_path() / "makehost_test_old_host";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "HOST.EXE") << "old";
+  std::ostringstream out, err;
+  const std::vector<std::string> arguments = {(folder / "absent.asm").string(), "-o",
+                                              (folder / "HOST.EXE").string()};
+  EXPECT_NE(makehost::run(arguments, MAKEHOST_SHARE, out, err), 0);
+  std::ifstream in(folder / "HOST.EXE");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "old");
+  fs::remove_all(folder);
+}
+
+}  // namespace
