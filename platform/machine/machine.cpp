@@ -45,6 +45,11 @@ void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint1
 }
 // Addresses wrap at the top of memory: a span that crosses it is copied in pieces.
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+  address &= kMemorySize - 1;
+  if (bytes.size() <= kMemorySize - address) [[likely]] {
+    std::memcpy(state_->memory + address, bytes.data(), bytes.size());
+    return;
+  }
   while (!bytes.empty()) {
     address &= kMemorySize - 1;
     const std::size_t piece = std::min<std::size_t>(bytes.size(), kMemorySize - address);
@@ -54,6 +59,11 @@ void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> b
   }
 }
 void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
+  address &= kMemorySize - 1;
+  if (bytes.size() <= kMemorySize - address) [[likely]] {
+    std::memcpy(bytes.data(), state_->memory + address, bytes.size());
+    return;
+  }
   while (!bytes.empty()) {
     address &= kMemorySize - 1;
     const std::size_t piece = std::min<std::size_t>(bytes.size(), kMemorySize - address);
