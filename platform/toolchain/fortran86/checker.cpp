@@ -370,16 +370,23 @@ class Checker {
         break;
       case Stmt::kDo: {
         check_variable(s.var, true);
-        if (s.var->type.base != BaseType::kInteger || s.var->kind != Expr::kName)
-          diag_.error(s.var->pos, "a DO variable is an INTEGER variable here");
+        // INTEGER, REAL or DOUBLE PRECISION; the parameters take the variable's type.
+        const BaseType vb = s.var->type.base;
+        const bool real_do = vb == BaseType::kReal || vb == BaseType::kDouble;
+        if ((vb != BaseType::kInteger && !real_do) || s.var->kind != Expr::kName)
+          diag_.error(s.var->pos, "a DO variable is an INTEGER, REAL or DOUBLE PRECISION variable");
         for (ExprPtr* e : {&s.start, &s.limit, &s.step})
           if (*e) {
             check_expr(*e);
-            if ((*e)->type.base != BaseType::kInteger)
-              diag_.error((*e)->pos, "a DO parameter is an INTEGER expression here");
-            else convert(*e, kInteger);
+            BaseType b = (*e)->type.base;
+            if (b == BaseType::kNone) continue;
+            if (!is_numeric(b) || is_complex(b))
+              diag_.error((*e)->pos, "a DO parameter is an INTEGER, REAL or DOUBLE PRECISION expression");
+            else if (vb == BaseType::kInteger) convert(*e, kInteger);
+            else if (real_do) convert(*e, s.var->type);
           }
-        if (s.step && s.step->kind == Expr::kConstant && s.step->ivalue == 0)
+        if (s.step && s.step->kind == Expr::kConstant &&
+            (real_do ? s.step->rvalue == 0 : s.step->ivalue == 0))
           diag_.error(s.step->pos, "a DO increment of zero");
         if (s.var->symbol) {
           if (active_do_.count(s.var->symbol))
@@ -419,7 +426,8 @@ class Checker {
         if (s.var->type != kInteger || s.var->kind != Expr::kName)
           diag_.error(s.var->pos, "ASSIGN and an assigned GO TO take an INTEGER variable");
         for (std::size_t i = 0; i < s.labels.size(); ++i)
-          label_exists(s.labels[i], s.label_pos[i], false);
+          if (s.kind == Stmt::kAssignedGoto || !format_labels_.count(s.labels[i]))
+            label_exists(s.labels[i], s.label_pos[i], false);
         break;
       case Stmt::kCall:
         call(s);
@@ -557,8 +565,10 @@ class Checker {
                     (s.io == "INQUIRE" && key != "UNIT" && key != "FILE");
       if (result) check_variable(value, true);
       else check_expr(value);
-      if (key == "FMT" && value->type.base != BaseType::kCharacter)
-        diag_.error(value->pos, "a format is a label, * or a CHARACTER expression");
+      // An INTEGER variable holds a FORMAT's label from an ASSIGN.
+      bool assigned = value->kind == Expr::kName && value->type == kInteger;
+      if (key == "FMT" && value->type.base != BaseType::kCharacter && !assigned)
+        diag_.error(value->pos, "a format is a label, * or a CHARACTER expression, or an INTEGER variable ASSIGNed one");
     }
     for (auto& item : s.items) io_item(item, s.io == "READ");
   }
@@ -762,11 +772,19 @@ class Checker {
       diag_.error(e->pos, s->name + " takes " + std::to_string(sf.dummies.size()) + " argument(s)");
       return;
     }
-    if (++sf_depth_ > 32) {
-      diag_.error(e->pos, "statement functions refer to each other too deep");
+    if (expanding_.count(s)) {
+      diag_.error(e->pos, "the statement function " + s->name + " refers to itself");
+      return;
+    }
+    // Each reference is expanded in place: chains of references that multiply are cut
+    // off before they take the compiler's memory.
+    if (++sf_depth_ > 32 || ++sf_expansions_ > kMaxExpansions) {
+      if (sf_expansions_ <= kMaxExpansions + 1)
+        diag_.error(e->pos, "statement functions refer to each other too deep");
       --sf_depth_;
       return;
     }
+    expanding_.insert(s);
     std::map<std::string, const Expr*> actual;
     for (std::size_t i = 0; i < sf.dummies.size(); ++i) {
       check_expr(e->args[i]);
@@ -807,6 +825,7 @@ class Checker {
       diag_.error(e->pos, "the statement function's expression does not fit its type");
     }
     --sf_depth_;
+    expanding_.erase(s);
     e = std::move(body);
   }
 
@@ -1508,6 +1527,9 @@ class Checker {
   std::map<Symbol*, Class> parent_;
   bool in_negation_ = false;
   int sf_depth_ = 0;
+  static constexpr int kMaxExpansions = 100000;
+  int sf_expansions_ = 0;
+  std::set<const Symbol*> expanding_;
 };
 
 }  // namespace
