@@ -104,6 +104,9 @@ const Case kErrors[] = {
     {"      DO 10 I = 1, 2, 0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
     {"      DO 10 I = 1, 2\n      DO 10 I = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: the DO variable I is already an active DO's"},
     {"      DO 10 I = 1, 2\n   10 GO TO 20\n   20 CONTINUE\n      END\n", "t.f:2:7: error: this statement cannot end a DO"},
+    {"      DO 10 I = 1, 2\n      I = 3\n   10 CONTINUE\n      END\n", "t.f:2:7: error: the DO variable I is changed inside its loop"},
+    {"      DO I = 1, 2\n      READ (*, *) I\n      END DO\n      END\n", "t.f:2:19: error: the DO variable I is changed inside its loop"},
+    {"      DO 10 I = 1, 2\n      ASSIGN 10 TO I\n   10 CONTINUE\n      END\n", "t.f:2:20: error: the DO variable I is changed inside its loop"},
     {"      GO TO (10), 1.5\n   10 CONTINUE\n      END\n", "t.f:1:19: error: a computed GO TO takes an INTEGER expression"},
     {"      ASSIGN 10 TO X\n   10 CONTINUE\n      END\n", "t.f:1:20: error: ASSIGN and an assigned GO TO take an INTEGER variable"},
     {"      IF ('A') 1, 2, 3\n    1 CONTINUE\n    2 CONTINUE\n    3 CONTINUE\n      END\n",
@@ -155,6 +158,46 @@ TEST(Fortran86Diagnostics, ASourceWhoseCodePasses64KIsRefusedWithAdvice) {
   EXPECT_EQ(first_line(r.diagnostics.front()),
             "t.f:1:1: error: the compiled code or data of this source passes 64K; split it into "
             "several sources");
+}
+
+// -W's warnings: each source compiles, and its first warning is the one named.
+const Case kWarnings[] = {
+    {"      REAL X\n      X = 3.14159265358979\n      PRINT *, X\n      END\n",
+     "t.f:2:11: warning: 3.14159265358979 has more digits than REAL keeps (3.1415927); a D exponent makes it DOUBLE PRECISION"},
+    {"      PARAMETER (P = 1.23456789E-3)\n      PRINT *, P\n      END\n",
+     "t.f:1:22: warning: 1.23456789E-3 has more digits than REAL keeps (0.0012345678); a D exponent makes it DOUBLE PRECISION"},
+    {"      INTEGER I\n      I = 1\n   10 PRINT *, I\n      END\n", "t.f:3:7: warning: the label 10 is never used"},
+    {"      INTEGER I\n      I = 1\n   20 FORMAT (I3)\n      PRINT *, I\n      END\n", "t.f:3:7: warning: the label 20 is never used"},
+    {"      INTEGER I, J\n      J = I + 1\n      I = J\n      PRINT *, I\n      END\n", "t.f:2:11: warning: I is used before it is given a value"},
+    {"      CHARACTER*4 S\n      INTEGER I\n      S(1:2) = 'AB'\n      IF (S .EQ. 'AB') PRINT *, I\n      END\n",
+     "t.f:4:33: warning: I is used before it is given a value"},
+    {"      CALL S(1)\n      END\n      SUBROUTINE S(X)\n      REAL X\n      PRINT *, X\n      END\n",
+     "t.f:1:12: warning: argument 1 of S is INTEGER here, REAL in its definition"},
+    {"      REAL X\n      X = 1.0\n      CALL S(X, X)\n      CALL S(X)\n      END\n", "t.f:4:12: warning: S has 1 argument(s) here, 2 at line 3"},
+    {"      REAL X, F\n      X = F(1.0) + F(2)\n      PRINT *, X\n      END\n",
+     "t.f:2:20: warning: argument 1 of F is INTEGER here, REAL at line 2"},
+};
+
+// None of these is warned about: DATA, READ, a call and EQUIVALENCE give values; REAL
+// keeps 1.5 and 0.1 as written; every label is used; the calls agree.
+TEST(Fortran86Diagnostics, WarningsForTheirFaultsOnly) {
+  CompileOptions w;
+  w.warnings = true;
+  for (const Case& c : kWarnings) {
+    CompileResult r = compile(c.source, "t.f", w);
+    EXPECT_TRUE(r.ok()) << c.source;
+    ASSERT_FALSE(r.diagnostics.empty()) << c.source;
+    EXPECT_EQ(first_line(r.diagnostics.front()), c.first) << c.source;
+  }
+  const char* clean =
+      "      REAL A, B, C, E(2), Q\n      INTEGER I, J\n      EQUIVALENCE (E(1), Q)\n"
+      "      DATA A /1.50000000/\n      READ (*, *) B\n      CALL S(C, 0.1)\n      E(1) = 2.0\n"
+      "      DO 10 I = 1, 2\n      J = I\n   10 CONTINUE\n      WRITE (*, 20) A, B, C, Q, J\n"
+      "   20 FORMAT (4F8.2, I3)\n      CALL S(A, B)\n      END\n"
+      "      SUBROUTINE S(X, Y)\n      REAL X, Y\n      X = Y\n      END\n";
+  CompileResult r = compile(clean, "t.f", w);
+  EXPECT_TRUE(r.ok());
+  for (const auto& d : r.diagnostics) ADD_FAILURE() << d;
 }
 
 TEST(Fortran86Diagnostics, WarningsOnlyWithTheOption) {

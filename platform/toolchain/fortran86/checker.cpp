@@ -337,6 +337,12 @@ class Checker {
       diag_.error(pos, "no executable statement has label " + std::to_string(label));
   }
 
+  // FORTRAN 77 lets nothing but the DO itself change an active DO's variable.
+  void not_a_do_variable(const Expr& target) {
+    if (target.kind == Expr::kName && target.symbol && active_do_.count(target.symbol))
+      diag_.error(target.pos, "the DO variable " + target.text + " is changed inside its loop");
+  }
+
   // ---- statements ----
 
   void check_block(Block& b) {
@@ -347,6 +353,7 @@ class Checker {
     switch (s.kind) {
       case Stmt::kAssign: {
         check_variable(s.lhs, true);
+        not_a_do_variable(*s.lhs);
         check_expr(s.rhs);
         assignable(s.lhs->type, s.rhs, s.rhs->pos);
         break;
@@ -423,6 +430,7 @@ class Checker {
       case Stmt::kAssignedGoto:
       case Stmt::kAssignLabel:
         check_variable(s.var, true);
+        if (s.kind == Stmt::kAssignLabel) not_a_do_variable(*s.var);
         if (s.var->type != kInteger || s.var->kind != Expr::kName)
           diag_.error(s.var->pos, "ASSIGN and an assigned GO TO take an INTEGER variable");
         for (std::size_t i = 0; i < s.labels.size(); ++i)
@@ -586,8 +594,12 @@ class Checker {
           return;
         }
       }
-      if (input) check_variable(item.expr, true);
-      else check_expr(item.expr);
+      if (input) {
+        check_variable(item.expr, true);
+        not_a_do_variable(*item.expr);
+      } else {
+        check_expr(item.expr);
+      }
       if (item.expr->type.base == BaseType::kNone) return;
       return;
     }
@@ -1535,6 +1547,7 @@ class Checker {
 }  // namespace
 
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings) {
+  if (warnings) warn_constants(units, diag);
   std::vector<CheckedUnit> out(units.size());
   std::set<std::string> names;
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -1543,6 +1556,7 @@ std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool
         diag.error(units[i].pos, "a second program unit named " + units[i].name);
     Checker(diag, warnings).check_unit(units[i], out[i]);
   }
+  if (warnings) warn(out, diag);
   return out;
 }
 
