@@ -9,11 +9,13 @@
 // The run-time runs inside the machine, so this is a plain program rather than a
 // libFuzzer target: `runtime_io_fuzz [seconds] [seed]` runs generated inputs (formats
 // from the edit descriptors' grammar with hostile widths, records from the characters
-// numbers are made of) until the time is up, and exits 1 when it found anything.
+// numbers are made of) until the time is up, and exits 1 when it found anything;
+// `runtime_io_fuzz --replay FILE` runs one input again and shows what the program did.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -36,6 +38,9 @@ class Generator {
 
  private:
   std::uint64_t pick(std::uint64_t n) { return n == 0 ? 0 : random_() % n; }
+
+  // A repeat count: small, since nested groups multiply them.
+  std::string repeat() { return pick(2) ? std::to_string(1 + pick(20)) : std::string(); }
 
   std::string number() {
     switch (pick(8)) {
@@ -68,8 +73,8 @@ class Generator {
       case 10: return std::string(pick(2) ? "-" : "").append(std::to_string(pick(12))).append("P");
       case 11: return pick(2) ? std::string("'li''t'") : std::to_string(pick(4)).append("Hab c");
       default:
-        if (depth >= 9) return "I3";
-        return (pick(2) ? number() : std::string()).append(format(depth + 1));
+        if (depth >= 3) return "I3";
+        return repeat().append(format(depth + 1));
     }
   }
 
@@ -116,7 +121,26 @@ class Generator {
 
 }  // namespace
 
+constexpr std::uint64_t kBudget = 100'000'000;
+
+bool clean(const runtime_test::GuestRun& run) {
+  return run.started && run.result.reason == dos::StopReason::kChildExited &&
+         run.result.exit_status == 0 && run.err.empty();
+}
+
+int replay(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const runtime_test::GuestRun run =
+      runtime_test::run_program("FFUZZIO.EXE", runtime_test::programs_dir(), false, input, kBudget);
+  std::printf("%s, status %d, %llu instructions\n--- standard output\n%s--- standard error\n%s",
+              run.started ? dos::to_string(run.result.reason) : "did not start", run.result.exit_status,
+              static_cast<unsigned long long>(run.result.executed), run.out.c_str(), run.err.c_str());
+  return clean(run) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--replay") return replay(argv[2]);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const std::uint64_t seed =
       argc > 2 ? std::strtoull(argv[2], nullptr, 10)
@@ -127,11 +151,9 @@ int main(int argc, char** argv) {
   while (std::chrono::steady_clock::now() < until) {
     const std::string input = generator.input();
     const runtime_test::GuestRun run =
-        runtime_test::run_program("FFUZZIO.EXE", runtime_test::programs_dir(), false, input, 20'000'000);
+        runtime_test::run_program("FFUZZIO.EXE", runtime_test::programs_dir(), false, input, kBudget);
     ++runs;
-    const bool fine = run.started && run.result.reason == dos::StopReason::kChildExited &&
-                      run.result.exit_status == 0 && run.err.empty();
-    if (fine) continue;
+    if (clean(run)) continue;
     const std::string name = "io_fuzz_finding_" + std::to_string(findings++) + ".txt";
     std::ofstream(name, std::ios::binary) << input;
     std::printf("finding %s: %s, status %d, %s\n", name.c_str(),
