@@ -515,8 +515,7 @@ EndResult Session::end(ExitMethod method) {
   const dos::RunResult result = s.run(0);
   s.collect_output(nullptr, nullptr);
   if (result.reason != dos::StopReason::kChildExited) {
-    s.fail("the host did not end through its exit entry: " + s.stop_text(result) +
-           " at " + where(r));
+    s.fail("the host did not end through its exit entry: " + s.stop_text(result));
   }
   s.running = false;
   s.ended_why = "the host has ended";
