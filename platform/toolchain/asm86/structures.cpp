@@ -39,6 +39,8 @@ std::int64_t low_bits(int width) { return (std::int64_t{1} << width) - 1; }
 // One value of an instance: the tokens between two commas, ending in kEnd.
 using Tokens = std::vector<Token>;
 
+}  // namespace
+
 class TypeRunner {
  public:
   TypeRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos) : a_(a), t_(t), pos_(pos) {}
@@ -361,8 +363,6 @@ class TypeRunner {
   const std::vector<Token>& t_;
   std::size_t pos_;
 };
-
-}  // namespace
 
 const UserType* Assembler::user_type(const Value& v) const {
   if (v.structure < 0 || static_cast<std::size_t>(v.structure) >= types_.size()) return nullptr;
