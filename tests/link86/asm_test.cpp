@@ -219,7 +219,8 @@ TEST(AssembledProgram, ByteFixupsTakeTheBytesOfAnAddress) {
       for (int i = 0; i < 7; ++i) {
         char two[4];
         std::snprintf(two, sizeof two, "%02X", result.image[static_cast<std::size_t>(c.before + 1 + i)]);
-        got += (i ? " " : "") + std::string(two);
+        if (i) got += ' ';
+        got += two;
       }
     }
     EXPECT_EQ(got, c.expected) << c.before;
