@@ -61,7 +61,7 @@ bool Assembler::next_statement() {
 }
 
 LexedLine Assembler::lex_statement() const {
-  LexedLine lexed = tokenize(statement_text());
+  LexedLine lexed = tokenize(statement_text(), radix_);
   const auto& t = lexed.tokens;
   // Listing titles and messages are free text: an apostrophe there opens no string.
   if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();
