@@ -194,6 +194,13 @@ class Assembler {
   Assembler(std::string_view source, std::string file_name);
   AssembleResult run(const AssembleOptions& options = {});
 
+ private:
+  // The stage classes work on the whole state below; nothing outside the assembler's
+  // own sources reaches it.
+  friend class ExpressionParser;
+  friend class InstructionEncoder;
+  friend class DirectiveRunner;
+
   // --- expression.cpp ------------------------------------------------------------
   // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.
   Value evaluate(const std::vector<Token>& tokens, std::size_t& pos);
@@ -377,7 +384,6 @@ class Assembler {
   std::vector<ListingLine> listing_;  // per statement; empty unless a listing is wanted
   std::vector<std::uint8_t> listing_bytes_;
 
- private:
   void run_pass();
   void statement(const std::vector<Token>& tokens);
   void finish_module(AssembleResult& result);
