@@ -200,6 +200,7 @@ class Assembler {
   friend class ExpressionParser;
   friend class InstructionEncoder;
   friend class DirectiveRunner;
+  friend class ArgumentReader;
 
   // --- expression.cpp ------------------------------------------------------------
   // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.
