@@ -107,7 +107,7 @@ bool Assembler::require_segment() {
 }
 
 void Assembler::define_label_at(const Token& name, DataType type, int length,
-                                std::uint32_t location) {
+                                std::uint32_t location, int structure) {
   if (register_named(name.text) || type_keyword(name.text) || !forms_of(name.text).empty()) {
     error("'" + name.spelling + "' is a reserved word");
     return;
@@ -119,6 +119,7 @@ void Assembler::define_label_at(const Token& name, DataType type, int length,
   v.memory = true;
   v.type = type;
   v.length = length;
+  v.structure = structure;
   define(symbol(name), SymbolKind::kLabel, v);
 }
 
@@ -318,6 +319,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
     error("syntax error at '" + first.spelling + "'");
     return;
   }
+  if (type_directive(tokens, pos)) return;
   if (pos == 0 && (is_named_directive(tokens[1]) || tokens[1].is('='))) {
     directive(tokens, 1, &tokens[0]);
     return;
@@ -389,6 +391,9 @@ void Assembler::run_pass() {
   language_ = Language::kNone;
   simplified_segment_ = -1;
   dosseg_ = false;
+  types_.clear();
+  open_structure_ = -1;
+  radix_ = 10;
   publics_.clear();
   start_.reset();
   ended_ = false;
@@ -477,12 +482,20 @@ void Assembler::run_pass() {
 void Assembler::finish_module(AssembleResult& result) {
   omf::ObjectModule& m = result.module;
   m.name = module_name_;
-  for (const Segment& s : segments_) {
-    omf::SegmentDef def = s.def;
-    def.length = s.length;
+  // The object's segment numbers: the hidden structure segment takes none.
+  std::vector<int> number(segments_.size(), -1);
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    if (segments_[i].hidden) continue;
+    number[i] = static_cast<int>(m.segments.size());
+    omf::SegmentDef def = segments_[i].def;
+    def.length = segments_[i].length;
     m.segments.push_back(def);
   }
-  for (const Group& g : groups_) m.groups.push_back({g.name, g.segments});
+  auto renumber = [&](int& segment) { segment = number[static_cast<std::size_t>(segment)]; };
+  for (const Group& g : groups_) {
+    m.groups.push_back({g.name, g.segments});
+    for (int& s : m.groups.back().segments) renumber(s);
+  }
   for (const std::string& e : externs_) m.externs.push_back({e});
 
   std::vector<std::string> seen;
@@ -496,8 +509,8 @@ void Assembler::finish_module(AssembleResult& result) {
     p.name = s->name;
     p.offset = static_cast<std::uint16_t>(s->value.number & 0xFFFF);
     if (s->value.ref.kind == RefKind::kSegment) {
-      p.segment = s->value.ref.index;
-      p.group = segments_[static_cast<std::size_t>(p.segment)].group;
+      p.group = segments_[static_cast<std::size_t>(s->value.ref.index)].group;
+      p.segment = number[static_cast<std::size_t>(s->value.ref.index)];
     }
     m.publics.push_back(p);
   }
@@ -505,6 +518,7 @@ void Assembler::finish_module(AssembleResult& result) {
   // One data record per run of initialised bytes, carrying the fixups that lie in it.
   for (std::size_t si = 0; si < segments_.size(); ++si) {
     const Segment& s = segments_[si];
+    if (s.hidden) continue;
     std::size_t i = 0;
     while (i < s.bytes.size()) {
       if (!s.initialised[i]) {
@@ -514,17 +528,22 @@ void Assembler::finish_module(AssembleResult& result) {
       std::size_t j = i;
       while (j < s.bytes.size() && s.initialised[j]) ++j;
       omf::SegmentData d;
-      d.segment = static_cast<int>(si);
       d.offset = static_cast<std::uint32_t>(i);
       d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
                      s.bytes.begin() + static_cast<std::ptrdiff_t>(j));
-      for (const omf::Fixup& f : s.fixups)
-        if (f.offset >= i && f.offset < j) d.fixups.push_back(f);
+      d.segment = number[si];
+      for (omf::Fixup f : s.fixups) {
+        if (f.offset < i || f.offset >= j) continue;
+        if (f.target_kind == omf::TargetKind::kSegment) renumber(f.target_index);
+        if (f.frame_kind == omf::FrameKind::kSegment) renumber(f.frame_index);
+        d.fixups.push_back(f);
+      }
       m.data.push_back(std::move(d));
       i = j;
     }
   }
   m.start = start_;
+  if (m.start && m.start->target_kind == omf::TargetKind::kSegment) renumber(m.start->target_index);
   m.dosseg = dosseg_;
 }
 

@@ -6,6 +6,7 @@
 //   directives.cpp   SEGMENT, GROUP, ASSUME, PUBLIC, EXTRN, PROC, DB/DW/DD, ...
 //   diagnostic.cpp   how a message reads: position, source line, caret
 //   conditionals.cpp IF..., ELSEIF..., ELSE, ENDIF, .ERR...
+//   structures.cpp   STRUC and RECORD types, their instances, COMM
 //   model.cpp        .MODEL, simplified segments, PROC frames
 //   assembler.cpp    the passes over the source, statements, the object module
 //   listing.cpp      the listing text
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,7 @@ enum class SymbolKind : std::uint8_t {
   kSegment,
   kGroup,
   kExternal,
+  kType,  // a structure or record name
 };
 
 // The memory model of .MODEL: the distance of code and of data.
@@ -76,6 +79,7 @@ struct Segment {
   std::vector<std::uint8_t> initialised;  // per byte: 1 where bytes[] holds data
   std::vector<omf::Fixup> fixups;
   bool overflowed = false;
+  bool hidden = false;  // where structure fields are laid out: not part of the object
 };
 
 struct Group {
@@ -114,6 +118,27 @@ class InlineVector {
 struct Encoding {
   InlineVector<std::uint8_t, 16> bytes;
   InlineVector<FixupRequest, 2> fixups;
+};
+
+// A structure (STRUC) or record (RECORD) type and its fields.
+struct TypeField {
+  std::string name;  // upper case
+  std::uint32_t offset = 0;  // structure: bytes from the start; record: the shift count
+  DataType type = DataType::kNone;  // structure: the field's data type
+  int length = 1;                   // structure: LENGTH of the field
+  std::uint32_t size = 0;           // structure: bytes of the field
+  int width = 0;                    // record: bits
+  std::int64_t default_value = 0;   // record
+  std::vector<Token> initialiser;   // structure: the default value's tokens, ending in kEnd
+  bool overridable = false;         // structure: a single value that an instance may replace
+};
+
+struct UserType {
+  std::string name;  // as written
+  bool record = false;
+  std::uint32_t size = 0;  // bytes of an instance
+  int width = 0;           // record: bits of all fields
+  std::vector<TypeField> fields;
 };
 
 // A line of a source file, by its place in the file's text: lines are lexed again in
@@ -201,6 +226,7 @@ class Assembler {
   friend class InstructionEncoder;
   friend class DirectiveRunner;
   friend class ArgumentReader;
+  friend class TypeRunner;
 
   // --- expression.cpp ------------------------------------------------------------
   // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.
@@ -239,6 +265,24 @@ class Assembler {
   bool condition_holds(int test, const std::vector<Token>& tokens, bool& known);
   bool skipping() const { return !conditions_.empty() && !conditions_.back().active; }
 
+  // --- structures.cpp ----------------------------------------------------------
+  // True when the statement from tokens[pos] on is STRUC, RECORD, .RADIX, the ENDS
+  // that closes a structure, an instance of a structure or record (`[name] TYPE <...>`),
+  // or a line a structure cannot hold; it is then carried out.
+  bool type_directive(const std::vector<Token>& tokens, std::size_t pos);
+  // A data definition inside STRUC: a field, not a label.
+  void define_field(const Token* name, DataType type, int length, std::uint32_t offset,
+                    std::span<const Token> initialiser);
+  bool in_structure() const { return open_structure_ >= 0; }
+  // The type a value's structure index names, if it is defined by now in this pass.
+  const UserType* user_type(const Value& v) const;
+  // The structure field or record field of that name, if any.
+  const TypeField* field_named(std::string_view upper_name, bool record) const;
+  // MASK or WIDTH of a record or record field name.
+  std::optional<std::int64_t> record_operator(std::string_view op, std::string_view upper_name);
+  // --- directives.cpp (data items) ------------------------------------------------
+  // Emits data items of `type` from tokens[pos..], as DB/DW/... would; pos moves past them.
+  void data_items(const std::vector<Token>& tokens, std::size_t& pos, DataType type);
   // --- macros.cpp ----------------------------------------------------------------
   // True when the statement belongs to the macro layer (MACRO and the call of one, REPT,
   // IRP, IRPC, EXITM, PURGE, ENDM, a text equate, INCLUDE), which it then carries out.
@@ -279,7 +323,8 @@ class Assembler {
   Symbol* find_symbol(std::string_view upper_name);
   void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
   void define_label(const Token& name, DataType type, int length = 1);
-  void define_label_at(const Token& name, DataType type, int length, std::uint32_t location);
+  void define_label_at(const Token& name, DataType type, int length, std::uint32_t location,
+                       int structure = -1);
   Value here(DataType type = DataType::kNear) const;  // $ as a value
   static Token anonymous_label(int number);  // the name of the n-th @@: label
 
@@ -377,6 +422,10 @@ class Assembler {
   Language language_ = Language::kNone;
   int simplified_segment_ = -1;  // the segment the last simplified directive opened
   bool dosseg_ = false;
+  std::vector<UserType> types_;  // STRUC and RECORD types in order of definition
+  int open_structure_ = -1;      // index in types_ of the STRUC being defined
+  int structure_segment_ = -1;   // the hidden segment fields are laid out in (kept)
+  int radix_ = 10;               // .RADIX: of numbers without a suffix
 
   // Kept from pass to pass, per statement.
   std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long

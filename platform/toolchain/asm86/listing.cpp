@@ -92,6 +92,7 @@ std::string Assembler::listing() const {
 
   out += "\nSegments and groups:\n\n";
   for (const Segment& s : segments_) {
+    if (s.hidden) continue;
     out += pad(s.def.name, 32) + hex(s.length, 4) + "  " + std::string(align_name(s.def.align)) +
            " " + std::string(combine_name(s.def.combine));
     if (!s.def.class_name.empty()) out += " '" + s.def.class_name + "'";

@@ -182,7 +182,7 @@ void Assembler::include_file(std::string_view name, int column) {
 }
 
 LexedLine Assembler::lex_statement() const {
-  LexedLine lexed = tokenize(statement_text());
+  LexedLine lexed = tokenize(statement_text(), radix_);
   const auto& t = lexed.tokens;
   // Listing titles and messages are free text: an apostrophe there opens no string.
   if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();
