@@ -13,14 +13,16 @@
 #include <cstring>
 #include <functional>
 #include <set>
-#include <sstream>
 
+#include "format/text.h"
 #include "toolchain/fortran86/intrinsics.h"
 #include "toolchain/fortran86/stages.h"
 
 namespace toolchain::fortran86 {
 
 bool encode_constant(const Expr& v, Type t, std::int64_t length, std::uint8_t* out);
+
+std::string code_segment(const Unit& unit) { return unit.name + "_TEXT"; }
 
 namespace {
 
@@ -32,13 +34,8 @@ const char* fp_ptr(Type t) { return t.base == BaseType::kReal || t.base == BaseT
 int part_size(Type t) { return t.base == BaseType::kComplex ? 4 : 8; }
 Type part_type(Type t) { return t.base == BaseType::kComplex ? Type{BaseType::kReal, 4} : Type{BaseType::kDouble, 8}; }
 
-std::string hex(std::uint64_t v) {
-  std::ostringstream s;
-  s << std::hex << std::uppercase << v;
-  std::string h = s.str();
-  if (!std::isdigit(static_cast<unsigned char>(h[0]))) h = "0" + h;
-  return h + "h";
-}
+// A byte as asm86 reads it: a digit first, then the h suffix (0F8h).
+std::string byte_hex(std::uint8_t v) { return format::hex(v, 3, "h"); }
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
@@ -68,7 +65,6 @@ class Gen {
   Gen(const CodegenOptions& options, Diagnostics& diag) : opt_(options), diag_(diag) {}
 
   std::string module(std::vector<CheckedUnit>& units, std::string* declarations) {
-    text_ = opt_.module + "_TEXT";
     for (auto& cu : units) {
       if (cu.unit->kind == Unit::kBlockData) {
         block_data(cu);
@@ -82,7 +78,9 @@ class Gen {
     out += "; " + opt_.module + ": compiled by fortran86\n\n";
     out += "        TITLE   " + opt_.module + "\n";
     out += "        NAME    " + opt_.module + "\n\n";
-    out += text_ + "  SEGMENT BYTE PUBLIC 'CODE'\n" + text_ + "  ENDS\n";
+    // Each program unit has a code segment of its own: a source is limited by one
+    // unit's code, not by all of its units together.
+    for (const std::string& seg : code_segments_) out += seg + "  SEGMENT BYTE PUBLIC 'CODE'\n" + seg + "  ENDS\n";
     out += "_DATA   SEGMENT WORD PUBLIC 'DATA'\n_DATA   ENDS\n";
     out += "CONST   SEGMENT WORD PUBLIC 'CONST'\nCONST   ENDS\n";
     out += "_BSS    SEGMENT WORD PUBLIC 'BSS'\n_BSS    ENDS\n";
@@ -93,7 +91,7 @@ class Gen {
       group += ", " + seg;
     }
     out += group + "\n";
-    out += "        ASSUME  CS: " + text_ + ", DS: DGROUP, SS: DGROUP\n\n";
+    out += "        ASSUME  DS: DGROUP, SS: DGROUP\n\n";
     if (!publics_.empty()) {
       out += "        PUBLIC  ";
       for (std::size_t i = 0; i < publics_.size(); ++i) out += (i ? ", " : "") + publics_[i];
@@ -112,11 +110,10 @@ class Gen {
     out += "\n_DATA   SEGMENT\n" + data_ + "_DATA   ENDS\n";
     out += "\nCONST   SEGMENT\n" + const_ + "CONST   ENDS\n";
     out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
-    out += text_ + "  SEGMENT\n";
     for (const std::string& e : externs_)
       if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
     out += code_;
-    out += text_ + "  ENDS\n        END\n";
+    out += "        END\n";
     return out;
   }
 
@@ -190,7 +187,7 @@ class Gen {
       }
       std::string line = "        DB      ";
       for (int k = 0; k < 16 && i < size; ++k, ++i)
-        line += (k ? ", " : "") + hex(b[static_cast<std::size_t>(i)]);
+        line += (k ? ", " : "") + byte_hex(b[static_cast<std::size_t>(i)]);
       out += line + "\n";
     }
     return out;
@@ -204,7 +201,7 @@ class Gen {
     std::string label = opt_.module + "$K" + num(static_cast<std::int64_t>(constants_.size()) + 1);
     constants_[key] = label;
     std::string line = label + " DB ";
-    for (std::size_t i = 0; i < b.size(); ++i) line += (i ? ", " : "") + hex(b[i]);
+    for (std::size_t i = 0; i < b.size(); ++i) line += (i ? ", " : "") + byte_hex(b[i]);
     const_ += line + (comment.empty() ? "" : "  ; " + comment) + "\n";
     return label;
   }
@@ -348,7 +345,9 @@ class Gen {
     int bytes = u.kind == Unit::kProgram ? 0 : 4 * n_args_ + (area_ ? 2 : 0);
     code += bytes ? "        ret     " + num(bytes) + "\n" : "        ret\n";
     code += name + " ENDP\n";
-    code_ += code;
+    std::string segment = code_segment(u);
+    code_segments_.push_back(segment);
+    code_ += "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" + code + segment + "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -1500,15 +1499,18 @@ class Gen {
     ins("add     " + d.w(4) + ", ax");
   }
 
-  void char_assign(const Expr& lhs, const Expr& rhs) {
-    Mem s = char_value(rhs);
-    Mem d = char_value(lhs);
+  // A descriptor's far address and length, as the CHARACTER helpers take them.
+  void push_descriptor(const Mem& d) {
     ins("push    " + d.w(2));
     ins("push    " + d.w());
     ins("push    " + d.w(4));
-    ins("push    " + s.w(2));
-    ins("push    " + s.w());
-    ins("push    " + s.w(4));
+  }
+
+  void char_assign(const Expr& lhs, const Expr& rhs) {
+    Mem s = char_value(rhs);
+    Mem d = char_value(lhs);
+    push_descriptor(d);
+    push_descriptor(s);
     call_runtime("FRTCMOV", "copy, blank padded");
   }
 
@@ -1516,12 +1518,8 @@ class Gen {
   void char_compare(const Expr& a, const Expr& b) {
     Mem x = char_value(a);
     Mem y = char_value(b);
-    ins("push    " + x.w(2));
-    ins("push    " + x.w());
-    ins("push    " + x.w(4));
-    ins("push    " + y.w(2));
-    ins("push    " + y.w());
-    ins("push    " + y.w(4));
+    push_descriptor(x);
+    push_descriptor(y);
     call_runtime("FRTCCMP", "compare, blank padded");
     ins("cmp     ax, 0");
   }
@@ -1682,12 +1680,8 @@ class Gen {
       case Op::kIndex: {
         Mem x = char_value(*e.args[0]);
         Mem y = char_value(*e.args[1]);
-        ins("push    " + x.w(2));
-        ins("push    " + x.w());
-        ins("push    " + x.w(4));
-        ins("push    " + y.w(2));
-        ins("push    " + y.w());
-        ins("push    " + y.w(4));
+        push_descriptor(x);
+        push_descriptor(y);
         call_runtime("FRTCIDX", "first position of B in A, or 0");
         return;
       }
@@ -2693,7 +2687,7 @@ class Gen {
 
   const CodegenOptions& opt_;
   Diagnostics& diag_;
-  std::string text_;
+  std::vector<std::string> code_segments_;
   std::string code_, data_, const_, bss_, body_, io_blocks_;
   std::vector<std::string> publics_;
   std::set<std::string> externs_, defined_;
