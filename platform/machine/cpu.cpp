@@ -502,6 +502,11 @@ class Executor {
   MACHINE_INLINE void begin(U16 ip, std::uint32_t linear, U8* window);
   MACHINE_INLINE std::uint64_t run_prefixed(U8 first, std::uint64_t rep_allowance);
   MACHINE_INLINE std::uint64_t execute(U8 opcode, std::uint64_t rep_allowance);
+  // The case of one opcode alone. Each opcode's case is compiled once for the
+  // interpreter's dispatch and once for the block runner's entry for it; a switch on a
+  // constant keeps every other case out of both, also in an unoptimised build.
+  template <U8 kOpcode>
+  MACHINE_INLINE std::uint64_t execute(std::uint64_t rep_allowance);
 
   // The state the cases read, from a decoded instruction in place of its bytes.
   MACHINE_INLINE void enter(const Block& block, const BlockOp& op) {
@@ -871,7 +876,9 @@ std::uint64_t Executor::run_prefixed(U8 first, std::uint64_t rep_allowance) {
   return execute(opcode, rep_allowance);
 }
 
-std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
+template <U8 kOpcode>
+std::uint64_t Executor::execute(std::uint64_t rep_allowance) {
+  [[maybe_unused]] constexpr U8 opcode = kOpcode;
   switch (opcode) {
     ALU_BLOCK(0x00, alu::Op::kAdd);
     ALU_BLOCK(0x08, alu::Op::kOr);
@@ -1117,6 +1124,25 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
   return next_ip();
 }
 
+#define EXECUTE_CASE(n) \
+  case (n): return execute<(n)>(rep_allowance);
+#define EXECUTE_CASE16(h)                                                         \
+  EXECUTE_CASE(h + 0x0) EXECUTE_CASE(h + 0x1) EXECUTE_CASE(h + 0x2) EXECUTE_CASE(h + 0x3) \
+  EXECUTE_CASE(h + 0x4) EXECUTE_CASE(h + 0x5) EXECUTE_CASE(h + 0x6) EXECUTE_CASE(h + 0x7) \
+  EXECUTE_CASE(h + 0x8) EXECUTE_CASE(h + 0x9) EXECUTE_CASE(h + 0xA) EXECUTE_CASE(h + 0xB) \
+  EXECUTE_CASE(h + 0xC) EXECUTE_CASE(h + 0xD) EXECUTE_CASE(h + 0xE) EXECUTE_CASE(h + 0xF)
+std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
+  switch (opcode) {
+    EXECUTE_CASE16(0x00) EXECUTE_CASE16(0x10) EXECUTE_CASE16(0x20) EXECUTE_CASE16(0x30)
+    EXECUTE_CASE16(0x40) EXECUTE_CASE16(0x50) EXECUTE_CASE16(0x60) EXECUTE_CASE16(0x70)
+    EXECUTE_CASE16(0x80) EXECUTE_CASE16(0x90) EXECUTE_CASE16(0xA0) EXECUTE_CASE16(0xB0)
+    EXECUTE_CASE16(0xC0) EXECUTE_CASE16(0xD0) EXECUTE_CASE16(0xE0) EXECUTE_CASE16(0xF0)
+  }
+  __builtin_unreachable();
+}
+#undef EXECUTE_CASE16
+#undef EXECUTE_CASE
+
 
 // --- the block runner ------------------------------------------------------------------
 
@@ -1173,10 +1199,10 @@ enter_block:
   op_##h##l:                                                          \
   e.enter<0x##h##l>(*block, *op);                                     \
   if constexpr (kBlockMayBranch[0x##h##l]) {                          \
-    next = e.execute(0x##h##l, 1);                                    \
+    next = e.execute<0x##h##l>(1);                                    \
     if (e.leaves(*op, static_cast<U16>(next))) goto done;     \
   } else {                                                            \
-    e.execute(0x##h##l, 1);                                           \
+    e.execute<0x##h##l>(1);                                           \
     if (e.ends(*op)) {                                        \
       next = op->next_ip;                                             \
       goto done;                                                      \

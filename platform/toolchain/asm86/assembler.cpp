@@ -15,68 +15,42 @@ AssembleResult assemble(std::string_view source, const std::string& file_name,
 
 Assembler::Assembler(std::string_view source, std::string file_name)
     : file_name_(std::move(file_name)) {
-  split_lines(source);
-  long_jump_.assign(lines_.size(), 0);
-  min_size_.assign(lines_.size(), 0);
+  add_file(file_name_, source);
   std::string base = file_name_;
   if (auto slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
   module_name_ = base.substr(0, 255);
 }
 
-void Assembler::split_lines(std::string_view source) {
-  // A Ctrl-Z ends the text, as MS-DOS editors leave it.
-  if (auto eof = source.find('\x1a'); eof != std::string_view::npos) source = source.substr(0, eof);
-  source_.assign(source);
-  lines_.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
-  std::size_t start = 0;
-  char comment_delimiter = 0;
-  while (start < source.size()) {
-    std::size_t end = source.find('\n', start);
-    if (end == std::string_view::npos) end = source.size();
-    std::string_view text = source.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    SourceLine line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size()), false};
-    if (comment_delimiter) {
-      line.in_comment_block = true;
-      if (text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
-    } else if (const LexedLine lexed = tokenize(text); lexed.tokens[0].is("COMMENT")) {
-      // COMMENT d ... d: everything up to the line holding the second delimiter.
-      std::size_t after = static_cast<std::size_t>(lexed.tokens[0].column) + 7;
-      std::size_t d = text.find_first_not_of(" \t", after);
-      line.in_comment_block = true;
-      if (d != std::string_view::npos) {
-        char delimiter = text[d];
-        if (text.find(delimiter, d + 1) == std::string_view::npos) comment_delimiter = delimiter;
-      } else {
-        line.in_comment_block = false;  // reported as a missing delimiter
-      }
-    }
-    lines_.push_back(line);
-    start = end + 1;
-  }
-}
-
-LexedLine Assembler::lex_line(std::size_t index) const {
-  LexedLine lexed = tokenize(line_text(index));
-  const auto& t = lexed.tokens;
-  // Listing titles and messages are free text: an apostrophe there opens no string.
-  if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();
-  return lexed;
+int Assembler::current_line() const {
+  if (statement_ < 0 || static_cast<std::size_t>(statement_) >= statements_.size())
+    return std::max<int>(1, static_cast<int>(files_[0].lines.size()));
+  return static_cast<int>(statements_[static_cast<std::size_t>(statement_)].line) + 1;
 }
 
 void Assembler::error(std::string message) { error_at(focus_column_, std::move(message)); }
 
 void Assembler::error_at(int column, std::string message) {
-  int line = line_index_ + 1;
-  // One error per line: the first fault usually explains the rest.
-  if (!errors_.empty() && errors_.back().line == line) return;
+  // Faults of the source as a whole are listed after its last statement.
+  const bool whole = statement_ < 0 || static_cast<std::size_t>(statement_) >= statements_.size();
+  const int at = whole ? static_cast<int>(statements_.size()) : statement_;
+  // One error per statement: the first fault usually explains the rest.
+  if (!errors_.empty() && errors_.back().statement == at) return;
   Diagnostic d;
-  d.file = file_name_;
-  d.line = line;
   d.column = column >= 0 ? column + 1 : 0;
   d.message = std::move(message);
-  if (static_cast<std::size_t>(line_index_) < lines_.size()) d.source_line = std::string(line_text(static_cast<std::size_t>(line_index_)));
-  errors_.push_back(std::move(d));
+  if (whole) {
+    const SourceFile& f = files_[0];
+    d.file = f.name;
+    d.line = std::max<int>(1, static_cast<int>(f.lines.size()));
+    if (!f.lines.empty())
+      d.source_line = f.text.substr(f.lines.back().start, f.lines.back().length);
+  } else {
+    const Statement& s = statements_[static_cast<std::size_t>(statement_)];
+    d.file = files_[s.file].name;
+    d.line = static_cast<int>(s.line) + 1;
+    d.source_line = std::string(statement_text());
+  }
+  errors_.push_back({at, std::move(d)});
 }
 
 Symbol* Assembler::find_symbol(std::string_view upper_name) {
@@ -109,7 +83,7 @@ void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool rede
   s.kind = kind;
   s.value = value;
   s.defined_pass = pass_;
-  s.line = line_index_ + 1;
+  s.line = current_line();
   s.redefinable = redefinable;
 }
 
@@ -177,7 +151,7 @@ void Assembler::emit(std::span<const std::uint8_t> bytes) {
   s.location = static_cast<std::uint32_t>(end);
   s.length = std::max(s.length, s.location);
   if (listing_.empty()) return;  // no listing asked for
-  ListingLine& listed = listing_[static_cast<std::size_t>(line_index_)];
+  ListingLine& listed = listing_[static_cast<std::size_t>(statement_)];
   if (listed.count == 0) listed.first = static_cast<std::uint32_t>(listing_bytes_.size());
   for (std::size_t i = 0; i < bytes.size() && listed.count < ListingLine::kMaxBytes; ++i, ++listed.count) {
     listing_bytes_.push_back(bytes[i]);
@@ -301,7 +275,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   std::size_t pos = 0;
   if (tokens[0].kind == TokenKind::kEnd) return;
   if (current_segment() >= 0 && !listing_.empty()) {
-    ListingLine& l = listing_[static_cast<std::size_t>(line_index_)];
+    ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
     l.segment = current_segment();
     l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
     l.has_offset = true;
@@ -406,13 +380,15 @@ void Assembler::run_pass() {
   start_.reset();
   ended_ = false;
   errors_.clear();
-  if (want_listing_) listing_.assign(lines_.size(), ListingLine{});
+  listing_.clear();
   listing_bytes_.clear();
+  statements_.clear();
+  expanded_text_.clear();
+  next_line_ = 0;
 
-  for (std::size_t i = 0; i < lines_.size() && !ended_; ++i) {
-    line_index_ = static_cast<int>(i);
-    if (lines_[i].in_comment_block) continue;
-    const LexedLine line = lex_line(i);
+  while (!ended_ && next_statement()) {
+    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
+    const LexedLine line = lex_statement();
     if (!line.error.empty()) {
       if (!skipping()) error_at(line.error_column, line.error);
       continue;
@@ -422,8 +398,12 @@ void Assembler::run_pass() {
     if (conditional(line.tokens) || skipping()) continue;
     statement(line.tokens);
   }
+  // The listing shows the lines after END too.
+  if (want_listing_)
+    while (next_statement()) {
+    }
 
-  line_index_ = static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1);
+  statement_ = -1;
   focus_column_ = -1;  // faults of the whole source
   if (!ended_) error("END is missing");
   if (!conditions_.empty())
@@ -434,8 +414,8 @@ void Assembler::run_pass() {
   if (!procedures_.empty()) error("procedure " + procedures_.back().name + " has no ENDP");
 
   // Publics must be defined here, as a label, variable or constant.
-  for (auto& [name, line, column] : publics_) {
-    line_index_ = line - 1;
+  for (auto& [name, statement, column] : publics_) {
+    statement_ = statement;
     focus_column_ = column;
     Symbol* s = find_symbol(name);
     if (!s || s->kind == SymbolKind::kUndefined) {
@@ -521,20 +501,20 @@ AssembleResult Assembler::run(const AssembleOptions& options) {
       break;
     }
   }
-  if (!settled)  // not one line's fault: never folded into another error of the last line
-  {
+  if (!settled) {
+    // Not one statement's fault: never folded into another error of the last line.
     Diagnostic d;
     d.file = file_name_;
-    d.line = static_cast<int>(lines_.size());
+    d.line = static_cast<int>(files_[0].lines.size());
     d.message = "the layout does not settle: sizes depend on labels that move with them";
-    errors_.push_back(std::move(d));
+    errors_.push_back({static_cast<int>(statements_.size()) + 1, std::move(d)});
   }
   AssembleResult result;
   std::stable_sort(errors_.begin(), errors_.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+                   [](const Fault& a, const Fault& b) { return a.statement < b.statement; });
   finish_module(result);
   if (options.listing) result.listing = listing();
-  result.errors = errors_;
+  for (const Fault& f : errors_) result.errors.push_back(f.diagnostic);
   return result;
 }
 

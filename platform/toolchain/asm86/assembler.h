@@ -116,13 +116,31 @@ struct Encoding {
   InlineVector<FixupRequest, 2> fixups;
 };
 
-// A line of the source, by its place in Assembler::source_: lines are lexed again in
+// A line of a source file, by its place in the file's text: lines are lexed again in
 // each pass rather than kept as tokens, so that what the assembler holds stays near
 // the size of the source.
 struct SourceLine {
   std::uint32_t start = 0;
   std::uint32_t length = 0;
   bool in_comment_block = false;  // inside COMMENT delimiters
+};
+
+struct SourceFile {
+  std::string name;
+  std::string text;
+  std::vector<SourceLine> lines;
+};
+
+// One line after expansion, as the pass assembles it. Everything the assembler keeps per
+// line (jump sizes from pass to pass, the listing, where errors are) is kept per
+// statement, by its index in Assembler::statements_.
+struct Statement {
+  std::uint32_t start = 0;   // the text: in files_[file].text, or in expanded_text_
+  std::uint32_t length = 0;
+  std::uint32_t line = 0;    // 0-based line of files_[file] it was written on
+  std::uint16_t file = 0;
+  bool expanded = false;     // its text lies in expanded_text_
+  bool in_comment_block = false;
 };
 
 // What the listing shows beside a line: its offset and its first bytes, which lie in
@@ -140,6 +158,13 @@ class Assembler {
  public:
   Assembler(std::string_view source, std::string file_name);
   AssembleResult run(const AssembleOptions& options = {});
+
+ private:
+  // The stage classes work on the whole state below; nothing outside the assembler's
+  // own sources reaches it.
+  friend class ExpressionParser;
+  friend class InstructionEncoder;
+  friend class DirectiveRunner;
 
   // --- expression.cpp ------------------------------------------------------------
   // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.
@@ -182,6 +207,14 @@ class Assembler {
   std::string listing() const;
 
   // --- shared by the stages ------------------------------------------------------
+  std::string_view statement_text(std::size_t index) const {
+    const Statement& s = statements_[index];
+    const std::string& text = s.expanded ? expanded_text_ : files_[s.file].text;
+    return std::string_view(text).substr(s.start, s.length);
+  }
+  std::string_view statement_text() const { return statement_text(static_cast<std::size_t>(statement_)); }
+  // The 1-based line, in its file, of the statement being assembled.
+  int current_line() const;
   // An error of the statement being assembled, its caret under focus_column_.
   void error(std::string message);
   void error_at(int column, std::string message);  // column: 0-based in the line, -1 none
@@ -208,8 +241,7 @@ class Assembler {
   int group_of_ref(const Ref& ref) const;
 
   std::string file_name_;
-  std::string source_;
-  std::vector<SourceLine> lines_;
+  std::vector<SourceFile> files_;  // the source first
   std::unordered_map<std::string, Symbol> symbols_;
   std::vector<Segment> segments_;
   std::vector<Group> groups_;
@@ -219,7 +251,10 @@ class Assembler {
   // Per pass.
   int pass_ = 0;
   bool changed_ = false;  // a symbol or segment length differs from the pass before
-  int line_index_ = 0;    // 0-based index of the statement being assembled
+  int statement_ = 0;     // index of the statement being assembled in statements_;
+                          // -1 while the source as a whole is checked
+  std::vector<Statement> statements_;
+  std::string expanded_text_;  // the text of statements made by expansion
   std::vector<int> segment_stack_;
   std::array<Ref, 4> assume_{};
   struct Procedure {
@@ -233,7 +268,7 @@ class Assembler {
   std::vector<Procedure> procedures_;
   struct PublicName {
     std::string name;  // upper case
-    int line;
+    int statement;
     int column;
   };
   std::vector<PublicName> publics_;
@@ -244,11 +279,15 @@ class Assembler {
     bool active;       // lines here are assembled
     bool else_active;  // lines after ELSE would be
     bool seen_else;
-    int line;
+    int line;  // of its file, 1-based
   };
   std::vector<Condition> conditions_;
   std::string module_name_;
-  std::vector<Diagnostic> errors_;
+  struct Fault {
+    int statement;  // where it is listed and sorted; statements_.size() for the whole source
+    Diagnostic diagnostic;
+  };
+  std::vector<Fault> errors_;
   int expression_depth_ = 0;
   int focus_column_ = -1;  // 0-based column of the token a plain error() points at
   std::vector<int> operand_columns_;  // where each operand of the instruction starts
@@ -257,22 +296,22 @@ class Assembler {
   int simplified_segment_ = -1;  // the segment the last simplified directive opened
   bool dosseg_ = false;
 
-  // Kept from pass to pass, per source line.
+  // Kept from pass to pass, per statement.
   std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long
   std::vector<std::uint16_t> min_size_;    // instruction sizes grow only, late in the run
   bool want_listing_ = false;
-  std::vector<ListingLine> listing_;  // empty unless a listing is wanted
+  std::vector<ListingLine> listing_;  // per statement; empty unless a listing is wanted
   std::vector<std::uint8_t> listing_bytes_;
 
- private:
   void run_pass();
   void statement(const std::vector<Token>& tokens);
   void finish_module(AssembleResult& result);
-  void split_lines(std::string_view source);
-  std::string_view line_text(std::size_t index) const {
-    return std::string_view(source_).substr(lines_[index].start, lines_[index].length);
-  }
-  LexedLine lex_line(std::size_t index) const;
+  void add_file(std::string name, std::string_view text);
+  // Reads the next statement into statements_ and makes it the current one; false at
+  // the end of the source.
+  bool next_statement();
+  std::size_t next_line_ = 0;  // of the source, in this pass
+  LexedLine lex_statement() const;
 };
 
 std::uint8_t padding_byte(const Segment& segment);

@@ -225,7 +225,7 @@ class DirectiveRunner {
     }
     check_index(index, "segments");
     s.defined_pass = a_.pass_;
-    s.line = a_.line_index_ + 1;
+    s.line = a_.current_line();
     a_.segment_stack_.push_back(index);
     return true;
   }
@@ -280,7 +280,7 @@ class DirectiveRunner {
     }
     check_index(index, "groups");
     g.defined_pass = a_.pass_;
-    g.line = a_.line_index_ + 1;
+    g.line = a_.current_line();
     while (!at_end()) {
       const Token& t = peek();
       if (t.kind != TokenKind::kIdentifier) {
@@ -697,7 +697,7 @@ class DirectiveRunner {
         return true;
       }
       a_.symbol(t);
-      a_.publics_.push_back({t.text, a_.line_index_ + 1, t.column});
+      a_.publics_.push_back({t.text, a_.statement_, t.column});
       ++pos_;
       if (peek().is(',')) ++pos_;
       else break;

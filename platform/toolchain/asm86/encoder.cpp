@@ -424,7 +424,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   std::optional<Encoding> best, fallback;
   std::string reason;
   bool size_unknown = false;
-  std::size_t line = static_cast<std::size_t>(line_index_);
+  std::size_t line = static_cast<std::size_t>(statement_);
   for (const InstructionForm& form : forms) {
     if (static_cast<std::size_t>(form.operand_count()) != ops.size()) continue;
     bool ok = true;

@@ -82,10 +82,12 @@ bool is_operator_word(std::string_view w) {
   return words.contains(w);
 }
 
+}  // namespace
+
 // Evaluation of one expression over a token vector; errors go to the assembler.
-class Parser {
+class ExpressionParser {
  public:
-  Parser(Assembler& a, const std::vector<Token>& tokens, std::size_t pos)
+  ExpressionParser(Assembler& a, const std::vector<Token>& tokens, std::size_t pos)
       : a_(a), t_(tokens), pos_(pos) {}
 
   Value expression() { return or_expr(); }
@@ -557,10 +559,8 @@ class Parser {
   int op_column_ = -1;  // where the operator being applied stands
 };
 
-}  // namespace
-
 Value Assembler::evaluate(const std::vector<Token>& tokens, std::size_t& pos) {
-  Parser parser(*this, tokens, pos);
+  ExpressionParser parser(*this, tokens, pos);
   Value v = parser.expression();
   pos = parser.pos();
   if (!(tokens[pos].kind == TokenKind::kEnd || tokens[pos].is(','))) {
@@ -572,7 +572,7 @@ Value Assembler::evaluate(const std::vector<Token>& tokens, std::size_t& pos) {
 }
 
 Value Assembler::evaluate_part(const std::vector<Token>& tokens, std::size_t& pos) {
-  Parser parser(*this, tokens, pos);
+  ExpressionParser parser(*this, tokens, pos);
   Value v = parser.expression();
   pos = parser.pos();
   return v;
