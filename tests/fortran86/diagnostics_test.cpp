@@ -148,7 +148,7 @@ std::string routine(const std::string& name, int statements, const std::string& 
 
 TEST(Fortran86Diagnostics, OnlyAUnitsCodeOrTheSourcesDataIsLimitedTo64K) {
   std::string many;
-  for (int r = 0; r < 200; ++r) many += routine("S" + std::to_string(r), 10);
+  for (int r = 0; r < 200; ++r) many += routine(std::string("S").append(std::to_string(r)), 10);
   CompileResult fits = compile(many, "t.f");
   ASSERT_TRUE(fits.ok()) << fits.diagnostics.front();
   std::uint32_t code = 0;
