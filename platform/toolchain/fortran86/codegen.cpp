@@ -122,6 +122,7 @@ class Gen {
 
   void ins(const std::string& text, const std::string& comment = "") {
     forget_pointer_if_changed(text);
+    note_cx(text);
     std::string line = "        " + text;
     if (!comment.empty()) {
       if (line.size() < 40) line.resize(40, ' ');
@@ -146,6 +147,15 @@ class Gen {
     static const std::set<std::string> kChanging = {"call", "les", "lds", "pop", "rep", "int", "xchg"};
     if (kChanging.count(mnemonic) || dest == "bx" || dest == "bl" || dest == "bh" || dest == "es")
       es_bx_dummy_ = -1;
+  }
+
+  // Whether an instruction may read or change CX: it names CX or CL, or counts with
+  // it (REP, LOOP), or calls code that may.
+  void note_cx(const std::string& text) {
+    static const std::set<std::string> kUsing = {"call", "rep", "loop", "jcxz", "int"};
+    if (text.find("cx") != std::string::npos || text.find("cl") != std::string::npos ||
+        kUsing.count(text.substr(0, text.find(' '))))
+      cx_touched_ = true;
   }
 
   void load_dummy_pointer(const Symbol* s) {
@@ -535,13 +545,20 @@ class Gen {
     return false;
   }
 
+  // An element SI addresses in a loop where SI = `var` * `size`: A(V) or A(V +- c) of
+  // a one-dimensional array of elements of that size.
+  bool follows_si(const Expr& e, const Symbol* var, std::int64_t size, std::int64_t& c) const {
+    const Symbol* s = e.symbol;
+    return e.kind == Expr::kApply && s && s->kind == Symbol::kArray && e.args.size() == 1 &&
+           s->type.size == size && !(s->adjustable && s->lower[0]) && loop_subscript(*e.args[0], var, c);
+  }
+
   bool indexed_by_loop(const Expr& e, Mem& m) {
     const Symbol* s = e.symbol;
     std::int64_t c;
-    if (!loop_var_ || e.args.size() != 1 || s->type.size != loop_size_ ||
-        (s->adjustable && s->lower[0]) || !loop_subscript(*e.args[0], loop_var_, c))
-      return false;
-    std::int64_t disp = (c - s->lower_value[0]) * s->type.size;
+    if (!loop_var_ || !follows_si(e, loop_var_, loop_size_, c)) return false;
+    // Addresses wrap at 16 bits, so the displacement may too: A(I - 70000) stays in reach.
+    std::int64_t disp = static_cast<std::int16_t>(((c - s->lower_value[0]) * s->type.size) & 0xFFFF);
     if (s->dummy >= 0) {
       load_dummy_pointer(s);
       m = Mem{};
@@ -2340,16 +2357,38 @@ class Gen {
       loop_var_ = var.symbol;
       loop_size_ = size;
     }
+    // The body first, apart: whether it leaves CX alone decides what comes before it.
+    std::string outside = std::move(body_);
+    body_.clear();
+    cx_touched_ = false;
     place(top);
-    std::size_t body_start = body_.size();
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
     body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
+    std::string loop = std::move(body_);
+    body_ = std::move(outside);
+    // In an innermost loop whose body leaves CX alone, CX counts the passes (LOOP) and a
+    // slot the rounds of 64K; the variable is stored once at the end when nothing in the
+    // body reads it but the subscripts SI stands for.
+    const bool counter_in_cx = size > 0 && !cx_touched_;
+    const bool store_at_end = counter_in_cx && (step == 1 || step == -1) && only_si_reads(s, size);
+    Mem rounds;
+    if (counter_in_cx) {
+      rounds = slot(2);
+      ins("mov     ax, " + count.w(2));
+      ins("mov     " + rounds.w() + ", ax", "rounds of 64K passes after the first");
+      ins("mov     cx, " + count.w());
+      ins("inc     cx", "passes of this round (0: 64K)");
+    }
+    std::size_t body_start = body_.size();
+    body_ += loop;
     Mem v = address(var);
     if (constant_step) {
       auto u = static_cast<std::uint32_t>(step);
-      ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
-      ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+      if (!store_at_end) {
+        ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
+        ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+      }
       if (size > 0) ins("add     si, " + num(static_cast<std::int16_t>((step * size) & 0xFFFF)));
     } else {
       ins("mov     ax, " + step_slot.w());
@@ -2359,14 +2398,55 @@ class Gen {
     }
     loop_var_ = outer_var;
     loop_size_ = outer_size;
-    ins("sub     " + count.w() + ", 1");
-    ins("sbb     " + count.w(2) + ", 0");
     // A short jump back where the loop surely fits in its reach (an instruction here
     // takes at most 7 bytes, a line at most one instruction).
     std::size_t lines = static_cast<std::size_t>(std::count(body_.begin() + static_cast<std::ptrdiff_t>(body_start), body_.end(), '\n'));
-    if (lines * 7 + 2 <= 128) ins("jns     " + top);
-    else jump_if("jns", top);
+    bool short_reach = lines * 7 + 2 <= 128;
+    if (counter_in_cx) {
+      if (short_reach) {
+        ins("loop    " + top);
+      } else {
+        ins("dec     cx");
+        jump_if("jne", top);
+      }
+      ins("sub     " + rounds.w() + ", 1");
+      jump_if("jae", top);
+      if (store_at_end) {
+        // The variable after the last pass: start + (passes after the first + 1) * step.
+        ins("mov     ax, " + count.w(), var.text + " after the last pass");
+        ins("mov     dx, " + count.w(2));
+        ins("add     ax, 1");
+        ins("adc     dx, 0");
+        ins((step == 1 ? "add     " : "sub     ") + v.w() + ", ax");
+        ins((step == 1 ? "adc     " : "sbb     ") + v.w(2) + ", dx");
+      }
+    } else {
+      ins("sub     " + count.w() + ", 1");
+      ins("sbb     " + count.w(2) + ", 0");
+      if (short_reach) ins("jns     " + top);
+      else jump_if("jns", top);
+    }
     place(out);
+  }
+
+  // Each statement of `b`, the statements of IF arms and of logical IFs included, and
+  // each expression a statement holds.
+  static void walk(const Block& b, const std::function<void(const Stmt&)>& on_stmt,
+                   const std::function<void(const Expr&)>& on_expr) {
+    for (const auto& st : b) walk(*st, on_stmt, on_expr);
+  }
+  static void walk(const Stmt& st, const std::function<void(const Stmt&)>& on_stmt,
+                   const std::function<void(const Expr&)>& on_expr) {
+    on_stmt(st);
+    for (const ExprPtr* e : {&st.lhs, &st.rhs, &st.cond})
+      if (*e) on_expr(**e);
+    for (const auto& a : st.args) on_expr(*a);
+    for (const auto& arm : st.arms) {
+      if (arm.first) on_expr(*arm.first);
+      walk(arm.second, on_stmt, on_expr);
+    }
+    walk(st.else_body, on_stmt, on_expr);
+    if (st.inner) walk(*st.inner, on_stmt, on_expr);
   }
 
   // The element size SI can follow in this loop: the loop is innermost, its variable a
@@ -2377,47 +2457,50 @@ class Gen {
     if (!v || v->dummy >= 0 || !v->common.empty() || v->type.size != 4) return 0;
     std::int64_t size = 0;
     bool fits = true;
+    auto passed = [&](const std::vector<ExprPtr>& args) {
+      for (const auto& a : args)
+        if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
+    };
     std::function<void(const Expr&)> scan_expr = [&](const Expr& e) {
       std::int64_t c;
-      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kArray && e.args.size() == 1 &&
-          loop_subscript(*e.args[0], v, c) && !(e.symbol->adjustable && e.symbol->lower[0]) && size == 0)
-        size = e.symbol->type.size;
-      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kExternal)
-        for (const auto& a : e.args)
-          if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
+      if (size == 0 && e.symbol && follows_si(e, v, e.symbol->type.size, c)) size = e.symbol->type.size;
+      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kExternal) passed(e.args);
       for (const auto& a : e.args) scan_expr(*a);
       if (e.lo) scan_expr(*e.lo);
       if (e.hi) scan_expr(*e.hi);
     };
-    std::function<void(const Block&)> scan = [&](const Block& b) {
-      for (const auto& st : b) {
-        if (st->kind == Stmt::kDo || st->kind == Stmt::kDoWhile || st->kind == Stmt::kIo) fits = false;
-        if (st->kind == Stmt::kCall)
-          for (const auto& a : st->args)
-            if (a->kind == Expr::kName && a->symbol == v) fits = false;
-        for (const ExprPtr* e : {&st->lhs, &st->rhs, &st->cond})
-          if (*e) scan_expr(**e);
-        for (const auto& a : st->args) scan_expr(*a);
-        for (const auto& arm : st->arms) {
-          if (arm.first) scan_expr(*arm.first);
-          scan(arm.second);
-        }
-        scan(st->else_body);
-        if (st->inner) {
-          const Stmt& in = *st->inner;
-          if (in.kind == Stmt::kIo) fits = false;
-          if (in.kind == Stmt::kCall)
-            for (const auto& a : in.args)
-              if (a->kind == Expr::kName && a->symbol == v) fits = false;
-          for (const ExprPtr* e : {&in.lhs, &in.rhs, &in.cond})
-            if (*e) scan_expr(**e);
-          for (const auto& a : in.args) scan_expr(*a);
-        }
-      }
-    };
-    scan(loop.body);
+    walk(loop.body, [&](const Stmt& st) {
+      if (st.kind == Stmt::kDo || st.kind == Stmt::kDoWhile || st.kind == Stmt::kIo) fits = false;
+      if (st.kind == Stmt::kCall) passed(st.args);
+    }, scan_expr);
     if (!fits || size <= 0 || size > 16) return 0;
     return size;
+  }
+
+  // Whether the loop's variable is read in the body only by the subscripts SI stands for
+  // (elements of `size`), no statement can leave the loop, and no other name shares its
+  // storage: then its value is needed only after the last pass.
+  bool only_si_reads(const Stmt& loop, std::int64_t size) const {
+    const Symbol* v = loop.var->symbol;
+    bool only = true;
+    for (const auto& [name, other] : cu_->symbols)
+      if (other.get() != v && other->block == v->block && other->offset < v->offset + 4 &&
+          v->offset < other->offset + std::max<std::int64_t>(1, other->type.size * other->elements))
+        only = false;
+    std::function<void(const Expr&)> scan_expr = [&](const Expr& e) {
+      std::int64_t c;
+      if (follows_si(e, v, size, c)) return;
+      if (e.symbol == v) only = false;
+      for (const auto& a : e.args) scan_expr(*a);
+      if (e.lo) scan_expr(*e.lo);
+      if (e.hi) scan_expr(*e.hi);
+    };
+    walk(loop.body, [&](const Stmt& st) {
+      static const std::set<Stmt::Kind> kLeaving = {Stmt::kGoto, Stmt::kComputedGoto, Stmt::kAssignedGoto,
+                                                    Stmt::kArithIf, Stmt::kReturn, Stmt::kStop, Stmt::kAssignLabel};
+      if (kLeaving.count(st.kind)) only = false;
+    }, scan_expr);
+    return only;
   }
 
   void stop(const Stmt& s) {
@@ -2705,6 +2788,7 @@ class Gen {
   std::map<const Symbol*, std::vector<std::pair<Mem, Mem>>> adjustable_;
   std::set<int> assigned_labels_, all_assigned_;
   int es_bx_dummy_ = -1;               // the dummy whose address ES:BX holds, by its [bp+n]
+  bool cx_touched_ = false;            // an instruction since the last reset may use CX
   const Symbol* loop_var_ = nullptr;   // the innermost loop's variable that SI follows
   std::int64_t loop_size_ = 0;         // SI = that variable * this element size
 };
