@@ -193,6 +193,40 @@ TEST(AssembledProgram, DossegOrdersTheSegmentsTheDosWay) {
   }
 }
 
+// Bytes of an address: DB OFFSET and LOW take the offset's low byte, which must fit;
+// HIGH takes its high byte. V lies in the module linked first, so only the linker knows
+// where; the user's bytes follow it.
+TEST(AssembledProgram, ByteFixupsTakeTheBytesOfAnAddress) {
+  const std::string user =
+      "EXTRN V:BYTE\nD SEGMENT BYTE PUBLIC\nDB OFFSET V, LOW V, HIGH V\nMOV AL, LOW V\nMOV AH, HIGH V\n"
+      "D ENDS\nEND\n";
+  struct {
+    int before;  // bytes of D before V
+    const char* expected;  // the user's bytes, or the error
+  } const cases[] = {
+      {0x34, "34 34 00 B0 34 B4 00"},
+      {0xFF, "FF FF 00 B0 FF B4 00"},
+      {0x134, "user.asm: error: fixup at D:0135H (symbol V): value 308 does not fit in a byte"},
+  };
+  for (const auto& c : cases) {
+    const std::string other = "D SEGMENT BYTE PUBLIC\nPUBLIC V\nDB " + std::to_string(c.before) +
+                              " DUP (0)\nV DB 0\nD ENDS\nEND\n";
+    const LinkResult result = link({assembled("other.asm", other), assembled("user.asm", user)});
+    std::string got;
+    if (!result.ok()) {
+      got = result.errors.front();
+    } else {
+      for (int i = 0; i < 7; ++i) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02X", result.image[static_cast<std::size_t>(c.before + 1 + i)]);
+        if (i) got += ' ';
+        got += two;
+      }
+    }
+    EXPECT_EQ(got, c.expected) << c.before;
+  }
+}
+
 TEST(AssembledProgram, Asm86ObjectLinksWithNasmObject) {
   if (std::system("command -v nasm > /dev/null 2>&1") != 0) GTEST_SKIP() << "nasm not installed";
   const std::filesystem::path dir =

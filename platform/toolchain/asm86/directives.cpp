@@ -27,8 +27,7 @@ const WordSet& harmless_words() {
 
 const WordSet& unsupported_words() {
   static const WordSet words = {
-      "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", "STRUC", "RECORD", "COMM", ".ALPHA", ".SEQ", ".RADIX", ".186",
+      "INCLUDELIB", "COMM", ".ALPHA", ".SEQ", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
 }
@@ -393,16 +392,30 @@ class DirectiveRunner {
   // [name] DB|DW|DD|DQ|DT item, item, ...
   bool data(DataType type) {
     if (!a_.require_segment()) return true;
-    unit_ = type_size(type);
     std::uint32_t start = location();
+    std::size_t first = pos_;
+    items(type);
+    int length = first_length_ > 0 ? first_length_ : 1;
+    if (a_.in_structure())
+      a_.define_field(name_, type, length, start, std::span<const Token>(t_).subspan(first));
+    else if (name_)
+      a_.define_label_at(*name_, type, length, start);
+    return true;
+  }
+
+ public:
+  // The items of a data definition of `type`, up to the end of the tokens.
+  void items(DataType type) {
+    unit_ = type_size(type);
     first_length_ = 0;
     seen_item_ = false;
     if (at_end()) a_.error("data expected");
     else list(0);
     if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
-    if (name_) a_.define_label_at(*name_, type, first_length_ > 0 ? first_length_ : 1, start);
-    return true;
   }
+  std::size_t position() const { return pos_; }
+
+ private:
 
   std::uint32_t location() {
     return a_.segments_[static_cast<std::size_t>(a_.current_segment())].location;
@@ -585,10 +598,13 @@ class DirectiveRunner {
     if (v.ref) {
       FixupRequest r;
       r.value = v;
-      if (unit_ == 2) r.location = v.segment_value ? omf::FixupLocation::kBase : omf::FixupLocation::kOffset;
-      else if (unit_ == 4 && !v.segment_value) r.location = omf::FixupLocation::kPointer;
+      if (v.part != BytePart::kWhole && unit_ <= 2)  // LOW or HIGH of an address
+        r.location = v.part == BytePart::kLow ? omf::FixupLocation::kLowByte : omf::FixupLocation::kHighByte;
+      else if (unit_ == 1 && !v.segment_value) r.location = omf::FixupLocation::kLowByte;  // DB OFFSET x
+      else if (unit_ == 2) r.location = v.segment_value ? omf::FixupLocation::kBase : omf::FixupLocation::kOffset;
+      else if (unit_ == 4 && !v.segment_value && v.part == BytePart::kWhole) r.location = omf::FixupLocation::kPointer;
       else {
-        a_.error(unit_ == 1 ? "a byte cannot hold an address" : "this unit cannot hold an address");
+        a_.error(unit_ == 1 ? "a byte cannot hold a segment value" : "this unit cannot hold an address");
         emit();
         return;
       }
@@ -829,6 +845,12 @@ class DirectiveRunner {
   int first_length_ = 0;
   bool seen_item_ = false;
 };
+
+void Assembler::data_items(const std::vector<Token>& tokens, std::size_t& pos, DataType type) {
+  DirectiveRunner runner(*this, tokens, pos, nullptr);
+  runner.items(type);
+  pos = runner.position();
+}
 
 bool Assembler::directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name) {
   DirectiveRunner runner(*this, tokens, pos, name);
