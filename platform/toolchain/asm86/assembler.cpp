@@ -400,7 +400,10 @@ void Assembler::run_pass() {
   errors_.clear();
   listing_.clear();
   listing_bytes_.clear();
+  // As many statements as the pass before, or as the source has lines.
+  const std::size_t expected = std::max(statements_.size(), files_[0].lines.size());
   statements_.clear();
+  statements_.reserve(expected);
   expanded_text_.clear();
   expansions_.clear();
   inputs_.assign(1, Input{});
