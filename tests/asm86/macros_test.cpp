@@ -3,9 +3,6 @@
 // the body line and name the call.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "helpers.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/omf/omf.h"
@@ -14,6 +11,7 @@ namespace {
 
 using asm86_test::hex;
 using asm86_test::in_code_segment;
+using asm86_test::read_text;
 using asm86_test::segment_bytes;
 using toolchain::asm86::assemble;
 
@@ -160,13 +158,6 @@ TEST(MacroListing, MarksExpansionsByDepthAndFollowsLallXallSall) {
       "                          TWO\n"
       "0006                     CODE ENDS\n";
   EXPECT_NE(r.listing.find(expected), std::string::npos) << r.listing;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A statement table written with macros, repetitions and text equates gives the object
