@@ -49,6 +49,19 @@ void Assembler::error_at(int column, std::string message) {
     d.file = files_[s.file].name;
     d.line = static_cast<int>(s.line) + 1;
     d.source_line = std::string(statement_text());
+    // The expansions and INCLUDEs that led here, the innermost few of a deep chain.
+    int more = 0;
+    for (int e = s.expansion; e >= 0;) {
+      const Expansion& x = expansions_[static_cast<std::size_t>(e)];
+      const Statement& site = statements_[static_cast<std::size_t>(x.site)];
+      if (d.notes.size() < kMaxNotes)
+        d.notes.push_back(files_[site.file].name + "(" + std::to_string(site.line + 1) + "): note: " +
+                          (x.included ? "in the file included here" : "in the expansion of " + x.what));
+      else
+        ++more;
+      e = site.expansion;
+    }
+    if (more > 0) d.notes.push_back("note: and " + std::to_string(more) + " more around them");
   }
   errors_.push_back({at, std::move(d)});
 }
@@ -389,19 +402,45 @@ void Assembler::run_pass() {
   listing_bytes_.clear();
   statements_.clear();
   expanded_text_.clear();
-  next_line_ = 0;
+  expansions_.clear();
+  inputs_.assign(1, Input{});
+  inputs_[0].file = 0;
+  macros_.clear();
+  text_equates_.clear();
+  collecting_.reset();
+  local_names_ = 0;
+  expansion_listing_ = ExpansionListing::kCode;
 
   while (!ended_ && next_statement()) {
-    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
+    if (collecting()) {
+      collect(statement_text());
+      continue;
+    }
+    Statement& st = statements_[static_cast<std::size_t>(statement_)];
+    if (st.in_comment_block) continue;
+    if (!text_equates_.empty()) {
+      std::string text(statement_text());
+      if (substitute_text_equates(text)) {
+        st.start = static_cast<std::uint32_t>(expanded_text_.size());
+        st.length = static_cast<std::uint32_t>(text.size());
+        st.expanded = true;
+        expanded_text_ += text;
+      }
+    }
     const LexedLine line = lex_statement();
+    expression_depth_ = 0;
+    focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
+    if (!skipping() && macro_statement(line)) continue;
     if (!line.error.empty()) {
       if (!skipping()) error_at(line.error_column, line.error);
       continue;
     }
-    expression_depth_ = 0;
-    focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
     if (conditional(line.tokens) || skipping()) continue;
     statement(line.tokens);
+  }
+  if (collecting()) {
+    statement_ = collecting_->site;
+    error(collecting_->kind + " has no ENDM");
   }
   // The listing shows the lines after END too.
   if (want_listing_)
@@ -513,6 +552,7 @@ void Assembler::finish_module(AssembleResult& result) {
 
 AssembleResult Assembler::run(const AssembleOptions& options) {
   want_listing_ = options.listing;
+  include_paths_ = options.include_paths;
   bool settled = false;
   while (pass_ < kMaxPasses) {
     run_pass();

@@ -166,7 +166,41 @@ struct Statement {
   std::uint16_t file = 0;
   bool expanded = false;     // its text lies in expanded_text_
   bool in_comment_block = false;
+  std::int32_t expansion = -1;  // the expansion or INCLUDE it was read from, or -1
 };
+
+// A macro expansion, a repetition or an included file, made by the statement `site`.
+struct Expansion {
+  int site = -1;
+  std::string what;     // "macro NAME", "REPT", ...; empty for an INCLUDE
+  int macro_level = 0;  // macro expansions it lies in, itself included
+  bool included = false;
+};
+
+// A line of a macro body or a repetition, as written: `source` is the statement it was
+// read as, which names its file and line.
+struct BodyLine {
+  std::string text;
+  int source = -1;
+};
+
+struct Macro {
+  std::string name;
+  std::vector<std::string> parameters;  // upper case
+  std::vector<std::string> locals;      // upper case
+  std::vector<BodyLine> body;
+};
+
+inline constexpr int kMaxMacroDepth = 100;
+inline constexpr int kMaxIncludeDepth = 16;
+inline constexpr std::size_t kMaxStatements = 1'000'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxLineLength = 8192;       // after substitution
+inline constexpr std::size_t kMaxNotes = 8;  // expansion sites named under a message
+inline constexpr std::size_t kIncludeLimit = 8 << 20;     // bytes of one include file
+
+// Which lines of macro expansions the listing shows: .LALL all, .XALL those that give
+// bytes (and those with errors), .SALL none.
+enum class ExpansionListing : std::uint8_t { kAll, kCode, kNone };
 
 // What the listing shows beside a line: its offset and its first bytes, which lie in
 // Assembler::listing_bytes_ from `first` on.
@@ -177,6 +211,7 @@ struct ListingLine {
   std::uint32_t first = 0;
   std::uint8_t count = 0;
   bool has_offset = false;
+  ExpansionListing expansions = ExpansionListing::kCode;  // in force at the statement
 };
 
 class Assembler {
@@ -190,6 +225,7 @@ class Assembler {
   friend class ExpressionParser;
   friend class InstructionEncoder;
   friend class DirectiveRunner;
+  friend class ArgumentReader;
   friend class TypeRunner;
 
   // --- expression.cpp ------------------------------------------------------------
@@ -247,6 +283,26 @@ class Assembler {
   // --- directives.cpp (data items) ------------------------------------------------
   // Emits data items of `type` from tokens[pos..], as DB/DW/... would; pos moves past them.
   void data_items(const std::vector<Token>& tokens, std::size_t& pos, DataType type);
+  // --- macros.cpp ----------------------------------------------------------------
+  // True when the statement belongs to the macro layer (MACRO and the call of one, REPT,
+  // IRP, IRPC, EXITM, PURGE, ENDM, a text equate, INCLUDE), which it then carries out.
+  bool macro_statement(const LexedLine& line);
+  // While a definition or repetition is read, takes each statement into its body.
+  void collect(std::string_view text);
+  bool collecting() const { return collecting_.has_value(); }
+  // Puts the text equates' texts in place of their names; false when none was found.
+  bool substitute_text_equates(std::string& text);
+  void define_text(const Token& name, std::string text);
+  // The value of the expression `text` as decimal text (the % operator); `column` is
+  // where it stands in the statement.
+  std::string expression_text(std::string_view text, int column);
+
+  // --- source.cpp ----------------------------------------------------------------
+  // Reads the statements `lines` next, as an expansion made by the current statement.
+  void push_expansion(std::vector<BodyLine> lines, std::string what);
+  void include_file(std::string_view name, int column);
+  // Ends the innermost macro expansion or repetition (EXITM); false outside one.
+  bool exit_macro();
 
   // --- listing.cpp ---------------------------------------------------------------
   std::string listing() const;
@@ -302,6 +358,31 @@ class Assembler {
                           // -1 while the source as a whole is checked
   std::vector<Statement> statements_;
   std::string expanded_text_;  // the text of statements made by expansion
+  std::vector<Expansion> expansions_;
+  // What the statements are read from: the source, included files and expansions.
+  struct Input {
+    int file = -1;  // the lines of files_[file], or else `lines`
+    std::size_t next = 0;
+    std::vector<BodyLine> lines;
+    int expansion = -1;
+    std::size_t conditions = 0;  // of conditions_ when it began
+  };
+  std::vector<Input> inputs_;
+  std::unordered_map<std::string, Macro> macros_;
+  std::unordered_map<std::string, std::string> text_equates_;  // upper-case name: text
+  // A definition or repetition whose body is being read up to its ENDM.
+  struct Collecting {
+    Macro macro;
+    std::string kind;  // MACRO, REPT, IRP, IRPC
+    int depth = 0;     // definitions and repetitions opened inside it
+    long long count = 0;  // REPT
+    std::vector<std::string> items;  // IRP, IRPC: the values of its parameter
+    int site = -1;
+  };
+  std::optional<Collecting> collecting_;
+  int local_names_ = 0;  // ??nnnn names given in this pass
+  ExpansionListing expansion_listing_ = ExpansionListing::kCode;
+  std::vector<std::string> include_paths_;
   std::vector<int> segment_stack_;
   std::array<Ref, 4> assume_{};
   struct Procedure {
@@ -361,7 +442,6 @@ class Assembler {
   // Reads the next statement into statements_ and makes it the current one; false at
   // the end of the source.
   bool next_statement();
-  std::size_t next_line_ = 0;  // of the source, in this pass
   LexedLine lex_statement() const;
 };
 

@@ -27,8 +27,7 @@ const WordSet& harmless_words() {
 
 const WordSet& unsupported_words() {
   static const WordSet words = {
-      "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", ".ALPHA", ".SEQ", ".186",
+      "INCLUDELIB", ".ALPHA", ".SEQ", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
 }
