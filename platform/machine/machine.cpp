@@ -50,6 +50,7 @@ void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint1
 }
 // Addresses wrap at the top of memory: a span that crosses it is copied in pieces.
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;  // an empty span may have no storage behind it
   address &= kMemorySize - 1;
   state_->note_writes(address, static_cast<std::uint32_t>(bytes.size()));
   if (bytes.size() <= kMemorySize - address) [[likely]] {
@@ -65,6 +66,7 @@ void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> b
   }
 }
 void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
+  if (bytes.empty()) return;
   address &= kMemorySize - 1;
   if (bytes.size() <= kMemorySize - address) [[likely]] {
     std::memcpy(bytes.data(), state_->memory + address, bytes.size());

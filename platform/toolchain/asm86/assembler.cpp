@@ -49,6 +49,19 @@ void Assembler::error_at(int column, std::string message) {
     d.file = files_[s.file].name;
     d.line = static_cast<int>(s.line) + 1;
     d.source_line = std::string(statement_text());
+    // The expansions and INCLUDEs that led here, the innermost few of a deep chain.
+    int more = 0;
+    for (int e = s.expansion; e >= 0;) {
+      const Expansion& x = expansions_[static_cast<std::size_t>(e)];
+      const Statement& site = statements_[static_cast<std::size_t>(x.site)];
+      if (d.notes.size() < kMaxNotes)
+        d.notes.push_back(files_[site.file].name + "(" + std::to_string(site.line + 1) + "): note: " +
+                          (x.included ? "in the file included here" : "in the expansion of " + x.what));
+      else
+        ++more;
+      e = site.expansion;
+    }
+    if (more > 0) d.notes.push_back("note: and " + std::to_string(more) + " more around them");
   }
   errors_.push_back({at, std::move(d)});
 }
@@ -94,7 +107,7 @@ bool Assembler::require_segment() {
 }
 
 void Assembler::define_label_at(const Token& name, DataType type, int length,
-                                std::uint32_t location) {
+                                std::uint32_t location, int structure) {
   if (register_named(name.text) || type_keyword(name.text) || !forms_of(name.text).empty()) {
     error("'" + name.spelling + "' is a reserved word");
     return;
@@ -106,6 +119,7 @@ void Assembler::define_label_at(const Token& name, DataType type, int length,
   v.memory = true;
   v.type = type;
   v.length = length;
+  v.structure = structure;
   define(symbol(name), SymbolKind::kLabel, v);
 }
 
@@ -305,6 +319,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
     error("syntax error at '" + first.spelling + "'");
     return;
   }
+  if (type_directive(tokens, pos)) return;
   if (pos == 0 && (is_named_directive(tokens[1]) || tokens[1].is('='))) {
     directive(tokens, 1, &tokens[0]);
     return;
@@ -376,27 +391,59 @@ void Assembler::run_pass() {
   language_ = Language::kNone;
   simplified_segment_ = -1;
   dosseg_ = false;
+  types_.clear();
+  open_structure_ = -1;
+  radix_ = 10;
   publics_.clear();
   start_.reset();
   ended_ = false;
   errors_.clear();
   listing_.clear();
   listing_bytes_.clear();
+  // As many statements as the pass before, or as the source has lines.
+  const std::size_t expected = std::max(statements_.size(), files_[0].lines.size());
   statements_.clear();
+  statements_.reserve(expected);
   expanded_text_.clear();
-  next_line_ = 0;
+  expansions_.clear();
+  inputs_.assign(1, Input{});
+  inputs_[0].file = 0;
+  macros_.clear();
+  text_equates_.clear();
+  collecting_.reset();
+  local_names_ = 0;
+  expansion_listing_ = ExpansionListing::kCode;
 
   while (!ended_ && next_statement()) {
-    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
+    if (collecting()) {
+      collect(statement_text());
+      continue;
+    }
+    Statement& st = statements_[static_cast<std::size_t>(statement_)];
+    if (st.in_comment_block) continue;
+    if (!text_equates_.empty()) {
+      std::string text(statement_text());
+      if (substitute_text_equates(text)) {
+        st.start = static_cast<std::uint32_t>(expanded_text_.size());
+        st.length = static_cast<std::uint32_t>(text.size());
+        st.expanded = true;
+        expanded_text_ += text;
+      }
+    }
     const LexedLine line = lex_statement();
+    expression_depth_ = 0;
+    focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
+    if (!skipping() && macro_statement(line)) continue;
     if (!line.error.empty()) {
       if (!skipping()) error_at(line.error_column, line.error);
       continue;
     }
-    expression_depth_ = 0;
-    focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
     if (conditional(line.tokens) || skipping()) continue;
     statement(line.tokens);
+  }
+  if (collecting()) {
+    statement_ = collecting_->site;
+    error(collecting_->kind + " has no ENDM");
   }
   // The listing shows the lines after END too.
   if (want_listing_)
@@ -438,13 +485,24 @@ void Assembler::run_pass() {
 void Assembler::finish_module(AssembleResult& result) {
   omf::ObjectModule& m = result.module;
   m.name = module_name_;
-  for (const Segment& s : segments_) {
-    omf::SegmentDef def = s.def;
-    def.length = s.length;
+  // The object's segment numbers: the hidden structure segment takes none.
+  std::vector<int> number(segments_.size(), -1);
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    if (segments_[i].hidden) continue;
+    number[i] = static_cast<int>(m.segments.size());
+    omf::SegmentDef def = segments_[i].def;
+    def.length = segments_[i].length;
     m.segments.push_back(def);
   }
-  for (const Group& g : groups_) m.groups.push_back({g.name, g.segments});
-  for (const std::string& e : externs_) m.externs.push_back({e});
+  auto renumber = [&](int& segment) { segment = number[static_cast<std::size_t>(segment)]; };
+  for (const Group& g : groups_) {
+    m.groups.push_back({g.name, g.segments});
+    for (int& s : m.groups.back().segments) renumber(s);
+  }
+  for (std::size_t i = 0; i < externs_.size(); ++i) {
+    auto communal = communals_.find(static_cast<int>(i));
+    m.externs.push_back(communal != communals_.end() ? communal->second : omf::ExternDef{externs_[i]});
+  }
 
   std::vector<std::string> seen;
   for (const PublicName& public_name : publics_) {
@@ -457,8 +515,8 @@ void Assembler::finish_module(AssembleResult& result) {
     p.name = s->name;
     p.offset = static_cast<std::uint16_t>(s->value.number & 0xFFFF);
     if (s->value.ref.kind == RefKind::kSegment) {
-      p.segment = s->value.ref.index;
-      p.group = segments_[static_cast<std::size_t>(p.segment)].group;
+      p.group = segments_[static_cast<std::size_t>(s->value.ref.index)].group;
+      p.segment = number[static_cast<std::size_t>(s->value.ref.index)];
     }
     m.publics.push_back(p);
   }
@@ -466,6 +524,7 @@ void Assembler::finish_module(AssembleResult& result) {
   // One data record per run of initialised bytes, carrying the fixups that lie in it.
   for (std::size_t si = 0; si < segments_.size(); ++si) {
     const Segment& s = segments_[si];
+    if (s.hidden) continue;
     std::size_t i = 0;
     while (i < s.bytes.size()) {
       if (!s.initialised[i]) {
@@ -475,22 +534,28 @@ void Assembler::finish_module(AssembleResult& result) {
       std::size_t j = i;
       while (j < s.bytes.size() && s.initialised[j]) ++j;
       omf::SegmentData d;
-      d.segment = static_cast<int>(si);
       d.offset = static_cast<std::uint32_t>(i);
       d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
                      s.bytes.begin() + static_cast<std::ptrdiff_t>(j));
-      for (const omf::Fixup& f : s.fixups)
-        if (f.offset >= i && f.offset < j) d.fixups.push_back(f);
+      d.segment = number[si];
+      for (omf::Fixup f : s.fixups) {
+        if (f.offset < i || f.offset >= j) continue;
+        if (f.target_kind == omf::TargetKind::kSegment) renumber(f.target_index);
+        if (f.frame_kind == omf::FrameKind::kSegment) renumber(f.frame_index);
+        d.fixups.push_back(f);
+      }
       m.data.push_back(std::move(d));
       i = j;
     }
   }
   m.start = start_;
+  if (m.start && m.start->target_kind == omf::TargetKind::kSegment) renumber(m.start->target_index);
   m.dosseg = dosseg_;
 }
 
 AssembleResult Assembler::run(const AssembleOptions& options) {
   want_listing_ = options.listing;
+  include_paths_ = options.include_paths;
   bool settled = false;
   while (pass_ < kMaxPasses) {
     run_pass();
