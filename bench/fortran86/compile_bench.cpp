@@ -66,7 +66,7 @@ void BM_CompileLines(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
   state.counters["lines"] = lines;
 }
-// 100 routines are about as much as one module's 64K of code holds.
+// 100 routines are about 120K of code, each unit in its own segment.
 BENCHMARK(BM_CompileLines)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

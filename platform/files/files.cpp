@@ -20,12 +20,15 @@ Input read_input(const std::filesystem::path& path, std::size_t limit) {
   const std::string name = path.string();
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    input.fault = Input::Fault::kOpen;
+    input.system_error = errno;
     input.error = "cannot read " + name + ": " + reason(errno);
     return input;
   }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
+    input.fault = Input::Fault::kDirectory;
     input.error = "cannot read " + name + ": is a directory";
     return input;
   }
@@ -37,11 +40,14 @@ Input read_input(const std::filesystem::path& path, std::size_t limit) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
+      input.fault = Input::Fault::kRead;
+      input.system_error = errno;
       input.error = "cannot read " + name + ": " + reason(errno);
       break;
     }
     if (got == 0) break;
     if (input.bytes.size() + static_cast<std::size_t>(got) > limit) {
+      input.fault = Input::Fault::kTooLarge;
       input.error = name + " is larger than the " + std::to_string(limit) +
                     " bytes an input may have";
       break;

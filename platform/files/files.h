@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace files {
@@ -15,10 +16,17 @@ namespace files {
 // file: "cannot read DIR: is a directory", "cannot read F: No such file or directory",
 // "F is larger than the 1048576 bytes an input may have" (an endless device such as
 // /dev/zero stops there too).
+// `fault` and `system_error` let a command word the message its own way.
 struct Input {
+  enum class Fault : std::uint8_t { kNone, kOpen, kDirectory, kRead, kTooLarge };
   std::vector<std::uint8_t> bytes;
   std::string error;
+  Fault fault = Fault::kNone;
+  int system_error = 0;  // errno of a failed open or read
   bool ok() const { return error.empty(); }
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
 };
 Input read_input(const std::filesystem::path& path, std::size_t limit);
 

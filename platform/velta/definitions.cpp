@@ -135,9 +135,9 @@ std::vector<Definition> parse_definitions(std::string_view text, std::string_vie
 }
 
 std::vector<Definition> read_definitions(const std::filesystem::path& path) {
-  const InputFile file = read_input_file(path, kMostDefinitionBytes, "a definitions file");
-  if (!file.error.empty()) throw DefinitionError(file.error);
-  return parse_definitions(file.bytes, path.string());
+  const files::Input file = read_input_file(path, kMostDefinitionBytes, "a definitions file");
+  if (!file.ok()) throw DefinitionError(file.error);
+  return parse_definitions(file.text(), path.string());
 }
 
 const char* type_word(ResultType type) {

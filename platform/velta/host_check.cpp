@@ -67,9 +67,9 @@ HostMap parse_host_map(std::string_view text, std::string_view file_name) {
 }
 
 HostMap read_host_map(const std::filesystem::path& path) {
-  const InputFile file = read_input_file(path, kMostMapBytes, "a map file");
-  if (!file.error.empty()) throw Error(file.error);
-  return parse_host_map(file.bytes, path.string());
+  const files::Input file = read_input_file(path, kMostMapBytes, "a map file");
+  if (!file.ok()) throw Error(file.error);
+  return parse_host_map(file.text(), path.string());
 }
 
 std::optional<std::filesystem::path> map_beside(const std::filesystem::path& host) {

@@ -199,9 +199,9 @@ namespace {
 
 std::vector<std::uint8_t> read_executable(const std::filesystem::path& executable) {
   // No program larger than the guest's whole memory can be loaded.
-  const InputFile file = read_input_file(executable, machine::kMemorySize, "a host executable");
-  if (!file.error.empty()) throw Error(file.error);
-  return {file.bytes.begin(), file.bytes.end()};
+  files::Input file = read_input_file(executable, machine::kMemorySize, "a host executable");
+  if (!file.ok()) throw Error(file.error);
+  return std::move(file.bytes);
 }
 
 }  // namespace
@@ -515,8 +515,7 @@ EndResult Session::end(ExitMethod method) {
   const dos::RunResult result = s.run(0);
   s.collect_output(nullptr, nullptr);
   if (result.reason != dos::StopReason::kChildExited) {
-    s.fail("the host did not end through its exit entry: " + s.stop_text(result) +
-           " at " + where(r));
+    s.fail("the host did not end through its exit entry: " + s.stop_text(result));
   }
   s.running = false;
   s.ended_why = "the host has ended";

@@ -102,13 +102,32 @@ TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {
 
 TEST_F(Command, UsageAndBadArguments) {
   EXPECT_EQ(run("--help"), 0);
-  EXPECT_NE(out.find("usage: asm86 [-l] [-o OUT.OBJ] SOURCE.ASM"), std::string::npos);
+  EXPECT_NE(out.find("usage: asm86 [-l] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM"), std::string::npos);
   EXPECT_EQ(run(""), 2);
   EXPECT_NE(errors.find("usage:"), std::string::npos);
   EXPECT_EQ(run("-x a.asm"), 2);
   EXPECT_EQ(run("a.asm b.asm"), 2);
   EXPECT_EQ(run("missing.asm"), 1);
   EXPECT_EQ(errors, "asm86: cannot read missing.asm: No such file or directory\n");
+}
+
+TEST_F(Command, IncludeFilesAreFoundThroughEachDashI) {
+  fs::create_directories(dir_ / "first");
+  fs::create_directories(dir_ / "second");
+  put("second/EXIT.INC", "MOV AX, 4C00h\r\nINT 21h\r\n");
+  put("first/BAD.INC", "INT\r\n");
+  put("prog.asm",
+      "CODE SEGMENT PUBLIC 'CODE'\r\nASSUME CS:CODE\r\nstart:\r\n INCLUDE EXIT.INC\r\n"
+      "INCLUDE BAD.INC\r\nCODE ENDS\r\nEND start\r\n");
+  ASSERT_EQ(run("-I first -Isecond prog.asm"), 1);
+  EXPECT_EQ(errors,
+            "first/BAD.INC(1,1): error: invalid operands for INT\nINT\n^\n"
+            "prog.asm(5): note: in the file included here\nasm86: 1 error; no object written\n");
+  put("first/BAD.INC", "");
+  ASSERT_EQ(run("-I first -I second prog.asm"), 0) << errors;
+  ASSERT_EQ(run("-I first prog.asm"), 1);
+  EXPECT_NE(errors.find("prog.asm(4,10): error: cannot find include file EXIT.INC"), std::string::npos) << errors;
+  EXPECT_EQ(run("-I"), 2);
 }
 
 }  // namespace

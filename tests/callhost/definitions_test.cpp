@@ -126,6 +126,7 @@ TEST(Definitions, RefuseDirectoriesEndlessStreamsAndEmptyFiles) {
     std::string message;
   } cases[] = {
       {folder, "cannot read " + folder.string() + ": is a directory"},
+      {"/nonexistent.def", "cannot open /nonexistent.def: No such file or directory"},
       {"/dev/zero", "/dev/zero is larger than 1048576 bytes, the most velta reads as a definitions file"},
       {empty, empty.string() + ": the definitions file is empty: it names no routine"},
   };

@@ -35,19 +35,23 @@ class Files : public ::testing::Test {
 
 TEST_F(Files, InputsAreReadWholeWithinTheLimit) {
   std::ofstream(dir_ / "SIX") << "abcdef";
+  using Fault = files::Input::Fault;
   struct Case {
     fs::path path;
     std::size_t limit;
     std::string error;  // "" when the read succeeds
+    Fault fault;
   };
-  for (const Case& c : {Case{dir_ / "SIX", 6, ""}, Case{dir_ / "SIX", 5, " is larger than the 5 bytes"},
-                        Case{dir_, 100, ": is a directory"},
-                        Case{dir_ / "NONE", 100, ": No such file or directory"},
-                        Case{"/dev/zero", 100000, "/dev/zero is larger than the 100000 bytes"}}) {
+  for (const Case& c : {Case{dir_ / "SIX", 6, "", Fault::kNone},
+                        Case{dir_ / "SIX", 5, " is larger than the 5 bytes", Fault::kTooLarge},
+                        Case{dir_, 100, ": is a directory", Fault::kDirectory},
+                        Case{dir_ / "NONE", 100, ": No such file or directory", Fault::kOpen},
+                        Case{"/dev/zero", 100000, "/dev/zero is larger than the 100000 bytes", Fault::kTooLarge}}) {
     const files::Input input = files::read_input(c.path, c.limit);
+    EXPECT_EQ(input.fault, c.fault) << c.path;
     if (c.error.empty()) {
       EXPECT_TRUE(input.ok()) << input.error;
-      EXPECT_EQ(std::string(input.bytes.begin(), input.bytes.end()), "abcdef");
+      EXPECT_EQ(input.text(), "abcdef");
     } else {
       EXPECT_NE(input.error.find(c.error), std::string::npos) << input.error;
       EXPECT_TRUE(input.bytes.empty());

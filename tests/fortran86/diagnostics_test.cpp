@@ -145,19 +145,38 @@ TEST(Fortran86Diagnostics, ShowsTheSourceLineWithACaretAndReportsEveryError) {
   EXPECT_EQ(r.errors, 2);
 }
 
-// One source is one module: one code segment of at most 64K.
-TEST(Fortran86Diagnostics, ASourceWhoseCodePasses64KIsRefusedWithAdvice) {
-  std::string source;
-  for (int r = 0; r < 300; ++r) {
-    source += "      SUBROUTINE S" + std::to_string(r) + "(A, N)\n      DOUBLE PRECISION A(N)\n";
-    for (int k = 0; k < 10; ++k) source += "      A(N - " + std::to_string(k) + ") = A(N) * A(N) + A(1)\n";
-    source += "      END\n";
+// Each program unit has a code segment of its own; a source fails only when one unit's
+// code, or the data of all its units in DGROUP, passes 64K.
+std::string routine(const std::string& name, int statements, const std::string& locals = "") {
+  std::string s = "      SUBROUTINE " + name + "(A, N)\n      DOUBLE PRECISION A(N)" + locals + "\n";
+  for (int k = 0; k < statements; ++k) s += "      A(N - " + std::to_string(k) + ") = A(N) * A(N) + A(1)\n";
+  return s + "      END\n";
+}
+
+TEST(Fortran86Diagnostics, OnlyAUnitsCodeOrTheSourcesDataIsLimitedTo64K) {
+  std::string many;
+  for (int r = 0; r < 200; ++r) many += routine(std::string("S").append(std::to_string(r)), 10);
+  CompileResult fits = compile(many, "t.f");
+  ASSERT_TRUE(fits.ok()) << fits.diagnostics.front();
+  std::uint32_t code = 0;
+  for (const auto& seg : fits.module.segments) code += seg.class_name == "CODE" ? seg.length : 0;
+  EXPECT_GT(code, 0x10000u);
+
+  struct Case { std::string source, first_line; };
+  const Case cases[] = {
+      {routine("SMALL", 1) + routine("LARGE", 1600),
+       "t.f:5:18: error: the code of LARGE passes the 64K of its segment LARGE_TEXT; split the unit"},
+      {routine("S", 1, ", X(9000)"),
+       "t.f:1:1: error: the data of this source pass the 64K of DGROUP"},
+      {routine("S1", 1, ", X(5000)") + routine("S2", 1, ", X(5000)\n      DATA X(1) /1D0/"),
+       "t.f:1:1: error: the data of this source take 80"},  // in _BSS and _DATA
+  };
+  for (const Case& c : cases) {
+    CompileResult r = compile(c.source, "t.f");
+    ASSERT_FALSE(r.ok()) << c.first_line;
+    EXPECT_EQ(first_line(r.diagnostics.front()).substr(0, c.first_line.size()), c.first_line);
+    EXPECT_TRUE(r.module.segments.empty());
   }
-  CompileResult r = compile(source, "t.f");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(first_line(r.diagnostics.front()),
-            "t.f:1:1: error: the compiled code or data of this source passes 64K; split it into "
-            "several sources");
 }
 
 // -W's warnings: each source compiles, and its first warning is the one named.

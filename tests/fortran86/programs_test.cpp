@@ -106,7 +106,7 @@ TEST_P(Program, PrintsWhatGfortransBuildPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Fortran, Program,
                          ::testing::Values("intops", "reals", "cplx", "chars", "storage", "blas1",
-                                           "lu", "loops"));
+                                           "lu", "loops", "realdo"));
 
 }  // namespace
 

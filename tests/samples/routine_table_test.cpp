@@ -1,4 +1,4 @@
-// CALLHOST.EXE as linked from the samples: where the routine table lies in the host
+// CALLHOST.EXE as makehost builds it from the samples: where the routine table lies in the host
 // data segment, what it holds once loaded, and how many bytes each routine removes.
 #include <gtest/gtest.h>
 

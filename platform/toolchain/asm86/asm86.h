@@ -20,13 +20,20 @@ struct Diagnostic {
   std::string message;
   std::string source_line;  // the line as written, for the caret form
   bool warning = false;
+  // Where the statement came from when it was not written in the source itself, innermost
+  // first: "main.asm(12): note: in the expansion of macro SAVE", "main.asm(3): note: in
+  // the file included here".
+  std::vector<std::string> notes;
 
   // "file(line,column): error: message" (or "file(line): ..." without a column), the
   // form editors and build tools parse.
   std::string to_string() const;
   // to_string(), then the source line and a caret under the fault, control bytes of
-  // the line shown as \xNN.
+  // the line shown as \xNN, then the notes.
   std::string with_source() const;
+
+ private:
+  std::string source_and_caret() const;  // "\nline\n   ^"
 };
 
 struct AssembleResult {
@@ -40,6 +47,8 @@ struct AssembleResult {
 
 struct AssembleOptions {
   bool listing = false;
+  // Where INCLUDE looks for a file after the folder of the file that includes it.
+  std::vector<std::string> include_paths = {};
 };
 
 AssembleResult assemble(std::string_view source, const std::string& file_name,

@@ -15,68 +15,55 @@ AssembleResult assemble(std::string_view source, const std::string& file_name,
 
 Assembler::Assembler(std::string_view source, std::string file_name)
     : file_name_(std::move(file_name)) {
-  split_lines(source);
-  long_jump_.assign(lines_.size(), 0);
-  min_size_.assign(lines_.size(), 0);
+  add_file(file_name_, source);
   std::string base = file_name_;
   if (auto slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
   module_name_ = base.substr(0, 255);
 }
 
-void Assembler::split_lines(std::string_view source) {
-  // A Ctrl-Z ends the text, as MS-DOS editors leave it.
-  if (auto eof = source.find('\x1a'); eof != std::string_view::npos) source = source.substr(0, eof);
-  source_.assign(source);
-  lines_.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
-  std::size_t start = 0;
-  char comment_delimiter = 0;
-  while (start < source.size()) {
-    std::size_t end = source.find('\n', start);
-    if (end == std::string_view::npos) end = source.size();
-    std::string_view text = source.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    SourceLine line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size()), false};
-    if (comment_delimiter) {
-      line.in_comment_block = true;
-      if (text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
-    } else if (const LexedLine lexed = tokenize(text); lexed.tokens[0].is("COMMENT")) {
-      // COMMENT d ... d: everything up to the line holding the second delimiter.
-      std::size_t after = static_cast<std::size_t>(lexed.tokens[0].column) + 7;
-      std::size_t d = text.find_first_not_of(" \t", after);
-      line.in_comment_block = true;
-      if (d != std::string_view::npos) {
-        char delimiter = text[d];
-        if (text.find(delimiter, d + 1) == std::string_view::npos) comment_delimiter = delimiter;
-      } else {
-        line.in_comment_block = false;  // reported as a missing delimiter
-      }
-    }
-    lines_.push_back(line);
-    start = end + 1;
-  }
-}
-
-LexedLine Assembler::lex_line(std::size_t index) const {
-  LexedLine lexed = tokenize(line_text(index));
-  const auto& t = lexed.tokens;
-  // Listing titles and messages are free text: an apostrophe there opens no string.
-  if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();
-  return lexed;
+int Assembler::current_line() const {
+  if (statement_ < 0 || static_cast<std::size_t>(statement_) >= statements_.size())
+    return std::max<int>(1, static_cast<int>(files_[0].lines.size()));
+  return static_cast<int>(statements_[static_cast<std::size_t>(statement_)].line) + 1;
 }
 
 void Assembler::error(std::string message) { error_at(focus_column_, std::move(message)); }
 
 void Assembler::error_at(int column, std::string message) {
-  int line = line_index_ + 1;
-  // One error per line: the first fault usually explains the rest.
-  if (!errors_.empty() && errors_.back().line == line) return;
+  // Faults of the source as a whole are listed after its last statement.
+  const bool whole = statement_ < 0 || static_cast<std::size_t>(statement_) >= statements_.size();
+  const int at = whole ? static_cast<int>(statements_.size()) : statement_;
+  // One error per statement: the first fault usually explains the rest.
+  if (!errors_.empty() && errors_.back().statement == at) return;
   Diagnostic d;
-  d.file = file_name_;
-  d.line = line;
   d.column = column >= 0 ? column + 1 : 0;
   d.message = std::move(message);
-  if (static_cast<std::size_t>(line_index_) < lines_.size()) d.source_line = std::string(line_text(static_cast<std::size_t>(line_index_)));
-  errors_.push_back(std::move(d));
+  if (whole) {
+    const SourceFile& f = files_[0];
+    d.file = f.name;
+    d.line = std::max<int>(1, static_cast<int>(f.lines.size()));
+    if (!f.lines.empty())
+      d.source_line = f.text.substr(f.lines.back().start, f.lines.back().length);
+  } else {
+    const Statement& s = statements_[static_cast<std::size_t>(statement_)];
+    d.file = files_[s.file].name;
+    d.line = static_cast<int>(s.line) + 1;
+    d.source_line = std::string(statement_text());
+    // The expansions and INCLUDEs that led here, the innermost few of a deep chain.
+    int more = 0;
+    for (int e = s.expansion; e >= 0;) {
+      const Expansion& x = expansions_[static_cast<std::size_t>(e)];
+      const Statement& site = statements_[static_cast<std::size_t>(x.site)];
+      if (d.notes.size() < kMaxNotes)
+        d.notes.push_back(files_[site.file].name + "(" + std::to_string(site.line + 1) + "): note: " +
+                          (x.included ? "in the file included here" : "in the expansion of " + x.what));
+      else
+        ++more;
+      e = site.expansion;
+    }
+    if (more > 0) d.notes.push_back("note: and " + std::to_string(more) + " more around them");
+  }
+  errors_.push_back({at, std::move(d)});
 }
 
 Symbol* Assembler::find_symbol(std::string_view upper_name) {
@@ -109,7 +96,7 @@ void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool rede
   s.kind = kind;
   s.value = value;
   s.defined_pass = pass_;
-  s.line = line_index_ + 1;
+  s.line = current_line();
   s.redefinable = redefinable;
 }
 
@@ -120,7 +107,7 @@ bool Assembler::require_segment() {
 }
 
 void Assembler::define_label_at(const Token& name, DataType type, int length,
-                                std::uint32_t location) {
+                                std::uint32_t location, int structure) {
   if (register_named(name.text) || type_keyword(name.text) || !forms_of(name.text).empty()) {
     error("'" + name.spelling + "' is a reserved word");
     return;
@@ -132,6 +119,7 @@ void Assembler::define_label_at(const Token& name, DataType type, int length,
   v.memory = true;
   v.type = type;
   v.length = length;
+  v.structure = structure;
   define(symbol(name), SymbolKind::kLabel, v);
 }
 
@@ -177,7 +165,7 @@ void Assembler::emit(std::span<const std::uint8_t> bytes) {
   s.location = static_cast<std::uint32_t>(end);
   s.length = std::max(s.length, s.location);
   if (listing_.empty()) return;  // no listing asked for
-  ListingLine& listed = listing_[static_cast<std::size_t>(line_index_)];
+  ListingLine& listed = listing_[static_cast<std::size_t>(statement_)];
   if (listed.count == 0) listed.first = static_cast<std::uint32_t>(listing_bytes_.size());
   for (std::size_t i = 0; i < bytes.size() && listed.count < ListingLine::kMaxBytes; ++i, ++listed.count) {
     listing_bytes_.push_back(bytes[i]);
@@ -301,7 +289,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   std::size_t pos = 0;
   if (tokens[0].kind == TokenKind::kEnd) return;
   if (current_segment() >= 0 && !listing_.empty()) {
-    ListingLine& l = listing_[static_cast<std::size_t>(line_index_)];
+    ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
     l.segment = current_segment();
     l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
     l.has_offset = true;
@@ -331,6 +319,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
     error("syntax error at '" + first.spelling + "'");
     return;
   }
+  if (type_directive(tokens, pos)) return;
   if (pos == 0 && (is_named_directive(tokens[1]) || tokens[1].is('='))) {
     directive(tokens, 1, &tokens[0]);
     return;
@@ -402,28 +391,66 @@ void Assembler::run_pass() {
   language_ = Language::kNone;
   simplified_segment_ = -1;
   dosseg_ = false;
+  types_.clear();
+  open_structure_ = -1;
+  radix_ = 10;
   publics_.clear();
   start_.reset();
   ended_ = false;
   errors_.clear();
-  if (want_listing_) listing_.assign(lines_.size(), ListingLine{});
+  listing_.clear();
   listing_bytes_.clear();
+  // As many statements as the pass before, or as the source has lines.
+  const std::size_t expected = std::max(statements_.size(), files_[0].lines.size());
+  statements_.clear();
+  statements_.reserve(expected);
+  expanded_text_.clear();
+  expansions_.clear();
+  inputs_.assign(1, Input{});
+  inputs_[0].file = 0;
+  macros_.clear();
+  text_equates_.clear();
+  collecting_.reset();
+  local_names_ = 0;
+  expansion_listing_ = ExpansionListing::kCode;
 
-  for (std::size_t i = 0; i < lines_.size() && !ended_; ++i) {
-    line_index_ = static_cast<int>(i);
-    if (lines_[i].in_comment_block) continue;
-    const LexedLine line = lex_line(i);
+  while (!ended_ && next_statement()) {
+    if (collecting()) {
+      collect(statement_text());
+      continue;
+    }
+    Statement& st = statements_[static_cast<std::size_t>(statement_)];
+    if (st.in_comment_block) continue;
+    if (!text_equates_.empty()) {
+      std::string text(statement_text());
+      if (substitute_text_equates(text)) {
+        st.start = static_cast<std::uint32_t>(expanded_text_.size());
+        st.length = static_cast<std::uint32_t>(text.size());
+        st.expanded = true;
+        expanded_text_ += text;
+      }
+    }
+    const LexedLine line = lex_statement();
+    expression_depth_ = 0;
+    focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
+    if (!skipping() && macro_statement(line)) continue;
     if (!line.error.empty()) {
       if (!skipping()) error_at(line.error_column, line.error);
       continue;
     }
-    expression_depth_ = 0;
-    focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
     if (conditional(line.tokens) || skipping()) continue;
     statement(line.tokens);
   }
+  if (collecting()) {
+    statement_ = collecting_->site;
+    error(collecting_->kind + " has no ENDM");
+  }
+  // The listing shows the lines after END too.
+  if (want_listing_)
+    while (next_statement()) {
+    }
 
-  line_index_ = static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1);
+  statement_ = -1;
   focus_column_ = -1;  // faults of the whole source
   if (!ended_) error("END is missing");
   if (!conditions_.empty())
@@ -434,8 +461,8 @@ void Assembler::run_pass() {
   if (!procedures_.empty()) error("procedure " + procedures_.back().name + " has no ENDP");
 
   // Publics must be defined here, as a label, variable or constant.
-  for (auto& [name, line, column] : publics_) {
-    line_index_ = line - 1;
+  for (auto& [name, statement, column] : publics_) {
+    statement_ = statement;
     focus_column_ = column;
     Symbol* s = find_symbol(name);
     if (!s || s->kind == SymbolKind::kUndefined) {
@@ -458,13 +485,24 @@ void Assembler::run_pass() {
 void Assembler::finish_module(AssembleResult& result) {
   omf::ObjectModule& m = result.module;
   m.name = module_name_;
-  for (const Segment& s : segments_) {
-    omf::SegmentDef def = s.def;
-    def.length = s.length;
+  // The object's segment numbers: the hidden structure segment takes none.
+  std::vector<int> number(segments_.size(), -1);
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    if (segments_[i].hidden) continue;
+    number[i] = static_cast<int>(m.segments.size());
+    omf::SegmentDef def = segments_[i].def;
+    def.length = segments_[i].length;
     m.segments.push_back(def);
   }
-  for (const Group& g : groups_) m.groups.push_back({g.name, g.segments});
-  for (const std::string& e : externs_) m.externs.push_back({e});
+  auto renumber = [&](int& segment) { segment = number[static_cast<std::size_t>(segment)]; };
+  for (const Group& g : groups_) {
+    m.groups.push_back({g.name, g.segments});
+    for (int& s : m.groups.back().segments) renumber(s);
+  }
+  for (std::size_t i = 0; i < externs_.size(); ++i) {
+    auto communal = communals_.find(static_cast<int>(i));
+    m.externs.push_back(communal != communals_.end() ? communal->second : omf::ExternDef{externs_[i]});
+  }
 
   std::vector<std::string> seen;
   for (const PublicName& public_name : publics_) {
@@ -477,8 +515,8 @@ void Assembler::finish_module(AssembleResult& result) {
     p.name = s->name;
     p.offset = static_cast<std::uint16_t>(s->value.number & 0xFFFF);
     if (s->value.ref.kind == RefKind::kSegment) {
-      p.segment = s->value.ref.index;
-      p.group = segments_[static_cast<std::size_t>(p.segment)].group;
+      p.group = segments_[static_cast<std::size_t>(s->value.ref.index)].group;
+      p.segment = number[static_cast<std::size_t>(s->value.ref.index)];
     }
     m.publics.push_back(p);
   }
@@ -486,6 +524,7 @@ void Assembler::finish_module(AssembleResult& result) {
   // One data record per run of initialised bytes, carrying the fixups that lie in it.
   for (std::size_t si = 0; si < segments_.size(); ++si) {
     const Segment& s = segments_[si];
+    if (s.hidden) continue;
     std::size_t i = 0;
     while (i < s.bytes.size()) {
       if (!s.initialised[i]) {
@@ -495,22 +534,28 @@ void Assembler::finish_module(AssembleResult& result) {
       std::size_t j = i;
       while (j < s.bytes.size() && s.initialised[j]) ++j;
       omf::SegmentData d;
-      d.segment = static_cast<int>(si);
       d.offset = static_cast<std::uint32_t>(i);
       d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
                      s.bytes.begin() + static_cast<std::ptrdiff_t>(j));
-      for (const omf::Fixup& f : s.fixups)
-        if (f.offset >= i && f.offset < j) d.fixups.push_back(f);
+      d.segment = number[si];
+      for (omf::Fixup f : s.fixups) {
+        if (f.offset < i || f.offset >= j) continue;
+        if (f.target_kind == omf::TargetKind::kSegment) renumber(f.target_index);
+        if (f.frame_kind == omf::FrameKind::kSegment) renumber(f.frame_index);
+        d.fixups.push_back(f);
+      }
       m.data.push_back(std::move(d));
       i = j;
     }
   }
   m.start = start_;
+  if (m.start && m.start->target_kind == omf::TargetKind::kSegment) renumber(m.start->target_index);
   m.dosseg = dosseg_;
 }
 
 AssembleResult Assembler::run(const AssembleOptions& options) {
   want_listing_ = options.listing;
+  include_paths_ = options.include_paths;
   bool settled = false;
   while (pass_ < kMaxPasses) {
     run_pass();
@@ -521,20 +566,20 @@ AssembleResult Assembler::run(const AssembleOptions& options) {
       break;
     }
   }
-  if (!settled)  // not one line's fault: never folded into another error of the last line
-  {
+  if (!settled) {
+    // Not one statement's fault: never folded into another error of the last line.
     Diagnostic d;
     d.file = file_name_;
-    d.line = static_cast<int>(lines_.size());
+    d.line = static_cast<int>(files_[0].lines.size());
     d.message = "the layout does not settle: sizes depend on labels that move with them";
-    errors_.push_back(std::move(d));
+    errors_.push_back({static_cast<int>(statements_.size()) + 1, std::move(d)});
   }
   AssembleResult result;
   std::stable_sort(errors_.begin(), errors_.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+                   [](const Fault& a, const Fault& b) { return a.statement < b.statement; });
   finish_module(result);
   if (options.listing) result.listing = listing();
-  result.errors = errors_;
+  for (const Fault& f : errors_) result.errors.push_back(f.diagnostic);
   return result;
 }
 

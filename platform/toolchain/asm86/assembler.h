@@ -6,6 +6,7 @@
 //   directives.cpp   SEGMENT, GROUP, ASSUME, PUBLIC, EXTRN, PROC, DB/DW/DD, ...
 //   diagnostic.cpp   how a message reads: position, source line, caret
 //   conditionals.cpp IF..., ELSEIF..., ELSE, ENDIF, .ERR...
+//   structures.cpp   STRUC and RECORD types, their instances, COMM
 //   model.cpp        .MODEL, simplified segments, PROC frames
 //   assembler.cpp    the passes over the source, statements, the object module
 //   listing.cpp      the listing text
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,7 @@ enum class SymbolKind : std::uint8_t {
   kSegment,
   kGroup,
   kExternal,
+  kType,  // a structure or record name
 };
 
 // The memory model of .MODEL: the distance of code and of data.
@@ -76,6 +79,7 @@ struct Segment {
   std::vector<std::uint8_t> initialised;  // per byte: 1 where bytes[] holds data
   std::vector<omf::Fixup> fixups;
   bool overflowed = false;
+  bool hidden = false;  // where structure fields are laid out: not part of the object
 };
 
 struct Group {
@@ -116,7 +120,28 @@ struct Encoding {
   InlineVector<FixupRequest, 2> fixups;
 };
 
-// A line of the source, by its place in Assembler::source_: lines are lexed again in
+// A structure (STRUC) or record (RECORD) type and its fields.
+struct TypeField {
+  std::string name;  // upper case
+  std::uint32_t offset = 0;  // structure: bytes from the start; record: the shift count
+  DataType type = DataType::kNone;  // structure: the field's data type
+  int length = 1;                   // structure: LENGTH of the field
+  std::uint32_t size = 0;           // structure: bytes of the field
+  int width = 0;                    // record: bits
+  std::int64_t default_value = 0;   // record
+  std::vector<Token> initialiser;   // structure: the default value's tokens, ending in kEnd
+  bool overridable = false;         // structure: a single value that an instance may replace
+};
+
+struct UserType {
+  std::string name;  // as written
+  bool record = false;
+  std::uint32_t size = 0;  // bytes of an instance
+  int width = 0;           // record: bits of all fields
+  std::vector<TypeField> fields;
+};
+
+// A line of a source file, by its place in the file's text: lines are lexed again in
 // each pass rather than kept as tokens, so that what the assembler holds stays near
 // the size of the source.
 struct SourceLine {
@@ -124,6 +149,58 @@ struct SourceLine {
   std::uint32_t length = 0;
   bool in_comment_block = false;  // inside COMMENT delimiters
 };
+
+struct SourceFile {
+  std::string name;
+  std::string text;
+  std::vector<SourceLine> lines;
+};
+
+// One line after expansion, as the pass assembles it. Everything the assembler keeps per
+// line (jump sizes from pass to pass, the listing, where errors are) is kept per
+// statement, by its index in Assembler::statements_.
+struct Statement {
+  std::uint32_t start = 0;   // the text: in files_[file].text, or in expanded_text_
+  std::uint32_t length = 0;
+  std::uint32_t line = 0;    // 0-based line of files_[file] it was written on
+  std::uint16_t file = 0;
+  bool expanded = false;     // its text lies in expanded_text_
+  bool in_comment_block = false;
+  std::int32_t expansion = -1;  // the expansion or INCLUDE it was read from, or -1
+};
+
+// A macro expansion, a repetition or an included file, made by the statement `site`.
+struct Expansion {
+  int site = -1;
+  std::string what;     // "macro NAME", "REPT", ...; empty for an INCLUDE
+  int macro_level = 0;  // macro expansions it lies in, itself included
+  bool included = false;
+};
+
+// A line of a macro body or a repetition, as written: `source` is the statement it was
+// read as, which names its file and line.
+struct BodyLine {
+  std::string text;
+  int source = -1;
+};
+
+struct Macro {
+  std::string name;
+  std::vector<std::string> parameters;  // upper case
+  std::vector<std::string> locals;      // upper case
+  std::vector<BodyLine> body;
+};
+
+inline constexpr int kMaxMacroDepth = 100;
+inline constexpr int kMaxIncludeDepth = 16;
+inline constexpr std::size_t kMaxStatements = 1'000'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxLineLength = 8192;       // after substitution
+inline constexpr std::size_t kMaxNotes = 8;  // expansion sites named under a message
+inline constexpr std::size_t kIncludeLimit = 8 << 20;     // bytes of one include file
+
+// Which lines of macro expansions the listing shows: .LALL all, .XALL those that give
+// bytes (and those with errors), .SALL none.
+enum class ExpansionListing : std::uint8_t { kAll, kCode, kNone };
 
 // What the listing shows beside a line: its offset and its first bytes, which lie in
 // Assembler::listing_bytes_ from `first` on.
@@ -134,12 +211,22 @@ struct ListingLine {
   std::uint32_t first = 0;
   std::uint8_t count = 0;
   bool has_offset = false;
+  ExpansionListing expansions = ExpansionListing::kCode;  // in force at the statement
 };
 
 class Assembler {
  public:
   Assembler(std::string_view source, std::string file_name);
   AssembleResult run(const AssembleOptions& options = {});
+
+ private:
+  // The stage classes work on the whole state below; nothing outside the assembler's
+  // own sources reaches it.
+  friend class ExpressionParser;
+  friend class InstructionEncoder;
+  friend class DirectiveRunner;
+  friend class ArgumentReader;
+  friend class TypeRunner;
 
   // --- expression.cpp ------------------------------------------------------------
   // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.
@@ -178,10 +265,57 @@ class Assembler {
   bool condition_holds(int test, const std::vector<Token>& tokens, bool& known);
   bool skipping() const { return !conditions_.empty() && !conditions_.back().active; }
 
+  // --- structures.cpp ----------------------------------------------------------
+  // True when the statement from tokens[pos] on is STRUC, RECORD, .RADIX, the ENDS
+  // that closes a structure, an instance of a structure or record (`[name] TYPE <...>`),
+  // or a line a structure cannot hold; it is then carried out.
+  bool type_directive(const std::vector<Token>& tokens, std::size_t pos);
+  // A data definition inside STRUC: a field, not a label.
+  void define_field(const Token* name, DataType type, int length, std::uint32_t offset,
+                    std::span<const Token> initialiser);
+  bool in_structure() const { return open_structure_ >= 0; }
+  // The type a value's structure index names, if it is defined by now in this pass.
+  const UserType* user_type(const Value& v) const;
+  // The structure field or record field of that name, if any.
+  const TypeField* field_named(std::string_view upper_name, bool record) const;
+  // MASK or WIDTH of a record or record field name.
+  std::optional<std::int64_t> record_operator(std::string_view op, std::string_view upper_name);
+  // --- directives.cpp (data items) ------------------------------------------------
+  // Emits data items of `type` from tokens[pos..], as DB/DW/... would; pos moves past them.
+  void data_items(const std::vector<Token>& tokens, std::size_t& pos, DataType type);
+  // --- macros.cpp ----------------------------------------------------------------
+  // True when the statement belongs to the macro layer (MACRO and the call of one, REPT,
+  // IRP, IRPC, EXITM, PURGE, ENDM, a text equate, INCLUDE), which it then carries out.
+  bool macro_statement(const LexedLine& line);
+  // While a definition or repetition is read, takes each statement into its body.
+  void collect(std::string_view text);
+  bool collecting() const { return collecting_.has_value(); }
+  // Puts the text equates' texts in place of their names; false when none was found.
+  bool substitute_text_equates(std::string& text);
+  void define_text(const Token& name, std::string text);
+  // The value of the expression `text` as decimal text (the % operator); `column` is
+  // where it stands in the statement.
+  std::string expression_text(std::string_view text, int column);
+
+  // --- source.cpp ----------------------------------------------------------------
+  // Reads the statements `lines` next, as an expansion made by the current statement.
+  void push_expansion(std::vector<BodyLine> lines, std::string what);
+  void include_file(std::string_view name, int column);
+  // Ends the innermost macro expansion or repetition (EXITM); false outside one.
+  bool exit_macro();
+
   // --- listing.cpp ---------------------------------------------------------------
   std::string listing() const;
 
   // --- shared by the stages ------------------------------------------------------
+  std::string_view statement_text(std::size_t index) const {
+    const Statement& s = statements_[index];
+    const std::string& text = s.expanded ? expanded_text_ : files_[s.file].text;
+    return std::string_view(text).substr(s.start, s.length);
+  }
+  std::string_view statement_text() const { return statement_text(static_cast<std::size_t>(statement_)); }
+  // The 1-based line, in its file, of the statement being assembled.
+  int current_line() const;
   // An error of the statement being assembled, its caret under focus_column_.
   void error(std::string message);
   void error_at(int column, std::string message);  // column: 0-based in the line, -1 none
@@ -189,7 +323,8 @@ class Assembler {
   Symbol* find_symbol(std::string_view upper_name);
   void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
   void define_label(const Token& name, DataType type, int length = 1);
-  void define_label_at(const Token& name, DataType type, int length, std::uint32_t location);
+  void define_label_at(const Token& name, DataType type, int length, std::uint32_t location,
+                       int structure = -1);
   Value here(DataType type = DataType::kNear) const;  // $ as a value
   static Token anonymous_label(int number);  // the name of the n-th @@: label
 
@@ -208,18 +343,46 @@ class Assembler {
   int group_of_ref(const Ref& ref) const;
 
   std::string file_name_;
-  std::string source_;
-  std::vector<SourceLine> lines_;
+  std::vector<SourceFile> files_;  // the source first
   std::unordered_map<std::string, Symbol> symbols_;
   std::vector<Segment> segments_;
   std::vector<Group> groups_;
   std::vector<std::string> externs_;  // names, in EXTRN order
   std::vector<int> extern_segments_;  // the segment each EXTRN was written in, or -1
+  std::unordered_map<int, omf::ExternDef> communals_;  // external index: its COMM
 
   // Per pass.
   int pass_ = 0;
   bool changed_ = false;  // a symbol or segment length differs from the pass before
-  int line_index_ = 0;    // 0-based index of the statement being assembled
+  int statement_ = 0;     // index of the statement being assembled in statements_;
+                          // -1 while the source as a whole is checked
+  std::vector<Statement> statements_;
+  std::string expanded_text_;  // the text of statements made by expansion
+  std::vector<Expansion> expansions_;
+  // What the statements are read from: the source, included files and expansions.
+  struct Input {
+    int file = -1;  // the lines of files_[file], or else `lines`
+    std::size_t next = 0;
+    std::vector<BodyLine> lines;
+    int expansion = -1;
+    std::size_t conditions = 0;  // of conditions_ when it began
+  };
+  std::vector<Input> inputs_;
+  std::unordered_map<std::string, Macro> macros_;
+  std::unordered_map<std::string, std::string> text_equates_;  // upper-case name: text
+  // A definition or repetition whose body is being read up to its ENDM.
+  struct Collecting {
+    Macro macro;
+    std::string kind;  // MACRO, REPT, IRP, IRPC
+    int depth = 0;     // definitions and repetitions opened inside it
+    long long count = 0;  // REPT
+    std::vector<std::string> items;  // IRP, IRPC: the values of its parameter
+    int site = -1;
+  };
+  std::optional<Collecting> collecting_;
+  int local_names_ = 0;  // ??nnnn names given in this pass
+  ExpansionListing expansion_listing_ = ExpansionListing::kCode;
+  std::vector<std::string> include_paths_;
   std::vector<int> segment_stack_;
   std::array<Ref, 4> assume_{};
   struct Procedure {
@@ -233,7 +396,7 @@ class Assembler {
   std::vector<Procedure> procedures_;
   struct PublicName {
     std::string name;  // upper case
-    int line;
+    int statement;
     int column;
   };
   std::vector<PublicName> publics_;
@@ -244,11 +407,15 @@ class Assembler {
     bool active;       // lines here are assembled
     bool else_active;  // lines after ELSE would be
     bool seen_else;
-    int line;
+    int line;  // of its file, 1-based
   };
   std::vector<Condition> conditions_;
   std::string module_name_;
-  std::vector<Diagnostic> errors_;
+  struct Fault {
+    int statement;  // where it is listed and sorted; statements_.size() for the whole source
+    Diagnostic diagnostic;
+  };
+  std::vector<Fault> errors_;
   int expression_depth_ = 0;
   int focus_column_ = -1;  // 0-based column of the token a plain error() points at
   std::vector<int> operand_columns_;  // where each operand of the instruction starts
@@ -256,23 +423,26 @@ class Assembler {
   Language language_ = Language::kNone;
   int simplified_segment_ = -1;  // the segment the last simplified directive opened
   bool dosseg_ = false;
+  std::vector<UserType> types_;  // STRUC and RECORD types in order of definition
+  int open_structure_ = -1;      // index in types_ of the STRUC being defined
+  int structure_segment_ = -1;   // the hidden segment fields are laid out in (kept)
+  int radix_ = 10;               // .RADIX: of numbers without a suffix
 
-  // Kept from pass to pass, per source line.
+  // Kept from pass to pass, per statement.
   std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long
   std::vector<std::uint16_t> min_size_;    // instruction sizes grow only, late in the run
   bool want_listing_ = false;
-  std::vector<ListingLine> listing_;  // empty unless a listing is wanted
+  std::vector<ListingLine> listing_;  // per statement; empty unless a listing is wanted
   std::vector<std::uint8_t> listing_bytes_;
 
- private:
   void run_pass();
   void statement(const std::vector<Token>& tokens);
   void finish_module(AssembleResult& result);
-  void split_lines(std::string_view source);
-  std::string_view line_text(std::size_t index) const {
-    return std::string_view(source_).substr(lines_[index].start, lines_[index].length);
-  }
-  LexedLine lex_line(std::size_t index) const;
+  void add_file(std::string name, std::string_view text);
+  // Reads the next statement into statements_ and makes it the current one; false at
+  // the end of the source.
+  bool next_statement();
+  LexedLine lex_statement() const;
 };
 
 std::uint8_t padding_byte(const Segment& segment);

@@ -119,7 +119,7 @@ bool Assembler::condition_holds(int test_code, const std::vector<Token>& tokens,
     default: break;
   }
   // The text forms read the line itself: what stands in angle brackets is text.
-  const std::string_view line = line_text(static_cast<std::size_t>(line_index_));
+  const std::string_view line = statement_text();
   std::size_t at = static_cast<std::size_t>(w.column) + w.text.size();
   std::string first, second;
   const bool two = test != Test::kBlank && test != Test::kNotBlank;
@@ -151,7 +151,7 @@ bool Assembler::conditional(const std::vector<Token>& tokens) {
   if (const TestWord* t = find_test(w.text, "IF", kIfWords)) {
     bool truth = false, known = true;
     if (enclosing) truth = condition_holds(static_cast<int>(t->test), tokens, known);
-    conditions_.push_back({enclosing && truth, enclosing && !truth, false, line_index_ + 1});
+    conditions_.push_back({enclosing && truth, enclosing && !truth, false, current_line()});
     return true;
   }
   if (const TestWord* t = find_test(w.text, "ELSEIF", kIfWords)) {

@@ -31,7 +31,16 @@ std::string Diagnostic::to_string() const {
 
 std::string Diagnostic::with_source() const {
   std::string out = to_string();
-  if (source_line.empty() && column == 0) return out;
+  if (!source_line.empty() || column != 0) out += source_and_caret();
+  for (const std::string& note : notes) {
+    out.push_back('\n');
+    out.append(note);
+  }
+  return out;
+}
+
+std::string Diagnostic::source_and_caret() const {
+  std::string out;
   // The caret line copies the tabs in front of the fault, so that it lines up in any
   // tab setting, and leaves room for every escape.
   std::string shown, caret;

@@ -27,8 +27,7 @@ const WordSet& harmless_words() {
 
 const WordSet& unsupported_words() {
   static const WordSet words = {
-      "INCLUDE", "INCLUDELIB", "MACRO", "ENDM", "IRP", "IRPC", "REPT", "LOCAL", "PURGE",
-      "EXITM", "STRUC", "RECORD", "COMM", ".ALPHA", ".SEQ", ".RADIX", ".186",
+      "INCLUDELIB", ".ALPHA", ".SEQ", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
 }
@@ -38,7 +37,7 @@ const WordSet& directive_words() {
   static const WordSet words = [] {
     WordSet all = {"SEGMENT", "ENDS", "GROUP", "PROC", "ENDP", "LABEL", "EQU", "DB", "DW",
                    "DD", "DQ", "DT", "ASSUME", "PUBLIC", "EXTRN", "EXTERN", "ORG", "EVEN",
-                   "ALIGN", "END", "NAME", "COMMENT"};
+                   "ALIGN", "END", "NAME", "COMMENT", "COMM"};
     all.insert(harmless_words().begin(), harmless_words().end());
     all.insert(unsupported_words().begin(), unsupported_words().end());
     return all;
@@ -129,6 +128,7 @@ class DirectiveRunner {
     if (w == "ASSUME") return assume();
     if (w == "PUBLIC") return publics();
     if (w == "EXTRN" || w == "EXTERN") return externs();
+    if (w == "COMM") return communals();
     if (w == "ORG") return org();
     if (w == "EVEN") return align(2);
     if (w == "ALIGN") return align_directive();
@@ -225,7 +225,7 @@ class DirectiveRunner {
     }
     check_index(index, "segments");
     s.defined_pass = a_.pass_;
-    s.line = a_.line_index_ + 1;
+    s.line = a_.current_line();
     a_.segment_stack_.push_back(index);
     return true;
   }
@@ -280,7 +280,7 @@ class DirectiveRunner {
     }
     check_index(index, "groups");
     g.defined_pass = a_.pass_;
-    g.line = a_.line_index_ + 1;
+    g.line = a_.current_line();
     while (!at_end()) {
       const Token& t = peek();
       if (t.kind != TokenKind::kIdentifier) {
@@ -393,16 +393,30 @@ class DirectiveRunner {
   // [name] DB|DW|DD|DQ|DT item, item, ...
   bool data(DataType type) {
     if (!a_.require_segment()) return true;
-    unit_ = type_size(type);
     std::uint32_t start = location();
+    std::size_t first = pos_;
+    items(type);
+    int length = first_length_ > 0 ? first_length_ : 1;
+    if (a_.in_structure())
+      a_.define_field(name_, type, length, start, std::span<const Token>(t_).subspan(first));
+    else if (name_)
+      a_.define_label_at(*name_, type, length, start);
+    return true;
+  }
+
+ public:
+  // The items of a data definition of `type`, up to the end of the tokens.
+  void items(DataType type) {
+    unit_ = type_size(type);
     first_length_ = 0;
     seen_item_ = false;
     if (at_end()) a_.error("data expected");
     else list(0);
     if (!at_end()) a_.error("unexpected '" + peek().spelling + "'");
-    if (name_) a_.define_label_at(*name_, type, first_length_ > 0 ? first_length_ : 1, start);
-    return true;
   }
+  std::size_t position() const { return pos_; }
+
+ private:
 
   std::uint32_t location() {
     return a_.segments_[static_cast<std::size_t>(a_.current_segment())].location;
@@ -585,10 +599,13 @@ class DirectiveRunner {
     if (v.ref) {
       FixupRequest r;
       r.value = v;
-      if (unit_ == 2) r.location = v.segment_value ? omf::FixupLocation::kBase : omf::FixupLocation::kOffset;
-      else if (unit_ == 4 && !v.segment_value) r.location = omf::FixupLocation::kPointer;
+      if (v.part != BytePart::kWhole && unit_ <= 2)  // LOW or HIGH of an address
+        r.location = v.part == BytePart::kLow ? omf::FixupLocation::kLowByte : omf::FixupLocation::kHighByte;
+      else if (unit_ == 1 && !v.segment_value) r.location = omf::FixupLocation::kLowByte;  // DB OFFSET x
+      else if (unit_ == 2) r.location = v.segment_value ? omf::FixupLocation::kBase : omf::FixupLocation::kOffset;
+      else if (unit_ == 4 && !v.segment_value && v.part == BytePart::kWhole) r.location = omf::FixupLocation::kPointer;
       else {
-        a_.error(unit_ == 1 ? "a byte cannot hold an address" : "this unit cannot hold an address");
+        a_.error(unit_ == 1 ? "a byte cannot hold a segment value" : "this unit cannot hold an address");
         emit();
         return;
       }
@@ -697,7 +714,7 @@ class DirectiveRunner {
         return true;
       }
       a_.symbol(t);
-      a_.publics_.push_back({t.text, a_.line_index_ + 1, t.column});
+      a_.publics_.push_back({t.text, a_.statement_, t.column});
       ++pos_;
       if (peek().is(',')) ++pos_;
       else break;
@@ -747,6 +764,82 @@ class DirectiveRunner {
       v.type = absolute ? DataType::kNone : *type;
       if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
         if (!(s.value == v)) a_.error(s.name + " is declared EXTRN again with another type");
+      } else {
+        a_.define(s, SymbolKind::kExternal, v);
+      }
+      if (peek().is(',')) ++pos_;
+      else break;
+    }
+    return done();
+  }
+
+  // COMM [NEAR|FAR] name:type[:count], ...: a variable every module may declare and the
+  // linker gives room once, unless a module defines it. The type is a data type or a
+  // structure; the count gives a far variable's elements (and multiplies a near one).
+  bool communals() {
+    while (!at_end()) {
+      bool far = false;
+      if (peek().is("NEAR") || peek().is("FAR")) {
+        far = peek().is("FAR");
+        ++pos_;
+      }
+      const Token& n = peek();
+      if (n.kind != TokenKind::kIdentifier || !peek(1).is(':')) {
+        a_.error_at(n.column, "COMM expects [NEAR|FAR] name:type[:count]");
+        return true;
+      }
+      const Token& type_token = peek(2);
+      pos_ += 3;
+      std::optional<DataType> type = Assembler::type_keyword(type_token.text);
+      std::uint32_t size = type ? static_cast<std::uint32_t>(type_size(*type)) : 0;
+      int structure = -1;
+      if (const Symbol* s = a_.find_symbol(type_token.text); !type && s && s->kind == SymbolKind::kType) {
+        structure = s->value.structure;
+        size = static_cast<std::uint32_t>(s->value.number);
+        type = size == 1 ? DataType::kByte : size == 2 ? DataType::kWord : size == 4 ? DataType::kDword
+                                                                          : DataType::kNone;
+      }
+      if (size == 0) {
+        a_.error_at(type_token.column, "COMM needs a data type or a structure, not '" + type_token.spelling + "'");
+        return true;
+      }
+      std::int64_t count = 1;
+      if (peek().is(':')) {
+        ++pos_;
+        int column = peek().column;
+        Value v = a_.evaluate_part(t_, pos_);
+        if (!v.undefined && (!v.is_constant() || v.number < 1 || v.number > 0xFFFF)) {
+          a_.error_at(column, "the count of a communal variable is a constant 1 to 65535");
+          return true;
+        }
+        if (!v.undefined) count = v.number;
+      }
+      Symbol& s = a_.symbol(n);
+      if (s.kind != SymbolKind::kUndefined && s.kind != SymbolKind::kExternal) {
+        a_.error_at(n.column, s.name + " is defined in this module and cannot be COMM");
+        return true;
+      }
+      Value v;
+      if (s.kind == SymbolKind::kExternal) {
+        v.ref = s.value.ref;
+      } else {
+        a_.externs_.push_back(s.name);
+        a_.extern_segments_.push_back(-1);  // reached through the segment register assumed
+        v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
+      }
+      check_index(v.ref.index, "external names");
+      omf::ExternDef def{s.name};
+      def.communal = true;
+      def.far = far;
+      def.element_size = far ? size : static_cast<std::uint32_t>(size * count);
+      def.elements = far ? static_cast<std::uint32_t>(count) : 1;
+      a_.communals_[v.ref.index] = def;
+      v.memory = true;
+      v.type = *type;
+      v.length = static_cast<int>(count);
+      v.structure = structure;
+      if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
+        if (!(s.value == v)) a_.error(s.name + " is declared again with another type");
       } else {
         a_.define(s, SymbolKind::kExternal, v);
       }
@@ -829,6 +922,12 @@ class DirectiveRunner {
   int first_length_ = 0;
   bool seen_item_ = false;
 };
+
+void Assembler::data_items(const std::vector<Token>& tokens, std::size_t& pos, DataType type) {
+  DirectiveRunner runner(*this, tokens, pos, nullptr);
+  runner.items(type);
+  pos = runner.position();
+}
 
 bool Assembler::directive(const std::vector<Token>& tokens, std::size_t pos, const Token* name) {
   DirectiveRunner runner(*this, tokens, pos, name);

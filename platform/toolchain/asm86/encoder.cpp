@@ -35,6 +35,13 @@ bool immediate(const Value& v) {
   return !v.is_register() && !v.memory && !v.has_registers();
 }
 
+// LOW or HIGH of an address: a byte the linker writes.
+bool address_byte(const Value& v) { return immediate(v) && v.ref && v.part != BytePart::kWhole; }
+
+FixupLocation byte_location(const Value& v) {
+  return v.part == BytePart::kHigh ? FixupLocation::kHighByte : FixupLocation::kLowByte;
+}
+
 // A label (or constant) that a jump or call goes to directly.
 bool direct_target(const Value& v) {
   if (v.is_register() || v.has_registers() || v.segment_value) return false;
@@ -97,7 +104,8 @@ Match matches(Operand o, const Value& v, const InstructionForm& form, Operand ot
     case Operand::kMoffs16:
       if (!is_memory(v) || v.has_registers()) return Match::kNo;
       return memory_of_size(v, o == Operand::kMoffs8 ? 1 : 2, form, other);
-    case Operand::kImm8: return yes(constant_or_unknown() && (v.undefined || fits_byte(v.number)));
+    case Operand::kImm8:
+      return yes(address_byte(v) || (constant_or_unknown() && (v.undefined || fits_byte(v.number))));
     case Operand::kSimm8:
       return yes(constant_or_unknown() && (v.undefined || sign_extends(v.number)) &&
                  (v.undefined || fits_word(v.number)));
@@ -181,7 +189,14 @@ class InstructionEncoder {
           if (!displacement16(e, v, segment_register, reason)) return false;
           break;
         case Operand::kImm8:
-        case Operand::kSimm8: e.bytes.push_back(static_cast<std::uint8_t>(v.number & 0xFF)); break;
+        case Operand::kSimm8:
+          if (address_byte(v)) {
+            e.fixups.push_back({static_cast<int>(e.bytes.size()), byte_location(v), false, v, -1});
+            e.bytes.push_back(0);
+            break;
+          }
+          e.bytes.push_back(static_cast<std::uint8_t>(v.number & 0xFF));
+          break;
         case Operand::kImm16: immediate16(e, v); break;
         case Operand::kRel8:
         case Operand::kRel16:
@@ -258,6 +273,11 @@ class InstructionEncoder {
   }
 
   void immediate16(Encoding& e, const Value& v) {
+    if (address_byte(v)) {  // the byte's value in a word: the high byte stays 0
+      e.fixups.push_back({static_cast<int>(e.bytes.size()), byte_location(v), false, v, -1});
+      push_word(e, 0);
+      return;
+    }
     if (v.ref) {
       e.fixups.push_back({static_cast<int>(e.bytes.size()),
                           v.segment_value ? FixupLocation::kBase : FixupLocation::kOffset, false,
@@ -424,7 +444,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   std::optional<Encoding> best, fallback;
   std::string reason;
   bool size_unknown = false;
-  std::size_t line = static_cast<std::size_t>(line_index_);
+  std::size_t line = static_cast<std::size_t>(statement_);
   for (const InstructionForm& form : forms) {
     if (static_cast<std::size_t>(form.operand_count()) != ops.size()) continue;
     bool ok = true;

@@ -9,9 +9,9 @@
 //   multiplicative := unary { (* | / | MOD | SHL | SHR) unary }
 //   unary          := (+ | -) unary | (HIGH | LOW) unary | operator
 //   operator       := type PTR operator | (OFFSET | SEG | TYPE | LENGTH | SIZE | SHORT) operator
-//                   | THIS type | override
+//                   | (MASK | WIDTH) name | THIS type | override
 //   override       := postfix [ ":" operator ]
-//   postfix        := primary { "[" expression "]" }
+//   postfix        := primary { "[" expression "]" | "." field }
 //   primary        := number | string | $ | name | register | ST(i) | "(" expression ")"
 //                   | "[" expression "]"
 #include <limits>
@@ -78,14 +78,17 @@ constexpr int kMaxExpressionDepth = 200;
 bool is_operator_word(std::string_view w) {
   static const std::unordered_set<std::string_view> words = {
       "OR", "XOR", "AND", "NOT", "EQ", "NE", "LT", "LE", "GT", "GE", "MOD", "SHL", "SHR",
-      "HIGH", "LOW", "PTR", "OFFSET", "SEG", "TYPE", "LENGTH", "SIZE", "SHORT", "THIS"};
+      "HIGH", "LOW", "PTR", "OFFSET", "SEG", "TYPE", "LENGTH", "SIZE", "SHORT", "THIS",
+      "MASK", "WIDTH"};
   return words.contains(w);
 }
 
+}  // namespace
+
 // Evaluation of one expression over a token vector; errors go to the assembler.
-class Parser {
+class ExpressionParser {
  public:
-  Parser(Assembler& a, const std::vector<Token>& tokens, std::size_t pos)
+  ExpressionParser(Assembler& a, const std::vector<Token>& tokens, std::size_t pos)
       : a_(a), t_(tokens), pos_(pos) {}
 
   Value expression() { return or_expr(); }
@@ -272,6 +275,15 @@ class Parser {
       ++pos_;
       Value v = unary();
       op_column_ = at;
+      // Of an address: the byte the linker writes.
+      if (v.ref && !v.undefined && !v.segment_value && !v.has_registers() && v.part == BytePart::kWhole) {
+        v.part = high ? BytePart::kHigh : BytePart::kLow;
+        v.memory = false;
+        v.type = DataType::kNone;
+        v.type_from_ptr = false;
+        v.segment_override = -1;
+        return v;
+      }
       if (!constants(v, number(0), high ? "HIGH" : "LOW")) return undefined_like(v, v);
       return number(high ? (v.number >> 8) & 0xFF : v.number & 0xFF);
     }
@@ -318,13 +330,28 @@ class Parser {
         std::string op = t.text;
         ++pos_;
         Value v = operator_expr();
+        const UserType* user = a_.user_type(v);
+        const std::int64_t unit = user ? user->size : type_size(v.type);
         if (op == "TYPE") {
           if (v.is_register())
             return number(v.reg.kind == RegisterKind::kByte ? 1 : 2);
-          return number(type_value(v.type));
+          return number(user ? unit : type_value(v.type));
         }
         if (op == "LENGTH") return number(v.length);
-        return number(static_cast<std::int64_t>(v.length) * type_size(v.type));
+        return number(static_cast<std::int64_t>(v.length) * unit);
+      }
+      if (t.is("MASK") || t.is("WIDTH")) {
+        const Token& name = peek(1);
+        pos_ += 2;
+        if (name.kind != TokenKind::kIdentifier)
+          return fail_at(name.column, t.text + " needs a record or record field name");
+        if (auto n = a_.record_operator(t.text, name.text)) return number(*n);
+        if (a_.pass_ == 1) {  // the record may be defined further down
+          Value v;
+          v.undefined = true;
+          return v;
+        }
+        return fail_at(name.column, name.spelling + " is not a record or record field");
       }
       if (t.is("SHORT")) {
         ++pos_;
@@ -368,8 +395,32 @@ class Parser {
 
   Value postfix() {
     Value v = primary();
-    while (peek().is('[')) v = add(v, bracket());
-    return v;
+    for (;;) {
+      if (peek().is('[')) v = add(v, bracket());
+      else if (peek().is('.') || (peek().kind == TokenKind::kIdentifier && peek().text.size() > 1 &&
+                                  peek().text[0] == '.'))
+        v = field(v);
+      else return v;
+    }
+  }
+
+  // x.field, [BX].field: the field's offset added, the field's type taken.
+  Value field(const Value& v) {
+    const Token& t = peek();
+    std::string name = t.is('.') ? peek(1).text : t.text.substr(1);
+    int column = t.column;
+    pos_ += t.is('.') ? 2 : 1;
+    const TypeField* f = a_.field_named(name, false);
+    if (!f) return fail_at(column, "'" + name + "' is not a structure field");
+    Value offset = number(f->offset);
+    op_column_ = column;
+    Value r = add(v, offset);
+    r.type = f->type;
+    r.type_from_ptr = false;
+    r.length = f->length;
+    r.structure = -1;
+    r.memory = r.memory || r.ref || r.has_registers();
+    return r;
   }
 
   Value bracket() {
@@ -557,10 +608,8 @@ class Parser {
   int op_column_ = -1;  // where the operator being applied stands
 };
 
-}  // namespace
-
 Value Assembler::evaluate(const std::vector<Token>& tokens, std::size_t& pos) {
-  Parser parser(*this, tokens, pos);
+  ExpressionParser parser(*this, tokens, pos);
   Value v = parser.expression();
   pos = parser.pos();
   if (!(tokens[pos].kind == TokenKind::kEnd || tokens[pos].is(','))) {
@@ -572,7 +621,7 @@ Value Assembler::evaluate(const std::vector<Token>& tokens, std::size_t& pos) {
 }
 
 Value Assembler::evaluate_part(const std::vector<Token>& tokens, std::size_t& pos) {
-  Parser parser(*this, tokens, pos);
+  ExpressionParser parser(*this, tokens, pos);
   Value v = parser.expression();
   pos = parser.pos();
   return v;

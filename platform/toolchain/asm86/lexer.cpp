@@ -36,24 +36,26 @@ bool parse_digits(std::string_view body, int radix, std::uint64_t& value) {
   return true;
 }
 
-// `text` is upper case: digits and letters as written, the suffix last.
-bool parse_number(const std::string& text, std::uint64_t& value) {
+// `text` is upper case: digits and letters as written, the suffix last. B and D are
+// digits, not suffixes, where the radix has them (.RADIX 16).
+bool parse_number(const std::string& text, int radix, std::uint64_t& value) {
   char last = text.back();
   std::string_view all = text;
   std::string_view body = all.substr(0, all.size() - 1);
+  if (digit_value(last) < radix) return parse_digits(all, radix, value);
   switch (last) {
     case 'H': return parse_digits(body, 16, value);
     case 'B': return parse_digits(body, 2, value);
     case 'O':
     case 'Q': return parse_digits(body, 8, value);
     case 'D': return parse_digits(body, 10, value);
-    default: return parse_digits(all, 10, value);
+    default: return parse_digits(all, radix, value);
   }
 }
 
 }  // namespace
 
-LexedLine tokenize(std::string_view line) {
+LexedLine tokenize(std::string_view line, int radix) {
   LexedLine out;
   out.tokens.reserve(8);
   std::size_t i = 0;
@@ -99,7 +101,7 @@ LexedLine tokenize(std::string_view line) {
       } else {
         token.kind = TokenKind::kNumber;
         token.text = upper(token.spelling);
-        if (!parse_number(token.text, token.number))
+        if (!parse_number(token.text, radix, token.number))
           fail("bad number '" + token.spelling + "'");
       }
     } else if (c == '\'' || c == '"') {

@@ -39,8 +39,8 @@ struct LexedLine {
 };
 
 // Comments (from `;` on) are dropped. Numbers take the assembler's suffixes: H hex,
-// B binary, O or Q octal, D or none decimal; a number starts with a digit.
-LexedLine tokenize(std::string_view line);
+// B binary, O or Q octal, D decimal, none: `radix` (.RADIX); a number starts with a digit.
+LexedLine tokenize(std::string_view line, int radix = 10);
 
 using format::upper;
 

@@ -55,11 +55,21 @@ std::string_view combine_name(omf::Combine c) {
 
 std::string Assembler::listing() const {
   std::string out = "asm86 listing of " + file_name_ + "\n\nOffs  Bytes              Source\n\n";
-  // Errors are in line order: one walk through them beside the lines.
+  // Errors are in statement order: one walk through them beside the statements.
   auto error = errors_.begin();
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  for (std::size_t i = 0; i < statements_.size(); ++i) {
     const ListingLine& l = i < listing_.size() ? listing_[i] : ListingLine{};
     const std::span<const std::uint8_t> line_bytes(listing_bytes_.data() + l.first, l.count);
+    // Lines of included files are marked C, lines of expansions with their depth.
+    char mark = ' ';
+    if (const int e = statements_[i].expansion; e >= 0) {
+      const Expansion& x = expansions_[static_cast<std::size_t>(e)];
+      const bool faulty = error != errors_.end() && error->statement == static_cast<int>(i);
+      if (x.included) mark = 'C';
+      else if (l.expansions == ExpansionListing::kNone && !faulty) continue;
+      else if (l.expansions == ExpansionListing::kCode && l.count == 0 && !faulty) continue;
+      else mark = static_cast<char>('0' + std::min(x.macro_level, 9));
+    }
     std::size_t shown = 0;
     do {
       std::string row = l.has_offset && shown == 0 ? hex(l.offset + static_cast<std::uint32_t>(shown), 4) : "    ";
@@ -67,21 +77,22 @@ std::string Assembler::listing() const {
       std::string bytes;
       for (std::size_t b = shown; b < line_bytes.size() && b < shown + kBytesPerRow; ++b)
         bytes += hex(line_bytes[b], 2) + " ";
-      row += pad(bytes, 3 * kBytesPerRow + 1);
-      if (shown == 0) row += line_text(i);
+      row += pad(bytes, 3 * kBytesPerRow);
+      row += shown == 0 ? mark : ' ';
+      if (shown == 0) row += statement_text(i);
       out += row;
       while (!out.empty() && out.back() == ' ') out.pop_back();
       out += '\n';
       shown += kBytesPerRow;
     } while (shown < line_bytes.size());
-    while (error != errors_.end() && error->line < static_cast<int>(i) + 1) ++error;
-    for (; error != errors_.end() && error->line == static_cast<int>(i) + 1; ++error) {
-      out += "*** error: " + error->message + '\n';
-    }
+    for (; error != errors_.end() && error->statement <= static_cast<int>(i); ++error)
+      out += "*** error: " + error->diagnostic.message + '\n';
   }
+  for (; error != errors_.end(); ++error) out += "*** error: " + error->diagnostic.message + '\n';
 
   out += "\nSegments and groups:\n\n";
   for (const Segment& s : segments_) {
+    if (s.hidden) continue;
     out += pad(s.def.name, 32) + hex(s.length, 4) + "  " + std::string(align_name(s.def.align)) +
            " " + std::string(combine_name(s.def.combine));
     if (!s.def.class_name.empty()) out += " '" + s.def.class_name + "'";

@@ -1,9 +1,10 @@
-// asm86 [-l] [-o OUT.OBJ] SOURCE.ASM: assembles one source file into an OMF object.
+// asm86 [-l] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM: assembles one source file into an OMF object.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
 #include <string>
+#include <vector>
 
 #include "files/files.h"
 #include "toolchain/asm86/asm86.h"
@@ -12,11 +13,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: asm86 [-l] [-o OUT.OBJ] SOURCE.ASM\n"
+    "usage: asm86 [-l] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM\n"
     "Assembles an 8086/8087 source in the Microsoft macro assembler's syntax into an\n"
     "OMF object file.\n"
     "  -o OUT.OBJ  the object file (default: the source's name with .OBJ)\n"
     "  -l          also write a listing, the source's name with .LST\n"
+    "  -I DIR      look for INCLUDE files in DIR after the including file's folder\n"
+    "              (may be given more than once; searched in order)\n"
     "  --help      this text\n"
     "Errors are reported as file(line,column): error: message, with the source line\n"
     "and a caret under the fault; then no object is written\n"
@@ -36,6 +39,7 @@ constexpr std::size_t kSourceLimit = 8 << 20;
 int main(int argc, char** argv) {
   bool want_listing = false;
   std::string output, source;
+  std::vector<std::string> include_paths;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
@@ -44,6 +48,15 @@ int main(int argc, char** argv) {
     }
     if (arg == "-l" || arg == "/l" || arg == "/L") {
       want_listing = true;
+    } else if (arg == "-I" || (arg.starts_with("-I") && arg.size() > 2)) {
+      if (arg.size() > 2) {
+        include_paths.push_back(arg.substr(2));
+      } else if (++i < argc) {
+        include_paths.push_back(argv[i]);
+      } else {
+        std::cerr << "asm86: -I needs a folder\n" << kUsage;
+        return 2;
+      }
     } else if (arg == "-o") {
       if (++i >= argc) {
         std::cerr << "asm86: -o needs a file name\n" << kUsage;
@@ -71,7 +84,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string_view text(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
-  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, source, {.listing = want_listing});
+  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(
+      text, source, {.listing = want_listing, .include_paths = include_paths});
 
   if (want_listing) {
     std::filesystem::path listing_path = with_extension(source, ".LST");

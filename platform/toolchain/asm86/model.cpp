@@ -159,7 +159,7 @@ bool Assembler::model_directive(const std::vector<Token>& tokens, std::size_t po
   }
   if (!rest_is_empty(at)) return true;
   synthetic_line(name + " SEGMENT " + attributes);
-  if (errors_.empty() || errors_.back().line != line_index_ + 1) {
+  if (errors_.empty() || errors_.back().statement != statement_) {
     simplified_segment_ = current_segment();
   }
   if (in_dgroup) synthetic_line("DGROUP GROUP " + name);

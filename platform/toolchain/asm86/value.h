@@ -38,6 +38,10 @@ struct Ref {
   explicit operator bool() const { return kind != RefKind::kNone; }
 };
 
+// Which part of a relocatable value an operand takes: LOW and HIGH of an address are
+// bytes the linker fills in.
+enum class BytePart : std::uint8_t { kWhole, kLow, kHigh };
+
 struct Value {
   std::int64_t number = 0;  // the constant part: a number, or the offset from `ref`
   Ref ref;                  // relocatable base of an offset (or of a segment value)
@@ -55,6 +59,9 @@ struct Value {
   bool is_short = false;  // SHORT
   bool undefined = false;  // refers to a symbol no earlier pass has defined
   int length = 1;            // LENGTH of a variable: the count of its first DUP
+  BytePart part = BytePart::kWhole;
+  int structure = -1;  // the structure or record type (Assembler::types_) of a variable,
+                       // or the type a structure or record name stands for
 
   bool operator==(const Value&) const = default;
 

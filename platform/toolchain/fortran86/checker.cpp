@@ -62,24 +62,6 @@ std::string type_name(Type t) {
   }
 }
 
-ExprPtr clone(const Expr& e) {
-  auto c = std::make_unique<Expr>();
-  c->kind = e.kind;
-  c->pos = e.pos;
-  c->text = e.text;
-  c->ivalue = e.ivalue;
-  c->rvalue = e.rvalue;
-  c->ivalue_im = e.ivalue_im;
-  c->cvalue = e.cvalue;
-  c->type = e.type;
-  c->symbol = e.symbol;
-  c->intrinsic = e.intrinsic;
-  for (const auto& a : e.args) c->args.push_back(clone(*a));
-  if (e.lo) c->lo = clone(*e.lo);
-  if (e.hi) c->hi = clone(*e.hi);
-  return c;
-}
-
 std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 class Checker {
@@ -812,19 +794,7 @@ class Checker {
         c->args.push_back(clone(*actual[x.text]));
         return c;
       }
-      auto c = std::make_unique<Expr>();
-      c->kind = x.kind;
-      c->pos = x.pos;
-      c->text = x.text;
-      c->ivalue = x.ivalue;
-      c->rvalue = x.rvalue;
-      c->ivalue_im = x.ivalue_im;
-      c->cvalue = x.cvalue;
-      c->type = x.type;
-      for (const auto& a : x.args) c->args.push_back(substitute(*a));
-      if (x.lo) c->lo = substitute(*x.lo);
-      if (x.hi) c->hi = substitute(*x.hi);
-      return c;
+      return copy_node(x, substitute);  // checked afresh, in the reference's place
     };
     ExprPtr body = substitute(*sf.rhs);
     check_expr(body);

@@ -13,14 +13,16 @@
 #include <cstring>
 #include <functional>
 #include <set>
-#include <sstream>
 
+#include "format/text.h"
 #include "toolchain/fortran86/intrinsics.h"
 #include "toolchain/fortran86/stages.h"
 
 namespace toolchain::fortran86 {
 
 bool encode_constant(const Expr& v, Type t, std::int64_t length, std::uint8_t* out);
+
+std::string code_segment(const Unit& unit) { return unit.name + "_TEXT"; }
 
 namespace {
 
@@ -32,13 +34,8 @@ const char* fp_ptr(Type t) { return t.base == BaseType::kReal || t.base == BaseT
 int part_size(Type t) { return t.base == BaseType::kComplex ? 4 : 8; }
 Type part_type(Type t) { return t.base == BaseType::kComplex ? Type{BaseType::kReal, 4} : Type{BaseType::kDouble, 8}; }
 
-std::string hex(std::uint64_t v) {
-  std::ostringstream s;
-  s << std::hex << std::uppercase << v;
-  std::string h = s.str();
-  if (!std::isdigit(static_cast<unsigned char>(h[0]))) h = "0" + h;
-  return h + "h";
-}
+// A byte as asm86 reads it: a digit first, then the h suffix (0F8h).
+std::string byte_hex(std::uint8_t v) { return format::hex(v, 3, "h"); }
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
@@ -68,7 +65,6 @@ class Gen {
   Gen(const CodegenOptions& options, Diagnostics& diag) : opt_(options), diag_(diag) {}
 
   std::string module(std::vector<CheckedUnit>& units, std::string* declarations) {
-    text_ = opt_.module + "_TEXT";
     for (auto& cu : units) {
       if (cu.unit->kind == Unit::kBlockData) {
         block_data(cu);
@@ -82,7 +78,9 @@ class Gen {
     out += "; " + opt_.module + ": compiled by fortran86\n\n";
     out += "        TITLE   " + opt_.module + "\n";
     out += "        NAME    " + opt_.module + "\n\n";
-    out += text_ + "  SEGMENT BYTE PUBLIC 'CODE'\n" + text_ + "  ENDS\n";
+    // Each program unit has a code segment of its own: a source is limited by one
+    // unit's code, not by all of its units together.
+    for (const std::string& seg : code_segments_) out += seg + "  SEGMENT BYTE PUBLIC 'CODE'\n" + seg + "  ENDS\n";
     out += "_DATA   SEGMENT WORD PUBLIC 'DATA'\n_DATA   ENDS\n";
     out += "CONST   SEGMENT WORD PUBLIC 'CONST'\nCONST   ENDS\n";
     out += "_BSS    SEGMENT WORD PUBLIC 'BSS'\n_BSS    ENDS\n";
@@ -93,7 +91,7 @@ class Gen {
       group += ", " + seg;
     }
     out += group + "\n";
-    out += "        ASSUME  CS: " + text_ + ", DS: DGROUP, SS: DGROUP\n\n";
+    out += "        ASSUME  DS: DGROUP, SS: DGROUP\n\n";
     if (!publics_.empty()) {
       out += "        PUBLIC  ";
       for (std::size_t i = 0; i < publics_.size(); ++i) out += (i ? ", " : "") + publics_[i];
@@ -112,11 +110,10 @@ class Gen {
     out += "\n_DATA   SEGMENT\n" + data_ + "_DATA   ENDS\n";
     out += "\nCONST   SEGMENT\n" + const_ + "CONST   ENDS\n";
     out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
-    out += text_ + "  SEGMENT\n";
     for (const std::string& e : externs_)
       if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
     out += code_;
-    out += text_ + "  ENDS\n        END\n";
+    out += "        END\n";
     return out;
   }
 
@@ -125,6 +122,7 @@ class Gen {
 
   void ins(const std::string& text, const std::string& comment = "") {
     forget_pointer_if_changed(text);
+    note_cx(text);
     std::string line = "        " + text;
     if (!comment.empty()) {
       if (line.size() < 40) line.resize(40, ' ');
@@ -149,6 +147,15 @@ class Gen {
     static const std::set<std::string> kChanging = {"call", "les", "lds", "pop", "rep", "int", "xchg"};
     if (kChanging.count(mnemonic) || dest == "bx" || dest == "bl" || dest == "bh" || dest == "es")
       es_bx_dummy_ = -1;
+  }
+
+  // Whether an instruction may read or change CX: it names CX or CL, or counts with
+  // it (REP, LOOP), or calls code that may.
+  void note_cx(const std::string& text) {
+    static const std::set<std::string> kUsing = {"call", "rep", "loop", "jcxz", "int"};
+    if (text.find("cx") != std::string::npos || text.find("cl") != std::string::npos ||
+        kUsing.count(text.substr(0, text.find(' '))))
+      cx_touched_ = true;
   }
 
   void load_dummy_pointer(const Symbol* s) {
@@ -190,7 +197,7 @@ class Gen {
       }
       std::string line = "        DB      ";
       for (int k = 0; k < 16 && i < size; ++k, ++i)
-        line += (k ? ", " : "") + hex(b[static_cast<std::size_t>(i)]);
+        line += (k ? ", " : "") + byte_hex(b[static_cast<std::size_t>(i)]);
       out += line + "\n";
     }
     return out;
@@ -204,7 +211,7 @@ class Gen {
     std::string label = opt_.module + "$K" + num(static_cast<std::int64_t>(constants_.size()) + 1);
     constants_[key] = label;
     std::string line = label + " DB ";
-    for (std::size_t i = 0; i < b.size(); ++i) line += (i ? ", " : "") + hex(b[i]);
+    for (std::size_t i = 0; i < b.size(); ++i) line += (i ? ", " : "") + byte_hex(b[i]);
     const_ += line + (comment.empty() ? "" : "  ; " + comment) + "\n";
     return label;
   }
@@ -348,7 +355,9 @@ class Gen {
     int bytes = u.kind == Unit::kProgram ? 0 : 4 * n_args_ + (area_ ? 2 : 0);
     code += bytes ? "        ret     " + num(bytes) + "\n" : "        ret\n";
     code += name + " ENDP\n";
-    code_ += code;
+    std::string segment = code_segment(u);
+    code_segments_.push_back(segment);
+    code_ += "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" + code + segment + "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -536,13 +545,20 @@ class Gen {
     return false;
   }
 
+  // An element SI addresses in a loop where SI = `var` * `size`: A(V) or A(V +- c) of
+  // a one-dimensional array of elements of that size.
+  bool follows_si(const Expr& e, const Symbol* var, std::int64_t size, std::int64_t& c) const {
+    const Symbol* s = e.symbol;
+    return e.kind == Expr::kApply && s && s->kind == Symbol::kArray && e.args.size() == 1 &&
+           s->type.size == size && !(s->adjustable && s->lower[0]) && loop_subscript(*e.args[0], var, c);
+  }
+
   bool indexed_by_loop(const Expr& e, Mem& m) {
     const Symbol* s = e.symbol;
     std::int64_t c;
-    if (!loop_var_ || e.args.size() != 1 || s->type.size != loop_size_ ||
-        (s->adjustable && s->lower[0]) || !loop_subscript(*e.args[0], loop_var_, c))
-      return false;
-    std::int64_t disp = (c - s->lower_value[0]) * s->type.size;
+    if (!loop_var_ || !follows_si(e, loop_var_, loop_size_, c)) return false;
+    // Addresses wrap at 16 bits, so the displacement may too: A(I - 70000) stays in reach.
+    std::int64_t disp = static_cast<std::int16_t>(((c - s->lower_value[0]) * s->type.size) & 0xFFFF);
     if (s->dummy >= 0) {
       load_dummy_pointer(s);
       m = Mem{};
@@ -1553,15 +1569,18 @@ class Gen {
     ins("add     " + d.w(4) + ", ax");
   }
 
-  void char_assign(const Expr& lhs, const Expr& rhs) {
-    Mem s = char_value(rhs);
-    Mem d = char_value(lhs);
+  // A descriptor's far address and length, as the CHARACTER helpers take them.
+  void push_descriptor(const Mem& d) {
     ins("push    " + d.w(2));
     ins("push    " + d.w());
     ins("push    " + d.w(4));
-    ins("push    " + s.w(2));
-    ins("push    " + s.w());
-    ins("push    " + s.w(4));
+  }
+
+  void char_assign(const Expr& lhs, const Expr& rhs) {
+    Mem s = char_value(rhs);
+    Mem d = char_value(lhs);
+    push_descriptor(d);
+    push_descriptor(s);
     call_runtime("FRTCMOV", "copy, blank padded");
   }
 
@@ -1569,12 +1588,8 @@ class Gen {
   void char_compare(const Expr& a, const Expr& b) {
     Mem x = char_value(a);
     Mem y = char_value(b);
-    ins("push    " + x.w(2));
-    ins("push    " + x.w());
-    ins("push    " + x.w(4));
-    ins("push    " + y.w(2));
-    ins("push    " + y.w());
-    ins("push    " + y.w(4));
+    push_descriptor(x);
+    push_descriptor(y);
     call_runtime("FRTCCMP", "compare, blank padded");
     ins("cmp     ax, 0");
   }
@@ -1735,12 +1750,8 @@ class Gen {
       case Op::kIndex: {
         Mem x = char_value(*e.args[0]);
         Mem y = char_value(*e.args[1]);
-        ins("push    " + x.w(2));
-        ins("push    " + x.w());
-        ins("push    " + x.w(4));
-        ins("push    " + y.w(2));
-        ins("push    " + y.w());
-        ins("push    " + y.w(4));
+        push_descriptor(x);
+        push_descriptor(y);
         call_runtime("FRTCIDX", "first position of B in A, or 0");
         return;
       }
@@ -2506,16 +2517,38 @@ class Gen {
       loop_var_ = var.symbol;
       loop_size_ = size;
     }
+    // The body first, apart: whether it leaves CX alone decides what comes before it.
+    std::string outside = std::move(body_);
+    body_.clear();
+    cx_touched_ = false;
     place(top);
-    std::size_t body_start = body_.size();
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
     body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
+    std::string loop = std::move(body_);
+    body_ = std::move(outside);
+    // In an innermost loop whose body leaves CX alone, CX counts the passes (LOOP) and a
+    // slot the rounds of 64K; the variable is stored once at the end when nothing in the
+    // body reads it but the subscripts SI stands for.
+    const bool counter_in_cx = size > 0 && !cx_touched_;
+    const bool store_at_end = counter_in_cx && (step == 1 || step == -1) && only_si_reads(s, size);
+    Mem rounds;
+    if (counter_in_cx) {
+      rounds = slot(2);
+      ins("mov     ax, " + count.w(2));
+      ins("mov     " + rounds.w() + ", ax", "rounds of 64K passes after the first");
+      ins("mov     cx, " + count.w());
+      ins("inc     cx", "passes of this round (0: 64K)");
+    }
+    std::size_t body_start = body_.size();
+    body_ += loop;
     Mem v = address(var);
     if (constant_step) {
       auto u = static_cast<std::uint32_t>(step);
-      ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
-      ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+      if (!store_at_end) {
+        ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
+        ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+      }
       if (size > 0) ins("add     si, " + num(static_cast<std::int16_t>((step * size) & 0xFFFF)));
     } else {
       ins("mov     ax, " + step_slot.w());
@@ -2525,14 +2558,55 @@ class Gen {
     }
     loop_var_ = outer_var;
     loop_size_ = outer_size;
-    ins("sub     " + count.w() + ", 1");
-    ins("sbb     " + count.w(2) + ", 0");
     // A short jump back where the loop surely fits in its reach (an instruction here
     // takes at most 7 bytes, a line at most one instruction).
     std::size_t lines = static_cast<std::size_t>(std::count(body_.begin() + static_cast<std::ptrdiff_t>(body_start), body_.end(), '\n'));
-    if (lines * 7 + 2 <= 128) ins("jns     " + top);
-    else jump_if("jns", top);
+    bool short_reach = lines * 7 + 2 <= 128;
+    if (counter_in_cx) {
+      if (short_reach) {
+        ins("loop    " + top);
+      } else {
+        ins("dec     cx");
+        jump_if("jne", top);
+      }
+      ins("sub     " + rounds.w() + ", 1");
+      jump_if("jae", top);
+      if (store_at_end) {
+        // The variable after the last pass: start + (passes after the first + 1) * step.
+        ins("mov     ax, " + count.w(), var.text + " after the last pass");
+        ins("mov     dx, " + count.w(2));
+        ins("add     ax, 1");
+        ins("adc     dx, 0");
+        ins((step == 1 ? "add     " : "sub     ") + v.w() + ", ax");
+        ins((step == 1 ? "adc     " : "sbb     ") + v.w(2) + ", dx");
+      }
+    } else {
+      ins("sub     " + count.w() + ", 1");
+      ins("sbb     " + count.w(2) + ", 0");
+      if (short_reach) ins("jns     " + top);
+      else jump_if("jns", top);
+    }
     place(out);
+  }
+
+  // Each statement of `b`, the statements of IF arms and of logical IFs included, and
+  // each expression a statement holds.
+  static void walk(const Block& b, const std::function<void(const Stmt&)>& on_stmt,
+                   const std::function<void(const Expr&)>& on_expr) {
+    for (const auto& st : b) walk(*st, on_stmt, on_expr);
+  }
+  static void walk(const Stmt& st, const std::function<void(const Stmt&)>& on_stmt,
+                   const std::function<void(const Expr&)>& on_expr) {
+    on_stmt(st);
+    for (const ExprPtr* e : {&st.lhs, &st.rhs, &st.cond})
+      if (*e) on_expr(**e);
+    for (const auto& a : st.args) on_expr(*a);
+    for (const auto& arm : st.arms) {
+      if (arm.first) on_expr(*arm.first);
+      walk(arm.second, on_stmt, on_expr);
+    }
+    walk(st.else_body, on_stmt, on_expr);
+    if (st.inner) walk(*st.inner, on_stmt, on_expr);
   }
 
   // The element size SI can follow in this loop: the loop is innermost, its variable a
@@ -2543,47 +2617,50 @@ class Gen {
     if (!v || v->dummy >= 0 || !v->common.empty() || v->type.size != 4) return 0;
     std::int64_t size = 0;
     bool fits = true;
+    auto passed = [&](const std::vector<ExprPtr>& args) {
+      for (const auto& a : args)
+        if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
+    };
     std::function<void(const Expr&)> scan_expr = [&](const Expr& e) {
       std::int64_t c;
-      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kArray && e.args.size() == 1 &&
-          loop_subscript(*e.args[0], v, c) && !(e.symbol->adjustable && e.symbol->lower[0]) && size == 0)
-        size = e.symbol->type.size;
-      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kExternal)
-        for (const auto& a : e.args)
-          if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
+      if (size == 0 && e.symbol && follows_si(e, v, e.symbol->type.size, c)) size = e.symbol->type.size;
+      if (e.kind == Expr::kApply && e.symbol && e.symbol->kind == Symbol::kExternal) passed(e.args);
       for (const auto& a : e.args) scan_expr(*a);
       if (e.lo) scan_expr(*e.lo);
       if (e.hi) scan_expr(*e.hi);
     };
-    std::function<void(const Block&)> scan = [&](const Block& b) {
-      for (const auto& st : b) {
-        if (st->kind == Stmt::kDo || st->kind == Stmt::kDoWhile || st->kind == Stmt::kIo) fits = false;
-        if (st->kind == Stmt::kCall)
-          for (const auto& a : st->args)
-            if (a->kind == Expr::kName && a->symbol == v) fits = false;
-        for (const ExprPtr* e : {&st->lhs, &st->rhs, &st->cond})
-          if (*e) scan_expr(**e);
-        for (const auto& a : st->args) scan_expr(*a);
-        for (const auto& arm : st->arms) {
-          if (arm.first) scan_expr(*arm.first);
-          scan(arm.second);
-        }
-        scan(st->else_body);
-        if (st->inner) {
-          const Stmt& in = *st->inner;
-          if (in.kind == Stmt::kIo) fits = false;
-          if (in.kind == Stmt::kCall)
-            for (const auto& a : in.args)
-              if (a->kind == Expr::kName && a->symbol == v) fits = false;
-          for (const ExprPtr* e : {&in.lhs, &in.rhs, &in.cond})
-            if (*e) scan_expr(**e);
-          for (const auto& a : in.args) scan_expr(*a);
-        }
-      }
-    };
-    scan(loop.body);
+    walk(loop.body, [&](const Stmt& st) {
+      if (st.kind == Stmt::kDo || st.kind == Stmt::kDoWhile || st.kind == Stmt::kIo) fits = false;
+      if (st.kind == Stmt::kCall) passed(st.args);
+    }, scan_expr);
     if (!fits || size <= 0 || size > 16) return 0;
     return size;
+  }
+
+  // Whether the loop's variable is read in the body only by the subscripts SI stands for
+  // (elements of `size`), no statement can leave the loop, and no other name shares its
+  // storage: then its value is needed only after the last pass.
+  bool only_si_reads(const Stmt& loop, std::int64_t size) const {
+    const Symbol* v = loop.var->symbol;
+    bool only = true;
+    for (const auto& [name, other] : cu_->symbols)
+      if (other.get() != v && other->block == v->block && other->offset < v->offset + 4 &&
+          v->offset < other->offset + std::max<std::int64_t>(1, other->type.size * other->elements))
+        only = false;
+    std::function<void(const Expr&)> scan_expr = [&](const Expr& e) {
+      std::int64_t c;
+      if (follows_si(e, v, size, c)) return;
+      if (e.symbol == v) only = false;
+      for (const auto& a : e.args) scan_expr(*a);
+      if (e.lo) scan_expr(*e.lo);
+      if (e.hi) scan_expr(*e.hi);
+    };
+    walk(loop.body, [&](const Stmt& st) {
+      static const std::set<Stmt::Kind> kLeaving = {Stmt::kGoto, Stmt::kComputedGoto, Stmt::kAssignedGoto,
+                                                    Stmt::kArithIf, Stmt::kReturn, Stmt::kStop, Stmt::kAssignLabel};
+      if (kLeaving.count(st.kind)) only = false;
+    }, scan_expr);
+    return only;
   }
 
   void stop(const Stmt& s) {
@@ -2678,7 +2755,7 @@ class Gen {
     // Every specifier's address is filled at run time; lengths and counts where known.
     for (std::size_t i = 0; i < specs.size(); ++i) {
       auto [code, v] = specs[i];
-      std::int64_t field = 4 + 10 * static_cast<std::int64_t>(i);  // 10-byte entries
+      std::int64_t field = 4 + 10 * static_cast<std::int64_t>(i);  // an entry is 10 bytes
       int length = 4, count = 1;
       if (code == 3 && !v) {
         length = static_cast<int>(cu_->unit->formats.at(fmt_label).size());
@@ -2855,7 +2932,7 @@ class Gen {
 
   const CodegenOptions& opt_;
   Diagnostics& diag_;
-  std::string text_;
+  std::vector<std::string> code_segments_;
   std::string code_, data_, const_, bss_, body_, io_blocks_;
   std::vector<std::string> publics_;
   std::set<std::string> externs_, defined_;
@@ -2873,6 +2950,7 @@ class Gen {
   std::map<const Symbol*, std::vector<std::pair<Mem, Mem>>> adjustable_;
   std::set<int> assigned_labels_, all_assigned_;
   int es_bx_dummy_ = -1;               // the dummy whose address ES:BX holds, by its [bp+n]
+  bool cx_touched_ = false;            // an instruction since the last reset may use CX
   const Symbol* loop_var_ = nullptr;   // the innermost loop's variable that SI follows
   std::int64_t loop_size_ = 0;         // SI = that variable * this element size
 };

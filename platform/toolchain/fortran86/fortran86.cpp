@@ -8,6 +8,37 @@
 #include "toolchain/fortran86/stages.h"
 
 namespace toolchain::fortran86 {
+namespace {
+
+constexpr std::uint32_t kSegmentLimit = 0x10000;
+
+// The bytes of a group's segments laid end to end, each at its alignment.
+std::uint32_t group_bytes(const omf::ObjectModule& m, const std::string& name) {
+  std::uint32_t end = 0;
+  for (const omf::GroupDef& g : m.groups) {
+    if (g.name != name) continue;
+    for (int i : g.segments) {
+      const omf::SegmentDef& s = m.segments[static_cast<std::size_t>(i)];
+      std::uint32_t align = s.align == omf::Align::kWord ? 2 : s.align == omf::Align::kParagraph ? 16 : 1;
+      end = (end + align - 1) / align * align + s.length;
+    }
+  }
+  return end;
+}
+
+// The assembler's "segment NAME is larger than 64K" in the source's terms: a program
+// unit's code segment names the unit, any other segment is the source's data.
+void too_large(const std::string& message, const std::vector<Unit>& units, int file, Diagnostics& diag) {
+  for (const Unit& u : units) {
+    if (message.find("segment " + code_segment(u) + " ") == std::string::npos) continue;
+    diag.error(u.pos, "the code of " + u.name + " passes the 64K of its segment " + code_segment(u) +
+                          "; split the unit");
+    return;
+  }
+  diag.error({file, 1, 1}, "the data of this source pass the 64K of DGROUP");
+}
+
+}  // namespace
 
 CompileResult compile(std::string_view source, const std::string& file_name,
                       const CompileOptions& options) {
@@ -40,14 +71,15 @@ CompileResult compile(std::string_view source, const std::string& file_name,
     if (!a.ok()) {
       for (const auto& e : a.errors) {
         if (e.message.find("larger than 64K") != std::string::npos) {
-          // One module has one code segment and DGROUP: a source can outgrow them.
-          diag.error({file, 1, 1}, "the compiled code or data of this source passes 64K; "
-                                   "split it into several sources");
+          too_large(e.message, units, file, diag);
           break;
         }
         // Otherwise the compiler's own fault: its text did not assemble.
         diag.error({file, 0, 0}, "internal: the generated code does not assemble: " + e.to_string());
       }
+    } else if (std::uint32_t bytes = group_bytes(a.module, "DGROUP"); bytes > kSegmentLimit) {
+      diag.error({file, 1, 1}, "the data of this source take " + std::to_string(bytes) +
+                                   " bytes of DGROUP, more than its 64K");
     } else {
       result.module = std::move(a.module);
     }

@@ -829,24 +829,30 @@ class Parser {
     return false;
   }
 
-  IoItem io_item() {
+  // implied_do := ( element {, element} , name = expr, expr [, expr] ), the elements
+  // read by `element`: I/O list items or DATA targets.
+  template <typename Element>
+  IoItem implied_do(Element element) {
     IoItem item;
-    if (is_op("(") && is_implied_do(p_)) {
-      ++p_;
-      for (;;) {
-        if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") break;
-        item.items.push_back(io_item());
-        if (!accept(",")) break;
-      }
-      item.var = name_expr();
-      expect("=");
-      item.start = expression();
-      expect(",");
-      item.limit = expression();
-      if (accept(",")) item.step = expression();
-      expect(")");
-      return item;
+    ++p_;
+    for (;;) {
+      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") break;
+      item.items.push_back(element());
+      if (!accept(",")) break;
     }
+    item.var = name_expr();
+    expect("=");
+    item.start = expression();
+    expect(",");
+    item.limit = expression();
+    if (accept(",")) item.step = expression();
+    expect(")");
+    return item;
+  }
+
+  IoItem io_item() {
+    if (is_op("(") && is_implied_do(p_)) return implied_do([this] { return io_item(); });
+    IoItem item;
     item.expr = expression();
     return item;
   }
@@ -1085,23 +1091,8 @@ class Parser {
 
   // target := designator | ( target {, target} , name = expr, expr [, expr] )
   IoItem data_target() {
+    if (is_op("(") && is_implied_do(p_)) return implied_do([this] { return data_target(); });
     IoItem item;
-    if (is_op("(") && is_implied_do(p_)) {
-      ++p_;
-      for (;;) {
-        if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") break;
-        item.items.push_back(data_target());
-        if (!accept(",")) break;
-      }
-      item.var = name_expr();
-      expect("=");
-      item.start = expression();
-      expect(",");
-      item.limit = expression();
-      if (accept(",")) item.step = expression();
-      expect(")");
-      return item;
-    }
     item.expr = primary_designator();
     if (!item.expr) item.expr = name_expr();
     return item;
@@ -1133,22 +1124,6 @@ class Parser {
     e->pos = cur().pos;
     e->text = name();
     return e;
-  }
-
-  static ExprPtr clone(const Expr& e) {
-    auto c = std::make_unique<Expr>();
-    c->kind = e.kind;
-    c->pos = e.pos;
-    c->text = e.text;
-    c->ivalue = e.ivalue;
-    c->rvalue = e.rvalue;
-    c->ivalue_im = e.ivalue_im;
-    c->cvalue = e.cvalue;
-    c->type = e.type;
-    for (const auto& a : e.args) c->args.push_back(clone(*a));
-    if (e.lo) c->lo = clone(*e.lo);
-    if (e.hi) c->hi = clone(*e.hi);
-    return c;
   }
 
   ExprPtr binary(std::string op, Position pos, ExprPtr a, ExprPtr b) {
@@ -1415,6 +1390,29 @@ class Parser {
 };
 
 }  // namespace
+
+ExprPtr copy_node(const Expr& e, const std::function<ExprPtr(const Expr&)>& child) {
+  auto c = std::make_unique<Expr>();
+  c->kind = e.kind;
+  c->pos = e.pos;
+  c->text = e.text;
+  c->ivalue = e.ivalue;
+  c->rvalue = e.rvalue;
+  c->ivalue_im = e.ivalue_im;
+  c->cvalue = e.cvalue;
+  c->type = e.type;
+  for (const auto& a : e.args) c->args.push_back(child(*a));
+  if (e.lo) c->lo = child(*e.lo);
+  if (e.hi) c->hi = child(*e.hi);
+  return c;
+}
+
+ExprPtr clone(const Expr& e) {
+  ExprPtr c = copy_node(e, clone);
+  c->symbol = e.symbol;
+  c->intrinsic = e.intrinsic;
+  return c;
+}
 
 std::vector<Unit> parse(const std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -197,6 +198,12 @@ struct Unit {
 std::vector<Unit> parse(const std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag);
 
+// A copy of one node's spelling, values and type, its children made by `child`; the
+// checker's symbol and intrinsic are left out.
+ExprPtr copy_node(const Expr& e, const std::function<ExprPtr(const Expr&)>& child);
+// A copy of the whole tree below `e`, the checker's links included.
+ExprPtr clone(const Expr& e);
+
 // ---- Stage 4: checked types and storage ------------------------------------------------
 
 struct Symbol {
@@ -249,8 +256,11 @@ void warn(const std::vector<CheckedUnit>& units, Diagnostics& diag);
 
 struct CodegenOptions {
   int optimize = 1;
-  std::string module;  // the module's name, for NAME_TEXT
+  std::string module;  // the module's name, which its constants' labels also carry
 };
+
+// The code segment of a program unit: NAME_TEXT.
+std::string code_segment(const Unit& unit);
 
 // The whole module's asm86 source; declarations receives one bridge declaration per
 // SUBROUTINE and FUNCTION.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/little_endian.h"
 #include "velta/cli/lexer.h"
 #include "velta/cli/parser.h"
 #include "velta/cli/report.h"
@@ -294,11 +295,10 @@ void Interpreter::coprocessor(Parser& p) {
     if (value.kind != Literal::Kind::kInteger || value.integer < 0 || value.integer > 0xFFFF) {
       throw ScriptError(value.column, "a control word is a 16-bit value, e.g. Z'0377'");
     }
-    word[0] = static_cast<std::uint8_t>(value.integer);
-    word[1] = static_cast<std::uint8_t>(value.integer >> 8);
+    format::put_le16(word, 0, static_cast<std::uint16_t>(value.integer));
   }
   p.expect_end();
-  host_.set_coprocessor_control(static_cast<std::uint16_t>(word[0] | word[1] << 8));
+  host_.set_coprocessor_control(format::le16(word, 0));
   if (options_.echo && !options_.json) {
     char text[64];
     std::snprintf(text, sizeof text, "coprocessor control word %02X%02Xh loaded\n", word[1],

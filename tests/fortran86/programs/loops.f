@@ -1,64 +1,77 @@
-C     REAL and DOUBLE PRECISION DO variables, and formats ASSIGNed to INTEGER variables.
-C     A REAL loop counts in REAL arithmetic: 0.1 to 0.9 by 0.2 makes 4 passes in REAL,
-C     5 in DOUBLE PRECISION. Values are printed as their bits.
+C     Innermost DO loops as -O1 compiles them: the pass count in a register,
+C     the variable stored at the end or on every pass, and the loops that
+C     must keep the count in memory. Each loop prints its results and the
+C     variable's value after it.
       PROGRAM LOOPS
-      REAL X, XS(9, 3), R
-      DOUBLE PRECISION D
-      INTEGER I, J, N, IX, IFMT, ID(2), NS(2)
-      CHARACTER*13 LINE
-      EQUIVALENCE (X, IX), (D, ID)
-      DATA XS /0.0, 1.0, 3.0, 2.0, 0.5, -1.0, 1.0, 10.0, 0.1,
-     &         1.0, 2.0, 1.0, 1.0, 10.5, 1.0, 100.0, -10.0, 0.9,
-     &         0.1, 0.25, -0.5, 1.0, 1.5, 0.3, 7.7, -0.7, 0.2/
-      ASSIGN 100 TO IFMT
-      DO 20 J = 1, 9
-         N = 0
-         DO 10 X = XS(J, 1), XS(J, 2), XS(J, 3)
-            N = N + 1
-   10    CONTINUE
-         WRITE (*, IFMT) J, N, IX
+      INTEGER IA(100), IB(100), I, J, K, N, IE, M
+      DOUBLE PRECISION X(100), Y(100), S
+      EQUIVALENCE (M, IE)
+      DO 10 I = 1, 100
+         IA(I) = 0
+         IB(I) = 3 * I
+         X(I) = DBLE(I) * 0.5D0
+         Y(I) = 1D0
+   10 CONTINUE
+C     The variable read only as subscripts: stored once, after the loop.
+      N = 100
+      DO 20 I = 1, N
+         Y(I) = Y(I) + 2D0 * X(I)
    20 CONTINUE
-C     DOUBLE PRECISION, INTEGER parameters converted, a loop of no passes.
-      ASSIGN 200 TO IFMT
-      N = 0
-      DO 30 D = 0.1D0, 0.9D0, 0.2D0
-         N = N + 1
-         WRITE (6, IFMT) 'D', N, ID
+      WRITE (*, 900) 'STEP 1', I, INT(Y(1)), INT(Y(7)), INT(Y(100)), 0
+C     Downward, the same.
+      DO 30 J = N, 2, -1
+         X(J) = X(J - 1) + Y(J)
    30 CONTINUE
-      DO 40 D = 1, 0, -0.1D0
-         N = N + 1
-   40 CONTINUE
-      WRITE (6, IFMT) 'E', N, ID
-      DO 50 X = 2, 1
-         N = N + 1
-   50 CONTINUE
-      WRITE (*, 200) 'Z', N, IX, 0
-C     Nested, with the inner bounds from the outer variable; END DO.
+      WRITE (*, 900) 'STEP -1', J, INT(X(1)), INT(X(2)), INT(X(100)), 0
+C     No pass: the variable is the start.
       N = 0
-      R = 0.0
-      DO X = 1.0, 3.0, 0.5
-         DO 60 D = X, 2D0 * X, X / 4.0
-            R = R + REAL(D)
-            N = N + 1
-   60    CONTINUE
-      END DO
-      X = R
-      WRITE (*, 200) 'N', N, IX, 0
-C     The format chosen at run time, also for READ; an assigned GO TO beside it.
-      DO 70 I = 1, 3
-         IF (I .EQ. 1) ASSIGN 300 TO IFMT
-         IF (I .EQ. 2) ASSIGN 400 TO IFMT
-         IF (I .EQ. 3) ASSIGN 75 TO IFMT
-         IF (I .EQ. 3) GO TO IFMT
-         WRITE (*, IFMT) I, REAL(I) / 8.0
+      DO 40 I = 5, N
+         X(I) = -1D0
+   40 CONTINUE
+      WRITE (*, 900) 'NO PASS', I, INT(X(5)), INT(X(6)), 0, 0
+C     The variable read in the body: stored on every pass.
+      K = 0
+      DO 50 I = 1, 100
+         K = K + I
+         Y(I) = Y(I) + X(I)
+   50 CONTINUE
+      WRITE (*, 900) 'READ', I, K, INT(Y(1)), INT(Y(100)), 0
+C     Leaving the loop early keeps the variable's value there.
+      DO 60 I = 1, 100
+         IF (Y(I) .GT. 100D0) GO TO 61
+         X(I) = Y(I)
+   60 CONTINUE
+   61 WRITE (*, 900) 'LEFT', I, INT(X(1)), INT(Y(I)), 0, 0
+C     Storage shared with another name the body reads.
+      DO 70 M = 1, 10
+         X(M) = DBLE(IE) * 2D0
    70 CONTINUE
-   75 ASSIGN 500 TO IFMT
-      LINE = '   42 7.25 -3'
-      READ (LINE, IFMT) NS(1), R, NS(2)
-      WRITE (*, 400) NS(1) + NS(2), R
-  100 FORMAT (' R', 2I4, I12)
-  200 FORMAT (1X, A, I4, 2I12)
-  300 FORMAT (' three:', I3, E12.4)
-  400 FORMAT (' four: ', I3, F8.4)
-  500 FORMAT (I5, F5.2, I3)
+      WRITE (*, 900) 'SHARED', M, INT(X(1)), INT(X(10)), IE, 0
+C     A body that calls (an integer product): the count stays in memory.
+      DO 80 I = 1, 100
+         IA(I) = (IB(I) + I) * IB(I)
+   80 CONTINUE
+      WRITE (*, 900) 'CALLS', I, IA(1), IA(50), IA(100), 0
+C     More than 64K passes: the rounds of 64K.
+      S = 0D0
+      K = 0
+      DO 90 I = 1, 70000
+         IF (I .GT. 69990) S = S + X(I - 69990)
+         K = K + 1
+   90 CONTINUE
+      WRITE (*, 900) 'ROUNDS', I, K, INT(S * 2D0), 0, 0
+C     A body too long for LOOP's reach.
+      DO 95 I = 1, 100
+         Y(I) = X(I) + 1D0
+         Y(I) = Y(I) * 2D0 - X(I)
+         Y(I) = Y(I) + X(I) * 3D0
+         Y(I) = Y(I) - X(I) / 2D0
+         Y(I) = Y(I) + X(I) * X(I)
+         Y(I) = Y(I) - 1D0 + X(I)
+         X(I) = Y(I) - X(I) * 0.25D0
+         Y(I) = Y(I) + X(I) + 7D0
+   95 CONTINUE
+      WRITE (*, 900) 'LONG', I, INT(Y(1) * 16D0), INT(Y(100)),
+     1   INT(X(9) * 16D0), 0
+  900 FORMAT (1X, A8, 5I12)
       END

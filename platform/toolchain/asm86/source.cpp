@@ -1,0 +1,192 @@
+// Reading the statements of a pass: the lines of the source, of the files it includes
+// and of macro expansions, one by one, each with where it came from.
+#include <algorithm>
+#include <filesystem>
+
+#include "files/files.h"
+
+#include "toolchain/asm86/assembler.h"
+
+namespace toolchain::asm86 {
+
+void Assembler::add_file(std::string name, std::string_view text) {
+  // A Ctrl-Z ends the text, as MS-DOS editors leave it.
+  if (auto eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
+  SourceFile& file = files_.emplace_back();
+  file.name = std::move(name);
+  file.text.assign(text);
+  file.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t start = 0;
+  char comment_delimiter = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line_text = text.substr(start, end - start);
+    if (!line_text.empty() && line_text.back() == '\r') line_text.remove_suffix(1);
+    SourceLine line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(line_text.size()), false};
+    if (comment_delimiter) {
+      line.in_comment_block = true;
+      if (line_text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
+    } else if (const LexedLine lexed = tokenize(line_text); lexed.tokens[0].is("COMMENT")) {
+      // COMMENT d ... d: everything up to the line holding the second delimiter.
+      std::size_t after = static_cast<std::size_t>(lexed.tokens[0].column) + 7;
+      std::size_t d = line_text.find_first_not_of(" \t", after);
+      line.in_comment_block = true;
+      if (d != std::string_view::npos) {
+        char delimiter = line_text[d];
+        if (line_text.find(delimiter, d + 1) == std::string_view::npos) comment_delimiter = delimiter;
+      } else {
+        line.in_comment_block = false;  // reported as a missing delimiter
+      }
+    }
+    file.lines.push_back(line);
+    start = end + 1;
+  }
+}
+
+bool Assembler::next_statement() {
+  Statement s;
+  for (;;) {
+    if (inputs_.empty()) return false;
+    Input& in = inputs_.back();
+    if (in.file >= 0) {
+      const SourceFile& file = files_[static_cast<std::size_t>(in.file)];
+      if (in.next >= file.lines.size()) {
+        inputs_.pop_back();
+        continue;
+      }
+      const SourceLine& line = file.lines[in.next];
+      s.start = line.start;
+      s.length = line.length;
+      s.file = static_cast<std::uint16_t>(in.file);
+      s.line = static_cast<std::uint32_t>(in.next);
+      s.in_comment_block = line.in_comment_block;
+    } else {
+      if (in.next >= in.lines.size()) {
+        inputs_.pop_back();
+        continue;
+      }
+      const BodyLine& line = in.lines[in.next];
+      const Statement& written = statements_[static_cast<std::size_t>(line.source)];
+      s.start = static_cast<std::uint32_t>(expanded_text_.size());
+      s.length = static_cast<std::uint32_t>(line.text.size());
+      s.expanded = true;
+      s.file = written.file;
+      s.line = written.line;
+      expanded_text_ += line.text;
+    }
+    s.expansion = in.expansion;
+    ++in.next;
+    break;
+  }
+  statement_ = static_cast<int>(statements_.size());
+  statements_.push_back(s);
+  if (long_jump_.size() < statements_.size()) {
+    long_jump_.push_back(0);
+    min_size_.push_back(0);
+  }
+  if (want_listing_) listing_.emplace_back().expansions = expansion_listing_;
+  if (statements_.size() >= kMaxStatements) {
+    error_at(-1, "the expansions make more than " + std::to_string(kMaxStatements) + " lines");
+    inputs_.clear();
+    ended_ = true;
+  }
+  return true;
+}
+
+void Assembler::push_expansion(std::vector<BodyLine> lines, std::string what) {
+  const Statement& site = statements_[static_cast<std::size_t>(statement_)];
+  Expansion e;
+  e.site = statement_;
+  e.what = std::move(what);
+  e.macro_level = (site.expansion >= 0 ? expansions_[static_cast<std::size_t>(site.expansion)].macro_level : 0) + 1;
+  if (e.macro_level > kMaxMacroDepth) {
+    error("macros nested more than " + std::to_string(kMaxMacroDepth) +
+          " deep: does " + e.what + " call itself without end?");
+    return;
+  }
+  expansions_.push_back(std::move(e));
+  Input in;
+  in.lines = std::move(lines);
+  in.expansion = static_cast<int>(expansions_.size()) - 1;
+  in.conditions = conditions_.size();
+  inputs_.push_back(std::move(in));
+}
+
+bool Assembler::exit_macro() {
+  for (std::size_t i = inputs_.size(); i-- > 0;) {
+    if (inputs_[i].file >= 0) continue;
+    conditions_.resize(std::min(conditions_.size(), inputs_[i].conditions));
+    inputs_.resize(i);
+    return true;
+  }
+  return false;
+}
+
+void Assembler::include_file(std::string_view name, int column) {
+  namespace fs = std::filesystem;
+  const Statement& site = statements_[static_cast<std::size_t>(statement_)];
+  int depth = 0;
+  for (const Input& in : inputs_) depth += in.file >= 0 && in.expansion >= 0;
+  if (depth >= kMaxIncludeDepth) {
+    error_at(column, "INCLUDE nested more than " + std::to_string(kMaxIncludeDepth) +
+                         " deep: does a file include itself?");
+    return;
+  }
+  // The folder of the including file first, then the include paths in order.
+  std::vector<fs::path> candidates;
+  const fs::path written(name);
+  if (written.is_absolute()) {
+    candidates.push_back(written);
+  } else {
+    candidates.push_back(fs::path(files_[site.file].name).parent_path() / written);
+    for (const std::string& dir : include_paths_) candidates.push_back(fs::path(dir) / written);
+  }
+  std::optional<fs::path> found;
+  for (const fs::path& p : candidates) {
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) {
+      found = p;
+      break;
+    }
+  }
+  if (!found) {
+    error_at(column, "cannot find include file " + std::string(name));
+    return;
+  }
+  const std::string path = found->lexically_normal().string();
+  std::size_t index = 0;
+  while (index < files_.size() && files_[index].name != path) ++index;
+  if (index == files_.size()) {
+    if (files_.size() > UINT16_MAX) {
+      error_at(column, "too many include files");
+      return;
+    }
+    const files::Input input = files::read_input(*found, kIncludeLimit);
+    if (!input.ok()) {
+      error_at(column, input.error);
+      return;
+    }
+    add_file(path, std::string_view(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size()));
+  }
+  Expansion e;
+  e.site = statement_;
+  e.included = true;
+  e.macro_level = site.expansion >= 0 ? expansions_[static_cast<std::size_t>(site.expansion)].macro_level : 0;
+  expansions_.push_back(std::move(e));
+  Input in;
+  in.file = static_cast<int>(index);
+  in.expansion = static_cast<int>(expansions_.size()) - 1;
+  in.conditions = conditions_.size();
+  inputs_.push_back(std::move(in));
+}
+
+LexedLine Assembler::lex_statement() const {
+  LexedLine lexed = tokenize(statement_text(), radix_);
+  const auto& t = lexed.tokens;
+  // Listing titles and messages are free text: an apostrophe there opens no string.
+  if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();
+  return lexed;
+}
+
+}  // namespace toolchain::asm86
