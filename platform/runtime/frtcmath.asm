@@ -43,6 +43,11 @@ sin_x           DT      ?
 cos_x           DT      ?
 cosh_y          DT      ?
 sinh_y          DT      ?
+halves          DT      ?
+x_hi            DT      ?
+x_lo            DT      ?
+y_hi            DT      ?
+y_lo            DT      ?
 _BSS            ENDS
 
 FRT_TEXT        SEGMENT
@@ -117,10 +122,60 @@ FRTCEXP         PROC    FAR
                 jmp     finish
 FRTCEXP         ENDP
 
+; ST = v - h above ST(1) = h, where h is v with the low 32 bits of its 64-bit
+; significand cleared: the products of two such halves are exact in extended precision.
+split           PROC    NEAR
+                fld     st(0)
+                fstp    halves
+                fwait
+                mov     WORD PTR halves, 0
+                mov     WORD PTR halves+2, 0
+                fld     halves                  ; h, v
+                fsub    st(1), st
+                fxch                            ; v - h, h
+                ret
+split           ENDP
+
+; ST = X*X + Y*Y - 1 where that is small: from the halves of X and Y, the large products
+; first (Xh*Xh - 1 is exact there), so that only the sum's own rounding is left.
+near_one_t      PROC    NEAR
+                fld     x_part
+                call    split
+                fstp    x_lo
+                fstp    x_hi
+                fld     y_part
+                call    split
+                fstp    y_lo
+                fstp    y_hi
+                fld     x_hi
+                fmul    st, st(0)
+                fld1
+                fsubp   st(1), st               ; Xh*Xh - 1
+                fld     y_hi
+                fmul    st, st(0)
+                faddp   st(1), st
+                fld     x_hi
+                fld     x_lo
+                fmulp   st(1), st
+                fld     y_hi
+                fld     y_lo
+                fmulp   st(1), st
+                faddp   st(1), st
+                fadd    st, st(0)               ; 2 (Xh*Xl + Yh*Yl), ..
+                faddp   st(1), st
+                fld     x_lo
+                fmul    st, st(0)
+                fld     y_lo
+                fmul    st, st(0)
+                faddp   st(1), st
+                faddp   st(1), st
+                ret
+near_one_t      ENDP
+
 ; CLOG(Z) = log |Z| + i ATAN2(Y, X), log |Z| as half the logarithm of X*X + Y*Y. Near
 ; |Z| = 1 that sum loses the digits of its difference from 1, so there the logarithm
-; takes T = (A-1)(A+1) + B*B, A the larger magnitude, B the smaller, through FYL2XP1:
-; A-1 and A+1 are exact.
+; takes T = X*X + Y*Y - 1 through FYL2XP1: estimated as (A-1)(A+1) + B*B (A the larger
+; magnitude, B the smaller), then where it is small worked out from the parts' halves.
 FRTCLOG         PROC    FAR
                 call    enter
                 fld     x_part
@@ -147,7 +202,8 @@ lg_ordered:                                     ; B, A
                 fldln2
                 fmul    half                    ; ln(2)/2, T
                 jae     lg_far
-                fxch
+                fstp    st(1)
+                call    near_one_t              ; T to the last bit, ln(2)/2
                 fyl2xp1                         ; log(1 + T) / 2
                 jmp     SHORT lg_angle
 lg_far:

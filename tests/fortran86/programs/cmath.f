@@ -23,16 +23,14 @@ C     Signed zeros: -0 + i0, -4 - i0, -1E-310 - i0.
       Z(5) = DCMPLX(-4D0, -ZERO)
       Z(17) = DCMPLX(-1D-310, -ZERO)
 C     Left out, as known differences: the sine and cosine of 1E300 (reduced with the
-C     8087's pi), the logarithm of 0.6 + i0.8 (|Z| so near 1 that the parts' squares
-C     cancel beyond extended precision), and CSIN(3 - 4i) in COMPLEX (gfortran's is two
-C     units off the correctly rounded 3.8537381 that this run-time gives).
+C     8087's pi), and CSIN(3 - 4i) in COMPLEX (gfortran's is two units off the correctly
+C     rounded 3.8537381 that this run-time gives). LOG(0.6 + i0.8) is the case of |Z| so
+C     near 1 that the parts' squares cancel.
       DO 10 I = 1, 18
          CALL PUTZ('SQRT_', I, SQRT(Z(I)))
          CALL PUTZ('CDSQR', I, CDSQRT(Z(I)))
-         IF (I .NE. 14) THEN
-            CALL PUTZ('LOG__', I, LOG(Z(I)))
-            CALL PUTZ('CDLOG', I, CDLOG(Z(I)))
-         END IF
+         CALL PUTZ('LOG__', I, LOG(Z(I)))
+         CALL PUTZ('CDLOG', I, CDLOG(Z(I)))
          IF (I .NE. 15) THEN
             CALL PUTZ('EXP__', I, EXP(Z(I) / 8D0))
             CALL PUTZ('SIN__', I, SIN(Z(I)))
