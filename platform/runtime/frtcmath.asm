@@ -25,6 +25,7 @@ DGROUP          GROUP   CONST, _BSS
                 PUBLIC  FRTCSQRT, FRTCEXP, FRTCLOG, FRTCSIN, FRTCCOS
                 EXTRN   FRTEXP:FAR, FRTSIN:FAR, FRTCOS:FAR, FRTSINH:FAR, FRTCOSH:FAR
                 EXTRN   FRTATN2:FAR
+                EXTRN   math_flags:NEAR, math_sign:NEAR     ; the 8087's flags, ST's sign in CL
 
 CONST           SEGMENT
 half            DD      0.5
@@ -34,7 +35,6 @@ CONST           ENDS
 _BSS            SEGMENT
 caller_cw       DW      ?
 work_cw         DW      ?
-status          DW      ?
 x_part          DT      ?
 y_part          DT      ?
 first           DT      ?
@@ -70,26 +70,6 @@ enter           ENDP
 finish:         fldcw   caller_cw
                 fwait
                 retf
-
-; The condition codes of the last comparison in the flags: C0 to CF, C2 to PF, C3 to ZF.
-flags           PROC    NEAR
-                fstsw   status
-                fwait
-                mov     ax, status
-                sahf
-                ret
-flags           ENDP
-
-; CL = 1 when ST's sign bit is set (also for -0), else 0.
-sign_of         PROC    NEAR
-                fxam
-                fstsw   status
-                fwait
-                mov     cl, BYTE PTR status+1
-                shr     cl, 1
-                and     cl, 1                   ; C1
-                ret
-sign_of         ENDP
 
 ; ST = X*X + Y*Y: exact enough in extended precision for any two DOUBLE PRECISION parts,
 ; neither overflowing nor underflowing.
@@ -183,7 +163,7 @@ FRTCLOG         PROC    FAR
                 fld     y_part
                 fabs
                 fcom    st(1)
-                call    flags
+                call    math_flags
                 jbe     lg_ordered              ; |Y| <= |X| (or a NaN)
                 fxch
 lg_ordered:                                     ; B, A
@@ -198,7 +178,7 @@ lg_ordered:                                     ; B, A
                 fld     st(0)
                 fabs
                 fcomp   near_one
-                call    flags
+                call    math_flags
                 fldln2
                 fmul    half                    ; ln(2)/2, T
                 jae     lg_far
@@ -233,7 +213,7 @@ FRTCSQRT        PROC    FAR
                 fmul    half
                 fsqrt                           ; T
                 ftst
-                call    flags
+                call    math_flags
                 jne     sq_nonzero
                 fstp    st(0)
                 fldz
@@ -245,14 +225,14 @@ sq_nonzero:
                 fld     y_part
                 fdivrp  st(1), st               ; Y/(2T), T
                 fld     x_part
-                call    sign_of
+                call    math_sign
                 fstp    st(0)
                 test    cl, cl
                 jz      sq_done                 ; X >= 0: T + i Y/(2T)
                 fabs
                 fxch                            ; T, |Y|/(2T)
                 fld     y_part
-                call    sign_of
+                call    math_sign
                 fstp    st(0)
                 test    cl, cl
                 jz      sq_done

@@ -49,19 +49,6 @@ Type type_of(BaseType b) {
   }
 }
 
-std::string type_name(Type t) {
-  switch (t.base) {
-    case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
-    case BaseType::kReal: return "REAL";
-    case BaseType::kDouble: return "DOUBLE PRECISION";
-    case BaseType::kComplex: return "COMPLEX";
-    case BaseType::kDoubleComplex: return "COMPLEX*16";
-    case BaseType::kLogical: return "LOGICAL";
-    case BaseType::kCharacter: return "CHARACTER*" + std::to_string(t.size);
-    default: return "no type";
-  }
-}
-
 std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 class Checker {
@@ -1515,6 +1502,19 @@ class Checker {
 };
 
 }  // namespace
+
+std::string type_name(Type t) {
+  switch (t.base) {
+    case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
+    case BaseType::kReal: return "REAL";
+    case BaseType::kDouble: return "DOUBLE PRECISION";
+    case BaseType::kComplex: return "COMPLEX";
+    case BaseType::kDoubleComplex: return "COMPLEX*16";
+    case BaseType::kLogical: return "LOGICAL";
+    case BaseType::kCharacter: return "CHARACTER*" + std::to_string(t.size);
+    default: return "no type";
+  }
+}
 
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings) {
   if (warnings) warn_constants(units, diag);

@@ -375,19 +375,6 @@ class Gen {
     io_blocks_.clear();
   }
 
-  std::string type_text(Type t) const {
-    switch (t.base) {
-      case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
-      case BaseType::kReal: return "REAL";
-      case BaseType::kDouble: return "DOUBLE PRECISION";
-      case BaseType::kComplex: return "COMPLEX";
-      case BaseType::kDoubleComplex: return "COMPLEX*16";
-      case BaseType::kLogical: return "LOGICAL";
-      case BaseType::kCharacter: return "CHARACTER*" + num(t.size);
-      default: return "";
-    }
-  }
-
   std::string routine_heading(const CheckedUnit& cu) const {
     const Unit& u = *cu.unit;
     std::string args;
@@ -395,7 +382,7 @@ class Gen {
     switch (u.kind) {
       case Unit::kProgram: return "PROGRAM " + u.name + " (the program's main)";
       case Unit::kSubroutine: return "SUBROUTINE " + u.name + "(" + args + ")";
-      case Unit::kFunction: return type_text(cu.result->type) + " FUNCTION " + u.name + "(" + args + ")";
+      case Unit::kFunction: return type_name(cu.result->type) + " FUNCTION " + u.name + "(" + args + ")";
       default: return "";
     }
   }
@@ -1069,6 +1056,15 @@ class Gen {
             e.symbol->kind == Symbol::kFunctionResult);
   }
 
+  // The repeated squaring's step: the unsigned exponent halved, on to `done` at zero.
+  void halve_exponent(const Mem& count, const std::string& done) {
+    ins("shr     " + count.w(2) + ", 1");
+    ins("rcr     " + count.w() + ", 1");
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", done);
+  }
+
   // X ** N with an INTEGER N: repeated squaring for a constant N, the run-time otherwise.
   void fp_power(const Expr& e) {
     const Expr& n = *e.args[1];
@@ -1142,11 +1138,7 @@ class Gen {
     ins("fmul    st, st(1)");
     round_single(e.type);
     place(square);
-    ins("shr     " + count.w(2) + ", 1");
-    ins("rcr     " + count.w() + ", 1");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
-    jump_if("je", done);
+    halve_exponent(count, done);
     ins("fxch");
     ins("fmul    st, st(0)");
     round_single(e.type);
@@ -1355,11 +1347,7 @@ class Gen {
     jump_if("je", skip);
     copy_words(complex_arith("*", acc, x, t), acc, t.size);
     place(skip);
-    ins("shr     " + count.w(2) + ", 1");
-    ins("rcr     " + count.w() + ", 1");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
-    jump_if("je", done);
+    halve_exponent(count, done);
     copy_words(complex_arith("*", x, x, t), x, t.size);
     ins("jmp     " + top);
     place(done);

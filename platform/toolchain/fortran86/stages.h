@@ -247,6 +247,9 @@ struct CheckedUnit {
 
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings);
 
+// A type as messages name it: INTEGER, CHARACTER*8, ...
+std::string type_name(Type t);
+
 // -W's looks (warnings.cpp): over the parsed units before checking, and over the checked
 // units after the checker's own warnings.
 void warn_constants(const std::vector<Unit>& units, Diagnostics& diag);

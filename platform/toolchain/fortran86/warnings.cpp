@@ -57,19 +57,6 @@ void each_node(const Expr& e, const std::function<void(const Expr&)>& f) {
   if (e.hi) each_node(*e.hi, f);
 }
 
-std::string type_name(Type t) {
-  switch (t.base) {
-    case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
-    case BaseType::kReal: return "REAL";
-    case BaseType::kDouble: return "DOUBLE PRECISION";
-    case BaseType::kComplex: return "COMPLEX";
-    case BaseType::kDoubleComplex: return "COMPLEX*16";
-    case BaseType::kLogical: return "LOGICAL";
-    case BaseType::kCharacter: return "CHARACTER";
-    default: return "no type";
-  }
-}
-
 // ---- REAL constants ----
 
 // The constant as the REAL it becomes, in the fewest digits that give that REAL back.
