@@ -99,8 +99,8 @@ const Case kErrors[] = {
     {"      COMPLEX C\n      DO 10 C = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: a DO variable is an INTEGER, REAL or DOUBLE PRECISION variable"},
     {"      DO 10 X = 1, 'A'\n   10 CONTINUE\n      END\n", "t.f:1:20: error: a DO parameter is an INTEGER, REAL or DOUBLE PRECISION expression"},
     {"      DO 10 X = 1, 2, 0.0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
-    {"      F(X) = F(X) + 1\n      Y = F(1.0)\n      END\n", "t.f:2:11: error: the statement function F refers to itself"},
-    {"      F(X) = G(X) + 1\n      G(X) = F(X)\n      Y = F(1.0)\n      END\n", "t.f:3:11: error: the statement function F refers to itself"},
+    {"      F(X) = F(X) + 1\n      Y = F(1.0)\n      END\n", "t.f:1:14: error: the statement function F refers to itself"},
+    {"      F(X) = G(X) + 1\n      G(X) = F(X)\n      Y = F(1.0)\n      END\n", "t.f:2:14: error: the statement function F refers to itself"},
     {"      DO 10 I = 1, 2, 0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
     {"      DO 10 I = 1, 2\n      DO 10 I = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: the DO variable I is already an active DO's"},
     {"      DO 10 I = 1, 2\n   10 GO TO 20\n   20 CONTINUE\n      END\n", "t.f:2:7: error: this statement cannot end a DO"},
@@ -176,6 +176,38 @@ TEST(Fortran86Diagnostics, OnlyAUnitsCodeOrTheSourcesDataIsLimitedTo64K) {
     ASSERT_FALSE(r.ok()) << c.first_line;
     EXPECT_EQ(first_line(r.diagnostics.front()).substr(0, c.first_line.size()), c.first_line);
     EXPECT_TRUE(r.module.segments.empty());
+  }
+}
+
+// Sources the fuzzer found, made small: each compiles to its first diagnostic, or
+// compiles ("") with the assembly holding `text`.
+struct Finding {
+  const char* source;
+  const char* first;
+  const char* text;
+};
+const Finding kFindings[] = {
+    // A statement function of itself, three times over: an error at once, not 3**32
+    // expansions.
+    {"      A(I, J) = A(I, J) + T * A(I, K)\n      X = A(1, 2)\n      END\n",
+     "t.f:1:17: error: the statement function A refers to itself", ""},
+    // A COMMON block longer in another unit than where DATA gives it values: the image
+    // is padded with zeros, not read beyond its end.
+    {"      COMMON /INIT/ IV(8)\n      PRINT *, IV(8)\n      END\n      BLOCK DATA B\n"
+     "      COMMON /INIT/ IV(3)\n      DATA IV /100, 200, 300/\n      END\n",
+     "", "DB      16 DUP (0)"},
+};
+
+TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {
+  for (const Finding& f : kFindings) {
+    CompileResult r = compile(f.source, "t.f");
+    if (*f.first) {
+      ASSERT_FALSE(r.diagnostics.empty()) << f.source;
+      EXPECT_EQ(first_line(r.diagnostics.front()), f.first) << f.source;
+    } else {
+      EXPECT_TRUE(r.ok()) << f.source;
+      EXPECT_NE(r.assembly.find(f.text), std::string::npos) << r.assembly;
+    }
   }
 }
 

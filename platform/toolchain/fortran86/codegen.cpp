@@ -183,7 +183,10 @@ class Gen {
     place(skip);
   }
 
-  std::string data_bytes(const std::vector<std::uint8_t>& b, std::int64_t size) {
+  // `size` bytes of `b`, zeros beyond its end (a COMMON block another unit makes longer).
+  std::string data_bytes(const std::vector<std::uint8_t>& image, std::int64_t size) {
+    std::vector<std::uint8_t> b = image;
+    if (static_cast<std::int64_t>(b.size()) < size) b.resize(static_cast<std::size_t>(size), 0);
     std::string out;
     std::int64_t i = 0;
     while (i < size) {
