@@ -112,7 +112,7 @@ const Case kErrors[] = {
     {"      IF ('A') 1, 2, 3\n    1 CONTINUE\n    2 CONTINUE\n    3 CONTINUE\n      END\n",
      "t.f:1:11: error: an arithmetic IF tests an INTEGER, REAL or DOUBLE PRECISION value"},
     {"      WRITE (*, *, FOO=1) X\n      END\n", "t.f:1:24: error: unknown specifier FOO="},
-    {"      WRITE (*, 1.5) X\n      END\n", "t.f:1:17: error: a format is a label, * or a CHARACTER expression"},
+    {"      WRITE (*, 1.5) X\n      END\n", "t.f:1:17: error: a format is a label, * or a CHARACTER expression, or an INTEGER variable ASSIGNed one"},
     {"      DATA X /1, 2/\n      END\n", "t.f:1:12: error: more DATA values than items"},
     {"      REAL A(3)\n      DATA A /1, 2/\n      END\n", "t.f:2:12: error: fewer DATA values than items"},
     {"      DATA X /2*1, 'A'/\n      END\n", "t.f:1:12: error: more DATA values than items"},
