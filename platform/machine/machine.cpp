@@ -30,12 +30,17 @@ Machine& Machine::operator=(Machine&&) noexcept = default;
 Registers& Machine::registers() { return state_->regs; }
 const Registers& Machine::registers() const { return state_->regs; }
 
-std::span<std::uint8_t> Machine::memory() { return {state_->memory, kMemorySize}; }
+// The caller may write anywhere through the view, unseen by the write door.
+std::span<std::uint8_t> Machine::memory() {
+  state_->code_pages.note_everything();
+  return {state_->memory, kMemorySize};
+}
 std::span<const std::uint8_t> Machine::memory() const { return {state_->memory, kMemorySize}; }
 
 std::uint8_t Machine::read_byte(std::uint32_t address) const { return state_->byte_at(address); }
 void Machine::write_byte(std::uint32_t address, std::uint8_t value) {
   state_->byte_at(address) = value;
+  state_->note_store(address);
 }
 std::uint16_t Machine::read_word(std::uint16_t segment, std::uint16_t offset) const {
   return state_->read16(segment, offset);
@@ -45,7 +50,9 @@ void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint1
 }
 // Addresses wrap at the top of memory: a span that crosses it is copied in pieces.
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;  // an empty span may have no storage behind it
   address &= kMemorySize - 1;
+  state_->note_writes(address, static_cast<std::uint32_t>(bytes.size()));
   if (bytes.size() <= kMemorySize - address) [[likely]] {
     std::memcpy(state_->memory + address, bytes.data(), bytes.size());
     return;
@@ -59,6 +66,7 @@ void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> b
   }
 }
 void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
+  if (bytes.empty()) return;
   address &= kMemorySize - 1;
   if (bytes.size() <= kMemorySize - address) [[likely]] {
     std::memcpy(bytes.data(), state_->memory + address, bytes.size());

@@ -5,11 +5,13 @@
 
 #include "helpers.h"
 #include "toolchain/asm86/asm86.h"
+#include "toolchain/omf/omf.h"
 
 namespace {
 
 using asm86_test::hex;
 using asm86_test::in_code_segment;
+using asm86_test::read_text;
 using asm86_test::segment_bytes;
 using toolchain::asm86::assemble;
 
@@ -156,6 +158,17 @@ TEST(MacroListing, MarksExpansionsByDepthAndFollowsLallXallSall) {
       "                          TWO\n"
       "0006                     CODE ENDS\n";
   EXPECT_NE(r.listing.find(expected), std::string::npos) << r.listing;
+}
+
+// A statement table written with macros, repetitions and text equates gives the object
+// of the same table written out by hand, record for record.
+TEST(MacroFixture, TableWrittenWithMacrosMatchesItsHandWrittenTwin) {
+  auto hand = assemble(read_text(SOURCE_DIR "/tests/runtime/programs/lstint.asm"), "lstint.asm");
+  auto macro = assemble(read_text(SOURCE_DIR "/tests/asm86/macro_lstint.asm"), "lstint.asm");
+  ASSERT_TRUE(hand.ok()) << hand.errors.front().to_string();
+  ASSERT_TRUE(macro.ok()) << macro.errors.front().with_source();
+  EXPECT_EQ(toolchain::omf::write_object(macro.module), toolchain::omf::write_object(hand.module));
+  EXPECT_GT(hand.module.data.at(0).bytes.size(), 100u);
 }
 
 }  // namespace

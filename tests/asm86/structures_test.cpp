@@ -1,5 +1,5 @@
-// Structures, records, .RADIX and the byte parts of addresses: each source gives the
-// same bytes as the data or code written out by hand.
+// Structures, records, .RADIX, communal variables and the byte parts of addresses: each
+// source gives the same bytes as the data or code written out by hand.
 #include <gtest/gtest.h>
 
 #include "helpers.h"
@@ -138,6 +138,11 @@ TEST(Structures, FaultsNameTheirLineAndColumn) {
       {".RADIX 1", 14, 8, ".RADIX needs a decimal number 2 to 16"},
       {"DD LOW V\nV DB 0", 14, 4, "this unit cannot hold an address"},
       {"DB SEG D", 14, 4, "a byte cannot hold a segment value"},
+      {"COMM 5", 14, 6, "COMM expects [NEAR|FAR] name:type[:count]"},
+      {"COMM NEAR V:NEAR", 14, 13, "COMM needs a data type or a structure, not 'NEAR'"},
+      {"COMM FAR T:WORD:0", 14, 17, "the count of a communal variable is a constant 1 to 65535"},
+      {"V DW 0\nCOMM V:WORD", 15, 6, "V is defined in this module and cannot be COMM"},
+      {"COMM V:WORD\nV DW 0", 15, 6, "symbol V is already defined (line 14)"},
   };
   for (const auto& c : cases) {
     auto r = assemble(std::string(kTypes) + "D SEGMENT\nASSUME DS:D\n" + c.body + "\nD ENDS\nEND\n", "s.asm");
@@ -147,6 +152,28 @@ TEST(Structures, FaultsNameTheirLineAndColumn) {
     EXPECT_EQ(e.column, c.column) << c.body;
     EXPECT_EQ(e.message, c.message) << c.body;
   }
+}
+
+// COMM declares externals that carry their size; a structure gives its own.
+TEST(Structures, CommunalVariablesAreExternalsWithASize) {
+  auto r = assemble(std::string(kTypes) + "COMM NEAR N:WORD, FAR PTS:POINT:10, B:BYTE:3\n"
+                    "D SEGMENT\nASSUME DS:D\nDB TYPE PTS, LENGTH PTS, SIZE B\nD ENDS\nEND\n", "c.asm");
+  ASSERT_TRUE(r.ok()) << first_error(r);
+  ASSERT_EQ(r.module.externs.size(), 3u);
+  struct {
+    const char* name;
+    bool far;
+    std::uint32_t element_size, elements;
+  } const expected[] = {{"N", false, 2, 1}, {"PTS", true, 4, 10}, {"B", false, 3, 1}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& e = r.module.externs[i];
+    EXPECT_EQ(e.name, expected[i].name);
+    EXPECT_TRUE(e.communal) << e.name;
+    EXPECT_EQ(e.far, expected[i].far) << e.name;
+    EXPECT_EQ(e.element_size, expected[i].element_size) << e.name;
+    EXPECT_EQ(e.elements, expected[i].elements) << e.name;
+  }
+  EXPECT_EQ(hex(segment_bytes(r.module, 0)), "04 0A 03");
 }
 
 TEST(Structures, AnUnclosedStructureIsNamed) {

@@ -1,7 +1,7 @@
-// The routine writers' page lists the 8087 instructions the machine executes. The list
-// is the instruction set's coprocessor rows, one line per mnemonic, so the page is
-// checked against the rows here; on a difference the test prints the list as the rows
-// give it, ready to paste.
+// The routine writers' page against what it quotes: its list of the 8087 instructions the
+// machine executes is the instruction set's coprocessor rows, one line per mnemonic (on
+// a difference the test prints the list as the rows give it, ready to paste), and its
+// worked routine is samples/routines.asm's, line for line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +66,24 @@ std::string expected_table() {
   return out.str();
 }
 
+std::vector<std::string> lines_of(const char* path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string text; std::getline(in, text);) lines.push_back(text);
+  return lines;
+}
+
+// A line with its runs of blanks folded to one and none at either end.
+std::string folded(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 // The page's table: from its header line to the first line that is not a table row.
 std::string page_table() {
   std::ifstream in(ROUTINES_PAGE);
@@ -83,6 +101,25 @@ TEST(RoutinesPage, ListsEvery8087InstructionOfTheInstructionSet) {
   const std::string page = page_table();
   ASSERT_FALSE(page.empty()) << ROUTINES_PAGE << " has no table of 8087 instructions";
   EXPECT_EQ(page, expected_table()) << "the list as the instruction set gives it:\n" << expected_table();
+}
+
+// The code lines of the worked routine (indented four blanks under its heading) stand in
+// the sample routines' source in the same order.
+TEST(RoutinesPage, TheWorkedRoutineIsTheSampleSourceLineForLine) {
+  std::vector<std::string> quoted;
+  bool inside = false;
+  for (const std::string& line : lines_of(ROUTINES_PAGE)) {
+    if (line.starts_with("## ")) inside = line.starts_with("## A worked routine");
+    if (inside && line.starts_with("    ")) quoted.push_back(folded(line));
+  }
+  ASSERT_GE(quoted.size(), 10u) << ROUTINES_PAGE << " shows no worked routine";
+  const std::vector<std::string> source = lines_of(SAMPLE_ROUTINES);
+  std::size_t at = 0;
+  for (const std::string& line : quoted) {
+    while (at < source.size() && folded(source[at]) != line) ++at;
+    ASSERT_LT(at, source.size()) << "not in " << SAMPLE_ROUTINES << " after the lines before it: " << line;
+    ++at;
+  }
 }
 
 }  // namespace

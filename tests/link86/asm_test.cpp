@@ -227,6 +227,52 @@ TEST(AssembledProgram, ByteFixupsTakeTheBytesOfAnAddress) {
   }
 }
 
+// Communal variables: declared in any module, given room once (the largest size wins),
+// near ones in DGROUP, far ones each in a segment of their own; a module's public
+// definition takes the place of the room.
+TEST(AssembledProgram, CommunalVariablesGetRoomOnce) {
+  const std::string user =
+      "DGROUP GROUP _DATA\n_DATA SEGMENT WORD PUBLIC 'DATA'\nDW 7\n_DATA ENDS\n"
+      "COMM NEAR COUNT:WORD, FAR TABLE:WORD:100, BUF:BYTE:3\n"
+      "_TEXT SEGMENT BYTE PUBLIC 'CODE'\nASSUME CS:_TEXT, DS:DGROUP\nPUBLIC START\n"
+      "START: MOV AX, COUNT\nMOV BX, OFFSET BUF\nMOV AX, SEG TABLE\n_TEXT ENDS\nEND START\n";
+  const std::string other = "COMM NEAR COUNT:WORD, BUF:BYTE:5\nEND\n";
+  LinkOptions options;
+  options.map = true;
+  const LinkResult result = link({assembled("user.asm", user), assembled("other.asm", other)}, options);
+  ASSERT_TRUE(result.ok()) << result.errors.front();
+  const std::uint32_t dgroup = frame_in_map(result.map, "COUNT");
+  EXPECT_EQ(frame_in_map(result.map, "BUF"), dgroup);
+  EXPECT_EQ(address_in_map(result.map, "BUF"), address_in_map(result.map, "COUNT") + 2);
+  EXPECT_NE(result.map.find("c_common               BSS"), std::string::npos) << result.map;
+  EXPECT_NE(result.map.find("00007H c_common"), std::string::npos) << result.map;  // 2 + 5 bytes
+  EXPECT_NE(result.map.find("000C8H FAR_BSS"), std::string::npos) << result.map;   // 100 words
+  EXPECT_EQ(address_in_map(result.map, "TABLE") % 16, 0u);
+  // The code's references: COUNT and BUF as DGROUP offsets, TABLE's paragraph.
+  const std::uint32_t code = address_in_map(result.map, "START");
+  EXPECT_EQ(word_at_image(result, code + 1), address_in_map(result.map, "COUNT") - dgroup * 16);
+  EXPECT_EQ(word_at_image(result, code + 4), address_in_map(result.map, "BUF") - dgroup * 16);
+  EXPECT_EQ(word_at_image(result, code + 7), frame_in_map(result.map, "TABLE"));
+
+  const std::string defines = "_DATA SEGMENT WORD PUBLIC 'DATA'\nPUBLIC COUNT\nDB 1\nCOUNT DW 5\n_DATA ENDS\nEND\n";
+  const LinkResult defined =
+      link({assembled("user.asm", user), assembled("defines.asm", defines)}, options);
+  ASSERT_TRUE(defined.ok()) << defined.errors.front();
+  EXPECT_NE(defined.map.find("00003H c_common"), std::string::npos) << defined.map;  // BUF only
+  const std::uint32_t count = address_in_map(defined.map, "COUNT");
+  EXPECT_EQ(word_at_image(defined, count), 5);
+
+  const LinkResult mixed =
+      link({assembled("user.asm", user), assembled("far.asm", "COMM FAR COUNT:WORD:1\nEND\n")});
+  ASSERT_FALSE(mixed.ok());
+  EXPECT_EQ(mixed.errors.front(), "far.asm: error: communal COUNT is FAR here but NEAR in user.asm");
+
+  const LinkResult full = link({assembled("big.asm", "COMM NEAR A:BYTE:40000, B:BYTE:40000\nEND\n")});
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.errors.front(),
+            "big.asm: error: communal B (40000 bytes) does not fit in DGROUP's 64K with the other near communals");
+}
+
 TEST(AssembledProgram, Asm86ObjectLinksWithNasmObject) {
   if (std::system("command -v nasm > /dev/null 2>&1") != 0) GTEST_SKIP() << "nasm not installed";
   const std::filesystem::path dir =

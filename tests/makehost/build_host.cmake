@@ -2,6 +2,16 @@
 # (SAME), or calls every sample routine in the host with CALL_SAMPLES.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+# INSTALL_FROM: the build tree is first installed into WORK/installed, and the installed
+# makehost is the one that runs.
+if(INSTALL_FROM)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${INSTALL_FROM}" --prefix "${WORK}/installed"
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE faults)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "installing ${INSTALL_FROM} failed (${status}):\n${faults}")
+  endif()
+  set(MAKEHOST "${WORK}/installed/bin/makehost")
+endif()
 execute_process(COMMAND "${MAKEHOST}" -v ${SOURCES} -o "${WORK}/HOST.EXE"
                 RESULT_VARIABLE status OUTPUT_VARIABLE steps ERROR_VARIABLE faults)
 if(NOT status EQUAL 0)

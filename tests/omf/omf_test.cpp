@@ -15,7 +15,9 @@
 //  5. reading: COMENT, 32-bit SEGDEF/PUBDEF/LEDATA/FIXUPP/MODEND, frame and target
 //     threads, nested LIDATA, LEXTDEF/LPUBDEF, checksum 0
 //  6. rejecting: bad framing, checksums, indices, data and fixups out of place,
-//     runaway LIDATA, COMDEF, libraries, modules the writer cannot express
+//     runaway LIDATA, unknown COMDEF data types, libraries, modules the writer
+//     cannot express
+//  7. COMDEF: near and far communal variables with each length form, in EXTDEF order
 namespace toolchain::omf {
 namespace {
 
@@ -79,6 +81,34 @@ TEST(OmfWrite, GoldenDumpOfSmallModule) {
 TEST(OmfRoundTrip, ReadGivesBackTheWrittenModule) {
   const ObjectModule module = sample_module();
   EXPECT_EQ(read_object(write_object(module), "sample.obj"), module);
+}
+
+// Communal variables share the external numbering; each length takes its shortest form.
+TEST(OmfRoundTrip, CommunalVariablesKeepTheirKindSizeAndIndex) {
+  ObjectModule m = sample_module();
+  auto communal = [](std::string name, bool far, std::uint32_t size, std::uint32_t count) {
+    ExternDef e{std::move(name)};
+    e.communal = true;
+    e.far = far;
+    e.element_size = size;
+    e.elements = count;
+    return e;
+  };
+  m.externs = {{"FIRST"},
+               communal("SMALL", false, 2, 1),
+               communal("LARGER", false, 300, 1),
+               communal("TABLE", true, 2, 100),
+               communal("BIG", true, 1, 70000),
+               communal("HUGE", true, 0x10000, 0x12345),
+               {"LAST"}};
+  const auto bytes = write_object(m);
+  EXPECT_EQ(read_object(bytes, "c.obj"), m);
+  const std::string dump = dump_object(bytes, "c.obj");
+  EXPECT_NE(dump.find("COMDEF   2=SMALL near 2 3=LARGER near 300 4=TABLE far 100x2 5=BIG far 70000x1 "
+                      "6=HUGE far 74565x65536"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("EXTDEF   7=LAST"), std::string::npos) << dump;
 }
 
 TEST(OmfWrite, LongDataSplitsAt1024BytesBetweenFixups) {
@@ -355,8 +385,10 @@ TEST(OmfRead, MalformedInputGivesAnErrorNamingFileAndRecord) {
                       }()),
                modend}),
        "(LIDATA): iterated data nested too deeply"},
-      {"communal variables", object({record(omf::kComdef, {1, 'C', 0, 0x62, 2})}),
-       "(COMDEF): communal variables are not supported"},
+      {"a communal of a segment-index data type", object({record(omf::kComdef, {1, 'C', 0, 0x10, 2})}),
+       "(COMDEF): communal data type 10h not supported"},
+      {"a communal length of a bad form", object({record(omf::kComdef, {1, 'C', 0, 0x62, 0x83, 1, 2, 3})}),
+       "(COMDEF): bad communal length prefix 83h"},
       {"a library", {0xF0, 0x01, 0x00, 0x0F}, "t.obj: not an OMF object module"},
   };
   for (const Case& c : cases) {

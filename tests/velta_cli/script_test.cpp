@@ -37,7 +37,8 @@ class RecordingHost : public Host {
     calls.push_back(seen);
     CallResult r;
     r.returned = true;
-    if (number == 1 && arguments.size() == 2) {
+    if (number == 1 && arguments.size() == 2 && arguments[0].size() >= 4 &&
+        arguments[1].size() >= 4) {
       std::int32_t x, y;
       std::memcpy(&x, arguments[0].data(), 4);
       std::memcpy(&y, arguments[1].data(), 4);
@@ -45,7 +46,7 @@ class RecordingHost : public Host {
       r.registers.ax = static_cast<std::uint16_t>(sum);
       r.registers.dx = static_cast<std::uint16_t>(sum >> 16);
       r.output = "SUM\r\n";
-    } else if (number == 2 && arguments.size() == 1) {
+    } else if (number == 2 && arguments.size() == 1 && arguments[0].size() >= 4) {
       std::int32_t x;
       std::memcpy(&x, arguments[0].data(), 4);
       x = -x;

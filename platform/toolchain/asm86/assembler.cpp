@@ -400,7 +400,10 @@ void Assembler::run_pass() {
   errors_.clear();
   listing_.clear();
   listing_bytes_.clear();
+  // As many statements as the pass before, or as the source has lines.
+  const std::size_t expected = std::max(statements_.size(), files_[0].lines.size());
   statements_.clear();
+  statements_.reserve(expected);
   expanded_text_.clear();
   expansions_.clear();
   inputs_.assign(1, Input{});
@@ -496,7 +499,10 @@ void Assembler::finish_module(AssembleResult& result) {
     m.groups.push_back({g.name, g.segments});
     for (int& s : m.groups.back().segments) renumber(s);
   }
-  for (const std::string& e : externs_) m.externs.push_back({e});
+  for (std::size_t i = 0; i < externs_.size(); ++i) {
+    auto communal = communals_.find(static_cast<int>(i));
+    m.externs.push_back(communal != communals_.end() ? communal->second : omf::ExternDef{externs_[i]});
+  }
 
   std::vector<std::string> seen;
   for (const PublicName& public_name : publics_) {

@@ -349,6 +349,7 @@ class Assembler {
   std::vector<Group> groups_;
   std::vector<std::string> externs_;  // names, in EXTRN order
   std::vector<int> extern_segments_;  // the segment each EXTRN was written in, or -1
+  std::unordered_map<int, omf::ExternDef> communals_;  // external index: its COMM
 
   // Per pass.
   int pass_ = 0;

@@ -27,7 +27,7 @@ const WordSet& harmless_words() {
 
 const WordSet& unsupported_words() {
   static const WordSet words = {
-      "INCLUDELIB", "COMM", ".ALPHA", ".SEQ", ".186",
+      "INCLUDELIB", ".ALPHA", ".SEQ", ".186",
       ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
   return words;
 }
@@ -37,7 +37,7 @@ const WordSet& directive_words() {
   static const WordSet words = [] {
     WordSet all = {"SEGMENT", "ENDS", "GROUP", "PROC", "ENDP", "LABEL", "EQU", "DB", "DW",
                    "DD", "DQ", "DT", "ASSUME", "PUBLIC", "EXTRN", "EXTERN", "ORG", "EVEN",
-                   "ALIGN", "END", "NAME", "COMMENT"};
+                   "ALIGN", "END", "NAME", "COMMENT", "COMM"};
     all.insert(harmless_words().begin(), harmless_words().end());
     all.insert(unsupported_words().begin(), unsupported_words().end());
     return all;
@@ -128,6 +128,7 @@ class DirectiveRunner {
     if (w == "ASSUME") return assume();
     if (w == "PUBLIC") return publics();
     if (w == "EXTRN" || w == "EXTERN") return externs();
+    if (w == "COMM") return communals();
     if (w == "ORG") return org();
     if (w == "EVEN") return align(2);
     if (w == "ALIGN") return align_directive();
@@ -763,6 +764,82 @@ class DirectiveRunner {
       v.type = absolute ? DataType::kNone : *type;
       if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
         if (!(s.value == v)) a_.error(s.name + " is declared EXTRN again with another type");
+      } else {
+        a_.define(s, SymbolKind::kExternal, v);
+      }
+      if (peek().is(',')) ++pos_;
+      else break;
+    }
+    return done();
+  }
+
+  // COMM [NEAR|FAR] name:type[:count], ...: a variable every module may declare and the
+  // linker gives room once, unless a module defines it. The type is a data type or a
+  // structure; the count gives a far variable's elements (and multiplies a near one).
+  bool communals() {
+    while (!at_end()) {
+      bool far = false;
+      if (peek().is("NEAR") || peek().is("FAR")) {
+        far = peek().is("FAR");
+        ++pos_;
+      }
+      const Token& n = peek();
+      if (n.kind != TokenKind::kIdentifier || !peek(1).is(':')) {
+        a_.error_at(n.column, "COMM expects [NEAR|FAR] name:type[:count]");
+        return true;
+      }
+      const Token& type_token = peek(2);
+      pos_ += 3;
+      std::optional<DataType> type = Assembler::type_keyword(type_token.text);
+      std::uint32_t size = type ? static_cast<std::uint32_t>(type_size(*type)) : 0;
+      int structure = -1;
+      if (const Symbol* s = a_.find_symbol(type_token.text); !type && s && s->kind == SymbolKind::kType) {
+        structure = s->value.structure;
+        size = static_cast<std::uint32_t>(s->value.number);
+        type = size == 1 ? DataType::kByte : size == 2 ? DataType::kWord : size == 4 ? DataType::kDword
+                                                                          : DataType::kNone;
+      }
+      if (size == 0) {
+        a_.error_at(type_token.column, "COMM needs a data type or a structure, not '" + type_token.spelling + "'");
+        return true;
+      }
+      std::int64_t count = 1;
+      if (peek().is(':')) {
+        ++pos_;
+        int column = peek().column;
+        Value v = a_.evaluate_part(t_, pos_);
+        if (!v.undefined && (!v.is_constant() || v.number < 1 || v.number > 0xFFFF)) {
+          a_.error_at(column, "the count of a communal variable is a constant 1 to 65535");
+          return true;
+        }
+        if (!v.undefined) count = v.number;
+      }
+      Symbol& s = a_.symbol(n);
+      if (s.kind != SymbolKind::kUndefined && s.kind != SymbolKind::kExternal) {
+        a_.error_at(n.column, s.name + " is defined in this module and cannot be COMM");
+        return true;
+      }
+      Value v;
+      if (s.kind == SymbolKind::kExternal) {
+        v.ref = s.value.ref;
+      } else {
+        a_.externs_.push_back(s.name);
+        a_.extern_segments_.push_back(-1);  // reached through the segment register assumed
+        v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
+      }
+      check_index(v.ref.index, "external names");
+      omf::ExternDef def{s.name};
+      def.communal = true;
+      def.far = far;
+      def.element_size = far ? size : static_cast<std::uint32_t>(size * count);
+      def.elements = far ? static_cast<std::uint32_t>(count) : 1;
+      a_.communals_[v.ref.index] = def;
+      v.memory = true;
+      v.type = *type;
+      v.length = static_cast<int>(count);
+      v.structure = structure;
+      if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
+        if (!(s.value == v)) a_.error(s.name + " is declared again with another type");
       } else {
         a_.define(s, SymbolKind::kExternal, v);
       }

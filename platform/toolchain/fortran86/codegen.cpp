@@ -2662,7 +2662,7 @@ class Gen {
     // Every specifier's address is filled at run time; lengths and counts where known.
     for (std::size_t i = 0; i < specs.size(); ++i) {
       auto [code, v] = specs[i];
-      std::int64_t field = 4 + 8 * static_cast<std::int64_t>(i);
+      std::int64_t field = 4 + 10 * static_cast<std::int64_t>(i);  // an entry is 10 bytes
       int length = 4, count = 1;
       if (code == 3 && !v) {
         length = static_cast<int>(cu_->unit->formats.at(fmt_label).size());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ struct LinkContext {
   std::uint32_t image_end = 0;    // end of the initialised bytes
   std::uint32_t program_end = 0;  // end of the last segment
   LinkResult result;
+  std::vector<std::unique_ptr<LinkInput>> generated_inputs;  // modules the passes add
 
   void error(const std::string& file, const std::string& message) {
     result.errors.push_back(file + ": error: " + message);
@@ -108,6 +110,7 @@ inline std::string hex(std::uint32_t value, int digits = 4) { return format::hex
 
 // The passes, in the order the driver runs them.
 void check_modules(LinkContext& context);         // indices inside each module are in range
+void allocate_communals(LinkContext& context);   // room for communal variables
 void gather_segments(LinkContext& context);       // pieces -> output segments and groups
 void resolve_symbols(LinkContext& context);       // publics, externals, duplicates
 void lay_out(LinkContext& context);               // order, addresses, group frames

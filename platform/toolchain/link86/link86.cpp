@@ -21,7 +21,9 @@ LinkResult link(const std::vector<LinkInput>& inputs, const LinkOptions& options
   link86::check_modules(context);
   if (context.failed()) return std::move(context.result);
 
-  // Gather segments and groups; resolve symbols across modules.
+  // Give communal variables their room; gather segments and groups; resolve symbols
+  // across modules.
+  link86::allocate_communals(context);
   link86::gather_segments(context);
   link86::resolve_symbols(context);
   if (context.failed()) return std::move(context.result);

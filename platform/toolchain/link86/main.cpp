@@ -30,7 +30,9 @@ constexpr const char* kUsage =
     "\n"
     "Segments of the same name and class are combined (PUBLIC, STACK: end to end;\n"
     "COMMON: overlaid; PRIVATE: never) and placed by class in order of first\n"
-    "appearance. Names compare case-insensitively. On any error nothing is written.\n";
+    "appearance. Communal variables (COMDEF) that no module defines get room: near\n"
+    "ones in segment c_common of DGROUP, far ones in FAR_BSS segments. Names compare\n"
+    "case-insensitively. On any error nothing is written.\n";
 
 // Far more than any 16-bit object module holds.
 constexpr std::size_t kObjectLimit = 16 << 20;

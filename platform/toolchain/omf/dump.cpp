@@ -119,6 +119,19 @@ class Dumper {
           in.index();
         }
         break;
+      case omf::kComdef:
+      case omf::kLcomdef:
+        while (!in.at_end()) {
+          out_ << ' ' << ++externs_ << '=' << in.name();
+          in.index();
+          if (in.u8() == omf::kCommunalFar) {
+            const std::uint32_t count = omf::read_communal_length(in);
+            out_ << " far " << count << "x" << omf::read_communal_length(in);
+          } else {
+            out_ << " near " << omf::read_communal_length(in);
+          }
+        }
+        break;
       case omf::kPubdef:
       case omf::kLpubdef: {
         const int group = in.index();

@@ -63,6 +63,11 @@ struct PublicDef {
 struct ExternDef {
   std::string name;
   bool local = false;  // LEXTDEF: resolved by a local public of this module only
+  // COMDEF: a communal variable, which the linker gives room where no module defines it.
+  bool communal = false;
+  bool far = false;                // FAR: in a segment of its own; NEAR: in DGROUP
+  std::uint32_t element_size = 0;  // bytes of an element (NEAR: of the whole variable)
+  std::uint32_t elements = 1;
 
   bool operator==(const ExternDef&) const = default;
 };

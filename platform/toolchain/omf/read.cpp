@@ -91,7 +91,23 @@ class Reader {
         break;
       case omf::kComdef:
       case omf::kLcomdef:
-        throw FormatError("communal variables are not supported");
+        while (!fields.at_end()) {
+          ExternDef external{fields.name(), omf::base_type(record.type) == omf::kLcomdef};
+          fields.index();  // type index: not used
+          external.communal = true;
+          const std::uint8_t kind = fields.u8();
+          if (kind == omf::kCommunalFar) {
+            external.far = true;
+            external.elements = omf::read_communal_length(fields);
+            external.element_size = omf::read_communal_length(fields);
+          } else if (kind == omf::kCommunalNear) {
+            external.element_size = omf::read_communal_length(fields);
+          } else {
+            throw FormatError("communal data type " + omf::hex2(kind) + " not supported");
+          }
+          module_.externs.push_back(std::move(external));
+        }
+        break;
       case omf::kLibHeader:
       case omf::kLibEnd:
         throw FormatError("this is a library, not an object module");

@@ -135,6 +135,23 @@ std::span<const std::uint8_t> FieldReader::bytes(std::size_t count) {
   return part;
 }
 
+std::uint32_t read_communal_length(FieldReader& fields) {
+  const std::uint8_t first = fields.u8();
+  if (first < 0x80) return first;
+  int bytes = first == 0x81 ? 2 : first == 0x84 ? 3 : first == 0x88 ? 4 : 0;
+  if (bytes == 0) throw FormatError("bad communal length prefix " + hex2(first));
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= std::uint32_t{fields.u8()} << (8 * i);
+  return value;
+}
+
+void write_communal_length(RecordBuilder& record, std::uint32_t value) {
+  int bytes = value < 0x80 ? 0 : value <= 0xFFFF ? 2 : value <= 0xFFFFFF ? 3 : 4;
+  if (bytes > 0) record.u8(bytes == 2 ? 0x81 : bytes == 3 ? 0x84 : 0x88);
+  if (bytes == 0) bytes = 1;
+  for (int i = 0; i < bytes; ++i) record.u8(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
 void RecordBuilder::u16(std::uint16_t value) {
   format::append_le16(payload_, value);
 }

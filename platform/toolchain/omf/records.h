@@ -56,6 +56,7 @@ inline constexpr std::size_t kMaxPayload = 1024;
 
 // "004Ah": how offsets and values appear in messages and dumps.
 inline std::string hex4(std::uint32_t value) { return format::hex(value, 4, "h"); }
+inline std::string hex2(std::uint32_t value) { return format::hex(value, 2, "h"); }
 
 // The 16-bit form of a type (clears the 32-bit bit of the types that have one).
 std::uint8_t base_type(std::uint8_t type);
@@ -110,6 +111,13 @@ class FieldReader {
 };
 
 class RecordBuilder;
+
+// COMDEF lengths: below 80h one byte, else 81h + 2 bytes, 84h + 3 bytes or 88h + 4 bytes.
+std::uint32_t read_communal_length(FieldReader& fields);
+void write_communal_length(RecordBuilder& record, std::uint32_t value);
+// COMDEF data types: a far variable gives a count and an element size, a near one its size.
+inline constexpr std::uint8_t kCommunalFar = 0x61;
+inline constexpr std::uint8_t kCommunalNear = 0x62;
 
 // The frame and target part of a fixup, as FIXUPP and MODEND encode it.
 //   fix data byte: bit 7 F (frame from a thread), bits 6-4 frame method or thread,

@@ -114,17 +114,29 @@ class Writer {
     }
   }
 
-  // Runs of externals of one kind (global, local) share a record; indices stay in order.
+  // Runs of externals of one kind (global, local, communal) share a record; indices stay
+  // in order.
   void write_extdefs() {
     RecordBuilder record(omf::kExtdef);
     for (const ExternDef& external : module_.externs) {
-      const std::uint8_t type = external.local ? omf::kLextdef : omf::kExtdef;
-      if (record.type() != type || record.size() + external.name.size() + 2 > omf::kMaxPayload) {
+      const std::uint8_t type = external.communal ? (external.local ? omf::kLcomdef : omf::kComdef)
+                                : external.local  ? omf::kLextdef
+                                                  : omf::kExtdef;
+      constexpr std::size_t kCommunalFields = 11;  // data type and two lengths, at most
+      if (record.type() != type || record.size() + external.name.size() + 2 + kCommunalFields > omf::kMaxPayload) {
         flush(record);
         record = RecordBuilder(type);
       }
       record.name(external.name);
       record.index(0);  // no type
+      if (!external.communal) continue;
+      record.u8(external.far ? omf::kCommunalFar : omf::kCommunalNear);
+      if (external.far) {
+        omf::write_communal_length(record, external.elements);
+        omf::write_communal_length(record, external.element_size);
+      } else {
+        omf::write_communal_length(record, external.element_size);
+      }
     }
     flush(record);
   }
