@@ -193,7 +193,8 @@ struct Macro {
 
 inline constexpr int kMaxMacroDepth = 100;
 inline constexpr int kMaxIncludeDepth = 16;
-inline constexpr std::size_t kMaxStatements = 1'000'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxStatements = 200'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxErrors = 100;  // then the assembly stops
 inline constexpr std::size_t kMaxLineLength = 8192;       // after substitution
 inline constexpr std::size_t kMaxNotes = 8;  // expansion sites named under a message
 inline constexpr std::size_t kIncludeLimit = 8 << 20;     // bytes of one include file

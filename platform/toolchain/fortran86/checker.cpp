@@ -49,6 +49,15 @@ Type type_of(BaseType b) {
   }
 }
 
+// The type both operands of a numeric operation convert to: the higher ranked, and
+// COMPLEX with a DOUBLE PRECISION operand is COMPLEX*16.
+Type common_type(BaseType a, BaseType b) {
+  Type common = type_of(rank(a) >= rank(b) ? a : b);
+  if (is_complex(common.base) && (a == BaseType::kDouble || b == BaseType::kDouble))
+    common = {BaseType::kDoubleComplex, 16};
+  return common;
+}
+
 std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 class Checker {
@@ -947,9 +956,7 @@ class Checker {
         diag_.error(x.pos, "complex values compare with .EQ. and .NE. only");
         return;
       }
-      Type common = type_of(rank(a.base) >= rank(b.base) ? a.base : b.base);
-      if (is_complex(common.base) && (a.base == BaseType::kDouble || b.base == BaseType::kDouble))
-        common = {BaseType::kDoubleComplex, 16};
+      Type common = common_type(a.base, b.base);
       convert(x.args[0], common);
       convert(x.args[1], common);
       x.type = kLogical;
@@ -968,9 +975,7 @@ class Checker {
       fold(e);
       return;
     }
-    Type common = type_of(rank(a.base) >= rank(b.base) ? a.base : b.base);
-    if (is_complex(common.base) && (a.base == BaseType::kDouble || b.base == BaseType::kDouble))
-      common = {BaseType::kDoubleComplex, 16};
+    Type common = common_type(a.base, b.base);
     convert(x.args[0], common);
     convert(x.args[1], common);
     x.type = common;
