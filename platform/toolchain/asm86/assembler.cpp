@@ -35,6 +35,15 @@ void Assembler::error_at(int column, std::string message) {
   const int at = whole ? static_cast<int>(statements_.size()) : statement_;
   // One error per statement: the first fault usually explains the rest.
   if (!errors_.empty() && errors_.back().statement == at) return;
+  if (errors_.size() > kMaxErrors) return;
+  if (errors_.size() == kMaxErrors) {
+    // Past this many, more messages help nobody, and a runaway expansion makes them
+    // by the thousand.
+    column = -1;
+    message = "more than " + std::to_string(kMaxErrors) + " errors: the assembly stops here";
+    inputs_.clear();
+    ended_ = true;
+  }
   Diagnostic d;
   d.column = column >= 0 ? column + 1 : 0;
   d.message = std::move(message);

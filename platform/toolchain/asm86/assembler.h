@@ -193,7 +193,8 @@ struct Macro {
 
 inline constexpr int kMaxMacroDepth = 100;
 inline constexpr int kMaxIncludeDepth = 16;
-inline constexpr std::size_t kMaxStatements = 1'000'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxStatements = 200'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxErrors = 100;  // then the assembly stops
 inline constexpr std::size_t kMaxLineLength = 8192;       // after substitution
 inline constexpr std::size_t kMaxNotes = 8;  // expansion sites named under a message
 inline constexpr std::size_t kIncludeLimit = 8 << 20;     // bytes of one include file
@@ -375,6 +376,7 @@ class Assembler {
     Macro macro;
     std::string kind;  // MACRO, REPT, IRP, IRPC
     int depth = 0;     // definitions and repetitions opened inside it
+    bool code_seen = false;  // a line other than a comment: LOCAL comes before it
     long long count = 0;  // REPT
     std::vector<std::string> items;  // IRP, IRPC: the values of its parameter
     int site = -1;
