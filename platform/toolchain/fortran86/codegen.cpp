@@ -178,7 +178,18 @@ class Gen {
     out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
     for (const std::string& e : externs_)
       if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
-    out += code_;
+    // Each unit's code after the code of the units of this source it calls, so that the
+    // assembler's first pass already sees every such call's target as FAR.
+    std::map<std::string, const CheckedUnit*> by_name;
+    for (const auto& cu : units) by_name[cu.unit->name] = &cu;
+    std::set<std::string> placed;
+    std::function<void(const CheckedUnit&)> place_code = [&](const CheckedUnit& cu) {
+      if (!placed.insert(cu.unit->name).second) return;
+      for (const std::string& callee : cu.externals_called)
+        if (auto it = by_name.find(callee); it != by_name.end()) place_code(*it->second);
+      out += unit_code_[cu.unit->name];
+    };
+    for (const auto& cu : units) place_code(cu);
     out += "        END\n";
     return out;
   }
@@ -426,8 +437,8 @@ class Gen {
     code += name + " ENDP\n";
     std::string segment = code_segment(u);
     code_segments_.push_back(segment);
-    code_ += "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" + size_forward_jumps(code) + segment +
-             "  ENDS\n";
+    unit_code_[u.name] = "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" +
+                         size_forward_jumps(code) + segment + "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -2991,7 +3002,8 @@ class Gen {
   const CodegenOptions& opt_;
   Diagnostics& diag_;
   std::vector<std::string> code_segments_;
-  std::string code_, data_, const_, bss_, body_, io_blocks_;
+  std::map<std::string, std::string> unit_code_;  // each unit's code segment, by the unit's name
+  std::string data_, const_, bss_, body_, io_blocks_;
   std::vector<std::string> publics_;
   std::set<std::string> externs_, defined_;
   std::map<std::string, std::string> constants_;
