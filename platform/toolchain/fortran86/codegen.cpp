@@ -44,32 +44,65 @@ std::string num(std::int64_t v) { return std::to_string(v); }
 // The most bytes one line of generated code assembles to: MOV WORD PTR es:[bx+si+d16], i16.
 constexpr std::size_t kLongestInstruction = 7;
 
+bool is_register(std::string_view op) {
+  static const std::set<std::string_view> kRegisters = {
+      "ax", "bx", "cx", "dx", "si", "di", "bp", "sp", "al", "ah", "bl", "bh",
+      "cl", "ch", "dl", "dh", "cs", "ds", "es", "ss", "st"};
+  return kRegisters.count(op) || op.starts_with("st(");
+}
+
 // The most bytes a line of generated code can assemble to, read from its text: an opcode
-// and a ModR/M byte, the WAIT before an 8087 instruction, a segment override, 2 for a
-// symbol or memory operand (names are upper case, registers lower case) and 2 for an
-// immediate; a direct far call is 5. Labels and comments are 0.
+// and a ModR/M byte, the WAIT before an 8087 instruction, a segment override, 2 for the
+// displacement of a memory operand and 2 for an immediate (a number, an OFFSET or SEG,
+// or whatever is not a register beside a memory operand); a direct far call is 5.
+// Labels and comments are 0.
 std::size_t most_bytes(std::string_view line) {
   if (!line.starts_with("        ")) return 0;
   line.remove_prefix(8);
   if (line.empty() || line[0] == ';') return 0;
   line = line.substr(0, line.find(';'));
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
   const std::string_view mnemonic = line.substr(0, line.find(' '));
   if (mnemonic == "call") return 5;
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+  };
+  const std::string_view operands = trim(line.substr(mnemonic.size()));
+  const std::size_t comma = operands.find(',');
+  const std::string_view first = trim(operands.substr(0, comma));
+  const std::string_view second = comma == std::string_view::npos ? std::string_view() : trim(operands.substr(comma + 1));
+  auto immediate = [](std::string_view op) {
+    return !op.empty() && (std::isdigit(static_cast<unsigned char>(op[0])) || op[0] == '-' ||
+                           op.starts_with("OFFSET") || op.starts_with("SEG"));
+  };
+  auto memory = [&](std::string_view op) { return !op.empty() && !is_register(op) && !immediate(op); };
   std::size_t bytes = 2;
   if (mnemonic[0] == 'f') ++bytes;
   if (line.find("s:") != std::string_view::npos) ++bytes;
-  if (std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) bytes += 2;
-  std::string_view last = line.substr(mnemonic.size());
-  last = last.substr(last.find_last_of(", ") + 1);
-  if (!last.empty() && (std::isdigit(static_cast<unsigned char>(last[0])) || last[0] == '-')) bytes += 2;
+  if (memory(first) || (memory(second) && !memory(first))) bytes += 2;
+  if (immediate(first) || immediate(second) || (memory(first) && memory(second))) bytes += 2;
   return std::min(bytes, kLongestInstruction);
 }
 
+// The conditional jump taken when `cc` is not; empty for anything else.
+std::string_view opposite(std::string_view cc) {
+  static const std::map<std::string_view, std::string_view> kOpposite = {
+      {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
+      {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
+      {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
+  auto it = kOpposite.find(cc);
+  return it == kOpposite.end() ? std::string_view() : it->second;
+}
+
 // Gives each forward JMP of a routine's text its size: SHORT where the lines up to its
-// label surely stay within a byte's reach, NEAR PTR otherwise. With every size fixed in
+// label surely stay within a byte's reach, NEAR PTR otherwise. With `fold`, a condition
+// that only skips a JMP (jump_if's form for any reach) becomes the opposite condition's
+// jump to the target itself, where that target is surely within a byte's reach. With every size fixed in
 // the text, the assembler's first pass lays the code out as it stays, and a second pass
 // is its last.
-std::string size_forward_jumps(const std::string& code) {
+std::string size_forward_jumps(const std::string& code, bool fold) {
   static constexpr std::string_view kJmp = "        jmp     ";
   const std::string_view text(code);
   std::vector<std::string_view> lines;
@@ -79,11 +112,20 @@ std::string size_forward_jumps(const std::string& code) {
     at = end + 1;
   }
   // Each label's line, and before each line the most bytes from the routine's start.
-  std::unordered_map<std::string_view, std::size_t> label_line;
+  // The jumps' targets (their operand) and how many jumps name each.
+  auto jump_target = [](std::string_view line) {
+    if (!line.starts_with("        j")) return std::string_view();
+    line.remove_prefix(8);
+    line.remove_prefix(std::min(line.size(), line.find(' ')));
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+    return line.substr(0, line.find(' '));
+  };
+  std::unordered_map<std::string_view, std::size_t> label_line, jumps_to;
   std::vector<std::size_t> before(lines.size() + 1, 0);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     before[i + 1] = before[i] + most_bytes(line);
+    if (std::string_view t = jump_target(line); !t.empty()) ++jumps_to[t];
     if (!line.empty() && line[0] != ' ' && line[0] != ';' && line.back() == ':')
       label_line[line.substr(0, line.size() - 1)] = i;
   }
@@ -91,6 +133,26 @@ std::string size_forward_jumps(const std::string& code) {
   out.reserve(code.size() + code.size() / 16);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
+    if (fold && i + 2 < lines.size() && lines[i + 1].starts_with(kJmp)) {
+      const std::string_view cc = line.substr(8, line.find(' ', 8) - 8);
+      const std::string_view skip = jump_target(line);
+      auto target = label_line.find(jump_target(lines[i + 1]));
+      if (line.starts_with("        j") && !opposite(cc).empty() && jumps_to[skip] == 1 &&
+          lines[i + 2].size() == skip.size() + 1 && lines[i + 2].starts_with(skip) && lines[i + 2].back() == ':' &&
+          target != label_line.end()) {
+        // From the condition's end: forward over the lines up to the target, or back
+        // over the lines from it and the condition's own 2 bytes.
+        const std::size_t t = target->second;
+        const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
+        if (short_reach) {
+          std::string mnemonic(opposite(cc));
+          mnemonic.resize(8, ' ');
+          out.append("        ").append(mnemonic).append(target->first).append("\n");
+          i += 2;
+          continue;
+        }
+      }
+    }
     if (line.starts_with(kJmp)) {
       std::string_view target = line.substr(kJmp.size());
       auto it = label_line.find(target.substr(0, target.find(' ')));
@@ -250,12 +312,8 @@ class Gen {
 
   // A conditional jump that reaches any distance: the opposite condition skips a JMP.
   void jump_if(const std::string& cc, const std::string& target) {
-    static const std::map<std::string, std::string> kOpposite = {
-        {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
-        {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
-        {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
     std::string skip = fresh();
-    ins(kOpposite.at(cc) + "     " + skip);
+    ins(std::string(opposite(cc)) + "     " + skip);
     ins("jmp     " + target);
     place(skip);
   }
@@ -438,7 +496,7 @@ class Gen {
     std::string segment = code_segment(u);
     code_segments_.push_back(segment);
     unit_code_[u.name] = "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" +
-                         size_forward_jumps(code) + segment + "  ENDS\n";
+                         size_forward_jumps(code, opt_.optimize > 0) + segment + "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
