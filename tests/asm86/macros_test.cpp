@@ -27,7 +27,7 @@ const Twin kTwins[] = {
     {"MissingArgumentIsBlank", "M MACRO a, b\n IFB <b>\n INC a\n ELSE\n ADD a, b\n ENDIF\n ENDM\n M AX\n M BX, 3",
      " INC AX\n ADD BX, 3"},
     {"LocalLabelsDifferPerCall",
-     "WAIT0 MACRO\n LOCAL again\nagain: DEC CX\n JNZ again\n ENDM\n WAIT0\n WAIT0",
+     "WAIT0 MACRO\n;; counts CX down\n LOCAL again\nagain: DEC CX\n JNZ again\n ENDM\n WAIT0\n WAIT0",
      "L1: DEC CX\n JNZ L1\nL2: DEC CX\n JNZ L2"},
     {"AmpersandJoinsNames", "JIF MACRO cc, to\n J&cc to\n ENDM\nX: JIF Z, X\n JIF NC, X",
      "X: JZ X\n JNC X"},
@@ -56,6 +56,8 @@ const Twin kTwins[] = {
      " INC BX\n DB 'T'\n DB 'CD'"},
     {"InstrAndSizestr", "P INSTR <ABCABC>, <C>\nQ INSTR 4, <ABCABC>, <C>\nZ INSTR <AB>, <X>\nN SIZESTR <HELLO>\n DB P, Q, Z, N",
      " DB 3, 6, 0, 5"},
+    {"IfdefAsksAboutTextEquatesAndMacros",
+     "T EQU <AX>\nM MACRO\n ENDM\n IFDEF T\n INC T\n ENDIF\n IFNDEF M\n NOP\n ENDIF\n .ERRNDEF T", " INC AX"},
     {"MacroArgumentsMeetTextEquates", "REG EQU <DI>\nM MACRO r\n PUSH r\n ENDM\n M REG", " PUSH DI"},
 };
 
@@ -97,7 +99,7 @@ const Fault kFaults[] = {
     {"PurgeOfANonMacro", " PURGE NOTHING", "m.asm(3,8): error: PURGE: 'NOTHING' is not a macro", {}},
     {"PurgedMacroIsGone", "M MACRO\n ENDM\n PURGE M\n M", "m.asm(6,2): error: unknown instruction or directive 'M'", {}},
     {"ReptCountNotConstant", " REPT AX\n ENDM", "m.asm(3,7): error: REPT needs a constant count of 0 or more", {}},
-    {"ReptTooLarge", " REPT 2000000\n NOP\n ENDM", "m.asm(3,2): error: REPT makes more than 1000000 lines", {}},
+    {"ReptTooLarge", " REPT 300000\n NOP\n ENDM", "m.asm(3,2): error: REPT makes more than 200000 lines", {}},
     {"IrpWithoutBrackets", " IRP r, AX\n ENDM", "m.asm(3,9): error: IRP needs its items in <...>", {}},
     {"AngleNotClosed", "T EQU <abc", "m.asm(3,7): error: '<' is not closed with '>'", {}},
     {"PercentNeedsAConstant", "M MACRO a\n ENDM\n M %BX", "m.asm(5,5): error: % needs a constant expression", {}},
@@ -126,6 +128,14 @@ TEST(MacroFaults, EndlessRecursionStopsAtTheDepthLimitAndNamesTheInnermostCalls)
   std::vector<std::string> notes(8, "m.asm(4): note: in the expansion of macro R");
   notes.push_back("note: and 92 more around them");
   EXPECT_EQ(r.errors[0].notes, notes);
+}
+
+TEST(MacroFaults, ARunawayExpansionStopsAfterAHundredErrors) {
+  const auto r = assemble(in_code_segment("M MACRO\n BAD\n M\n M\n ENDM\n M"), "m.asm");
+  ASSERT_EQ(r.errors.size(), 101u);
+  EXPECT_EQ(r.errors[99].message, "unknown instruction or directive 'BAD'");
+  EXPECT_EQ(r.errors[100].message, "more than 100 errors: the assembly stops here");
+  EXPECT_EQ(r.errors[100].column, 0);
 }
 
 TEST(MacroFaults, ShowTheExpandedLineThenTheCalls) {

@@ -3,7 +3,6 @@
 // what its hand-written twin gives.
 #include <gtest/gtest.h>
 
-
 #include "helpers.h"
 
 namespace {

@@ -35,6 +35,15 @@ void Assembler::error_at(int column, std::string message) {
   const int at = whole ? static_cast<int>(statements_.size()) : statement_;
   // One error per statement: the first fault usually explains the rest.
   if (!errors_.empty() && errors_.back().statement == at) return;
+  if (errors_.size() > kMaxErrors) return;
+  if (errors_.size() == kMaxErrors) {
+    // Past this many, more messages help nobody, and a runaway expansion makes them
+    // by the thousand.
+    column = -1;
+    message = "more than " + std::to_string(kMaxErrors) + " errors: the assembly stops here";
+    inputs_.clear();
+    ended_ = true;
+  }
   Diagnostic d;
   d.column = column >= 0 ? column + 1 : 0;
   d.message = std::move(message);
@@ -405,6 +414,7 @@ void Assembler::run_pass() {
   statements_.clear();
   statements_.reserve(expected);
   expanded_text_.clear();
+  expanded_spans_.clear();
   expansions_.clear();
   inputs_.assign(1, Input{});
   inputs_[0].file = 0;
@@ -419,16 +429,10 @@ void Assembler::run_pass() {
       collect(statement_text());
       continue;
     }
-    Statement& st = statements_[static_cast<std::size_t>(statement_)];
-    if (st.in_comment_block) continue;
+    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
     if (!text_equates_.empty()) {
       std::string text(statement_text());
-      if (substitute_text_equates(text)) {
-        st.start = static_cast<std::uint32_t>(expanded_text_.size());
-        st.length = static_cast<std::uint32_t>(text.size());
-        st.expanded = true;
-        expanded_text_ += text;
-      }
+      if (substitute_text_equates(text)) set_statement_text(text);
     }
     const LexedLine line = lex_statement();
     expression_depth_ = 0;

@@ -409,7 +409,7 @@ class ExpressionParser {
     const Token& t = peek();
     std::string name = t.is('.') ? peek(1).text : t.text.substr(1);
     int column = t.column;
-    pos_ += t.is('.') ? 2 : 1;
+    pos_ += t.is('.') && peek(1).kind != TokenKind::kEnd ? 2 : 1;  // never past the end
     const TypeField* f = a_.field_named(name, false);
     if (!f) return fail_at(column, "'" + name + "' is not a structure field");
     Value offset = number(f->offset);

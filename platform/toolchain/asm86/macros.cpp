@@ -57,17 +57,20 @@ bool is_one_of(const Token& t, std::initializer_list<std::string_view> words) {
 }
 
 bool opens_body(const std::vector<Token>& t) {
-  return is_one_of(t[0], {"REPT", "IRP", "IRPC", "MACRO"}) || t[1].is("MACRO");
+  return is_one_of(t[0], {"REPT", "IRP", "IRPC", "MACRO"}) || (t.size() > 1 && t[1].is("MACRO"));
 }
 
 // Whether `t` is one of the words the macro layer acts on, first or second in a line:
 // a quick no for the instructions and directives that make up most lines.
 bool is_macro_word(const Token& t) {
   if (t.kind != TokenKind::kIdentifier) return false;
-  const std::string& s = t.text;
+  const std::string_view s = t.text;
+  // By length and first letter first: most words are ruled out without a compare.
   switch (s.size()) {
-    case 3: return s == "IRP" || s == "EQU";
-    case 4: return (s[0] == 'R' || s[0] == 'I' || s[0] == 'E') && (s == "REPT" || s == "IRPC" || s == "ENDM");
+    case 3:
+      return (s[0] == 'I' && s == "IRP") || (s[0] == 'E' && s == "EQU");
+    case 4:
+      return (s[0] == 'R' && s == "REPT") || (s[0] == 'I' && s == "IRPC") || (s[0] == 'E' && s == "ENDM");
     case 5:
       switch (s[0]) {
         case 'M': return s == "MACRO";
@@ -78,9 +81,12 @@ bool is_macro_word(const Token& t) {
         case '.': return s == ".LALL" || s == ".XALL" || s == ".SALL";
         default: return false;
       }
-    case 6: return (s[0] == 'C' || s[0] == 'S') && (s == "CATSTR" || s == "SUBSTR");
-    case 7: return (s[0] == 'I' || s[0] == 'S') && (s == "INCLUDE" || s == "SIZESTR");
-    default: return false;
+    case 6:
+      return (s[0] == 'C' && s == "CATSTR") || (s[0] == 'S' && s == "SUBSTR");
+    case 7:
+      return (s[0] == 'I' && s == "INCLUDE") || (s[0] == 'S' && s == "SIZESTR");
+    default:
+      return false;
   }
 }
 
@@ -300,6 +306,7 @@ bool Assembler::substitute_text_equates(std::string& text) {
     char quote = 0;
     int angle = 0;
     bool first_name = true;
+    bool names_a_test = false;  // IFDEF name and its kin ask about the name itself
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
@@ -338,6 +345,14 @@ bool Assembler::substitute_text_equates(std::string& text) {
         t.kind = TokenKind::kIdentifier;
         t.text = upper(std::string_view(text).substr(next, next_end - next));
         defined_here = defines_text(t);
+      }
+      if (first_name) {
+        // (the point of .ERRDEF is not part of a name here)
+        names_a_test = word == "IFDEF" || word == "IFNDEF" || word == "ELSEIFDEF" || word == "ELSEIFNDEF" ||
+                       word == "ERRDEF" || word == "ERRNDEF";
+      } else if (names_a_test) {
+        defined_here = true;
+        names_a_test = false;
       }
       first_name = false;
       if (found != text_equates_.end() && !defined_here) {
@@ -421,7 +436,7 @@ void Assembler::collect(std::string_view text) {
   } else if (opens_body(t)) {
     ++c.depth;
   }
-  if (c.kind == "MACRO" && c.depth == 0 && t[0].is("LOCAL") && c.macro.body.empty()) {
+  if (c.kind == "MACRO" && c.depth == 0 && t[0].is("LOCAL") && !c.code_seen) {
     for (std::size_t i = 1; t[i].kind != TokenKind::kEnd; ++i) {
       if (t[i].is(',')) continue;
       if (t[i].kind != TokenKind::kIdentifier) {
@@ -432,14 +447,16 @@ void Assembler::collect(std::string_view text) {
     }
     return;
   }
+  c.code_seen = c.code_seen || t[0].kind != TokenKind::kEnd;
   c.macro.body.push_back({without_macro_comment(text), statement_});
 }
 
 bool Assembler::macro_statement(const LexedLine& line) {
   const auto& t = line.tokens;
   const Token& first = t[0];
-  const Token& second = t[1];
-  if (first.kind != TokenKind::kIdentifier ||
+  if (first.kind != TokenKind::kIdentifier) return false;
+  const Token& second = t[1];  // a line with a name has its end token after it
+  if (
       (macros_.empty() && !is_macro_word(first) && !is_macro_word(second)))
     return false;
   const std::string_view text = statement_text();
