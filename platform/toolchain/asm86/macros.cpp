@@ -456,10 +456,23 @@ bool Assembler::macro_statement(const LexedLine& line) {
   const Token& first = t[0];
   if (first.kind != TokenKind::kIdentifier) return false;
   const Token& second = t[1];  // a line with a name has its end token after it
-  if (
+  const bool after_label = second.is(':') && !register_named(first.text);
+  if (!(after_label && is_macro_word(t[2])) &&
       (macros_.empty() && !is_macro_word(first) && !is_macro_word(second)))
     return false;
   const std::string_view text = statement_text();
+
+  // label: before a macro call, a repetition, INCLUDE, ...: the label, then the rest.
+  if (after_label && t[2].kind == TokenKind::kIdentifier &&
+      ((is_macro_word(t[2]) && !is_one_of(t[2], {"EQU", "CATSTR", "SUBSTR", "INSTR", "SIZESTR"})) ||
+       macros_.contains(t[2].text))) {
+    if (first.text == "@@") define_label(anonymous_label(++anonymous_labels_), DataType::kNear);
+    else define_label(first, DataType::kNear);
+    LexedLine rest;
+    rest.tokens.assign(t.begin() + 2, t.end());
+    macro_statement(rest);
+    return true;
+  }
 
   // name MACRO [parameter, ...]
   if (second.is("MACRO") || first.is("MACRO")) {
@@ -623,16 +636,12 @@ bool Assembler::macro_statement(const LexedLine& line) {
     return true;
   }
 
-  // A macro call, perhaps after a label.
-  if (macros_.empty()) return false;
-  std::size_t at = 0;
-  if (second.is(':') && t[2].kind == TokenKind::kIdentifier && macros_.contains(t[2].text)) at = 2;
-  const auto found = macros_.find(t[at].text);
+  // A macro call.
+  const auto found = macros_.find(first.text);
   if (found == macros_.end()) return false;
-  if (at == 2) define_label(first, DataType::kNear);
   const Macro& m = found->second;
   std::vector<std::string> args;
-  ArgumentReader reader(*this, text, static_cast<std::size_t>(t[at].column) + t[at].text.size());
+  ArgumentReader reader(*this, text, static_cast<std::size_t>(first.column) + first.text.size());
   if (!reader.read_all(args)) return true;
   if (args.size() > m.parameters.size()) {
     error("macro " + m.name + " takes " + std::to_string(m.parameters.size()) + " argument" +
