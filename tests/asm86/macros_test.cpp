@@ -60,6 +60,7 @@ const Twin kTwins[] = {
      " DB 3, 6, 0, 5"},
     {"IfdefAsksAboutTextEquatesAndMacros",
      "T EQU <AX>\nM MACRO\n ENDM\n IFDEF T\n INC T\n ENDIF\n IFNDEF M\n NOP\n ENDIF\n .ERRNDEF T", " INC AX"},
+    {"LibraryIncludedInTheFirstPassOnly", "IF1\nLIB MACRO\n INT 3\n ENDM\nT EQU <NOP>\nENDIF\n LIB\n T", " INT 3\n NOP"},
     {"MacroArgumentsMeetTextEquates", "REG EQU <DI>\nM MACRO r\n PUSH r\n ENDM\n M REG", " PUSH DI"},
 };
 

@@ -412,7 +412,7 @@ void Assembler::collect(std::string_view text) {
               error("a line of " + done.kind + " is longer than " + std::to_string(kMaxLineLength) + " characters");
               return false;
             }
-            lines.push_back({line, b.source});
+            lines.push_back({line, b.line, b.file});
           }
           return true;
         };
@@ -448,7 +448,8 @@ void Assembler::collect(std::string_view text) {
     return;
   }
   c.code_seen = c.code_seen || t[0].kind != TokenKind::kEnd;
-  c.macro.body.push_back({without_macro_comment(text), statement_});
+  const Statement& written = statements_[static_cast<std::size_t>(statement_)];
+  c.macro.body.push_back({without_macro_comment(text), written.line, written.file});
 }
 
 bool Assembler::macro_statement(const LexedLine& line) {
@@ -663,7 +664,7 @@ bool Assembler::macro_statement(const LexedLine& line) {
             " characters with its arguments put in");
       return true;
     }
-    lines.push_back({expanded, b.source});
+    lines.push_back({expanded, b.line, b.file});
   }
   push_expansion(std::move(lines), "macro " + m.name);
   return true;
