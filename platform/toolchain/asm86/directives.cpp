@@ -80,6 +80,18 @@ void extended_bytes(long double value, std::uint8_t out[10]) {
   out[9] = static_cast<std::uint8_t>(((exponent_field >> 8) & 0x7F) | (negative ? 0x80 : 0));
 }
 
+// The boundary the linker keeps for a segment's start; an AT segment keeps its place.
+std::uint32_t alignment_bytes(omf::Align align) {
+  switch (align) {
+    case omf::Align::kByte: return 1;
+    case omf::Align::kWord: return 2;
+    case omf::Align::kDword: return 4;
+    case omf::Align::kPage: return 256;
+    case omf::Align::kAbsolute: return 0x10000;
+    default: return 16;
+  }
+}
+
 // Segments, groups, external names and names are numbered by OMF indices of 15 bits.
 constexpr std::size_t kMaxObjectIndex = 0x7FFF;
 
@@ -625,6 +637,9 @@ class DirectiveRunner {
                 : unit_ == 4 ? (n >= -2147483648LL && n <= 4294967295LL)
                 : true;
     if (!fits) a_.error("value " + std::to_string(n) + " does not fit in " + std::to_string(unit_) + " byte" + (unit_ == 1 ? "" : "s"));
+    else if (unit_ == 1 && n < -128)
+      a_.warning_at(1, a_.focus_column_, "value " + std::to_string(n) + " is kept as the byte " +
+                                             format::hex(static_cast<std::uint32_t>(n & 0xFF), 2, "h"));
     if (unit_ == 10) packed_decimal(n, bytes);
     else put(n, unit_);
     emit();
@@ -865,6 +880,11 @@ class DirectiveRunner {
   bool align(std::uint32_t boundary) {
     if (!a_.require_segment()) return true;
     Segment& s = a_.segments_[static_cast<std::size_t>(a_.current_segment())];
+    if (const std::uint32_t kept = alignment_bytes(s.def.align); !s.hidden && boundary > kept) {
+      a_.warning_at(2, a_.focus_column_, "segment " + s.def.name + " is aligned to " + std::to_string(kept) +
+                                             " byte" + (kept == 1 ? "" : "s") + " when linked: an alignment to " +
+                                             std::to_string(boundary) + " holds only within it");
+    }
     while (s.location % boundary != 0 && !s.overflowed) a_.emit_byte(padding_byte(s));
     return done();
   }
