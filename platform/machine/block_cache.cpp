@@ -199,7 +199,6 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
   block.linear = linear;
   block.count = 0;
   block.size = 0;
-  block.words = 0;
   block.bound = false;
   // Every byte a block may look at lies in one piece: no wrap at the end of the segment
   // or of memory. Blocks are not made where one could.
@@ -288,21 +287,22 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
     if (place == Place::kLast) break;
   }
   if (block.count != 0) block.ops[block.count - 1].traits |= BlockOp::kEndsBlock;
-  block.words = static_cast<U16>((block.size + 7) / 8);
-  std::memcpy(block.bytes, code, block.words * 8u);
+  std::memcpy(block.bytes, code, block.size);
 }
 
 BlockCache::BlockCache() = default;
 BlockCache::~BlockCache() = default;
 
-Block& BlockCache::decode(const Cpu& cpu, unsigned slot, std::uint64_t tag, U16 ip,
-                          std::uint32_t linear) {
+Block& BlockCache::decode(const Cpu& cpu, CodePages& pages, unsigned slot, std::uint64_t tag,
+                          U16 ip, std::uint32_t linear) {
   if (!blocks_) {
     blocks_.reset(new Block[kEntries]);
     tags_ = std::make_unique<std::uint64_t[]>(kEntries);
   }
   Block& block = blocks_[slot];
   decode_block(cpu, ip, linear, block);
+  pages.mark(linear, block.size);
+  block.versions = pages.versions_at(linear);
   tags_[slot] = tag;
   return block;
 }

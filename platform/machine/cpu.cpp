@@ -364,6 +364,7 @@ MACHINE_INLINE bool repeat_store_in_place(Cpu& cpu, U8 opcode, U16 source_segmen
     const T value = reg<T>(r, 0);
     for (unsigned i = 0; i < count; ++i) std::memcpy(target + i * kSize, &value, kSize);
   }
+  cpu.note_writes(physical(r.es, r.di), count * kSize);
   r.di = static_cast<U16>(r.di + count * kSize);
   return true;
 }
@@ -399,6 +400,8 @@ MACHINE_COLD std::uint64_t repeat_string(Cpu& cpu, U8 opcode, U16 source_segment
   return iterations;
 }
 
+constexpr std::uint32_t kLargestCoprocessorStore = 94;
+
 // D8h-DFh: the coprocessor takes the instruction; false when it does not know it.
 // `instruction_address` is where the instruction starts, prefixes included.
 MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m, std::uint32_t instruction_address) {
@@ -408,6 +411,9 @@ MACHINE_COLD bool escape(Cpu& cpu, U8 opcode, ModRm m, std::uint32_t instruction
                        instruction_address)) {
     return false;
   }
+  // The coprocessor writes through its own view of memory: at most the 94 bytes of its
+  // saved state from the operand on.
+  if (m.mod != 3) cpu.note_writes(segment, offset, kLargestCoprocessorStore);
   if (cpu.fpu.take_interrupt_request()) cpu.raise_nmi();
   return true;
 }
@@ -489,14 +495,28 @@ class Executor {
   // `linear` is physical(CS, ip), which the run loop has at hand for its trap check.
   MACHINE_INLINE std::uint64_t run(U16 ip, std::uint32_t linear, std::uint64_t rep_allowance);
 
-  // Runs decoded blocks from CS:`ip`, each from its first instruction to its last or to
-  // the first that leaves the straight line or changes the block's own bytes, while the
-  // next block fits in `remaining` and no event or native trap stands in the way.
-  // Returns the instructions run (none when the instruction at CS:IP is the
-  // interpreter's or its block does not fit) and moves `ip` on. Works on regs.flags and
-  // last_operand, with an executor of its own that lives in host registers.
+  // Runs from CS:`ip` until `remaining` instructions have run, an event is pending or a
+  // native trap is reached: decoded blocks, each from its first instruction to its last
+  // or to the first that leaves the straight line or changes the block's own bytes, and
+  // between them the instructions that blocks leave to the interpreter (also where a
+  // block does not fit the budget), one at a time. Returns the instructions run and
+  // moves `ip` on. An interpreted instruction whose result needs the run loop (it
+  // halted, was not supported or loaded the flags word) is not counted: its result is
+  // left in `special`, which is 0 otherwise. Works on regs.flags and last_operand, with
+  // an executor of its own that lives in host registers.
   template <bool kThreaded>
-  static std::uint64_t run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining);
+  static std::uint64_t run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining,
+                                  std::uint64_t& special);
+  // One instruction at CS:`ip` (physical address `linear`) by the interpreter, with an
+  // executor of its own: run()'s result. Works on regs.flags and last_operand.
+  MACHINE_COLD static std::uint64_t run_one(Cpu& cpu, U16 ip, std::uint32_t linear,
+                                            std::uint64_t rep_allowance) {
+    Executor executor(cpu);
+    const std::uint64_t next = executor.run(ip, linear, rep_allowance);
+    executor.store_flags();
+    executor.store_operand();
+    return next;
+  }
 
  private:
   MACHINE_INLINE void begin(U16 ip, std::uint32_t linear, U8* window);
@@ -1156,7 +1176,8 @@ std::uint64_t Executor::execute(U8 opcode, std::uint64_t rep_allowance) {
 #endif
 
 template <bool kThreaded>
-std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining) {
+std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining,
+                                   std::uint64_t& special) {
   Executor e(cpu);
   Registers& r = cpu.regs;
   std::uint64_t total = 0;
@@ -1164,9 +1185,11 @@ std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining) {
   Block* block;
   const BlockOp* op;
   std::uint64_t next;
+  special = 0;
 next_block:
-  block = &cpu.blocks_.find(cpu, cpu.memory, r.cs, ip, linear);
-  if (block->count == 0 || block->count > remaining - total) goto out;
+  if (total == remaining) goto out;
+  block = &cpu.blocks_.find(cpu, cpu.code_pages, cpu.memory, r.cs, ip, linear);
+  if (block->count == 0 || block->count > remaining - total) goto interpret;
   cpu.watch_low = block->linear;
   cpu.watch_size = block->size;
 enter_block:
@@ -1229,18 +1252,43 @@ enter_block:
       ++op;
     }
   }
+interpret:
+  // Out of line, so that the interpreter's state does not crowd the handlers' registers.
+  e.store_flags();
+  e.store_operand();
+  next = run_one(cpu, ip, linear, remaining - total);
+  e.load_flags();
+  e.load_operand();
+  if (next & kSpecial) [[unlikely]] {
+    if ((next & kSpecial) != kRepeated) {
+      special = next;
+      goto out;
+    }
+    total += next >> 32;
+  }
+  total += 1;
+  ip = static_cast<U16>(next);
+  block = nullptr;
+  goto next_instruction;
 done:
   total += static_cast<std::uint64_t>(op - block->ops) + 1;
   ip = static_cast<U16>(next);
-  // The next block follows at once unless the run loop has to look first: at an event
-  // (a segment register load holds interrupts off) or a native trap.
-  if (cpu.events_ != 0) goto out;
+next_instruction:
+  // The next instruction follows at once unless the run loop has to look first: at a
+  // pending event or a native trap. A segment register load alone holds interrupts off
+  // until the next instruction has run, and nothing here can raise one before that; the
+  // hold-off stays when the run ends here.
+  if (cpu.events_ & ~Cpu::kInhibitEvent) [[unlikely]] goto out;
   linear = physical(r.cs, ip);
   if (cpu.trap_count_ != 0 && cpu.trap_map_[linear]) goto out;
+  if (cpu.events_ != 0) [[unlikely]] {
+    if (total == remaining) goto out;
+    cpu.events_ = 0;
+  }
   // A block that goes back to its own start runs again without a lookup: only its own
   // instructions can have changed memory since it was checked, and they are watched.
-  if (linear == block->linear && ip == block->ops[0].ip && !cpu.watch_hit &&
-      block->count <= remaining - total) {
+  if (block != nullptr && linear == block->linear && ip == block->ops[0].ip &&
+      !cpu.watch_hit && block->count <= remaining - total) {
     goto enter_block;
   }
   goto next_block;
@@ -1267,6 +1315,32 @@ out:
 // --- the processor ---------------------------------------------------------------------
 
 Cpu::Cpu() = default;
+
+void Cpu::note_code_write(std::uint32_t address, std::uint32_t count) {
+  if (code_pages.note_writes(address, count) && address < watch_low + watch_size &&
+      watch_low < address + count) {
+    watch_hit = true;
+  }
+}
+
+void Cpu::note_writes(std::uint32_t address, std::uint32_t count) {
+  address &= kMemorySize - 1;
+  while (count != 0) {
+    const std::uint32_t piece = std::min(count, kMemorySize - address);
+    note_code_write(address, piece);
+    count -= piece;
+    address = 0;
+  }
+}
+
+void Cpu::note_writes(std::uint16_t segment, std::uint16_t offset, std::uint32_t count) {
+  while (count != 0) {
+    const std::uint32_t piece = std::min(count, 0x10000u - offset);
+    note_writes(physical(segment, offset), piece);
+    count -= piece;
+    offset = 0;
+  }
+}
 
 void Cpu::interrupt(std::uint8_t type) {
   const U16 offset = read16(0, static_cast<U16>(type * 4));
@@ -1367,10 +1441,7 @@ std::string Cpu::describe_unsupported(std::uint16_t start_ip) const {
 // at a time) and interrupt 1 is due after it. Out of line, so that the run loop carries
 // no state for it. Works on regs.ip and regs.flags.
 std::uint64_t Cpu::run_traced_instruction() {
-  Executor executor(*this);
-  const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip), 1);
-  executor.store_flags();
-  executor.store_operand();
+  const std::uint64_t next = Executor::run_one(*this, regs.ip, physical(regs.cs, regs.ip), 1);
   if (!(next & Executor::kUnsupported)) events_ |= kStepEvent;
   return next;
 }
@@ -1424,20 +1495,23 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
     if (engine != Engine::kInterpreter && events_ == 0) {
       executor.store_flags();
       executor.store_operand();
-      const std::uint64_t ran = engine == Engine::kBlocks
-                                    ? Executor::run_blocks<true>(*this, ip, remaining)
-                                    : Executor::run_blocks<false>(*this, ip, remaining);
+      std::uint64_t special;
+      const std::uint64_t ran =
+          engine == Engine::kBlocks ? Executor::run_blocks<true>(*this, ip, remaining, special)
+                                    : Executor::run_blocks<false>(*this, ip, remaining, special);
       executor.load_flags();
       executor.load_operand();
-      if (ran != 0) {
-        remaining -= ran;
-        linear = physical(regs.cs, ip);
-        if (kWithTraps && trap_map_[linear]) {
-          result.reason = StopReason::kTrapReached;
-          break;
-        }
-        continue;
+      remaining -= ran;
+      if (special != 0) {
+        next = special;
+        goto executed;
       }
+      linear = physical(regs.cs, ip);
+      if (kWithTraps && trap_map_[linear]) {
+        result.reason = StopReason::kTrapReached;
+        break;
+      }
+      continue;
     }
     next = executor.run(ip, linear, remaining);
   executed:
@@ -1484,11 +1558,8 @@ RunResult Cpu::step() {
   RunResult result;
   if (events_) take_pending_interrupts();
   const bool stepping = (regs.flags & flag::kTrap) != 0;
-  Executor executor(*this);
-  const std::uint64_t next = executor.run(regs.ip, physical(regs.cs, regs.ip),
+  const std::uint64_t next = Executor::run_one(*this, regs.ip, physical(regs.cs, regs.ip),
                                                std::numeric_limits<std::uint64_t>::max());
-  executor.store_flags();
-  executor.store_operand();
   regs.ip = static_cast<U16>(next);
   std::uint64_t executed = 0;
   if (next & Executor::kUnsupported) {

@@ -52,18 +52,26 @@ class Cpu {
   std::uint8_t port_in(std::uint16_t port);
   void port_out(std::uint16_t port, std::uint8_t value);
 
-  // The one path to memory: a 20-bit physical address, masked.
+  // The one path to memory: a 20-bit physical address, masked. A write through it is
+  // followed by note_store.
   std::uint8_t& byte_at(std::uint32_t address) { return memory[address & (kMemorySize - 1)]; }
   std::uint8_t byte_at(std::uint32_t address) const {
     return memory[address & (kMemorySize - 1)];
   }
-  // The block runner watches the bytes of the block it runs: a store by the CPU into
-  // [watch_low, watch_low + watch_size) sets watch_hit. The range is empty otherwise.
+  // Writes into the pages of decoded blocks (see CodePages), and the bytes of the block
+  // the block runner runs: a store into [watch_low, watch_low + watch_size) sets
+  // watch_hit. The range is empty otherwise.
+  CodePages code_pages;
   std::uint32_t watch_low = 0, watch_size = 0;
   bool watch_hit = false;
   void note_store(std::uint32_t address) {
-    if (address - watch_low < watch_size) watch_hit = true;
+    address &= kMemorySize - 1;
+    if (code_pages.marked[address >> CodePages::kPageBits]) [[unlikely]] note_code_write(address, 1);
   }
+  // Any writer, `count` bytes up from physical `address` (wrapping at 1 MB).
+  void note_writes(std::uint32_t address, std::uint32_t count);
+  // The same for bytes up from segment:offset, the offset wrapping inside the segment.
+  void note_writes(std::uint16_t segment, std::uint16_t offset, std::uint32_t count);
 
   // Words by segment:offset: the second byte is at offset + 1 inside the same segment.
   [[gnu::always_inline]] std::uint16_t read16(std::uint16_t segment,
@@ -82,8 +90,10 @@ class Cpu {
     const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
     if (offset != 0xFFFF && linear < kMemorySize - 1) {
       std::memcpy(&memory[linear], &value, 2);
-      // Either byte in the range (a false hit just below an empty range is harmless).
-      if (linear + 1 - watch_low < watch_size + 1) watch_hit = true;
+      if ((code_pages.marked[linear >> CodePages::kPageBits] |
+           code_pages.marked[(linear + 1) >> CodePages::kPageBits]) != 0) [[unlikely]] {
+        note_code_write(linear, 2);
+      }
       return;
     }
     const std::uint32_t low = physical(segment, offset);
@@ -112,6 +122,8 @@ class Cpu {
   bool take_pending_interrupts();
   std::uint64_t run_traced_instruction();
   std::string describe_unsupported(std::uint16_t start_ip) const;
+  // A write of `count` bytes at `address` (no wrap) that may touch a code page.
+  [[gnu::noinline]] void note_code_write(std::uint32_t address, std::uint32_t count);
 
   std::uint8_t events_ = 0;
   std::size_t trap_count_ = 0;

@@ -30,12 +30,17 @@ Machine& Machine::operator=(Machine&&) noexcept = default;
 Registers& Machine::registers() { return state_->regs; }
 const Registers& Machine::registers() const { return state_->regs; }
 
-std::span<std::uint8_t> Machine::memory() { return {state_->memory, kMemorySize}; }
+// The caller may write anywhere through the view, unseen by the write door.
+std::span<std::uint8_t> Machine::memory() {
+  state_->code_pages.note_everything();
+  return {state_->memory, kMemorySize};
+}
 std::span<const std::uint8_t> Machine::memory() const { return {state_->memory, kMemorySize}; }
 
 std::uint8_t Machine::read_byte(std::uint32_t address) const { return state_->byte_at(address); }
 void Machine::write_byte(std::uint32_t address, std::uint8_t value) {
   state_->byte_at(address) = value;
+  state_->note_store(address);
 }
 std::uint16_t Machine::read_word(std::uint16_t segment, std::uint16_t offset) const {
   return state_->read16(segment, offset);
@@ -47,6 +52,7 @@ void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint1
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;  // an empty span may have no storage behind it
   address &= kMemorySize - 1;
+  state_->note_writes(address, static_cast<std::uint32_t>(bytes.size()));
   if (bytes.size() <= kMemorySize - address) [[likely]] {
     std::memcpy(state_->memory + address, bytes.data(), bytes.size());
     return;

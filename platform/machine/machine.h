@@ -98,7 +98,9 @@ class Machine {
   const Registers& registers() const;
 
   // Memory: every access wraps at 1 MB; word accesses by segment:offset wrap inside the
-  // segment at offset FFFFh, as the 8086 does.
+  // segment at offset FFFFh, as the 8086 does. Writes through a writable view are seen by
+  // the next run when the view was taken after the previous one ended: take it anew for
+  // each change.
   std::span<std::uint8_t> memory();
   std::span<const std::uint8_t> memory() const;
   std::uint8_t read_byte(std::uint32_t address) const;

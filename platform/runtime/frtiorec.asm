@@ -26,7 +26,7 @@ DGROUP          GROUP   _DATA, CONST, _BSS
                 PUBLIC  rec_advance, rec_read, rec_text, rec_pos, rec_length, rec_limit
                 PUBLIC  rec_give_back
 
-RECORD_MAX      EQU     1024            ; longest record, carriage control included
+RECORD_MAX      EQU     4096            ; longest record, carriage control included
 STATEMENT_READ  EQU     1
 UNIT_INTERNAL   EQU     2
 ERROR_WRITE     EQU     3

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,14 @@ inline std::string in_code_segment(const std::string& body) {
 
 inline std::string first_error(const toolchain::asm86::AssembleResult& r) {
   return r.errors.empty() ? std::string("(no error)") : r.errors.front().to_string();
+}
+
+// The whole of a file, as bytes.
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace asm86_test

@@ -5,11 +5,13 @@
 
 #include "helpers.h"
 #include "toolchain/asm86/asm86.h"
+#include "toolchain/omf/omf.h"
 
 namespace {
 
 using asm86_test::hex;
 using asm86_test::in_code_segment;
+using asm86_test::read_text;
 using asm86_test::segment_bytes;
 using toolchain::asm86::assemble;
 
@@ -95,7 +97,7 @@ const Fault kFaults[] = {
     {"PurgeOfANonMacro", " PURGE NOTHING", "m.asm(3,8): error: PURGE: 'NOTHING' is not a macro", {}},
     {"PurgedMacroIsGone", "M MACRO\n ENDM\n PURGE M\n M", "m.asm(6,2): error: unknown instruction or directive 'M'", {}},
     {"ReptCountNotConstant", " REPT AX\n ENDM", "m.asm(3,7): error: REPT needs a constant count of 0 or more", {}},
-    {"ReptTooLarge", " REPT 2000000\n NOP\n ENDM", "m.asm(3,2): error: REPT makes more than 1000000 lines", {}},
+    {"ReptTooLarge", " REPT 300000\n NOP\n ENDM", "m.asm(3,2): error: REPT makes more than 200000 lines", {}},
     {"IrpWithoutBrackets", " IRP r, AX\n ENDM", "m.asm(3,9): error: IRP needs its items in <...>", {}},
     {"AngleNotClosed", "T EQU <abc", "m.asm(3,7): error: '<' is not closed with '>'", {}},
     {"PercentNeedsAConstant", "M MACRO a\n ENDM\n M %BX", "m.asm(5,5): error: % needs a constant expression", {}},
@@ -124,6 +126,14 @@ TEST(MacroFaults, EndlessRecursionStopsAtTheDepthLimitAndNamesTheInnermostCalls)
   std::vector<std::string> notes(8, "m.asm(4): note: in the expansion of macro R");
   notes.push_back("note: and 92 more around them");
   EXPECT_EQ(r.errors[0].notes, notes);
+}
+
+TEST(MacroFaults, ARunawayExpansionStopsAfterAHundredErrors) {
+  const auto r = assemble(in_code_segment("M MACRO\n BAD\n M\n M\n ENDM\n M"), "m.asm");
+  ASSERT_EQ(r.errors.size(), 101u);
+  EXPECT_EQ(r.errors[99].message, "unknown instruction or directive 'BAD'");
+  EXPECT_EQ(r.errors[100].message, "more than 100 errors: the assembly stops here");
+  EXPECT_EQ(r.errors[100].column, 0);
 }
 
 TEST(MacroFaults, ShowTheExpandedLineThenTheCalls) {
@@ -156,6 +166,17 @@ TEST(MacroListing, MarksExpansionsByDepthAndFollowsLallXallSall) {
       "                          TWO\n"
       "0006                     CODE ENDS\n";
   EXPECT_NE(r.listing.find(expected), std::string::npos) << r.listing;
+}
+
+// A statement table written with macros, repetitions and text equates gives the object
+// of the same table written out by hand, record for record.
+TEST(MacroFixture, TableWrittenWithMacrosMatchesItsHandWrittenTwin) {
+  auto hand = assemble(read_text(SOURCE_DIR "/tests/runtime/programs/lstint.asm"), "lstint.asm");
+  auto macro = assemble(read_text(SOURCE_DIR "/tests/asm86/macro_lstint.asm"), "lstint.asm");
+  ASSERT_TRUE(hand.ok()) << hand.errors.front().to_string();
+  ASSERT_TRUE(macro.ok()) << macro.errors.front().with_source();
+  EXPECT_EQ(toolchain::omf::write_object(macro.module), toolchain::omf::write_object(hand.module));
+  EXPECT_GT(hand.module.data.at(0).bytes.size(), 100u);
 }
 
 }  // namespace

@@ -3,15 +3,13 @@
 // what its hand-written twin gives.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "helpers.h"
 
 namespace {
 
 using asm86_test::first_error;
 using asm86_test::hex;
+using asm86_test::read_text;
 using asm86_test::segment_bytes;
 using toolchain::asm86::assemble;
 namespace omf = toolchain::omf;
@@ -121,13 +119,6 @@ TEST(Model, FaultsNameTheirLineAndColumn) {
     auto r = assemble(c.source, "m.asm");
     EXPECT_EQ(first_error(r), c.error) << c.source;
   }
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The model version of the sample routines gives the hand-written module's object: the

@@ -1,7 +1,8 @@
 // The engines against each other: random programs run by the interpreter and by the
 // block engine (threaded and looped) under the same schedule of sliced budgets, NMIs,
-// single-step traps, native traps and native writes to code, with registers, memory,
-// the last memory operand and every run's result compared after each slice.
+// single-step traps, native traps and native writes to code (each way the machine has),
+// with registers, memory, the last memory operand and every run's result compared after
+// each slice.
 //
 // A short fixed-seed run is part of the suite. MACHINE_DIFFERENTIAL_SECONDS=600 runs
 // fresh seeds for that long instead (by hand); the seed of a failure is printed.
@@ -308,7 +309,8 @@ std::string run_program(std::uint32_t seed, Engine engine, unsigned slices) {
     // Between runs, what native code and devices do, the same to both machines.
     const unsigned event = random() % 16;
     const auto& r = pair.reference.registers();
-    const std::uint32_t near_ip = physical(r.cs, static_cast<std::uint16_t>(r.ip + random() % 64));
+    const auto near_offset = static_cast<std::uint16_t>(r.ip + random() % 64);
+    const std::uint32_t near_ip = physical(r.cs, near_offset);
     for (Machine* m : {&pair.reference, &pair.tested}) {
       switch (event) {
         case 0:
@@ -328,6 +330,17 @@ std::string run_program(std::uint32_t seed, Engine engine, unsigned slices) {
           break;
         case 5:
           m->write_byte(near_ip, static_cast<std::uint8_t>(seed + slice));
+          break;
+        case 6:
+          m->write_word(r.cs, near_offset, static_cast<std::uint16_t>(seed * slice));
+          break;
+        case 7: {
+          const std::uint8_t bytes[] = {0x90, static_cast<std::uint8_t>(slice), 0x40};
+          m->write_bytes(near_ip, bytes);
+          break;
+        }
+        case 8:
+          m->memory()[near_ip] = static_cast<std::uint8_t>(seed ^ slice);
           break;
         default:
           break;

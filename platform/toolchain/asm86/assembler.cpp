@@ -43,6 +43,16 @@ void Assembler::report(std::vector<Fault>& faults, int column, std::string messa
   const int at = whole ? static_cast<int>(statements_.size()) : statement_;
   // One per statement: the first fault usually explains the rest.
   if (!faults.empty() && faults.back().statement == at) return;
+  if (faults.size() > kMaxErrors) return;
+  if (faults.size() == kMaxErrors) {
+    // Past this many, more messages help nobody, and a runaway expansion makes them
+    // by the thousand.
+    if (&faults == &warnings_) return;
+    column = -1;
+    message = "more than " + std::to_string(kMaxErrors) + " errors: the assembly stops here";
+    inputs_.clear();
+    ended_ = true;
+  }
   Diagnostic d;
   d.warning = &faults == &warnings_;
   d.column = column >= 0 ? column + 1 : 0;
@@ -410,7 +420,10 @@ void Assembler::run_pass() {
   warnings_.clear();
   listing_.clear();
   listing_bytes_.clear();
+  // As many statements as the pass before, or as the source has lines.
+  const std::size_t expected = std::max(statements_.size(), files_[0].lines.size());
   statements_.clear();
+  statements_.reserve(expected);
   expanded_text_.clear();
   expansions_.clear();
   inputs_.assign(1, Input{});

@@ -194,7 +194,8 @@ struct Macro {
 
 inline constexpr int kMaxMacroDepth = 100;
 inline constexpr int kMaxIncludeDepth = 16;
-inline constexpr std::size_t kMaxStatements = 1'000'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxStatements = 200'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxErrors = 100;  // then the assembly stops
 inline constexpr std::size_t kMaxLineLength = 8192;       // after substitution
 inline constexpr std::size_t kMaxNotes = 8;  // expansion sites named under a message
 inline constexpr std::size_t kIncludeLimit = 8 << 20;     // bytes of one include file
@@ -279,6 +280,8 @@ class Assembler {
   bool in_structure() const { return open_structure_ >= 0; }
   // The type a value's structure index names, if it is defined by now in this pass.
   const UserType* user_type(const Value& v) const;
+  // The structure or record type a name stands for, once it is defined in this pass.
+  const UserType* type_named(std::string_view upper_name);
   // The structure field or record field of that name, if any.
   const TypeField* field_named(std::string_view upper_name, bool record) const;
   // MASK or WIDTH of a record or record field name.

@@ -808,11 +808,10 @@ class DirectiveRunner {
       std::optional<DataType> type = Assembler::type_keyword(type_token.text);
       std::uint32_t size = type ? static_cast<std::uint32_t>(type_size(*type)) : 0;
       int structure = -1;
-      if (const Symbol* s = a_.find_symbol(type_token.text); !type && s && s->kind == SymbolKind::kType) {
-        structure = s->value.structure;
-        size = static_cast<std::uint32_t>(s->value.number);
-        type = size == 1 ? DataType::kByte : size == 2 ? DataType::kWord : size == 4 ? DataType::kDword
-                                                                          : DataType::kNone;
+      if (const UserType* user = a_.type_named(type_token.text); !type && user) {
+        structure = static_cast<int>(user - a_.types_.data());
+        size = user->size;
+        type = type_of_size(size);
       }
       if (size == 0) {
         a_.error_at(type_token.column, "COMM needs a data type or a structure, not '" + type_token.spelling + "'");

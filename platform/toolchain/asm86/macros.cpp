@@ -60,6 +60,30 @@ bool opens_body(const std::vector<Token>& t) {
   return is_one_of(t[0], {"REPT", "IRP", "IRPC", "MACRO"}) || t[1].is("MACRO");
 }
 
+// Whether `t` is one of the words the macro layer acts on, first or second in a line:
+// a quick no for the instructions and directives that make up most lines.
+bool is_macro_word(const Token& t) {
+  if (t.kind != TokenKind::kIdentifier) return false;
+  const std::string& s = t.text;
+  switch (s.size()) {
+    case 3: return s == "IRP" || s == "EQU";
+    case 4: return (s[0] == 'R' || s[0] == 'I' || s[0] == 'E') && (s == "REPT" || s == "IRPC" || s == "ENDM");
+    case 5:
+      switch (s[0]) {
+        case 'M': return s == "MACRO";
+        case 'E': return s == "EXITM";
+        case 'L': return s == "LOCAL";
+        case 'P': return s == "PURGE";
+        case 'I': return s == "INSTR";
+        case '.': return s == ".LALL" || s == ".XALL" || s == ".SALL";
+        default: return false;
+      }
+    case 6: return (s[0] == 'C' || s[0] == 'S') && (s == "CATSTR" || s == "SUBSTR");
+    case 7: return (s[0] == 'I' || s[0] == 'S') && (s == "INCLUDE" || s == "SIZESTR");
+    default: return false;
+  }
+}
+
 // The words after which the name before them is being defined, not used.
 bool defines_text(const Token& t) { return is_one_of(t, {"EQU", "CATSTR", "SUBSTR", "INSTR", "SIZESTR", "MACRO"}); }
 
@@ -413,10 +437,12 @@ void Assembler::collect(std::string_view text) {
 
 bool Assembler::macro_statement(const LexedLine& line) {
   const auto& t = line.tokens;
-  if (t[0].kind != TokenKind::kIdentifier) return false;
-  const std::string_view text = statement_text();
   const Token& first = t[0];
   const Token& second = t[1];
+  if (first.kind != TokenKind::kIdentifier ||
+      (macros_.empty() && !is_macro_word(first) && !is_macro_word(second)))
+    return false;
+  const std::string_view text = statement_text();
 
   // name MACRO [parameter, ...]
   if (second.is("MACRO") || first.is("MACRO")) {

@@ -49,6 +49,15 @@ Type type_of(BaseType b) {
   }
 }
 
+// The type both operands of a numeric operation convert to: the higher ranked, and
+// COMPLEX with a DOUBLE PRECISION operand is COMPLEX*16.
+Type common_type(BaseType a, BaseType b) {
+  Type common = type_of(rank(a) >= rank(b) ? a : b);
+  if (is_complex(common.base) && (a == BaseType::kDouble || b == BaseType::kDouble))
+    common = {BaseType::kDoubleComplex, 16};
+  return common;
+}
+
 std::string type_name(Type t) {
   switch (t.base) {
     case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
@@ -929,9 +938,7 @@ class Checker {
         diag_.error(x.pos, "complex values compare with .EQ. and .NE. only");
         return;
       }
-      Type common = type_of(rank(a.base) >= rank(b.base) ? a.base : b.base);
-      if (is_complex(common.base) && (a.base == BaseType::kDouble || b.base == BaseType::kDouble))
-        common = {BaseType::kDoubleComplex, 16};
+      Type common = common_type(a.base, b.base);
       convert(x.args[0], common);
       convert(x.args[1], common);
       x.type = kLogical;
@@ -950,9 +957,7 @@ class Checker {
       fold(e);
       return;
     }
-    Type common = type_of(rank(a.base) >= rank(b.base) ? a.base : b.base);
-    if (is_complex(common.base) && (a.base == BaseType::kDouble || b.base == BaseType::kDouble))
-      common = {BaseType::kDoubleComplex, 16};
+    Type common = common_type(a.base, b.base);
     convert(x.args[0], common);
     convert(x.args[1], common);
     x.type = common;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "format/text.h"
 #include "toolchain/fortran86/intrinsics.h"
@@ -38,6 +40,70 @@ Type part_type(Type t) { return t.base == BaseType::kComplex ? Type{BaseType::kR
 std::string byte_hex(std::uint8_t v) { return format::hex(v, 3, "h"); }
 
 std::string num(std::int64_t v) { return std::to_string(v); }
+
+// The most bytes one line of generated code assembles to: MOV WORD PTR es:[bx+si+d16], i16.
+constexpr std::size_t kLongestInstruction = 7;
+
+// The most bytes a line of generated code can assemble to, read from its text: an opcode
+// and a ModR/M byte, the WAIT before an 8087 instruction, a segment override, 2 for a
+// symbol or memory operand (names are upper case, registers lower case) and 2 for an
+// immediate; a direct far call is 5. Labels and comments are 0.
+std::size_t most_bytes(std::string_view line) {
+  if (!line.starts_with("        ")) return 0;
+  line.remove_prefix(8);
+  if (line.empty() || line[0] == ';') return 0;
+  line = line.substr(0, line.find(';'));
+  const std::string_view mnemonic = line.substr(0, line.find(' '));
+  if (mnemonic == "call") return 5;
+  std::size_t bytes = 2;
+  if (mnemonic[0] == 'f') ++bytes;
+  if (line.find("s:") != std::string_view::npos) ++bytes;
+  if (std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) bytes += 2;
+  std::string_view last = line.substr(mnemonic.size());
+  last = last.substr(last.find_last_of(", ") + 1);
+  if (!last.empty() && (std::isdigit(static_cast<unsigned char>(last[0])) || last[0] == '-')) bytes += 2;
+  return std::min(bytes, kLongestInstruction);
+}
+
+// Gives each forward JMP of a routine's text its size: SHORT where the lines up to its
+// label surely stay within a byte's reach, NEAR PTR otherwise. With every size fixed in
+// the text, the assembler's first pass lays the code out as it stays, and a second pass
+// is its last.
+std::string size_forward_jumps(const std::string& code) {
+  static constexpr std::string_view kJmp = "        jmp     ";
+  const std::string_view text(code);
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  // Each label's line, and before each line the most bytes from the routine's start.
+  std::unordered_map<std::string_view, std::size_t> label_line;
+  std::vector<std::size_t> before(lines.size() + 1, 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    before[i + 1] = before[i] + most_bytes(line);
+    if (!line.empty() && line[0] != ' ' && line[0] != ';' && line.back() == ':')
+      label_line[line.substr(0, line.size() - 1)] = i;
+  }
+  std::string out;
+  out.reserve(code.size() + code.size() / 16);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line.starts_with(kJmp)) {
+      std::string_view target = line.substr(kJmp.size());
+      auto it = label_line.find(target.substr(0, target.find(' ')));
+      if (it != label_line.end() && it->second > i) {
+        const bool short_reach = before[it->second] - before[i + 1] <= 127;
+        out.append(kJmp).append(short_reach ? "SHORT " : "NEAR PTR ").append(target).append("\n");
+        continue;
+      }
+    }
+    out.append(line).append("\n");
+  }
+  return out;
+}
 
 // A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
 // Inside an optimised loop SI holds the loop variable's multiple of an element size,
@@ -357,7 +423,8 @@ class Gen {
     code += name + " ENDP\n";
     std::string segment = code_segment(u);
     code_segments_.push_back(segment);
-    code_ += "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" + code + segment + "  ENDS\n";
+    code_ += "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" + size_forward_jumps(code) + segment +
+             "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -2401,7 +2468,7 @@ class Gen {
     // A short jump back where the loop surely fits in its reach (an instruction here
     // takes at most 7 bytes, a line at most one instruction).
     std::size_t lines = static_cast<std::size_t>(std::count(body_.begin() + static_cast<std::ptrdiff_t>(body_start), body_.end(), '\n'));
-    bool short_reach = lines * 7 + 2 <= 128;
+    bool short_reach = lines * kLongestInstruction + 2 <= 128;
     if (counter_in_cx) {
       if (short_reach) {
         ins("loop    " + top);
@@ -2595,7 +2662,7 @@ class Gen {
     // Every specifier's address is filled at run time; lengths and counts where known.
     for (std::size_t i = 0; i < specs.size(); ++i) {
       auto [code, v] = specs[i];
-      std::int64_t field = 4 + 8 * static_cast<std::int64_t>(i);
+      std::int64_t field = 4 + 10 * static_cast<std::int64_t>(i);  // an entry is 10 bytes
       int length = 4, count = 1;
       if (code == 3 && !v) {
         length = static_cast<int>(cu_->unit->formats.at(fmt_label).size());
