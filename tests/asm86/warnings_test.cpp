@@ -34,7 +34,9 @@ TEST(Warnings, EachAppearsFromItsLevelOn) {
     for (int level = 0; level <= 2; ++level) {
       auto r = assemble(in_code_segment(c.body), "w.asm", {.warning_level = level});
       ASSERT_TRUE(r.ok()) << c.body << ": " << first_error(r);
-      if (*c.bytes) EXPECT_EQ(hex(segment_bytes(r.module, 0)).substr(0, std::string(c.bytes).size()), c.bytes) << c.body;
+      if (*c.bytes) {
+        EXPECT_EQ(hex(segment_bytes(r.module, 0)).substr(0, std::string(c.bytes).size()), c.bytes) << c.body;
+      }
       const bool expected = c.level > 0 && level >= c.level;
       ASSERT_EQ(r.warnings.size(), expected ? 1u : 0u) << c.body << " at -W" << level;
       if (!expected) continue;
