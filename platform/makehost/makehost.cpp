@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "files/files.h"
+#include "format/text.h"
 #include "generator/generator.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
@@ -26,17 +27,12 @@ constexpr std::size_t kSourceLimit = 16u << 20;
 
 enum class Kind { kAssembly, kObject, kFortran, kDeclarations, kUnknown };
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 Kind kind_of(const fs::path& path) {
-  const std::string ext = lower(path.extension().string());
-  if (ext == ".asm") return Kind::kAssembly;
-  if (ext == ".obj") return Kind::kObject;
-  if (ext == ".f" || ext == ".for" || ext == ".f77") return Kind::kFortran;
-  if (ext == ".dcl") return Kind::kDeclarations;
+  const std::string ext = format::upper(path.extension().string());
+  if (ext == ".ASM") return Kind::kAssembly;
+  if (ext == ".OBJ") return Kind::kObject;
+  if (ext == ".F" || ext == ".FOR" || ext == ".F77") return Kind::kFortran;
+  if (ext == ".DCL") return Kind::kDeclarations;
   return Kind::kUnknown;
 }
 
@@ -180,7 +176,7 @@ std::optional<toolchain::omf::ObjectModule> read_object(const fs::path& path, co
 // ones keep the list's order.
 std::vector<toolchain::link86::LinkInput> pick_runtime(
     const std::vector<toolchain::link86::LinkInput>& linked, std::vector<toolchain::link86::LinkInput> runtime) {
-  auto key = [](const std::string& name) { return lower(name); };
+  auto key = [](const std::string& name) { return format::upper(name); };
   std::set<std::string> defined, wanted;
   auto take = [&](const toolchain::omf::ObjectModule& m) {
     for (const auto& p : m.publics)

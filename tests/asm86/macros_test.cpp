@@ -27,7 +27,7 @@ const Twin kTwins[] = {
     {"MissingArgumentIsBlank", "M MACRO a, b\n IFB <b>\n INC a\n ELSE\n ADD a, b\n ENDIF\n ENDM\n M AX\n M BX, 3",
      " INC AX\n ADD BX, 3"},
     {"LocalLabelsDifferPerCall",
-     "WAIT0 MACRO\n LOCAL again\nagain: DEC CX\n JNZ again\n ENDM\n WAIT0\n WAIT0",
+     "WAIT0 MACRO\n;; counts CX down\n LOCAL again\nagain: DEC CX\n JNZ again\n ENDM\n WAIT0\n WAIT0",
      "L1: DEC CX\n JNZ L1\nL2: DEC CX\n JNZ L2"},
     {"AmpersandJoinsNames", "JIF MACRO cc, to\n J&cc to\n ENDM\nX: JIF Z, X\n JIF NC, X",
      "X: JZ X\n JNC X"},

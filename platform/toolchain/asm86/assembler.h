@@ -387,6 +387,7 @@ class Assembler {
     Macro macro;
     std::string kind;  // MACRO, REPT, IRP, IRPC
     int depth = 0;     // definitions and repetitions opened inside it
+    bool code_seen = false;  // a line other than a comment: LOCAL comes before it
     long long count = 0;  // REPT
     std::vector<std::string> items;  // IRP, IRPC: the values of its parameter
     int site = -1;

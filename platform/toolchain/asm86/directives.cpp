@@ -110,10 +110,10 @@ bool Assembler::is_named_directive(const Token& token) {
                              "DW", "DD", "DQ", "DT", "MACRO", "STRUC", "RECORD"});
 }
 
-class DirectiveRunner {
+class DirectiveRunner : TokenCursor {
  public:
   DirectiveRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos, const Token* name)
-      : a_(a), t_(t), pos_(pos), name_(name) {}
+      : TokenCursor(t, pos), a_(a), name_(name) {}
 
   bool run() {
     const Token& d = t_[pos_];
@@ -155,11 +155,6 @@ class DirectiveRunner {
   }
 
  private:
-  const Token& peek(std::size_t ahead = 0) const {
-    std::size_t i = pos_ + ahead;
-    return i < t_.size() ? t_[i] : t_.back();
-  }
-  bool at_end() const { return peek().kind == TokenKind::kEnd; }
   bool done() {
     if (!at_end()) a_.error_at(peek().column, "unexpected '" + peek().spelling + "'");
     return true;
@@ -760,32 +755,43 @@ class DirectiveRunner {
         a_.error(s.name + " is defined in this module and cannot be EXTRN");
         return true;
       }
+      // An EXTRN written inside a segment names the segment its symbol lives in; a
+      // data symbol declared in a code segment is taken to live elsewhere, reached
+      // through the segment register that addresses it.
+      int segment = a_.current_segment();
+      bool data = type && type_size(*type) > 0;
+      if (segment >= 0 && data && segment_at(segment).is_code) segment = -1;
       Value v;
-      if (s.kind == SymbolKind::kExternal) {
-        v.ref = s.value.ref;
-      } else {
-        // An EXTRN written inside a segment names the segment its symbol lives in; a
-        // data symbol declared in a code segment is taken to live elsewhere, reached
-        // through the segment register that addresses it.
-        int segment = a_.current_segment();
-        bool data = type && type_size(*type) > 0;
-        if (segment >= 0 && data && segment_at(segment).is_code) segment = -1;
-        a_.externs_.push_back(s.name);
-        a_.extern_segments_.push_back(segment);
-        v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
-      }
-      check_index(v.ref.index, "external names");
+      v.ref = external_for(s, segment);
       v.memory = !absolute;
       v.type = absolute ? DataType::kNone : *type;
-      if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
-        if (!(s.value == v)) a_.error(s.name + " is declared EXTRN again with another type");
-      } else {
-        a_.define(s, SymbolKind::kExternal, v);
-      }
+      declare_external(s, v, "EXTRN");
       if (peek().is(',')) ++pos_;
       else break;
     }
     return done();
+  }
+
+  // The external a declaration names: the one declared before, or a new one that lives
+  // in `segment` (-1: reached through the segment register assumed for it).
+  Ref external_for(const Symbol& s, int segment) {
+    Ref ref = s.value.ref;
+    if (s.kind != SymbolKind::kExternal) {
+      a_.externs_.push_back(s.name);
+      a_.extern_segments_.push_back(segment);
+      ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
+    }
+    check_index(ref.index, "external names");
+    return ref;
+  }
+
+  // Defines the external as `v`; declared again in one pass, it must say the same.
+  void declare_external(Symbol& s, const Value& v, const std::string& directive) {
+    if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
+      if (!(s.value == v)) a_.error(s.name + " is declared " + directive + " again with another type");
+    } else {
+      a_.define(s, SymbolKind::kExternal, v);
+    }
   }
 
   // COMM [NEAR|FAR] name:type[:count], ...: a variable every module may declare and the
@@ -834,14 +840,7 @@ class DirectiveRunner {
         return true;
       }
       Value v;
-      if (s.kind == SymbolKind::kExternal) {
-        v.ref = s.value.ref;
-      } else {
-        a_.externs_.push_back(s.name);
-        a_.extern_segments_.push_back(-1);  // reached through the segment register assumed
-        v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
-      }
-      check_index(v.ref.index, "external names");
+      v.ref = external_for(s, -1);
       omf::ExternDef def{s.name};
       def.communal = true;
       def.far = far;
@@ -852,11 +851,7 @@ class DirectiveRunner {
       v.type = *type;
       v.length = static_cast<int>(count);
       v.structure = structure;
-      if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
-        if (!(s.value == v)) a_.error(s.name + " is declared again with another type");
-      } else {
-        a_.define(s, SymbolKind::kExternal, v);
-      }
+      declare_external(s, v, "COMM");
       if (peek().is(',')) ++pos_;
       else break;
     }
@@ -934,8 +929,6 @@ class DirectiveRunner {
   }
 
   Assembler& a_;
-  const std::vector<Token>& t_;
-  std::size_t pos_;
   const Token* name_;
   int unit_ = 1;
   int first_length_ = 0;

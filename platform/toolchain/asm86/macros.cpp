@@ -57,7 +57,7 @@ bool is_one_of(const Token& t, std::initializer_list<std::string_view> words) {
 }
 
 bool opens_body(const std::vector<Token>& t) {
-  return is_one_of(t[0], {"REPT", "IRP", "IRPC", "MACRO"}) || t[1].is("MACRO");
+  return is_one_of(t[0], {"REPT", "IRP", "IRPC", "MACRO"}) || (t.size() > 1 && t[1].is("MACRO"));
 }
 
 // Whether `t` is one of the words the macro layer acts on, first or second in a line:
@@ -421,7 +421,7 @@ void Assembler::collect(std::string_view text) {
   } else if (opens_body(t)) {
     ++c.depth;
   }
-  if (c.kind == "MACRO" && c.depth == 0 && t[0].is("LOCAL") && c.macro.body.empty()) {
+  if (c.kind == "MACRO" && c.depth == 0 && t[0].is("LOCAL") && !c.code_seen) {
     for (std::size_t i = 1; t[i].kind != TokenKind::kEnd; ++i) {
       if (t[i].is(',')) continue;
       if (t[i].kind != TokenKind::kIdentifier) {
@@ -432,14 +432,16 @@ void Assembler::collect(std::string_view text) {
     }
     return;
   }
+  c.code_seen = c.code_seen || t[0].kind != TokenKind::kEnd;
   c.macro.body.push_back({without_macro_comment(text), statement_});
 }
 
 bool Assembler::macro_statement(const LexedLine& line) {
   const auto& t = line.tokens;
   const Token& first = t[0];
-  const Token& second = t[1];
-  if (first.kind != TokenKind::kIdentifier ||
+  if (first.kind != TokenKind::kIdentifier) return false;
+  const Token& second = t[1];  // a line with a name has its end token after it
+  if (
       (macros_.empty() && !is_macro_word(first) && !is_macro_word(second)))
     return false;
   const std::string_view text = statement_text();

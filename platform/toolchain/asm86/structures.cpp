@@ -29,9 +29,9 @@ using Tokens = std::vector<Token>;
 
 }  // namespace
 
-class TypeRunner {
+class TypeRunner : TokenCursor {
  public:
-  TypeRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos) : a_(a), t_(t), pos_(pos) {}
+  TypeRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos) : TokenCursor(t, pos), a_(a) {}
 
   // name STRUC
   void open_structure(const Token& name) {
@@ -177,11 +177,6 @@ class TypeRunner {
   }
 
  private:
-  const Token& peek(std::size_t ahead = 0) const {
-    std::size_t i = pos_ + ahead;
-    return i < t_.size() ? t_[i] : t_.back();
-  }
-  bool at_end() const { return peek().kind == TokenKind::kEnd; }
   bool done() {
     if (at_end()) return true;
     a_.error_at(peek().column, "unexpected '" + peek().spelling + "'");
@@ -348,8 +343,6 @@ class TypeRunner {
   }
 
   Assembler& a_;
-  const std::vector<Token>& t_;
-  std::size_t pos_;
 };
 
 const UserType* Assembler::type_named(std::string_view upper_name) {

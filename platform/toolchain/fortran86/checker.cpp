@@ -58,19 +58,6 @@ Type common_type(BaseType a, BaseType b) {
   return common;
 }
 
-std::string type_name(Type t) {
-  switch (t.base) {
-    case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
-    case BaseType::kReal: return "REAL";
-    case BaseType::kDouble: return "DOUBLE PRECISION";
-    case BaseType::kComplex: return "COMPLEX";
-    case BaseType::kDoubleComplex: return "COMPLEX*16";
-    case BaseType::kLogical: return "LOGICAL";
-    case BaseType::kCharacter: return "CHARACTER*" + std::to_string(t.size);
-    default: return "no type";
-  }
-}
-
 std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 class Checker {
@@ -328,6 +315,12 @@ class Checker {
       diag_.error(pos, "no executable statement has label " + std::to_string(label));
   }
 
+  // FORTRAN 77 lets nothing but the DO itself change an active DO's variable.
+  void not_a_do_variable(const Expr& target) {
+    if (target.kind == Expr::kName && target.symbol && active_do_.count(target.symbol))
+      diag_.error(target.pos, "the DO variable " + target.text + " is changed inside its loop");
+  }
+
   // ---- statements ----
 
   void check_block(Block& b) {
@@ -338,6 +331,7 @@ class Checker {
     switch (s.kind) {
       case Stmt::kAssign: {
         check_variable(s.lhs, true);
+        not_a_do_variable(*s.lhs);
         check_expr(s.rhs);
         assignable(s.lhs->type, s.rhs, s.rhs->pos);
         break;
@@ -361,16 +355,23 @@ class Checker {
         break;
       case Stmt::kDo: {
         check_variable(s.var, true);
-        if (s.var->type.base != BaseType::kInteger || s.var->kind != Expr::kName)
-          diag_.error(s.var->pos, "a DO variable is an INTEGER variable here");
+        // INTEGER, REAL or DOUBLE PRECISION; the parameters take the variable's type.
+        const BaseType vb = s.var->type.base;
+        const bool real_do = vb == BaseType::kReal || vb == BaseType::kDouble;
+        if ((vb != BaseType::kInteger && !real_do) || s.var->kind != Expr::kName)
+          diag_.error(s.var->pos, "a DO variable is an INTEGER, REAL or DOUBLE PRECISION variable");
         for (ExprPtr* e : {&s.start, &s.limit, &s.step})
           if (*e) {
             check_expr(*e);
-            if ((*e)->type.base != BaseType::kInteger)
-              diag_.error((*e)->pos, "a DO parameter is an INTEGER expression here");
-            else convert(*e, kInteger);
+            BaseType b = (*e)->type.base;
+            if (b == BaseType::kNone) continue;
+            if (!is_numeric(b) || is_complex(b))
+              diag_.error((*e)->pos, "a DO parameter is an INTEGER, REAL or DOUBLE PRECISION expression");
+            else if (vb == BaseType::kInteger) convert(*e, kInteger);
+            else if (real_do) convert(*e, s.var->type);
           }
-        if (s.step && s.step->kind == Expr::kConstant && s.step->ivalue == 0)
+        if (s.step && s.step->kind == Expr::kConstant &&
+            (real_do ? s.step->rvalue == 0 : s.step->ivalue == 0))
           diag_.error(s.step->pos, "a DO increment of zero");
         if (s.var->symbol) {
           if (active_do_.count(s.var->symbol))
@@ -407,10 +408,12 @@ class Checker {
       case Stmt::kAssignedGoto:
       case Stmt::kAssignLabel:
         check_variable(s.var, true);
+        if (s.kind == Stmt::kAssignLabel) not_a_do_variable(*s.var);
         if (s.var->type != kInteger || s.var->kind != Expr::kName)
           diag_.error(s.var->pos, "ASSIGN and an assigned GO TO take an INTEGER variable");
         for (std::size_t i = 0; i < s.labels.size(); ++i)
-          label_exists(s.labels[i], s.label_pos[i], false);
+          if (s.kind == Stmt::kAssignedGoto || !format_labels_.count(s.labels[i]))
+            label_exists(s.labels[i], s.label_pos[i], false);
         break;
       case Stmt::kCall:
         call(s);
@@ -548,8 +551,10 @@ class Checker {
                     (s.io == "INQUIRE" && key != "UNIT" && key != "FILE");
       if (result) check_variable(value, true);
       else check_expr(value);
-      if (key == "FMT" && value->type.base != BaseType::kCharacter)
-        diag_.error(value->pos, "a format is a label, * or a CHARACTER expression");
+      // An INTEGER variable holds a FORMAT's label from an ASSIGN.
+      bool assigned = value->kind == Expr::kName && value->type == kInteger;
+      if (key == "FMT" && value->type.base != BaseType::kCharacter && !assigned)
+        diag_.error(value->pos, "a format is a label, * or a CHARACTER expression, or an INTEGER variable ASSIGNed one");
     }
     for (auto& item : s.items) io_item(item, s.io == "READ");
   }
@@ -567,8 +572,12 @@ class Checker {
           return;
         }
       }
-      if (input) check_variable(item.expr, true);
-      else check_expr(item.expr);
+      if (input) {
+        check_variable(item.expr, true);
+        not_a_do_variable(*item.expr);
+      } else {
+        check_expr(item.expr);
+      }
       if (item.expr->type.base == BaseType::kNone) return;
       return;
     }
@@ -753,11 +762,19 @@ class Checker {
       diag_.error(e->pos, s->name + " takes " + std::to_string(sf.dummies.size()) + " argument(s)");
       return;
     }
-    if (++sf_depth_ > 32) {
-      diag_.error(e->pos, "statement functions refer to each other too deep");
+    if (expanding_.count(s)) {
+      diag_.error(e->pos, "the statement function " + s->name + " refers to itself");
+      return;
+    }
+    // Each reference is expanded in place: chains of references that multiply are cut
+    // off before they take the compiler's memory.
+    if (++sf_depth_ > 32 || ++sf_expansions_ > kMaxExpansions) {
+      if (sf_expansions_ <= kMaxExpansions + 1)
+        diag_.error(e->pos, "statement functions refer to each other too deep");
       --sf_depth_;
       return;
     }
+    expanding_.insert(s);
     std::map<std::string, const Expr*> actual;
     for (std::size_t i = 0; i < sf.dummies.size(); ++i) {
       check_expr(e->args[i]);
@@ -786,6 +803,7 @@ class Checker {
       diag_.error(e->pos, "the statement function's expression does not fit its type");
     }
     --sf_depth_;
+    expanding_.erase(s);
     e = std::move(body);
   }
 
@@ -1483,11 +1501,28 @@ class Checker {
   std::map<Symbol*, Class> parent_;
   bool in_negation_ = false;
   int sf_depth_ = 0;
+  static constexpr int kMaxExpansions = 100000;
+  int sf_expansions_ = 0;
+  std::set<const Symbol*> expanding_;
 };
 
 }  // namespace
 
+std::string type_name(Type t) {
+  switch (t.base) {
+    case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
+    case BaseType::kReal: return "REAL";
+    case BaseType::kDouble: return "DOUBLE PRECISION";
+    case BaseType::kComplex: return "COMPLEX";
+    case BaseType::kDoubleComplex: return "COMPLEX*16";
+    case BaseType::kLogical: return "LOGICAL";
+    case BaseType::kCharacter: return "CHARACTER*" + std::to_string(t.size);
+    default: return "no type";
+  }
+}
+
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings) {
+  if (warnings) warn_constants(units, diag);
   std::vector<CheckedUnit> out(units.size());
   std::set<std::string> names;
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -1496,6 +1531,7 @@ std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool
         diag.error(units[i].pos, "a second program unit named " + units[i].name);
     Checker(diag, warnings).check_unit(units[i], out[i]);
   }
+  if (warnings) warn(out, diag);
   return out;
 }
 

@@ -178,7 +178,18 @@ class Gen {
     out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
     for (const std::string& e : externs_)
       if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
-    out += code_;
+    // Each unit's code after the code of the units of this source it calls, so that the
+    // assembler's first pass already sees every such call's target as FAR.
+    std::map<std::string, const CheckedUnit*> by_name;
+    for (const auto& cu : units) by_name[cu.unit->name] = &cu;
+    std::set<std::string> placed;
+    std::function<void(const CheckedUnit&)> place_code = [&](const CheckedUnit& cu) {
+      if (!placed.insert(cu.unit->name).second) return;
+      for (const std::string& callee : cu.externals_called)
+        if (auto it = by_name.find(callee); it != by_name.end()) place_code(*it->second);
+      out += unit_code_[cu.unit->name];
+    };
+    for (const auto& cu : units) place_code(cu);
     out += "        END\n";
     return out;
   }
@@ -249,7 +260,10 @@ class Gen {
     place(skip);
   }
 
-  std::string data_bytes(const std::vector<std::uint8_t>& b, std::int64_t size) {
+  // `size` bytes of `b`, zeros beyond its end (a COMMON block another unit makes longer).
+  std::string data_bytes(const std::vector<std::uint8_t>& image, std::int64_t size) {
+    std::vector<std::uint8_t> b = image;
+    if (static_cast<std::int64_t>(b.size()) < size) b.resize(static_cast<std::size_t>(size), 0);
     std::string out;
     std::int64_t i = 0;
     while (i < size) {
@@ -423,8 +437,8 @@ class Gen {
     code += name + " ENDP\n";
     std::string segment = code_segment(u);
     code_segments_.push_back(segment);
-    code_ += "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" + size_forward_jumps(code) + segment +
-             "  ENDS\n";
+    unit_code_[u.name] = "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" +
+                         size_forward_jumps(code) + segment + "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -442,19 +456,6 @@ class Gen {
     io_blocks_.clear();
   }
 
-  std::string type_text(Type t) const {
-    switch (t.base) {
-      case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
-      case BaseType::kReal: return "REAL";
-      case BaseType::kDouble: return "DOUBLE PRECISION";
-      case BaseType::kComplex: return "COMPLEX";
-      case BaseType::kDoubleComplex: return "COMPLEX*16";
-      case BaseType::kLogical: return "LOGICAL";
-      case BaseType::kCharacter: return "CHARACTER*" + num(t.size);
-      default: return "";
-    }
-  }
-
   std::string routine_heading(const CheckedUnit& cu) const {
     const Unit& u = *cu.unit;
     std::string args;
@@ -462,7 +463,7 @@ class Gen {
     switch (u.kind) {
       case Unit::kProgram: return "PROGRAM " + u.name + " (the program's main)";
       case Unit::kSubroutine: return "SUBROUTINE " + u.name + "(" + args + ")";
-      case Unit::kFunction: return type_text(cu.result->type) + " FUNCTION " + u.name + "(" + args + ")";
+      case Unit::kFunction: return type_name(cu.result->type) + " FUNCTION " + u.name + "(" + args + ")";
       default: return "";
     }
   }
@@ -1136,6 +1137,15 @@ class Gen {
             e.symbol->kind == Symbol::kFunctionResult);
   }
 
+  // The repeated squaring's step: the unsigned exponent halved, on to `done` at zero.
+  void halve_exponent(const Mem& count, const std::string& done) {
+    ins("shr     " + count.w(2) + ", 1");
+    ins("rcr     " + count.w() + ", 1");
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", done);
+  }
+
   // X ** N with an INTEGER N: repeated squaring for a constant N, the run-time otherwise.
   void fp_power(const Expr& e) {
     const Expr& n = *e.args[1];
@@ -1209,11 +1219,7 @@ class Gen {
     ins("fmul    st, st(1)");
     round_single(e.type);
     place(square);
-    ins("shr     " + count.w(2) + ", 1");
-    ins("rcr     " + count.w() + ", 1");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
-    jump_if("je", done);
+    halve_exponent(count, done);
     ins("fxch");
     ins("fmul    st, st(0)");
     round_single(e.type);
@@ -1374,16 +1380,65 @@ class Gen {
   }
 
   Mem complex_binary(const Expr& e) {
+    if (e.text == "**") return complex_power(e);
+    Mem a = complex_value(*e.args[0]);
+    Mem b = complex_value(*e.args[1]);
+    return complex_arith(e.text, a, b, e.type);
+  }
+
+  // Z ** N with an INTEGER N by repeated squaring (of 1/Z for N < 0); Z ** W as
+  // EXP(W * LOG(Z)), each step rounded to the parts' type.
+  Mem complex_power(const Expr& e) {
     const Type t = e.type;
     const int ps = part_size(t);
     const std::string ptr = fp_ptr(t);
-    const std::string& op = e.text;
-    if (op == "**") {
-      diag_.error(e.pos, "a complex power is not supported yet");
-      return temp(t.size);
+    Mem z = complex_value(*e.args[0]);
+    const Expr& n = *e.args[1];
+    if (is_cx(n.type)) {
+      Mem w = complex_value(n);
+      Mem log_z = temp(t.size), r = temp(t.size);
+      complex_elementary("FRTCLOG", z, log_z, t);
+      complex_elementary("FRTCEXP", complex_arith("*", w, log_z, t), r, t);
+      return r;
     }
-    Mem a = complex_value(*e.args[0]);
-    Mem b = complex_value(*e.args[1]);
+    Mem count = temp(4), x = temp(t.size), acc = temp(t.size);
+    int_value(n);
+    ins("mov     " + count.w() + ", ax", "the exponent");
+    ins("mov     " + count.w(2) + ", dx");
+    ins("fld1");
+    ins("fstp    " + ptr + " " + acc.at(), "the product so far: 1");
+    for (int k = 0; k < ps; k += 2) ins("mov     " + acc.w(ps + k) + ", 0");
+    std::string positive = fresh(), top = fresh(), skip = fresh(), done = fresh();
+    ins("or      dx, dx");
+    jump_if("jns", positive);
+    ins("neg     dx");
+    ins("neg     ax");
+    ins("sbb     dx, 0");
+    ins("mov     " + count.w() + ", ax", "|N|, 2**31 as unsigned");
+    ins("mov     " + count.w(2) + ", dx");
+    copy_words(complex_arith("/", acc, z, t), x, t.size);
+    ins("jmp     " + top);
+    place(positive);
+    copy_words(z, x, t.size);
+    place(top);
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", done);
+    ins("test    BYTE PTR " + count.at() + ", 1");
+    jump_if("je", skip);
+    copy_words(complex_arith("*", acc, x, t), acc, t.size);
+    place(skip);
+    halve_exponent(count, done);
+    copy_words(complex_arith("*", x, x, t), x, t.size);
+    ins("jmp     " + top);
+    place(done);
+    return acc;
+  }
+
+  // A op B for complex A and B in memory: + - * and / by Smith's method.
+  Mem complex_arith(const std::string& op, const Mem& a, const Mem& b, Type t) {
+    const int ps = part_size(t);
+    const std::string ptr = fp_ptr(t);
     Mem r = temp(t.size);
     auto ld = [&](const Mem& m, int part) { ins("fld     " + ptr + " " + m.at(part * ps)); };
     auto op_mem = [&](const char* o, const Mem& m, int part) {
@@ -2014,8 +2069,30 @@ class Gen {
       ins("fstp    " + ptr + " " + r.at(ps));
       return r;
     }
+    static const std::map<Op, const char*> kEntry = {
+        {Op::kSqrt, "FRTCSQRT"}, {Op::kExp, "FRTCEXP"}, {Op::kLog, "FRTCLOG"},
+        {Op::kSin, "FRTCSIN"}, {Op::kCos, "FRTCCOS"}};
+    if (auto entry = kEntry.find(in.op); entry != kEntry.end()) {
+      Mem z = complex_value(*e.args[0]);
+      complex_elementary(entry->second, z, r, t);
+      return r;
+    }
     diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
     return r;
+  }
+
+  // A complex run-time function: Z's parts in ST(1) and ST, the result's likewise, each
+  // part rounded to `t`'s when it is stored in `r`.
+  void complex_elementary(const char* entry, const Mem& z, const Mem& r, Type t) {
+    const int ps = part_size(t);
+    const std::string ptr = fp_ptr(t);
+    spill_around([&] {
+      ins("fld     " + ptr + " " + z.at());
+      ins("fld     " + ptr + " " + z.at(ps));
+      call_runtime(entry);
+      ins("fstp    " + ptr + " " + r.at(ps), "rounded to its type");
+      ins("fstp    " + ptr + " " + r.at());
+    });
   }
 
   // ---- calls ----
@@ -2194,6 +2271,7 @@ class Gen {
         std::vector<int> targets = s.labels;
         if (targets.empty()) targets.assign(assigned_labels_all().begin(), assigned_labels_all().end());
         for (int l : targets) {
+          if (cu_->unit->formats.count(l)) continue;  // ASSIGNed for a format
           ins("cmp     ax, " + num(l));
           jump_if("je", stmt_label(l));
         }
@@ -2236,6 +2314,30 @@ class Gen {
     std::size_t nl = body_.find('\n', before);
     if (nl != std::string::npos && body_.compare(before, 2, "; ") == 0) body_.erase(before, nl - before + 1);
     (void)saved;
+  }
+
+  // The FORMAT whose label the INTEGER variable `v` holds, into the specifier entry at
+  // `entry`: its address and length; a label of no FORMAT gives an empty format.
+  void assigned_format(const Expr& v, const std::string& entry) {
+    int_value(v);
+    std::string done = fresh();
+    for (const auto& [label, text] : cu_->unit->formats) {
+      Expr c;
+      c.kind = Expr::kConstant;
+      c.cvalue = text;
+      c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
+      std::string k = constant_of(c, c.type);
+      std::string next = fresh();
+      ins("cmp     ax, " + num(label));
+      jump_if("jne", next);
+      ins("mov     WORD PTR " + entry + "+2, OFFSET " + k, "FORMAT " + num(label));
+      ins("mov     WORD PTR " + entry + "+6, " + num(static_cast<std::int64_t>(text.size())));
+      ins("jmp     " + done);
+      place(next);
+    }
+    ins("mov     WORD PTR " + entry + "+6, 0", "no FORMAT has that label");
+    place(done);
+    ins("mov     WORD PTR " + entry + "+4, ds");
   }
 
   const std::set<int>& assigned_labels_all() {
@@ -2352,8 +2454,68 @@ class Gen {
   // DO: the trip count max(0, (limit - start + step) / step) computed once, the variable
   // stepped after each pass; a loop of zero trips runs no pass. The count kept is the
   // passes still to come after this one, so the loop goes on while it is not negative.
+  // A DO with a REAL or DOUBLE PRECISION variable: the parameters in the variable's type,
+  // the count MAX(INT((m2 - m1 + m3) / m3), 0) worked out once in that type, the variable
+  // stepped by m3 after each pass.
+  void real_do_loop(const Stmt& s) {
+    const Expr& var = *s.var;
+    const Type t = var.type;
+    const std::string ptr = fp_ptr(t);
+    Mem count = slot(4), step = slot(t.size), start = temp(t.size);
+    fp_value(*s.start);
+    ins("fstp    " + ptr + " " + start.at(), "the start");
+    --fp_depth_;
+    if (s.step) {
+      fp_value(*s.step);
+    } else {
+      ins("fld1");
+      push_fp();
+    }
+    ins("fstp    " + ptr + " " + step.at(), "the step");
+    --fp_depth_;
+    fp_value(*s.limit);
+    ins("fsub    " + ptr + " " + start.at());
+    round_single(t);
+    ins("fadd    " + ptr + " " + step.at());
+    round_single(t);
+    ins("fdiv    " + ptr + " " + step.at());
+    round_single(t);
+    ins("fldcw   " + P_ + "$CW+4", "truncate");
+    ins("fistp   DWORD PTR " + count.at(), "the passes (beyond the range: negative)");
+    ins("fldcw   " + P_ + "$CW+2");
+    --fp_depth_;
+    ins("fld     " + ptr + " " + start.at());
+    push_fp();
+    Mem v = address(var);
+    ins("fstp    " + ptr + " " + v.at());
+    --fp_depth_;
+    std::string top = fresh(), out = fresh();
+    place(top);
+    ins("fwait");
+    ins("cmp     " + count.w(2) + ", 0");
+    jump_if("jl", out);
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", out);
+    for (const auto& b : s.body) statement(*b);
+    temp_ = 0;
+    body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
+    Mem w = address(var);
+    ins("fld     " + ptr + " " + w.at());
+    ins("fadd    " + ptr + " " + step.at());
+    ins("fstp    " + ptr + " " + w.at(), "rounded to its type");
+    ins("sub     " + count.w() + ", 1");
+    ins("sbb     " + count.w(2) + ", 0");
+    ins("jmp     " + top);
+    place(out);
+  }
+
   void do_loop(const Stmt& s) {
     const Expr& var = *s.var;
+    if (is_fp(var.type)) {
+      real_do_loop(s);
+      return;
+    }
     std::int64_t step = 1;
     bool constant_step = !s.step || s.step->kind == Expr::kConstant;
     if (s.step && s.step->kind == Expr::kConstant) step = s.step->ivalue;
@@ -2673,6 +2835,8 @@ class Gen {
         std::string k = constant_of(c, c.type);
         ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", OFFSET " + k, "FORMAT " + num(fmt_label));
         ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ds");
+      } else if (code == 3 && v->type.base == BaseType::kInteger) {
+        assigned_format(*v, block + "+" + num(field));
       } else if (v->type.base == BaseType::kCharacter) {
         if (v->kind == Expr::kName && v->symbol && v->symbol->kind == Symbol::kArray) {
           Mem m = address(*v);
@@ -2838,7 +3002,8 @@ class Gen {
   const CodegenOptions& opt_;
   Diagnostics& diag_;
   std::vector<std::string> code_segments_;
-  std::string code_, data_, const_, bss_, body_, io_blocks_;
+  std::map<std::string, std::string> unit_code_;  // each unit's code segment, by the unit's name
+  std::string data_, const_, bss_, body_, io_blocks_;
   std::vector<std::string> publics_;
   std::set<std::string> externs_, defined_;
   std::map<std::string, std::string> constants_;

@@ -730,6 +730,7 @@ class Parser {
       return;
     }
     unit_->formats[s.label] = text;
+    unit_->format_positions[s.label] = s.pos;
   }
 
   // io := WRITE ( control ) [items] | READ ( control ) [items] | READ f [, items]
