@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
-  auto result = toolchain::asm86::assemble(source, "fuzz.asm");
+  auto result = toolchain::asm86::assemble(source, "fuzz.asm", {.include_paths = {FUZZ_INCLUDE_DIR}});
   // A module assembled without error must be one that OMF can hold: write_object
   // throws (and the fuzzer stops) on anything it cannot write.
   if (result.ok()) toolchain::omf::write_object(result.module);

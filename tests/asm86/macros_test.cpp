@@ -56,6 +56,8 @@ const Twin kTwins[] = {
      " INC BX\n DB 'T'\n DB 'CD'"},
     {"InstrAndSizestr", "P INSTR <ABCABC>, <C>\nQ INSTR 4, <ABCABC>, <C>\nZ INSTR <AB>, <X>\nN SIZESTR <HELLO>\n DB P, Q, Z, N",
      " DB 3, 6, 0, 5"},
+    {"IfdefAsksAboutTextEquatesAndMacros",
+     "T EQU <AX>\nM MACRO\n ENDM\n IFDEF T\n INC T\n ENDIF\n IFNDEF M\n NOP\n ENDIF\n .ERRNDEF T", " INC AX"},
     {"MacroArgumentsMeetTextEquates", "REG EQU <DI>\nM MACRO r\n PUSH r\n ENDM\n M REG", " PUSH DI"},
 };
 

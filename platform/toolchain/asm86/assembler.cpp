@@ -425,6 +425,7 @@ void Assembler::run_pass() {
   statements_.clear();
   statements_.reserve(expected);
   expanded_text_.clear();
+  expanded_spans_.clear();
   expansions_.clear();
   inputs_.assign(1, Input{});
   inputs_[0].file = 0;
@@ -439,16 +440,10 @@ void Assembler::run_pass() {
       collect(statement_text());
       continue;
     }
-    Statement& st = statements_[static_cast<std::size_t>(statement_)];
-    if (st.in_comment_block) continue;
+    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
     if (!text_equates_.empty() || statement_text().find('@') != std::string_view::npos) {
       std::string text(statement_text());
-      if (substitute_text_equates(text)) {
-        st.start = static_cast<std::uint32_t>(expanded_text_.size());
-        st.length = static_cast<std::uint32_t>(text.size());
-        st.expanded = true;
-        expanded_text_ += text;
-      }
+      if (substitute_text_equates(text)) set_statement_text(text);
     }
     const LexedLine line = lex_statement();
     expression_depth_ = 0;

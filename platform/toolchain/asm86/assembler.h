@@ -161,13 +161,18 @@ struct SourceFile {
 // line (jump sizes from pass to pass, the listing, where errors are) is kept per
 // statement, by its index in Assembler::statements_.
 struct Statement {
-  std::uint32_t start = 0;   // the text: in files_[file].text, or in expanded_text_
-  std::uint32_t length = 0;
   std::uint32_t line = 0;    // 0-based line of files_[file] it was written on
-  std::uint16_t file = 0;
-  bool expanded = false;     // its text lies in expanded_text_
-  bool in_comment_block = false;
   std::int32_t expansion = -1;  // the expansion or INCLUDE it was read from, or -1
+  std::uint16_t file = 0;
+  bool expanded = false;     // its text is not the line's but lies in expanded_text_
+  bool in_comment_block = false;
+};
+
+// Where the text of an expanded statement lies in expanded_text_.
+struct ExpandedSpan {
+  std::uint32_t statement = 0;
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
 };
 
 // A macro expansion, a repetition or an included file, made by the statement `site`.
@@ -314,11 +319,7 @@ class Assembler {
   std::string listing() const;
 
   // --- shared by the stages ------------------------------------------------------
-  std::string_view statement_text(std::size_t index) const {
-    const Statement& s = statements_[index];
-    const std::string& text = s.expanded ? expanded_text_ : files_[s.file].text;
-    return std::string_view(text).substr(s.start, s.length);
-  }
+  std::string_view statement_text(std::size_t index) const;
   std::string_view statement_text() const { return statement_text(static_cast<std::size_t>(statement_)); }
   // The 1-based line, in its file, of the statement being assembled.
   int current_line() const;
@@ -367,6 +368,7 @@ class Assembler {
                           // -1 while the source as a whole is checked
   std::vector<Statement> statements_;
   std::string expanded_text_;  // the text of statements made by expansion
+  std::vector<ExpandedSpan> expanded_spans_;  // in statement order
   std::vector<Expansion> expansions_;
   // What the statements are read from: the source, included files and expansions.
   struct Input {
@@ -458,6 +460,8 @@ class Assembler {
   // Reads the next statement into statements_ and makes it the current one; false at
   // the end of the source.
   bool next_statement();
+  // Makes `text` the text of the current statement.
+  void set_statement_text(std::string_view text);
   LexedLine lex_statement() const;
 };
 

@@ -300,6 +300,7 @@ bool Assembler::substitute_text_equates(std::string& text) {
     char quote = 0;
     int angle = 0;
     bool first_name = true;
+    bool names_a_test = false;  // IFDEF name and its kin ask about the name itself
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
@@ -338,6 +339,14 @@ bool Assembler::substitute_text_equates(std::string& text) {
         t.kind = TokenKind::kIdentifier;
         t.text = upper(std::string_view(text).substr(next, next_end - next));
         defined_here = defines_text(t);
+      }
+      if (first_name) {
+        // (the point of .ERRDEF is not part of a name here)
+        names_a_test = word == "IFDEF" || word == "IFNDEF" || word == "ELSEIFDEF" || word == "ELSEIFNDEF" ||
+                       word == "ERRDEF" || word == "ERRNDEF";
+      } else if (names_a_test) {
+        defined_here = true;
+        names_a_test = false;
       }
       first_name = false;
       if (found && !defined_here) {

@@ -56,8 +56,6 @@ bool Assembler::next_statement() {
         continue;
       }
       const SourceLine& line = file.lines[in.next];
-      s.start = line.start;
-      s.length = line.length;
       s.file = static_cast<std::uint16_t>(in.file);
       s.line = static_cast<std::uint32_t>(in.next);
       s.in_comment_block = line.in_comment_block;
@@ -68,11 +66,12 @@ bool Assembler::next_statement() {
       }
       const BodyLine& line = in.lines[in.next];
       const Statement& written = statements_[static_cast<std::size_t>(line.source)];
-      s.start = static_cast<std::uint32_t>(expanded_text_.size());
-      s.length = static_cast<std::uint32_t>(line.text.size());
       s.expanded = true;
       s.file = written.file;
       s.line = written.line;
+      expanded_spans_.push_back({static_cast<std::uint32_t>(statements_.size()),
+                                 static_cast<std::uint32_t>(expanded_text_.size()),
+                                 static_cast<std::uint32_t>(line.text.size())});
       expanded_text_ += line.text;
     }
     s.expansion = in.expansion;
@@ -92,6 +91,27 @@ bool Assembler::next_statement() {
     ended_ = true;
   }
   return true;
+}
+
+std::string_view Assembler::statement_text(std::size_t index) const {
+  const Statement& s = statements_[index];
+  if (!s.expanded) {
+    const SourceFile& file = files_[s.file];
+    return std::string_view(file.text).substr(file.lines[s.line].start, file.lines[s.line].length);
+  }
+  // The last span of the statement: text equates may have rewritten its text.
+  auto after = std::upper_bound(expanded_spans_.begin(), expanded_spans_.end(), index,
+                                [](std::size_t i, const ExpandedSpan& span) { return i < span.statement; });
+  const ExpandedSpan& span = *(after - 1);
+  return std::string_view(expanded_text_).substr(span.start, span.length);
+}
+
+void Assembler::set_statement_text(std::string_view text) {
+  Statement& s = statements_[static_cast<std::size_t>(statement_)];
+  s.expanded = true;
+  expanded_spans_.push_back({static_cast<std::uint32_t>(statement_), static_cast<std::uint32_t>(expanded_text_.size()),
+                             static_cast<std::uint32_t>(text.size())});
+  expanded_text_ += text;
 }
 
 void Assembler::push_expansion(std::vector<BodyLine> lines, std::string what) {

@@ -44,24 +44,45 @@ std::string num(std::int64_t v) { return std::to_string(v); }
 // The most bytes one line of generated code assembles to: MOV WORD PTR es:[bx+si+d16], i16.
 constexpr std::size_t kLongestInstruction = 7;
 
+bool is_register(std::string_view op) {
+  static const std::set<std::string_view> kRegisters = {
+      "ax", "bx", "cx", "dx", "si", "di", "bp", "sp", "al", "ah", "bl", "bh",
+      "cl", "ch", "dl", "dh", "cs", "ds", "es", "ss", "st"};
+  return kRegisters.count(op) || op.starts_with("st(");
+}
+
 // The most bytes a line of generated code can assemble to, read from its text: an opcode
-// and a ModR/M byte, the WAIT before an 8087 instruction, a segment override, 2 for a
-// symbol or memory operand (names are upper case, registers lower case) and 2 for an
-// immediate; a direct far call is 5. Labels and comments are 0.
+// and a ModR/M byte, the WAIT before an 8087 instruction, a segment override, 2 for the
+// displacement of a memory operand and 2 for an immediate (a number, an OFFSET or SEG,
+// or whatever is not a register beside a memory operand); a direct far call is 5.
+// Labels and comments are 0.
 std::size_t most_bytes(std::string_view line) {
   if (!line.starts_with("        ")) return 0;
   line.remove_prefix(8);
   if (line.empty() || line[0] == ';') return 0;
   line = line.substr(0, line.find(';'));
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
   const std::string_view mnemonic = line.substr(0, line.find(' '));
   if (mnemonic == "call") return 5;
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+  };
+  const std::string_view operands = trim(line.substr(mnemonic.size()));
+  const std::size_t comma = operands.find(',');
+  const std::string_view first = trim(operands.substr(0, comma));
+  const std::string_view second = comma == std::string_view::npos ? std::string_view() : trim(operands.substr(comma + 1));
+  auto immediate = [](std::string_view op) {
+    return !op.empty() && (std::isdigit(static_cast<unsigned char>(op[0])) || op[0] == '-' ||
+                           op.starts_with("OFFSET") || op.starts_with("SEG"));
+  };
+  auto memory = [&](std::string_view op) { return !op.empty() && !is_register(op) && !immediate(op); };
   std::size_t bytes = 2;
   if (mnemonic[0] == 'f') ++bytes;
   if (line.find("s:") != std::string_view::npos) ++bytes;
-  if (std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) bytes += 2;
-  std::string_view last = line.substr(mnemonic.size());
-  last = last.substr(last.find_last_of(", ") + 1);
-  if (!last.empty() && (std::isdigit(static_cast<unsigned char>(last[0])) || last[0] == '-')) bytes += 2;
+  if (memory(first) || (memory(second) && !memory(first))) bytes += 2;
+  if (immediate(first) || immediate(second) || (memory(first) && memory(second))) bytes += 2;
   return std::min(bytes, kLongestInstruction);
 }
 
