@@ -319,7 +319,14 @@ class Assembler {
   std::string listing() const;
 
   // --- shared by the stages ------------------------------------------------------
-  std::string_view statement_text(std::size_t index) const;
+  std::string_view statement_text(std::size_t index) const {
+    const Statement& s = statements_[index];
+    if (s.expanded) return expanded_statement_text(index);
+    const SourceFile& file = files_[s.file];
+    const SourceLine& line = file.lines[s.line];
+    return std::string_view(file.text).substr(line.start, line.length);
+  }
+  std::string_view expanded_statement_text(std::size_t index) const;
   std::string_view statement_text() const { return statement_text(static_cast<std::size_t>(statement_)); }
   // The 1-based line, in its file, of the statement being assembled.
   int current_line() const;

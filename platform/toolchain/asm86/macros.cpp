@@ -64,10 +64,13 @@ bool opens_body(const std::vector<Token>& t) {
 // a quick no for the instructions and directives that make up most lines.
 bool is_macro_word(const Token& t) {
   if (t.kind != TokenKind::kIdentifier) return false;
-  const std::string& s = t.text;
+  const std::string_view s = t.text;
+  // By length and first letter first: most words are ruled out without a compare.
   switch (s.size()) {
-    case 3: return s == "IRP" || s == "EQU";
-    case 4: return (s[0] == 'R' || s[0] == 'I' || s[0] == 'E') && (s == "REPT" || s == "IRPC" || s == "ENDM");
+    case 3:
+      return (s[0] == 'I' && s == "IRP") || (s[0] == 'E' && s == "EQU");
+    case 4:
+      return (s[0] == 'R' && s == "REPT") || (s[0] == 'I' && s == "IRPC") || (s[0] == 'E' && s == "ENDM");
     case 5:
       switch (s[0]) {
         case 'M': return s == "MACRO";
@@ -78,9 +81,12 @@ bool is_macro_word(const Token& t) {
         case '.': return s == ".LALL" || s == ".XALL" || s == ".SALL";
         default: return false;
       }
-    case 6: return (s[0] == 'C' || s[0] == 'S') && (s == "CATSTR" || s == "SUBSTR");
-    case 7: return (s[0] == 'I' || s[0] == 'S') && (s == "INCLUDE" || s == "SIZESTR");
-    default: return false;
+    case 6:
+      return (s[0] == 'C' && s == "CATSTR") || (s[0] == 'S' && s == "SUBSTR");
+    case 7:
+      return (s[0] == 'I' && s == "INCLUDE") || (s[0] == 'S' && s == "SIZESTR");
+    default:
+      return false;
   }
 }
 

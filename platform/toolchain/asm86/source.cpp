@@ -93,12 +93,7 @@ bool Assembler::next_statement() {
   return true;
 }
 
-std::string_view Assembler::statement_text(std::size_t index) const {
-  const Statement& s = statements_[index];
-  if (!s.expanded) {
-    const SourceFile& file = files_[s.file];
-    return std::string_view(file.text).substr(file.lines[s.line].start, file.lines[s.line].length);
-  }
+std::string_view Assembler::expanded_statement_text(std::size_t index) const {
   // The last span of the statement: text equates may have rewritten its text.
   auto after = std::upper_bound(expanded_spans_.begin(), expanded_spans_.end(), index,
                                 [](std::size_t i, const ExpandedSpan& span) { return i < span.statement; });
