@@ -333,9 +333,9 @@ bool Assembler::substitute_text_equates(std::string& text) {
       std::size_t end = i;
       while (end < text.size() && name_char(text[end])) ++end;
       const std::string word = upper(std::string_view(text).substr(i, end - i));
-      auto found = text_equates_.find(word);
+      const std::string* found = text_equate(word);
       bool defined_here = false;
-      if (first_name && found != text_equates_.end()) {
+      if (first_name && found) {
         // `NAME EQU <...>` and its kin define the name rather than use it.
         std::size_t next = end;
         while (next < text.size() && blank(text[next])) ++next;
@@ -355,8 +355,8 @@ bool Assembler::substitute_text_equates(std::string& text) {
         names_a_test = false;
       }
       first_name = false;
-      if (found != text_equates_.end() && !defined_here) {
-        out += found->second;
+      if (found && !defined_here) {
+        out += *found;
         any = true;
       } else {
         out.append(text, i, end - i);

@@ -86,11 +86,23 @@ std::size_t most_bytes(std::string_view line) {
   return std::min(bytes, kLongestInstruction);
 }
 
+// The conditional jump taken when `cc` is not; empty for anything else.
+std::string_view opposite(std::string_view cc) {
+  static const std::map<std::string_view, std::string_view> kOpposite = {
+      {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
+      {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
+      {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
+  auto it = kOpposite.find(cc);
+  return it == kOpposite.end() ? std::string_view() : it->second;
+}
+
 // Gives each forward JMP of a routine's text its size: SHORT where the lines up to its
-// label surely stay within a byte's reach, NEAR PTR otherwise. With every size fixed in
+// label surely stay within a byte's reach, NEAR PTR otherwise. With `fold`, a condition
+// that only skips a JMP (jump_if's form for any reach) becomes the opposite condition's
+// jump to the target itself, where that target is surely within a byte's reach. With every size fixed in
 // the text, the assembler's first pass lays the code out as it stays, and a second pass
 // is its last.
-std::string size_forward_jumps(const std::string& code) {
+std::string size_forward_jumps(const std::string& code, bool fold) {
   static constexpr std::string_view kJmp = "        jmp     ";
   const std::string_view text(code);
   std::vector<std::string_view> lines;
@@ -100,11 +112,20 @@ std::string size_forward_jumps(const std::string& code) {
     at = end + 1;
   }
   // Each label's line, and before each line the most bytes from the routine's start.
-  std::unordered_map<std::string_view, std::size_t> label_line;
+  // The jumps' targets (their operand) and how many jumps name each.
+  auto jump_target = [](std::string_view line) {
+    if (!line.starts_with("        j")) return std::string_view();
+    line.remove_prefix(8);
+    line.remove_prefix(std::min(line.size(), line.find(' ')));
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+    return line.substr(0, line.find(' '));
+  };
+  std::unordered_map<std::string_view, std::size_t> label_line, jumps_to;
   std::vector<std::size_t> before(lines.size() + 1, 0);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     before[i + 1] = before[i] + most_bytes(line);
+    if (std::string_view t = jump_target(line); !t.empty()) ++jumps_to[t];
     if (!line.empty() && line[0] != ' ' && line[0] != ';' && line.back() == ':')
       label_line[line.substr(0, line.size() - 1)] = i;
   }
@@ -112,6 +133,26 @@ std::string size_forward_jumps(const std::string& code) {
   out.reserve(code.size() + code.size() / 16);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
+    if (fold && i + 2 < lines.size() && lines[i + 1].starts_with(kJmp)) {
+      const std::string_view cc = line.substr(8, line.find(' ', 8) - 8);
+      const std::string_view skip = jump_target(line);
+      auto target = label_line.find(jump_target(lines[i + 1]));
+      if (line.starts_with("        j") && !opposite(cc).empty() && jumps_to[skip] == 1 &&
+          lines[i + 2].size() == skip.size() + 1 && lines[i + 2].starts_with(skip) && lines[i + 2].back() == ':' &&
+          target != label_line.end()) {
+        // From the condition's end: forward over the lines up to the target, or back
+        // over the lines from it and the condition's own 2 bytes.
+        const std::size_t t = target->second;
+        const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
+        if (short_reach) {
+          std::string mnemonic(opposite(cc));
+          mnemonic.resize(8, ' ');
+          out.append("        ").append(mnemonic).append(target->first).append("\n");
+          i += 2;
+          continue;
+        }
+      }
+    }
     if (line.starts_with(kJmp)) {
       std::string_view target = line.substr(kJmp.size());
       auto it = label_line.find(target.substr(0, target.find(' ')));
@@ -271,12 +312,8 @@ class Gen {
 
   // A conditional jump that reaches any distance: the opposite condition skips a JMP.
   void jump_if(const std::string& cc, const std::string& target) {
-    static const std::map<std::string, std::string> kOpposite = {
-        {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
-        {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
-        {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
     std::string skip = fresh();
-    ins(kOpposite.at(cc) + "     " + skip);
+    ins(std::string(opposite(cc)) + "     " + skip);
     ins("jmp     " + target);
     place(skip);
   }
@@ -459,7 +496,7 @@ class Gen {
     std::string segment = code_segment(u);
     code_segments_.push_back(segment);
     unit_code_[u.name] = "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" +
-                         size_forward_jumps(code) + segment + "  ENDS\n";
+                         size_forward_jumps(code, opt_.optimize > 0) + segment + "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
