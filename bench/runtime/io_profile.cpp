@@ -1,7 +1,8 @@
 // Where IOBENCH.EXE's guest instructions go: runs it once with the machine's observer,
 // counts the instructions executed at each address and adds them up by procedure of the
 // run-time (and of the program), and counts the MS-DOS calls by function. Procedures
-// come from the assembler's listings (their offsets inside the module's code) placed by
+// (with how often each was entered: its first instruction's count, so a loop back to
+// it counts too) come from the assembler's listings (their offsets inside the module's code) placed by
 // the link map (where the module's public procedures lie). A tool for reading, run by
 // hand: `runtime_io_profile`; it changes nothing in the benchmark's own run.
 #include <algorithm>
@@ -123,7 +124,8 @@ int main() {
   }
   std::sort(procedures.begin(), procedures.end(),
             [](const Procedure& a, const Procedure& b) { return a.start < b.start; });
-  std::map<std::string, std::uint64_t> by_procedure;
+  std::map<std::string, std::uint64_t> by_procedure, entered;
+  for (const Procedure& p : procedures) entered[p.name] += hits[p.start];
   std::uint64_t total = 0;
   for (std::uint32_t at = 0; at < hits.size(); ++at) {
     if (!hits[at]) continue;
@@ -136,13 +138,14 @@ int main() {
   for (const auto& [name, count] : by_procedure) ranked.emplace_back(count, name);
   std::sort(ranked.rbegin(), ranked.rend());
   constexpr double kValues = 2.0 * 13618 * 5;
-  std::printf("%llu instructions, %.0f per value\n\n%14s %8s %7s  procedure\n",
+  std::printf("%llu instructions, %.0f per value\n\n%14s %8s %7s %10s  procedure\n",
               static_cast<unsigned long long>(total), total / kValues, "instructions",
-              "/value", "share");
+              "/value", "share", "entered");
   for (const auto& [count, name] : ranked) {
     if (count * 1000 < total) break;
-    std::printf("%14llu %8.1f %6.1f%%  %s\n", static_cast<unsigned long long>(count), count / kValues,
-                100.0 * count / total, name.c_str());
+    std::printf("%14llu %8.1f %6.1f%% %10llu  %s\n", static_cast<unsigned long long>(count),
+                count / kValues, 100.0 * count / total,
+                static_cast<unsigned long long>(entered[name]), name.c_str());
   }
   std::printf("\nMS-DOS calls by function:\n");
   for (const auto& [function, count] : dos_calls)

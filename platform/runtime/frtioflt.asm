@@ -363,6 +363,17 @@ e_fits          ENDP
 ; AX in exactly CX decimal digits (it fits).
 field_number    PROC    NEAR
                 push    di
+                cmp     cx, 5                   ; AX has 5 digits at most: zeros first
+                jbe     number_short
+                push    ax
+                sub     cx, 5
+                mov     al, '0'
+number_zero:
+                call    field_put
+                loop    number_zero
+                pop     ax
+                mov     cx, 5
+number_short:
                 mov     di, cx
                 mov     bx, 10
 number_digit:

@@ -117,6 +117,7 @@ const Case kErrors[] = {
     {"      REAL A(3)\n      DATA A /1, 2/\n      END\n", "t.f:2:12: error: fewer DATA values than items"},
     {"      DATA X /2*1, 'A'/\n      END\n", "t.f:1:12: error: more DATA values than items"},
     {"      INTEGER I\n      DATA I /'A'/\n      END\n", "t.f:2:15: error: a CHARACTER*1 value cannot initialise INTEGER"},
+    {"      INTEGER I\n      DATA I /1E300/\n      END\n", "t.f:2:15: error: the value lies beyond the range of INTEGER"},
     {"      SUBROUTINE S(X)\n      DATA X /1.0/\n      END\n", "t.f:2:12: error: X cannot be given a value by DATA"},
     {"      REAL A(2)\n      EQUIVALENCE (A(1), B), (A(2), B)\n      END\n", "t.f:2:37: error: this EQUIVALENCE contradicts an earlier one"},
     {"      SUBROUTINE S(X)\n      EQUIVALENCE (X, Y)\n      END\n", "t.f:2:20: error: a dummy argument cannot be in EQUIVALENCE"},

@@ -1,6 +1,8 @@
 // libFuzzer: any bytes as a FORTRAN source through the source form, lexer, parser,
 // checker (with -W's warnings) and code generator; diagnostics are fine, a crash or a
-// hang is not.
+// hang is not. The corpus to start from: programs/*.f, ../../samples/routines.f and
+// fuzz_seeds/*.f (the findings so far), for example
+//   fuzz_fortran86 -max_total_time=600 -timeout=10 -max_len=4096 CORPUS_DIR
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

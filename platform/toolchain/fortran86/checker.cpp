@@ -1412,7 +1412,10 @@ class Checker {
       std::int64_t at = s->offset + off;
       if (at < 0 || at + length > static_cast<std::int64_t>(image->size())) return;
       if (!encode(v, s->type, length, image->data() + at)) {
-        diag_.error(v.pos, "a " + type_name(v.type) + " value cannot initialise " + type_name(s->type));
+        if (s->type.base == BaseType::kInteger && is_numeric(v.type.base))
+          diag_.error(v.pos, "the value lies beyond the range of " + type_name(s->type));
+        else
+          diag_.error(v.pos, "a " + type_name(v.type) + " value cannot initialise " + type_name(s->type));
         continue;
       }
       for (std::int64_t k = 0; k < length; ++k) {
@@ -1431,6 +1434,7 @@ class Checker {
     switch (t.base) {
       case BaseType::kInteger: {
         if (v.type.base == BaseType::kCharacter || v.type.base == BaseType::kLogical) return false;
+        if (v.type.base != BaseType::kInteger && !(re > -2147483649.0 && re < 2147483648.0)) return false;
         std::int64_t i = v.type.base == BaseType::kInteger ? v.ivalue : static_cast<std::int64_t>(re);
         std::int32_t w = wrap32(i);
         put(&w, static_cast<std::size_t>(t.size));
