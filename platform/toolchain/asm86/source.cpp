@@ -65,10 +65,9 @@ bool Assembler::next_statement() {
         continue;
       }
       const BodyLine& line = in.lines[in.next];
-      const Statement& written = statements_[static_cast<std::size_t>(line.source)];
       s.expanded = true;
-      s.file = written.file;
-      s.line = written.line;
+      s.file = line.file;
+      s.line = line.line;
       expanded_spans_.push_back({static_cast<std::uint32_t>(statements_.size()),
                                  static_cast<std::uint32_t>(expanded_text_.size()),
                                  static_cast<std::uint32_t>(line.text.size())});
