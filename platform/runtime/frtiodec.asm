@@ -282,13 +282,23 @@ first_fits:
                 add     dx, binary_exponent     ; 16W - k, 0 .. 15
                 mov     cx, dx
                 jcxz    first_shifted
+                ; The five words shifted left by CL, each taking the top bits of the one
+                ; below it.
+                mov     bx, 8
 first_shift:
-                shl     fraction_words, 1
-                rcl     fraction_words+2, 1
-                rcl     fraction_words+4, 1
-                rcl     fraction_words+6, 1
-                rcl     fraction_words+8, 1
-                loop    first_shift
+                mov     ax, fraction_words[bx]
+                shl     ax, cl
+                mov     dx, fraction_words[bx-2]
+                neg     cl
+                add     cl, 16
+                shr     dx, cl
+                neg     cl
+                add     cl, 16
+                or      ax, dx
+                mov     fraction_words[bx], ax
+                sub     bx, 2
+                jnz     first_shift
+                shl     fraction_words, cl
 first_shifted:
                 pop     ax                      ; W
                 mov     bx, ax
