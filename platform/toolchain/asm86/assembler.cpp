@@ -429,8 +429,6 @@ void Assembler::run_pass() {
   expansions_.clear();
   inputs_.assign(1, Input{});
   inputs_[0].file = 0;
-  macros_.clear();
-  text_equates_.clear();
   collecting_.reset();
   local_names_ = 0;
   expansion_listing_ = ExpansionListing::kCode;

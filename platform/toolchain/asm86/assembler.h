@@ -183,11 +183,12 @@ struct Expansion {
   bool included = false;
 };
 
-// A line of a macro body or a repetition, as written: `source` is the statement it was
-// read as, which names its file and line.
+// A line of a macro body or a repetition, and where it was written. Definitions outlive
+// the pass that read them (a macro library is often included in the first pass only).
 struct BodyLine {
   std::string text;
-  int source = -1;
+  std::uint32_t line = 0;  // 0-based, of files_[file]
+  std::uint16_t file = 0;
 };
 
 struct Macro {
@@ -386,6 +387,7 @@ class Assembler {
     std::size_t conditions = 0;  // of conditions_ when it began
   };
   std::vector<Input> inputs_;
+  // Kept from pass to pass, as symbols are.
   std::unordered_map<std::string, Macro> macros_;
   std::unordered_map<std::string, std::string> text_equates_;  // upper-case name: text
   // The text a name stands for: a text equate, or @FileName and @CurSeg (model.cpp).
