@@ -314,7 +314,7 @@ class ExpressionParser {
         v.type_from_ptr = true;
         return v;
       }
-      if (const UserType* user = a_.type_named(t.text); user && peek(1).is("PTR")) {
+      if (const UserType* user = peek(1).is("PTR") ? a_.type_named(t.text) : nullptr) {
         pos_ += 2;
         Value v = operator_expr();
         if (v.is_register()) return fail("PTR cannot be applied to a register");

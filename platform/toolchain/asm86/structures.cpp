@@ -411,7 +411,8 @@ bool Assembler::type_directive(const std::vector<Token>& tokens, std::size_t pos
   const Token& first = tokens[pos];
   const Token& second = tokens[pos + 1];
   auto type_of = [&](const Token& t) -> int {
-    const UserType* type = t.kind == TokenKind::kIdentifier ? type_named(t.text) : nullptr;
+    if (types_.empty() || t.kind != TokenKind::kIdentifier) return -1;
+    const UserType* type = type_named(t.text);
     return type ? static_cast<int>(type - types_.data()) : -1;
   };
   if (pos == 0 && second.kind == TokenKind::kIdentifier) {
