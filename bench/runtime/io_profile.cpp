@@ -1,7 +1,8 @@
 // Where IOBENCH.EXE's guest instructions go: runs it once with the machine's observer,
 // counts the instructions executed at each address and adds them up by procedure of the
 // run-time (and of the program), and counts the MS-DOS calls by function. Procedures
-// come from the assembler's listings (their offsets inside the module's code) placed by
+// (with how often each was entered: its first instruction's count, so a loop back to
+// it counts too) come from the assembler's listings (their offsets inside the module's code) placed by
 // the link map (where the module's public procedures lie). A tool for reading, run by
 // hand: `runtime_io_profile`; it changes nothing in the benchmark's own run.
 #include <algorithm>
@@ -16,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
-#include "machine/machine.h"
+#include "iobench_guest.h"
 
 namespace {
 
@@ -74,26 +74,14 @@ void add_listing(const std::string& listing, const std::string& module,
 }  // namespace
 
 int main() {
-  const std::string image_bytes = read_text(IOBENCH_EXE);
-  const std::vector<std::uint8_t> image(image_bytes.begin(), image_bytes.end());
+  const std::vector<std::uint8_t> image = runtime_bench::iobench_image();
   const std::map<std::string, std::uint32_t> publics = map_publics(read_text(IOBENCH_MAP));
 
   machine::Machine machine;
-  dos::Options options;
   const fs::path folder = fs::temp_directory_path() / "frtio_profile";
   fs::create_directories(folder);
-  options.program_directory = folder;
-  options.directory_writable = true;
-  dos::Dos dos(machine, std::move(options));
-  const auto parent = dos.create_native_parent(0x20);
-  const machine::FarAddress back{0, parent->first_free()};
-  machine.add_trap(back.linear());
-  dos::ExecRequest request;
-  request.image = image;
-  request.path = "C:\\IOBENCH.EXE";
-  request.return_point = back;
-  request.parent_stack = {0x100, parent->first_free()};
-  if (!dos.exec(*parent, request)) {
+  dos::Dos dos(machine, runtime_bench::iobench_options(folder));
+  if (!runtime_bench::start_iobench(machine, dos, image)) {
     std::fprintf(stderr, "IOBENCH.EXE did not start\n");
     return 1;
   }
@@ -123,7 +111,8 @@ int main() {
   }
   std::sort(procedures.begin(), procedures.end(),
             [](const Procedure& a, const Procedure& b) { return a.start < b.start; });
-  std::map<std::string, std::uint64_t> by_procedure;
+  std::map<std::string, std::uint64_t> by_procedure, entered;
+  for (const Procedure& p : procedures) entered[p.name] += hits[p.start];
   std::uint64_t total = 0;
   for (std::uint32_t at = 0; at < hits.size(); ++at) {
     if (!hits[at]) continue;
@@ -136,13 +125,14 @@ int main() {
   for (const auto& [name, count] : by_procedure) ranked.emplace_back(count, name);
   std::sort(ranked.rbegin(), ranked.rend());
   constexpr double kValues = 2.0 * 13618 * 5;
-  std::printf("%llu instructions, %.0f per value\n\n%14s %8s %7s  procedure\n",
+  std::printf("%llu instructions, %.0f per value\n\n%14s %8s %7s %10s  procedure\n",
               static_cast<unsigned long long>(total), total / kValues, "instructions",
-              "/value", "share");
+              "/value", "share", "entered");
   for (const auto& [count, name] : ranked) {
     if (count * 1000 < total) break;
-    std::printf("%14llu %8.1f %6.1f%%  %s\n", static_cast<unsigned long long>(count), count / kValues,
-                100.0 * count / total, name.c_str());
+    std::printf("%14llu %8.1f %6.1f%% %10llu  %s\n", static_cast<unsigned long long>(count),
+                count / kValues, 100.0 * count / total,
+                static_cast<unsigned long long>(entered[name]), name.c_str());
   }
   std::printf("\nMS-DOS calls by function:\n");
   for (const auto& [function, count] : dos_calls)

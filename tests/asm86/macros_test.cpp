@@ -44,6 +44,8 @@ const Twin kTwins[] = {
     {"LabelBeforeACall", "TWICE MACRO\n NOP\n NOP\n ENDM\nHERE: TWICE\n JMP HERE", "HERE: NOP\n NOP\n JMP HERE"},
     {"MacroNamedLikeAnInstruction", "NOP MACRO\n DB 0CCh\n ENDM\n NOP\n PURGE NOP\n NOP", " INT 3\n DB 90h"},
     {"Rept", "X = 0\n REPT 3\nX = X + 1\n DB X\n ENDM\n REPT 0\n NOP\n ENDM", " DB 1\n DB 2\n DB 3"},
+    {"LabelBeforeARepetition", "TBL: REPT 2\n DW TBL\n ENDM\n@@: IRP r, <AX>\n PUSH r\n ENDM\n JMP @B",
+     "TBL: DW TBL\n DW TBL\n@@: PUSH AX\n JMP @B"},
     {"ReptNested", " REPT 2\n REPT 2\n NOP\n ENDM\n INT 3\n ENDM", " NOP\n NOP\n INT 3\n NOP\n NOP\n INT 3"},
     {"Irp", " IRP r, <AX, BX, SI>\n PUSH r\n ENDM", " PUSH AX\n PUSH BX\n PUSH SI"},
     {"IrpItemsInBrackets", " IRP v, <<1, 2>, 3>\n DB v\n ENDM", " DB 1, 2\n DB 3"},
@@ -58,6 +60,7 @@ const Twin kTwins[] = {
      " DB 3, 6, 0, 5"},
     {"IfdefAsksAboutTextEquatesAndMacros",
      "T EQU <AX>\nM MACRO\n ENDM\n IFDEF T\n INC T\n ENDIF\n IFNDEF M\n NOP\n ENDIF\n .ERRNDEF T", " INC AX"},
+    {"LibraryIncludedInTheFirstPassOnly", "IF1\nLIB MACRO\n INT 3\n ENDM\nT EQU <NOP>\nENDIF\n LIB\n T", " INT 3\n NOP"},
     {"MacroArgumentsMeetTextEquates", "REG EQU <DI>\nM MACRO r\n PUSH r\n ENDM\n M REG", " PUSH DI"},
 };
 

@@ -118,6 +118,7 @@ class InlineVector {
 struct Encoding {
   InlineVector<std::uint8_t, 16> bytes;
   InlineVector<FixupRequest, 2> fixups;
+  int truncated_operand = -1;  // an immediate byte below -128, kept as its low eight bits
 };
 
 // A structure (STRUC) or record (RECORD) type and its fields.
@@ -182,11 +183,12 @@ struct Expansion {
   bool included = false;
 };
 
-// A line of a macro body or a repetition, as written: `source` is the statement it was
-// read as, which names its file and line.
+// A line of a macro body or a repetition, and where it was written. Definitions outlive
+// the pass that read them (a macro library is often included in the first pass only).
 struct BodyLine {
   std::string text;
-  int source = -1;
+  std::uint32_t line = 0;  // 0-based, of files_[file]
+  std::uint16_t file = 0;
 };
 
 struct Macro {
@@ -246,6 +248,8 @@ class Assembler {
   // --- encoder.cpp ---------------------------------------------------------------
   void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands);
   bool operand_hint(std::string_view mnemonic, const std::vector<Value>& operands);
+  void warn_about(std::string_view mnemonic, const std::vector<Value>& operands, const Encoding& e,
+                  std::uint32_t location);
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the
@@ -282,6 +286,8 @@ class Assembler {
   bool in_structure() const { return open_structure_ >= 0; }
   // The type a value's structure index names, if it is defined by now in this pass.
   const UserType* user_type(const Value& v) const;
+  // The structure or record type a name stands for, once it is defined in this pass.
+  const UserType* type_named(std::string_view upper_name);
   // The structure field or record field of that name, if any.
   const TypeField* field_named(std::string_view upper_name, bool record) const;
   // MASK or WIDTH of a record or record field name.
@@ -328,6 +334,9 @@ class Assembler {
   // An error of the statement being assembled, its caret under focus_column_.
   void error(std::string message);
   void error_at(int column, std::string message);  // column: 0-based in the line, -1 none
+  // A warning of `level` (1: a value changed on the way, 2: code that could be better),
+  // reported when the -W level reaches it.
+  void warning_at(int level, int column, std::string message);
   Symbol& symbol(const Token& name_token);  // found or created (kUndefined)
   Symbol* find_symbol(std::string_view upper_name);
   void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
@@ -378,8 +387,12 @@ class Assembler {
     std::size_t conditions = 0;  // of conditions_ when it began
   };
   std::vector<Input> inputs_;
+  // Kept from pass to pass, as symbols are.
   std::unordered_map<std::string, Macro> macros_;
   std::unordered_map<std::string, std::string> text_equates_;  // upper-case name: text
+  // The text a name stands for: a text equate, or @FileName and @CurSeg (model.cpp).
+  const std::string* text_equate(const std::string& upper_name);
+  std::string predefined_text_;  // what text_equate last gave for @FileName or @CurSeg
   // A definition or repetition whose body is being read up to its ENDM.
   struct Collecting {
     Macro macro;
@@ -427,6 +440,9 @@ class Assembler {
     Diagnostic diagnostic;
   };
   std::vector<Fault> errors_;
+  std::vector<Fault> warnings_;  // in statement order
+  int warning_level_ = 1;
+  void report(std::vector<Fault>& faults, int column, std::string message);
   int expression_depth_ = 0;
   int focus_column_ = -1;  // 0-based column of the token a plain error() points at
   std::vector<int> operand_columns_;  // where each operand of the instruction starts

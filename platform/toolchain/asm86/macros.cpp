@@ -333,9 +333,9 @@ bool Assembler::substitute_text_equates(std::string& text) {
       std::size_t end = i;
       while (end < text.size() && name_char(text[end])) ++end;
       const std::string word = upper(std::string_view(text).substr(i, end - i));
-      auto found = text_equates_.find(word);
+      const std::string* found = text_equate(word);
       bool defined_here = false;
-      if (first_name && found != text_equates_.end()) {
+      if (first_name && found) {
         // `NAME EQU <...>` and its kin define the name rather than use it.
         std::size_t next = end;
         while (next < text.size() && blank(text[next])) ++next;
@@ -355,8 +355,8 @@ bool Assembler::substitute_text_equates(std::string& text) {
         names_a_test = false;
       }
       first_name = false;
-      if (found != text_equates_.end() && !defined_here) {
-        out += found->second;
+      if (found && !defined_here) {
+        out += *found;
         any = true;
       } else {
         out.append(text, i, end - i);
@@ -412,7 +412,7 @@ void Assembler::collect(std::string_view text) {
               error("a line of " + done.kind + " is longer than " + std::to_string(kMaxLineLength) + " characters");
               return false;
             }
-            lines.push_back({line, b.source});
+            lines.push_back({line, b.line, b.file});
           }
           return true;
         };
@@ -448,7 +448,8 @@ void Assembler::collect(std::string_view text) {
     return;
   }
   c.code_seen = c.code_seen || t[0].kind != TokenKind::kEnd;
-  c.macro.body.push_back({without_macro_comment(text), statement_});
+  const Statement& written = statements_[static_cast<std::size_t>(statement_)];
+  c.macro.body.push_back({without_macro_comment(text), written.line, written.file});
 }
 
 bool Assembler::macro_statement(const LexedLine& line) {
@@ -456,10 +457,23 @@ bool Assembler::macro_statement(const LexedLine& line) {
   const Token& first = t[0];
   if (first.kind != TokenKind::kIdentifier) return false;
   const Token& second = t[1];  // a line with a name has its end token after it
-  if (
+  const bool after_label = second.is(':') && !register_named(first.text);
+  if (!(after_label && is_macro_word(t[2])) &&
       (macros_.empty() && !is_macro_word(first) && !is_macro_word(second)))
     return false;
   const std::string_view text = statement_text();
+
+  // label: before a macro call, a repetition, INCLUDE, ...: the label, then the rest.
+  if (after_label && t[2].kind == TokenKind::kIdentifier &&
+      ((is_macro_word(t[2]) && !is_one_of(t[2], {"EQU", "CATSTR", "SUBSTR", "INSTR", "SIZESTR"})) ||
+       macros_.contains(t[2].text))) {
+    if (first.text == "@@") define_label(anonymous_label(++anonymous_labels_), DataType::kNear);
+    else define_label(first, DataType::kNear);
+    LexedLine rest;
+    rest.tokens.assign(t.begin() + 2, t.end());
+    macro_statement(rest);
+    return true;
+  }
 
   // name MACRO [parameter, ...]
   if (second.is("MACRO") || first.is("MACRO")) {
@@ -623,16 +637,12 @@ bool Assembler::macro_statement(const LexedLine& line) {
     return true;
   }
 
-  // A macro call, perhaps after a label.
-  if (macros_.empty()) return false;
-  std::size_t at = 0;
-  if (second.is(':') && t[2].kind == TokenKind::kIdentifier && macros_.contains(t[2].text)) at = 2;
-  const auto found = macros_.find(t[at].text);
+  // A macro call.
+  const auto found = macros_.find(first.text);
   if (found == macros_.end()) return false;
-  if (at == 2) define_label(first, DataType::kNear);
   const Macro& m = found->second;
   std::vector<std::string> args;
-  ArgumentReader reader(*this, text, static_cast<std::size_t>(t[at].column) + t[at].text.size());
+  ArgumentReader reader(*this, text, static_cast<std::size_t>(first.column) + first.text.size());
   if (!reader.read_all(args)) return true;
   if (args.size() > m.parameters.size()) {
     error("macro " + m.name + " takes " + std::to_string(m.parameters.size()) + " argument" +
@@ -654,7 +664,7 @@ bool Assembler::macro_statement(const LexedLine& line) {
             " characters with its arguments put in");
       return true;
     }
-    lines.push_back({expanded, b.source});
+    lines.push_back({expanded, b.line, b.file});
   }
   push_expansion(std::move(lines), "macro " + m.name);
   return true;

@@ -10,6 +10,10 @@ C     that run past the array's end.
       CHARACTER*12 PAGE(3)
       CHARACTER*5 W
       CHARACTER*40 WIDE
+      INTEGER IBITS, JBITS(2)
+      REAL XBITS
+      DOUBLE PRECISION DBITS
+      EQUIVALENCE (IBITS, XBITS), (JBITS, DBITS)
       LINE = 'untouched'
       WRITE (LINE, '(I5, F8.3)') 42, -3.5
       WRITE (*, 900) LINE
@@ -43,6 +47,24 @@ C     List-directed WRITE and a DOUBLE PRECISION read from the text.
       WRITE (*, 900) LINE
       READ (LINE, '(A5, 1X, A2)') W, W(4:5)
       WRITE (*, 900) W
+C     Fields the value does not fit (exponent digits past the width, more digits than
+C     the width) are asterisks; an exponent of twenty digits is zeros first.
+      WRITE (WIDE, '(E11.3E6514)') 1.5
+      WRITE (*, 900) WIDE
+      WRITE (WIDE, '(E30.22844)') 1.5E-40
+      WRITE (*, 900) WIDE
+      WRITE (WIDE, '(E30.5E20)') 1.5E-40
+      WRITE (*, 900) WIDE
+C     Digits of values with long fractions: subnormals (set by their bits), ties to
+C     even, and more digits than a REAL or DOUBLE PRECISION holds.
+      IBITS = 1
+      WRITE (*, 907) XBITS, 1.17549435E-38, 0.1
+      IBITS = 2142208
+      WRITE (*, 907) XBITS, 1.0E-30, 3.0E+38
+      WRITE (*, 908) 0.125, 0.375, 0.625, 2.5E-3, 9.9999994E-1
+      JBITS(1) = 1
+      JBITS(2) = 0
+      WRITE (*, 909) 0.1D0, DBITS, 1.0D0/3.0D0
   900 FORMAT (1X, '[', A, ']')
   901 FORMAT (1X, I5, F8.3)
   902 FORMAT (1X, I5, F8.3, I5)
@@ -50,4 +72,7 @@ C     List-directed WRITE and a DOUBLE PRECISION read from the text.
   904 FORMAT (1X, 2I4)
   905 FORMAT (1X, A, 1X, L1)
   906 FORMAT (1X, F10.4)
+  907 FORMAT (1X, 1P, 2E16.8, E12.3)
+  908 FORMAT (1X, 3F6.2, F7.3, F12.7)
+  909 FORMAT (1X, F25.20, 1X, E30.20E3, 1X, G26.17)
       END
