@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
-#include "machine/machine.h"
+#include "iobench_guest.h"
 
 namespace {
 
@@ -75,26 +74,14 @@ void add_listing(const std::string& listing, const std::string& module,
 }  // namespace
 
 int main() {
-  const std::string image_bytes = read_text(IOBENCH_EXE);
-  const std::vector<std::uint8_t> image(image_bytes.begin(), image_bytes.end());
+  const std::vector<std::uint8_t> image = runtime_bench::iobench_image();
   const std::map<std::string, std::uint32_t> publics = map_publics(read_text(IOBENCH_MAP));
 
   machine::Machine machine;
-  dos::Options options;
   const fs::path folder = fs::temp_directory_path() / "frtio_profile";
   fs::create_directories(folder);
-  options.program_directory = folder;
-  options.directory_writable = true;
-  dos::Dos dos(machine, std::move(options));
-  const auto parent = dos.create_native_parent(0x20);
-  const machine::FarAddress back{0, parent->first_free()};
-  machine.add_trap(back.linear());
-  dos::ExecRequest request;
-  request.image = image;
-  request.path = "C:\\IOBENCH.EXE";
-  request.return_point = back;
-  request.parent_stack = {0x100, parent->first_free()};
-  if (!dos.exec(*parent, request)) {
+  dos::Dos dos(machine, runtime_bench::iobench_options(folder));
+  if (!runtime_bench::start_iobench(machine, dos, image)) {
     std::fprintf(stderr, "IOBENCH.EXE did not start\n");
     return 1;
   }

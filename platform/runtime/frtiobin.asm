@@ -250,6 +250,11 @@ big_bits        PROC    NEAR
                 dec     ax
                 mov     cl, 4
                 shl     ax, cl
+                or      dh, dh
+                jz      bits_next
+                add     ax, 8                   ; the high byte's bits at once
+                mov     dl, dh
+                xor     dh, dh
 bits_next:
                 or      dx, dx
                 jz      bits_done

@@ -282,13 +282,23 @@ first_fits:
                 add     dx, binary_exponent     ; 16W - k, 0 .. 15
                 mov     cx, dx
                 jcxz    first_shifted
+                ; The five words shifted left by CL, each taking the top bits of the one
+                ; below it.
+                mov     bx, 8
 first_shift:
-                shl     fraction_words, 1
-                rcl     fraction_words+2, 1
-                rcl     fraction_words+4, 1
-                rcl     fraction_words+6, 1
-                rcl     fraction_words+8, 1
-                loop    first_shift
+                mov     ax, fraction_words[bx]
+                shl     ax, cl
+                mov     dx, fraction_words[bx-2]
+                neg     cl
+                add     cl, 16
+                shr     dx, cl
+                neg     cl
+                add     cl, 16
+                or      ax, dx
+                mov     fraction_words[bx], ax
+                sub     bx, 2
+                jnz     first_shift
+                shl     fraction_words, cl
 first_shifted:
                 pop     ax                      ; W
                 mov     bx, ax
@@ -352,25 +362,13 @@ more_fraction_left:
                 jmp     more_sticky
 more_group:
                 ; Fraction times 10000: the word carried out is the next four digits.
-                push    di
                 mov     si, fraction_low
                 mov     cx, bx
                 sub     cx, si
                 shr     cx, 1
                 mov     bx, 10000
-                xor     di, di                  ; the carry word
-more_multiply:
-                mov     ax, [si]
-                mul     bx
-                add     ax, di
-                adc     dx, 0
-                mov     [si], ax
-                mov     di, dx
-                add     si, 2
-                loop    more_multiply
-                mov     ax, di
+                call    words_multiply
                 mov     bx, fraction_top
-                pop     di
                 cmp     di, OFFSET DGROUP:dec_digits
                 jne     more_four
                 ; No digit yet: a group of zeros only moves the point.
@@ -379,16 +377,8 @@ more_multiply:
                 sub     dec_point, 4
                 jmp     more_next_group
 more_four:
-                mov     cx, 4
                 add     di, 4
-                mov     si, 10
-more_digit:
-                xor     dx, dx
-                div     si
-                add     dl, '0'
-                dec     di
-                mov     [di], dl
-                loop    more_digit
+                call    four_digits
                 add     di, 4
                 mov     ax, di
                 sub     ax, OFFSET DGROUP:dec_digits
@@ -490,11 +480,24 @@ big_set         ENDP
 ; big_words *= BX. Changes AX, BX, CX, DX.
 big_multiply    PROC    NEAR
                 push    si
-                push    di
                 mov     si, OFFSET DGROUP:big_words
                 mov     cx, big_length
+                call    words_multiply
+                or      ax, ax
+                jz      multiply_done
+                mov     [si], ax
+                inc     big_length
+multiply_done:
+                pop     si
+                ret
+big_multiply    ENDP
+
+; The CX words at SI (CX > 0, low word first) times BX; AX = the word carried out, SI
+; just past them. Changes CX, DX.
+words_multiply  PROC    NEAR
+                push    di
                 xor     di, di                  ; the carry word
-multiply_next:
+words_next:
                 mov     ax, [si]
                 mul     bx
                 add     ax, di
@@ -502,16 +505,28 @@ multiply_next:
                 mov     [si], ax
                 mov     di, dx
                 add     si, 2
-                loop    multiply_next
-                or      di, di
-                jz      multiply_done
-                mov     [si], di
-                inc     big_length
-multiply_done:
+                loop    words_next
+                mov     ax, di
                 pop     di
+                ret
+words_multiply  ENDP
+
+; The four digits of AX (below 10000) just before DI, DI moved back to the first of
+; them. Changes AX, CX, DX.
+four_digits     PROC    NEAR
+                push    si
+                mov     cx, 4
+                mov     si, 10
+four_next:
+                xor     dx, dx
+                div     si
+                add     dl, '0'
+                dec     di
+                mov     [di], dl
+                loop    four_next
                 pop     si
                 ret
-big_multiply    ENDP
+four_digits     ENDP
 
 ; The decimal digits of big_words (not zero, consumed) into dec_digits, dec_count.
 big_to_digits   PROC    NEAR
@@ -532,17 +547,8 @@ divide_next:
                 mov     [si], ax
                 sub     si, 2
                 loop    divide_next
-                ; Four digits of the remainder, lowest first.
                 mov     ax, dx
-                mov     cx, 4
-                mov     si, 10
-group_digit:
-                xor     dx, dx
-                div     si
-                add     dl, '0'
-                dec     di
-                mov     [di], dl
-                loop    group_digit
+                call    four_digits
                 mov     si, big_length
                 shl     si, 1
                 cmp     big_words[si-2], 0

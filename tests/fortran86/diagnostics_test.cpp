@@ -197,6 +197,11 @@ const Finding kFindings[] = {
     {"      COMMON /INIT/ IV(8)\n      PRINT *, IV(8)\n      END\n      BLOCK DATA B\n"
      "      COMMON /INIT/ IV(3)\n      DATA IV /100, 200, 300/\n      END\n",
      "", "DB      16 DUP (0)"},
+    // Storage of gigabytes: refused before its image is made.
+    {"      REAL A(1000000000)\n      A(1) = 1\n      END\n",
+     "t.f:1:7: error: the variables of MAIN: 4000000000 bytes, far beyond the 64K of DGROUP", ""},
+    {"      COMMON /B/ A(2000000, 2000)\n      A(1, 1) = 1\n      END\n",
+     "t.f:1:18: error: COMMON /B/: 16000000000 bytes, far beyond the 64K of DGROUP", ""},
 };
 
 TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {

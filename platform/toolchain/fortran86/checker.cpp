@@ -1247,6 +1247,8 @@ class Checker {
       }
       auto& image = cu_->commons[block.empty() ? "//" : block];
       image.size = std::max(image.size, end);
+      if (!fits_a_segment(image.size, members.empty() ? u_->pos : members.front()->pos,
+                          "COMMON /" + block + "/")) image.size = 0;
       image.bytes.assign(static_cast<std::size_t>(image.size), 0);
       image.set.assign(static_cast<std::size_t>(image.size), false);
     }
@@ -1282,9 +1284,18 @@ class Checker {
       at += hi - lo;
       at += at & 1;
     }
+    if (!fits_a_segment(at, u_->pos, "the variables of " + u_->name)) at = 0;
     cu_->local_size = at;
     cu_->local_image.assign(static_cast<std::size_t>(at), 0);
     cu_->local_initialised.assign(static_cast<std::size_t>(at), false);
+  }
+
+  // Storage lies in DGROUP, 64K at most, which the code generator checks for the whole
+  // source; a block far beyond it is refused here already, before its image is made.
+  bool fits_a_segment(std::int64_t bytes, Position pos, const std::string& what) {
+    if (bytes <= (std::int64_t{1} << 20)) return true;
+    diag_.error(pos, what + ": " + std::to_string(bytes) + " bytes, far beyond the 64K of DGROUP");
+    return false;
   }
 
   // The label at the start of COMMON block `block`'s segment (COMMON$block).

@@ -12,6 +12,7 @@ C     left unchanged (a null value, a slash) shows as that pattern.
       INTEGER I, IOS, IX, N, ID(2)
       REAL X
       DOUBLE PRECISION D
+      INTEGER ISGN, K
       EQUIVALENCE (X, IX), (D, ID(1))
       DATA (RF(I), RR(I), I = 1, 16) /
      & '(F8.0)', '1.E400', '(F8.0)', '-1.E400', '(F8.0)', '-0',
@@ -38,6 +39,8 @@ C     left unchanged (a null value, a slash) shows as that pattern.
      & '(D24.0)', '1.D400',
      & '(F24.0)', '9007199254740993', '*', '1.7976931348623158E308',
      & '*', '1.7976931348623159E308', '*', '-0.0D0'/
+C     The sign of a status: -1 end of file, 0, 1 an error.
+      ISGN(K) = ISIGN(1, K) * MIN(1, ABS(K))
       DO 10 I = 1, NR
         IX = 12345
         IF (RF(I) .EQ. '*') THEN
@@ -45,8 +48,7 @@ C     left unchanged (a null value, a slash) shows as that pattern.
         ELSE
           READ (RR(I), RF(I), IOSTAT=IOS) X
         END IF
-        WRITE (*, 900) 'R', I, RF(I), RR(I), ISIGN(1, IOS) * MIN(1,
-     &    ABS(IOS)), IX
+        WRITE (*, 900) 'R', I, RF(I), RR(I), ISGN(IOS), IX
    10 CONTINUE
       DO 20 I = 1, NI
         N = 12345
@@ -55,8 +57,7 @@ C     left unchanged (a null value, a slash) shows as that pattern.
         ELSE
           READ (IR(I), IFM(I), IOSTAT=IOS) N
         END IF
-        WRITE (*, 900) 'I', I, IFM(I), IR(I), ISIGN(1, IOS) * MIN(1,
-     &    ABS(IOS)), N
+        WRITE (*, 900) 'I', I, IFM(I), IR(I), ISGN(IOS), N
    20 CONTINUE
       DO 30 I = 1, ND
         ID(1) = 12345
@@ -66,8 +67,7 @@ C     left unchanged (a null value, a slash) shows as that pattern.
         ELSE
           READ (DR(I), DF(I), IOSTAT=IOS) D
         END IF
-        WRITE (*, 900) 'D', I, DF(I), DR(I), ISIGN(1, IOS) * MIN(1,
-     &    ABS(IOS)), ID
+        WRITE (*, 900) 'D', I, DF(I), DR(I), ISGN(IOS), ID
    30 CONTINUE
   900 FORMAT (1X, A, I3, 1X, A, A, I3, 2I12)
       END
