@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
 
 namespace {
@@ -68,5 +69,23 @@ void BM_CompileLines(benchmark::State& state) {
 }
 // 100 routines are about 120K of code, each unit in its own segment.
 BENCHMARK(BM_CompileLines)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The in-process assembly alone, on the text compile() hands it: the rest of
+// BM_CompileLines's time is the compiler's own stages.
+void BM_AssembleTheirText(benchmark::State& state) {
+  int lines = 0;
+  const auto compiled = toolchain::fortran86::compile(source(static_cast<int>(state.range(0)), &lines), "BENCH.F");
+  if (!compiled.ok()) {
+    state.SkipWithError(compiled.diagnostics.front().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto assembled = toolchain::asm86::assemble(compiled.assembly, "BENCH.ASM");
+    benchmark::DoNotOptimize(assembled.module);
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AssembleTheirText)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

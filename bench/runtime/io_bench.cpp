@@ -6,13 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
-#include "machine/machine.h"
+#include "iobench_guest.h"
 
 namespace {
 
@@ -20,31 +17,15 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kFileBytes = 13618 * 77;
 
-std::vector<std::uint8_t> read_image() {
-  std::ifstream file(IOBENCH_EXE, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 void BM_FormattedRealFileWriteAndRead(benchmark::State& state) {
-  const std::vector<std::uint8_t> image = read_image();
+  const std::vector<std::uint8_t> image = runtime_bench::iobench_image();
   const fs::path folder = fs::temp_directory_path() / "frtio_bench";
   fs::create_directories(folder);
   std::uint64_t instructions = 0;
   for (auto _ : state) {
     machine::Machine machine;
-    dos::Options options;
-    options.program_directory = folder;
-    options.directory_writable = true;
-    dos::Dos dos(machine, std::move(options));
-    const auto parent = dos.create_native_parent(0x20);
-    const machine::FarAddress back{0, parent->first_free()};
-    machine.add_trap(back.linear());
-    dos::ExecRequest request;
-    request.image = image;
-    request.path = "C:\\IOBENCH.EXE";
-    request.return_point = back;
-    request.parent_stack = {0x100, parent->first_free()};
-    if (!dos.exec(*parent, request)) {
+    dos::Dos dos(machine, runtime_bench::iobench_options(folder));
+    if (!runtime_bench::start_iobench(machine, dos, image)) {
       state.SkipWithError("IOBENCH.EXE did not start");
       break;
     }

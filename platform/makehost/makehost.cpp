@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "files/files.h"
+#include "format/text.h"
 #include "generator/generator.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
@@ -26,17 +27,12 @@ constexpr std::size_t kSourceLimit = 16u << 20;
 
 enum class Kind { kAssembly, kObject, kFortran, kDeclarations, kUnknown };
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 Kind kind_of(const fs::path& path) {
-  const std::string ext = lower(path.extension().string());
-  if (ext == ".asm") return Kind::kAssembly;
-  if (ext == ".obj") return Kind::kObject;
-  if (ext == ".f" || ext == ".for" || ext == ".f77") return Kind::kFortran;
-  if (ext == ".dcl") return Kind::kDeclarations;
+  const std::string ext = format::upper(path.extension().string());
+  if (ext == ".ASM") return Kind::kAssembly;
+  if (ext == ".OBJ") return Kind::kObject;
+  if (ext == ".F" || ext == ".FOR" || ext == ".F77") return Kind::kFortran;
+  if (ext == ".DCL") return Kind::kDeclarations;
   return Kind::kUnknown;
 }
 
@@ -180,7 +176,7 @@ std::optional<toolchain::omf::ObjectModule> read_object(const fs::path& path, co
 // ones keep the list's order.
 std::vector<toolchain::link86::LinkInput> pick_runtime(
     const std::vector<toolchain::link86::LinkInput>& linked, std::vector<toolchain::link86::LinkInput> runtime) {
-  auto key = [](const std::string& name) { return lower(name); };
+  auto key = [](const std::string& name) { return format::upper(name); };
   std::set<std::string> defined, wanted;
   auto take = [&](const toolchain::omf::ObjectModule& m) {
     for (const auto& p : m.publics)
@@ -214,23 +210,23 @@ std::vector<toolchain::link86::LinkInput> pick_runtime(
   return picked;
 }
 
-}  // namespace
-
-Host build(const Options& options, std::ostream* steps) {
-  Host host;
-  std::vector<std::string>& errors = host.errors;
-
-  // The declarations: -d, else the one .dcl among the sources.
-  fs::path declarations = options.declarations;
+// The sources sorted: the declarations file (-d, else the one .dcl among the sources)
+// and the routines, in the order given.
+struct Sources {
+  fs::path declarations;
   std::vector<fs::path> routines;
+};
+
+Sources sort_sources(const Options& options, std::vector<std::string>& errors) {
+  Sources sorted{options.declarations, {}};
   for (const fs::path& source : options.sources) {
     switch (kind_of(source)) {
       case Kind::kDeclarations:
-        if (!declarations.empty()) {
+        if (!sorted.declarations.empty()) {
           errors.push_back("makehost: " + source.string() + ": a second declarations file (the first is " +
-                           declarations.string() + ")");
+                           sorted.declarations.string() + ")");
         } else {
-          declarations = source;
+          sorted.declarations = source;
         }
         break;
       case Kind::kUnknown:
@@ -238,10 +234,99 @@ Host build(const Options& options, std::ostream* steps) {
                          ": not a source makehost knows (.asm, .obj, .f, .for, .f77, .dcl)");
         break;
       default:
-        routines.push_back(source);
+        sorted.routines.push_back(source);
     }
   }
-  if (routines.empty()) errors.push_back("makehost: no routines: give .asm, .obj or FORTRAN sources");
+  if (sorted.routines.empty()) errors.push_back("makehost: no routines: give .asm, .obj or FORTRAN sources");
+  return sorted;
+}
+
+// The routines as modules, each named after its source; FORTRAN units also give their
+// declarations, in source order.
+struct Routines {
+  std::vector<toolchain::link86::LinkInput> modules;
+  std::string compiled_declarations;
+  bool any_fortran = false;
+};
+
+Routines translate(const std::vector<fs::path>& sources, std::ostream* steps, std::vector<std::string>& errors) {
+  Routines routines;
+  for (const fs::path& source : sources) {
+    const std::string name = source.string();
+    const std::string module_name = source.filename().string();
+    const Kind kind = kind_of(source);
+    if (kind == Kind::kObject) {
+      if (auto m = read_object(source, name, errors)) routines.modules.push_back({module_name, std::move(*m)});
+      continue;
+    }
+    std::optional<std::string> text = read_text(source, errors);
+    if (!text) continue;
+    if (kind == Kind::kAssembly) {
+      if (steps) *steps << "asm86 " << name << "\n";
+      if (auto m = assemble(*text, name, errors)) routines.modules.push_back({module_name, std::move(*m)});
+      continue;
+    }
+    routines.any_fortran = true;
+    if (steps) *steps << "fortran86 -c " << name << "\n";
+    toolchain::fortran86::CompileResult compiled = toolchain::fortran86::compile(*text, name);
+    if (!compiled.ok()) {
+      for (std::string& d : compiled.diagnostics) {
+        while (!d.empty() && d.back() == '\n') d.pop_back();
+        errors.push_back(std::move(d));
+      }
+      continue;
+    }
+    routines.compiled_declarations += compiled.declarations;
+    routines.modules.push_back({module_name, std::move(compiled.module)});
+  }
+  return routines;
+}
+
+// The routine table and the definitions file, from the declarations file or else from
+// the FORTRAN units' own statements.
+std::optional<Table> routine_table(const fs::path& declarations, const Routines& routines,
+                                   const fs::path& scratch, std::ostream* steps,
+                                   std::vector<std::string>& errors) {
+  if (!declarations.empty()) return make_table(declarations, declarations.string(), scratch, steps, errors);
+  if (!routines.any_fortran) {
+    errors.push_back("makehost: no declarations: give a .dcl (or -d FILE) for routines not in FORTRAN");
+    return std::nullopt;
+  }
+  const fs::path taken = scratch / "FORTRAN.DCL";
+  if (std::string e = files::write_file(taken, routines.compiled_declarations); !e.empty()) {
+    errors.push_back("makehost: " + e);
+    return std::nullopt;
+  }
+  return make_table(taken, "the FORTRAN sources' declarations", scratch, steps, errors);
+}
+
+// The host entry module, then the run-time modules in runtime.txt's order, from `share`.
+struct Objects {
+  std::optional<toolchain::omf::ObjectModule> entry;
+  std::vector<toolchain::link86::LinkInput> runtime;
+};
+
+Objects shared_objects(const fs::path& share, std::vector<std::string>& errors) {
+  Objects objects;
+  const fs::path entry_path = share / "callhost.obj";
+  objects.entry = read_object(entry_path, entry_path.string(), errors);
+  if (std::optional<std::string> list = read_text(share / "runtime.txt", errors)) {
+    std::istringstream names(*list);
+    for (std::string name; std::getline(names, name);) {
+      if (name.empty()) continue;
+      if (auto m = read_object(share / name, (share / name).string(), errors))
+        objects.runtime.push_back({name, std::move(*m)});
+    }
+  }
+  return objects;
+}
+
+}  // namespace
+
+Host build(const Options& options, std::ostream* steps) {
+  Host host;
+  std::vector<std::string>& errors = host.errors;
+  const Sources sources = sort_sources(options, errors);
   if (!errors.empty()) return host;
 
   ScratchFolder scratch;
@@ -249,78 +334,22 @@ Host build(const Options& options, std::ostream* steps) {
     errors.push_back("makehost: cannot make a scratch folder in " + fs::temp_directory_path().string());
     return host;
   }
-
-  // The routines, in the order given; FORTRAN units also give their declarations.
-  std::vector<toolchain::link86::LinkInput> modules;
-  std::string compiled_declarations;
-  bool any_fortran = false;
-  for (const fs::path& source : routines) {
-    const std::string name = source.string();
-    const Kind kind = kind_of(source);
-    if (kind == Kind::kObject) {
-      if (auto m = read_object(source, name, errors)) modules.push_back({source.filename().string(), std::move(*m)});
-      continue;
-    }
-    std::optional<std::string> text = read_text(source, errors);
-    if (!text) continue;
-    if (kind == Kind::kAssembly) {
-      if (steps) *steps << "asm86 " << name << "\n";
-      if (auto m = assemble(*text, name, errors)) modules.push_back({source.filename().string(), std::move(*m)});
-    } else {
-      any_fortran = true;
-      if (steps) *steps << "fortran86 -c " << name << "\n";
-      toolchain::fortran86::CompileResult compiled = toolchain::fortran86::compile(*text, name);
-      if (!compiled.ok()) {
-        for (std::string& d : compiled.diagnostics) {
-          while (!d.empty() && d.back() == '\n') d.pop_back();
-          errors.push_back(std::move(d));
-        }
-        continue;
-      }
-      compiled_declarations += compiled.declarations;
-      modules.push_back({source.filename().string(), std::move(compiled.module)});
-    }
-  }
+  Routines routines = translate(sources.routines, steps, errors);
   if (!errors.empty()) return host;
-
-  // The routine table and the definitions file.
-  std::optional<Table> table;
-  if (!declarations.empty()) {
-    table = make_table(declarations, declarations.string(), scratch.path(), steps, errors);
-  } else if (any_fortran) {
-    const fs::path taken = scratch.path() / "FORTRAN.DCL";
-    if (std::string e = files::write_file(taken, compiled_declarations); !e.empty()) {
-      errors.push_back("makehost: " + e);
-      return host;
-    }
-    table = make_table(taken, "the FORTRAN sources' declarations", scratch.path(), steps, errors);
-  } else {
-    errors.push_back("makehost: no declarations: give a .dcl (or -d FILE) for routines not in FORTRAN");
-  }
+  std::optional<Table> table = routine_table(sources.declarations, routines, scratch.path(), steps, errors);
   if (!table) return host;
   if (steps) *steps << "asm86 HOST.asm\n";
   std::optional<toolchain::omf::ObjectModule> table_module = assemble(table->source, "HOST.asm", errors);
   if (!table_module) return host;
-
-  // The host entry module and the run-time.
-  const fs::path entry_path = options.share / "callhost.obj";
-  std::optional<toolchain::omf::ObjectModule> entry = read_object(entry_path, entry_path.string(), errors);
-  std::vector<toolchain::link86::LinkInput> runtime;
-  if (std::optional<std::string> list = read_text(options.share / "runtime.txt", errors)) {
-    std::istringstream names(*list);
-    for (std::string name; std::getline(names, name);) {
-      if (name.empty()) continue;
-      if (auto m = read_object(options.share / name, (options.share / name).string(), errors))
-        runtime.push_back({name, std::move(*m)});
-    }
-  }
+  Objects objects = shared_objects(options.share, errors);
   if (!errors.empty()) return host;
 
+  // The entry module first, then the routines, the table and the run-time they need.
   std::vector<toolchain::link86::LinkInput> inputs;
-  inputs.push_back({"callhost.obj", std::move(*entry)});
-  for (auto& m : modules) inputs.push_back(std::move(m));
+  inputs.push_back({"callhost.obj", std::move(*objects.entry)});
+  for (auto& m : routines.modules) inputs.push_back(std::move(m));
   inputs.push_back({"HOST.obj", std::move(*table_module)});
-  for (auto& r : pick_runtime(inputs, std::move(runtime))) inputs.push_back(std::move(r));
+  for (auto& r : pick_runtime(inputs, std::move(objects.runtime))) inputs.push_back(std::move(r));
   if (steps) {
     *steps << "link86 -m";
     for (const auto& in : inputs) *steps << ' ' << in.file_name;

@@ -250,6 +250,11 @@ big_bits        PROC    NEAR
                 dec     ax
                 mov     cl, 4
                 shl     ax, cl
+                or      dh, dh
+                jz      bits_next
+                add     ax, 8                   ; the high byte's bits at once
+                mov     dl, dh
+                xor     dh, dh
 bits_next:
                 or      dx, dx
                 jz      bits_done
@@ -362,20 +367,9 @@ low_known:
                 pop     cx
                 xor     ax, ax
 shift_known:
-                ; Mantissa bits ax .. cx-1 (at most p of them), high bit first.
+                ; Mantissa bits ax .. cx-1 (at most p of them; none is set above).
                 push    ax
-                mov     si, cx
-mantissa_next:
-                cmp     si, ax
-                jle     mantissa_read
-                dec     si
-                call    big_bit                 ; carry = bit SI
-                rcl     result, 1
-                rcl     result+2, 1
-                rcl     result+4, 1
-                rcl     result+6, 1
-                jmp     mantissa_next
-mantissa_read:
+                call    big_shift_out
                 pop     ax                      ; bits below the mantissa
                 or      ax, ax
                 jz      rounded
@@ -425,6 +419,50 @@ take_normal:
 take_done:
                 ret
 take_mantissa   ENDP
+
+; result = big_words shifted right by AX bits, its low four words. Changes AX, BX, CX,
+; DX, DI.
+big_shift_out   PROC    NEAR
+                mov     bx, ax
+                mov     cl, 4
+                shr     bx, cl
+                shl     bx, 1                   ; the offset of the word of bit AX
+                mov     cx, ax
+                and     cx, 15                  ; the shift within a word
+                mov     di, OFFSET DGROUP:result
+out_next:
+                ; DX:AX = the words at BX and above it, 0 beyond big_length.
+                mov     dx, big_length
+                shl     dx, 1
+                push    dx
+                xor     ax, ax
+                cmp     bx, dx
+                jae     out_low_known
+                mov     ax, big_words[bx]
+out_low_known:
+                pop     dx
+                sub     dx, 2
+                cmp     bx, dx
+                mov     dx, 0
+                jae     out_pair_known
+                mov     dx, big_words[bx+2]
+out_pair_known:
+                jcxz    out_store
+                shr     ax, cl
+                neg     cl
+                add     cl, 16
+                shl     dx, cl
+                neg     cl
+                add     cl, 16
+                or      ax, dx
+out_store:
+                mov     [di], ax
+                add     di, 2
+                add     bx, 2
+                cmp     di, OFFSET DGROUP:result + 8
+                jb      out_next
+                ret
+big_shift_out   ENDP
 
 ; Carry = bit SI of big_words (0 beyond its words).
 big_bit         PROC    NEAR

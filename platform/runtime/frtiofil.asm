@@ -65,7 +65,7 @@ UF_DIRECT       EQU     4
 UF_BLANK_ZERO   EQU     8
 UF_SCRATCH      EQU     16
 UF_TRUNCATE     EQU     32
-RECORD_MAX      EQU     1024
+RECORD_MAX      EQU     4096            ; as frtiorec's: a formatted direct record is built whole
 DOS_FILE_NOT_FOUND EQU  2
 DOS_PATH_NOT_FOUND EQU  3
 DOS_FILE_EXISTS EQU     80
@@ -114,8 +114,8 @@ _BSS            ENDS
 
 FRT_TEXT        SEGMENT
                 ASSUME  CS:FRT_TEXT, DS:DGROUP, SS:DGROUP
-                EXTRN   io_fail:NEAR, unit_find:NEAR, unit_free:NEAR, put_decimal:NEAR
-                EXTRN   io_entry_frame:WORD, io_entry_exit:WORD, io_status:WORD
+                EXTRN   io_fail:NEAR, io_statement_entry:NEAR, unit_find:NEAR, unit_free:NEAR, put_decimal:NEAR
+                EXTRN   io_status:WORD
                 EXTRN   io_flags:BYTE, io_skipping:BYTE, io_unit_kind:BYTE, io_unit:WORD
                 EXTRN   io_entry:WORD, io_statement:BYTE, io_form:BYTE
                 EXTRN   unit_table:BYTE
@@ -127,16 +127,9 @@ FRTIOAUX        PROC    FAR
                 push    si
                 push    di
                 push    ds
-                mov     ax, DGROUP
-                mov     ds, ax
-                mov     es, ax
-                cld
-                mov     io_entry_frame, sp
-                mov     io_entry_exit, OFFSET aux_exit
+                mov     ax, OFFSET aux_exit
+                call    io_statement_entry
                 xor     ax, ax
-                mov     io_status, ax
-                mov     io_skipping, al
-                mov     io_entry, ax
                 mov     io_unit_kind, UNIT_NUMBER
                 mov     io_unit, ax
                 mov     di, OFFSET DGROUP:spec_given
@@ -459,7 +452,7 @@ open_form_known:
                 or      dx, UF_BLANK_ZERO
 open_blank_known:
                 mov     open_flags, dx
-                ; RECL=: needed for direct access, at most 1024 for a formatted one.
+                ; RECL=: needed for direct access, at most RECORD_MAX for a formatted one.
                 mov     open_recl, 0
                 mov     ax, S_RECL
                 call    spec_integer

@@ -65,6 +65,7 @@ _BSS            ENDS
 FRT_TEXT        SEGMENT
                 ASSUME  CS:FRT_TEXT, DS:DGROUP, SS:DGROUP
                 EXTRN   io_fail:NEAR, rec_put_char:NEAR, rec_put_blanks:NEAR
+                EXTRN   rec_put_text:NEAR, rec_put_fill:NEAR
                 EXTRN   list_room:NEAR
                 EXTRN   dec_from_value:NEAR, dec_round:NEAR, dec_undo:NEAR, dec_digit:NEAR
                 EXTRN   dec_negative:BYTE, dec_class:BYTE, dec_count:WORD, dec_point:WORD
@@ -363,6 +364,17 @@ e_fits          ENDP
 ; AX in exactly CX decimal digits (it fits).
 field_number    PROC    NEAR
                 push    di
+                cmp     cx, 5                   ; AX has 5 digits at most: zeros first
+                jbe     number_short
+                push    ax
+                sub     cx, 5
+                mov     al, '0'
+number_zero:
+                call    field_put
+                loop    number_zero
+                pop     ax
+                mov     cx, 5
+number_short:
                 mov     di, cx
                 mov     bx, 10
 number_digit:
@@ -476,22 +488,15 @@ place_fits:
                 add     cx, r_width
                 call    rec_put_blanks
                 pop     cx
-                jcxz    place_trailing
                 mov     si, OFFSET DGROUP:field_text
-place_next:
-                lodsb
-                call    rec_put_char
-                loop    place_next
+                call    rec_put_text
                 jmp     place_trailing
 place_stars:
                 mov     cx, r_width
                 add     cx, r_trailing
                 mov     r_trailing, 0
-                jcxz    place_trailing
-place_star:
                 mov     al, '*'
-                call    rec_put_char
-                loop    place_star
+                call    rec_put_fill
 place_trailing:
                 mov     cx, r_trailing
                 jmp     rec_put_blanks

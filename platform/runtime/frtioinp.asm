@@ -37,7 +37,8 @@ TYPE_LOGICAL    EQU     7
 TYPE_CHARACTER  EQU     8
 HAS_WIDTH       EQU     1
 IN_DIGIT_ROOM   EQU     800
-FIELD_ROOM      EQU     1024
+FIELD_ROOM      EQU     1024            ; a numeric field's characters, blanks dropped
+RECORD_MAX      EQU     4096            ; frtiorec's record buffer
 ERROR_MISMATCH  EQU     10
 ERROR_NUMBER    EQU     11
 ERROR_RANGE     EQU     13
@@ -51,7 +52,6 @@ CONST           ENDS
 
 _BSS            SEGMENT
 field_chars     DB      FIELD_ROOM DUP (?)
-field_length    DW      ?
 implied_digits  DW      ?               ; d: digits after an implied point
 scale_power     DW      ?               ; k
 exponent_value  DW      ?
@@ -110,9 +110,7 @@ read_i:
 read_l:
                 cmp     bx, TYPE_LOGICAL
                 jne     field_mismatch
-                call    take_field
-                mov     si, OFFSET DGROUP:field_chars
-                mov     cx, field_length
+                call    field_in_record
                 call    parse_logical
                 les     di, value_at
                 mov     es:[di], ax
@@ -126,16 +124,14 @@ read_a:
 read_g_character:
                 cmp     bx, TYPE_CHARACTER
                 jne     field_mismatch
-                call    take_field
+                call    field_in_record
                 ; A field longer than the item: its rightmost characters.
-                mov     si, OFFSET DGROUP:field_chars
-                mov     cx, field_length
+                mov     dx, cx
                 mov     ax, value_length
-                sub     cx, ax
+                sub     dx, ax
                 jbe     read_a_store
-                add     si, cx
+                add     si, dx
 read_a_store:
-                mov     cx, field_length
                 cmp     cx, ax
                 jbe     read_a_copy
                 mov     cx, ax
@@ -185,41 +181,54 @@ store_out_of_range:
                 call    io_fail
 store_integer   ENDP
 
-; The next fmt_width characters of the record into field_chars (field_length), the
-; record's position moved past them.
-take_field      PROC    NEAR
+; The next fmt_width characters of the record, read where they lie: SI, CX = their
+; text (the part past the record's end made blanks, none past the buffer's end), the
+; record's position moved past them. Changes AX, BX, DI, ES.
+field_in_record PROC    NEAR
                 push    ds
                 pop     es
-                mov     cx, fmt_width
-                cmp     cx, FIELD_ROOM
-                jbe     take_sized
-                mov     cx, FIELD_ROOM
-take_sized:
-                mov     field_length, cx
-                mov     di, OFFSET DGROUP:field_chars
                 mov     bx, rec_pos
+                mov     cx, fmt_width
                 add     rec_pos, cx
-                jcxz    take_done
-take_next:
+                mov     ax, RECORD_MAX
+                sub     ax, bx
+                jae     field_room_known
+                xor     ax, ax                  ; the position is past the buffer
+field_room_known:
+                cmp     cx, ax
+                jbe     field_sized
+                mov     cx, ax
+field_sized:
+                lea     si, rec_text[bx]
+                ; Blanks in place of what lies past the record's end.
+                mov     di, bx
+                cmp     di, rec_length
+                jae     field_blanks_from
+                mov     di, rec_length
+field_blanks_from:
+                mov     ax, bx
+                add     ax, cx                  ; the field's end
+                sub     ax, di
+                jbe     field_done
+                push    cx
+                mov     cx, ax
+                add     di, OFFSET DGROUP:rec_text
                 mov     al, ' '
-                cmp     bx, rec_length
-                jae     take_put
-                mov     al, rec_text[bx]
-take_put:
-                stosb
-                inc     bx
-                loop    take_next
-take_done:
+                rep     stosb
+                pop     cx
+field_done:
                 ret
-take_field      ENDP
+field_in_record ENDP
 
 ; The field without its blanks (BN), or with them as zeros after the first non-blank
-; character (BZ): SI, CX = its text.
+; character (BZ), at most FIELD_ROOM characters of it: SI, CX = its text.
 numeric_field   PROC    NEAR
-                call    take_field
-                mov     si, OFFSET DGROUP:field_chars
-                mov     di, si
-                mov     cx, field_length
+                call    field_in_record
+                cmp     cx, FIELD_ROOM
+                jbe     numeric_sized
+                mov     cx, FIELD_ROOM
+numeric_sized:
+                mov     di, OFFSET DGROUP:field_chars
                 xor     dx, dx                  ; 1 after a non-blank character
                 jcxz    numeric_done
 numeric_next:

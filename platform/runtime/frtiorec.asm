@@ -22,11 +22,12 @@ _BSS            SEGMENT WORD PUBLIC 'BSS'
 _BSS            ENDS
 DGROUP          GROUP   _DATA, CONST, _BSS
 
-                PUBLIC  rec_begin, rec_new, rec_put_char, rec_put_blanks, rec_emit
+                PUBLIC  rec_begin, rec_new, rec_put_char, rec_put_blanks, rec_put_fill
+                PUBLIC  rec_put_text, rec_emit
                 PUBLIC  rec_advance, rec_read, rec_text, rec_pos, rec_length, rec_limit
                 PUBLIC  rec_give_back
 
-RECORD_MAX      EQU     1024            ; longest record, carriage control included
+RECORD_MAX      EQU     4096            ; longest record, carriage control included
 STATEMENT_READ  EQU     1
 UNIT_INTERNAL   EQU     2
 ERROR_WRITE     EQU     3
@@ -138,14 +139,68 @@ record_too_long ENDP
 
 ; Puts CX blanks (CX may be 0). Changes AX, BX, CX.
 rec_put_blanks  PROC    NEAR
-                jcxz    blanks_done
                 mov     al, ' '
-blanks_next:
-                call    rec_put_char
-                loop    blanks_next
-blanks_done:
+rec_put_blanks  ENDP                    ; and on into rec_put_fill
+
+; Puts CX characters AL (CX may be 0). Changes AX, BX, CX.
+rec_put_fill    PROC    NEAR
+                jcxz    fill_done
+                push    es
+                push    di
+                push    ax
+                call    rec_room
+                pop     ax
+                rep     stosb
+                pop     di
+                pop     es
+fill_done:
                 ret
-rec_put_blanks  ENDP
+rec_put_fill    ENDP
+
+; Puts the CX characters at DS:SI (CX may be 0). Changes AX, BX, CX, SI.
+rec_put_text    PROC    NEAR
+                jcxz    text_done
+                push    es
+                push    di
+                call    rec_room
+                rep     movsb
+                pop     di
+                pop     es
+text_done:
+                ret
+rec_put_text    ENDP
+
+; Room for CX characters (not 0) at rec_pos: DI = where they go, ES = DS, the gap
+; before them blanks, rec_pos and rec_length moved past them. Keeps CX, SI; changes AX,
+; BX.
+rec_room        PROC    NEAR
+                push    ds
+                pop     es
+                mov     bx, rec_pos
+                mov     ax, bx
+                add     ax, cx
+                jc      record_too_long
+                cmp     ax, rec_limit
+                ja      record_too_long
+                mov     rec_pos, ax
+                mov     di, rec_length
+                cmp     ax, di
+                jbe     room_within
+                mov     rec_length, ax
+room_within:
+                cmp     bx, di
+                jbe     room_no_gap
+                push    cx
+                mov     cx, bx
+                sub     cx, di
+                add     di, OFFSET DGROUP:rec_text
+                mov     al, ' '
+                rep     stosb
+                pop     cx
+room_no_gap:
+                lea     di, rec_text[bx]
+                ret
+rec_room        ENDP
 
 ; The next record: a WRITE finishes the one it has built, a READ reads one.
 rec_advance     PROC    NEAR
@@ -307,16 +362,41 @@ read_byte:
                 jnz     read_record_ends
                 call    io_end_of_file
 read_buffered:
-                lodsb
+                ; The slot's bytes up to its next LF or Ctrl-Z, at once.
                 mov     dx, 1
+                push    ds
+                pop     es
+                push    di
+                mov     di, si
+                mov     cx, [bx+SLOT_END]
+                sub     cx, si
+                mov     al, 0Ah
+                repne   scasb
+                jne     read_no_line_end
+                dec     di                      ; at the LF
+read_no_line_end:
+                mov     cx, di
+                sub     cx, si
+                mov     di, si
+                jcxz    read_scanned
+                mov     al, CONTROL_Z
+                repne   scasb
+                jne     read_scanned
+                dec     di                      ; at the Ctrl-Z
+read_scanned:
+                mov     cx, di
+                sub     cx, si                  ; the bytes of the record
+                pop     di
+                mov     ax, OFFSET DGROUP:rec_text + RECORD_MAX
+                sub     ax, di                  ; the room left
+                cmp     cx, ax
+                ja      read_chunk_too_long
+                rep     movsb
+                cmp     si, [bx+SLOT_END]
+                jae     read_byte               ; the slot is used up: more bytes
+                lodsb
                 cmp     al, 0Ah
                 je      read_line_ends
-                cmp     al, CONTROL_Z
-                je      read_control_z
-                cmp     di, OFFSET DGROUP:rec_text + RECORD_MAX
-                jae     read_too_long
-                stosb
-                jmp     read_byte
 read_control_z:
                 dec     si                      ; it stays: the next READ finds the end
                 mov     [bx+SLOT_NEXT], si
@@ -339,6 +419,9 @@ read_done:
                 pop     di
                 pop     si
                 ret
+read_chunk_too_long:
+                add     si, ax                  ; past the byte that found no room
+                inc     si
 read_too_long:
                 mov     [bx+SLOT_NEXT], si
                 mov     ax, ERROR_RECORD

@@ -24,7 +24,7 @@ _BSS            ENDS
 DGROUP          GROUP   _DATA, CONST, _BSS
 
                 PUBLIC  FRTIOBEG, FRTIOITM, FRTIOEND
-                PUBLIC  io_fail, io_end_of_file, io_entry_frame, io_entry_exit
+                PUBLIC  io_fail, io_end_of_file, io_statement_entry
                 PUBLIC  io_statement, io_form, io_flags, io_status, io_skipping
                 PUBLIC  io_unit, io_unit_kind, io_handle, io_carriage, io_blank_zero
                 PUBLIC  io_internal, io_internal_count, io_internal_length
@@ -91,21 +91,14 @@ FRTIOBEG        PROC    FAR
                 push    si
                 push    di
                 push    ds
-                mov     ax, DGROUP
-                mov     ds, ax
-                mov     es, ax
-                cld
-                mov     io_entry_frame, sp
-                mov     io_entry_exit, OFFSET begin_exit
+                mov     ax, OFFSET begin_exit
+                call    io_statement_entry
                 xor     ax, ax
-                mov     io_status, ax
-                mov     io_skipping, al
                 mov     io_carriage, al
                 mov     io_has_record, al
                 mov     io_blank_zero, al
                 mov     io_unit_kind, UNIT_ASTERISK
                 mov     io_format_length, ax
-                mov     io_entry, ax
                 les     bx, [bp+6]
                 mov     al, es:[bx]
                 mov     io_statement, al
@@ -232,12 +225,8 @@ FRTIOITM        PROC    FAR
                 push    si
                 push    di
                 push    ds
-                mov     ax, DGROUP
-                mov     ds, ax
-                mov     es, ax
-                cld
-                mov     io_entry_frame, sp
-                mov     io_entry_exit, OFFSET item_exit
+                mov     ax, OFFSET item_exit
+                call    io_entry_start
                 cmp     io_skipping, 0
                 jne     item_exit
                 mov     ax, [bp+10]
@@ -285,12 +274,8 @@ FRTIOEND        PROC    FAR
                 push    si
                 push    di
                 push    ds
-                mov     ax, DGROUP
-                mov     ds, ax
-                mov     es, ax
-                cld
-                mov     io_entry_frame, sp
-                mov     io_entry_exit, OFFSET end_exit
+                mov     ax, OFFSET end_exit
+                call    io_entry_start
                 cmp     io_skipping, 0
                 jne     end_finish
                 cmp     io_form, FORM_LIST
@@ -317,6 +302,34 @@ end_exit:
                 pop     bp
                 retf
 FRTIOEND        ENDP
+
+; The start of an entry that begins a statement (FRTIOBEG, FRTIOAUX), as io_entry_start
+; below, into which it runs on: the statement has no status, no failure and no unit
+; entry yet.
+io_statement_entry PROC NEAR
+                mov     dx, DGROUP
+                mov     ds, dx
+                xor     dx, dx
+                mov     io_status, dx
+                mov     io_skipping, dl
+                mov     io_entry, dx
+io_statement_entry ENDP
+
+; The start of every entry, called right after it has pushed BP, SI, DI and DS, with
+; AX = where the entry returns when its statement fails (io_fail cuts the stack back to
+; the entry's frame, right below those pushes). Sets DS = ES = DGROUP and clears DF;
+; changes DX.
+io_entry_start  PROC    NEAR
+                mov     dx, DGROUP
+                mov     ds, dx
+                mov     es, dx
+                cld
+                mov     io_entry_exit, ax
+                mov     dx, sp
+                add     dx, 2                   ; the entry's SP, without this call's return
+                mov     io_entry_frame, dx
+                ret
+io_entry_start  ENDP
 
 ; The end of the file was reached. Never returns.
 io_end_of_file  PROC    NEAR

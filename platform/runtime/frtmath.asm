@@ -25,6 +25,7 @@ DGROUP          GROUP   CONST, _BSS
                 PUBLIC  FRTEXP, FRTLOG, FRTLOG10, FRTPOW
                 PUBLIC  FRTSIN, FRTCOS, FRTTAN, FRTATAN, FRTATN2, FRTASIN, FRTACOS
                 PUBLIC  FRTSINH, FRTCOSH, FRTTANH
+                PUBLIC  math_flags, math_sign       ; for frtcmath
 
 CONST           SEGMENT
 half            DD      0.5
@@ -69,13 +70,13 @@ finish:         fldcw   caller_cw
                 retf
 
 ; The 8087's condition codes in the flags: C0 to CF, C2 to PF, C3 to ZF.
-flags           PROC    NEAR
+math_flags      PROC    NEAR
                 fstsw   status
                 fwait
                 mov     ax, status
                 sahf
                 ret
-flags           ENDP
+math_flags      ENDP
 
 ; ST = 2 ** ST for any ST: t = n + f with n = round(t), |f| <= 0.5; F2XM1 gives 2**|f|
 ; (a negative f through the reciprocal), FSCALE adds n. |t| beyond 20000 is clamped,
@@ -84,10 +85,10 @@ exp2            PROC    NEAR
                 fld     st(0)
                 fabs
                 fcomp   clamp
-                call    flags
+                call    math_flags
                 jbe     e2_in_range             ; (a NaN goes on as it is)
                 ftst
-                call    flags
+                call    math_flags
                 fstp    st(0)
                 fld     clamp
                 jae     e2_in_range
@@ -98,7 +99,7 @@ e2_in_range:
                 fsub    st(1), st               ; n, f
                 fxch                            ; f, n
                 ftst
-                call    flags
+                call    math_flags
                 jb      e2_negative
                 f2xm1
                 fld1
@@ -122,7 +123,7 @@ expm1           PROC    NEAR
                 fldl2e
                 fmulp   st(1), st               ; t = u * log2(e)
                 fcom    half
-                call    flags
+                call    math_flags
                 ja      em_large
                 f2xm1
                 ret
@@ -134,7 +135,7 @@ em_large:
 expm1           ENDP
 
 ; CL = 1 when ST's sign bit is set (also for -0 and a negative NaN), else 0.
-sign_of         PROC    NEAR
+math_sign       PROC    NEAR
                 fxam
                 fstsw   status
                 fwait
@@ -142,7 +143,7 @@ sign_of         PROC    NEAR
                 shr     cl, 1
                 and     cl, 1                   ; C1
                 ret
-sign_of         ENDP
+math_sign       ENDP
 
 ; EXP(X)
 FRTEXP          PROC    FAR
@@ -183,15 +184,15 @@ FRTPOW          ENDP
 ; ATAN2(Y, X): Y in ST(1), X in ST. FPATAN takes 0 <= ST(1) < ST, so the smaller of
 ; |Y| and |X| goes over the larger and the quadrant is put back from the signs.
 atan2           PROC    NEAR
-                call    sign_of
+                call    math_sign
                 mov     ch, cl                  ; X's sign
                 fxch
-                call    sign_of                 ; CL: Y's sign
+                call    math_sign                 ; CL: Y's sign
                 fabs
                 fxch
                 fabs                            ; |X|, |Y|
                 fcom    st(1)
-                call    flags
+                call    math_flags
                 jp      at_smaller              ; a NaN: FPATAN passes it on
                 ja      at_smaller              ; |Y| < |X|
                 je      at_equal
@@ -203,7 +204,7 @@ atan2           PROC    NEAR
                 jmp     SHORT at_quadrant
 at_equal:
                 ftst
-                call    flags
+                call    math_flags
                 fcompp
                 fldz
                 je      at_quadrant             ; both zero
@@ -271,11 +272,11 @@ FRTACOS         ENDP
 ; bits in C0 C3 C1) with the 8087's pi. Leaves ST = |cos A|, ST(1) = |sin A| for A =
 ; |X|; BL bit 0 set when sin X < 0, BH bit 0 when cos X < 0.
 reduce          PROC    NEAR
-                call    sign_of
+                call    math_sign
                 mov     dl, cl                  ; X's sign
                 fabs
                 fcom    exact_limit
-                call    flags
+                call    math_flags
                 jb      rd_pieces
                 fldpi
                 fmul    quarter                 ; pi/4, |X|
@@ -334,7 +335,7 @@ rd_m:
                 fsubp   st(2), st               ; m, z
                 fstp    st(0)
                 ftst
-                call    flags
+                call    math_flags
                 mov     bx, WORD PTR quotient
                 jp      rd_absolute             ; a NaN
                 je      rd_absolute
@@ -415,10 +416,10 @@ FRTTAN          ENDP
 ; SINH: (E + E / (E + 1)) / 2 with E = e**|X| - 1, or e**|X| / 2 from |X| = 30 on.
 FRTSINH         PROC    FAR
                 call    enter
-                call    sign_of
+                call    math_sign
                 fabs
                 fcom    large
-                call    flags
+                call    math_flags
                 jae     sh_large
                 call    expm1                   ; E
                 fld     st(0)
@@ -446,7 +447,7 @@ FRTCOSH         PROC    FAR
                 call    enter
                 fabs
                 fcom    large
-                call    flags
+                call    math_flags
                 jae     ch_large
                 fldl2e
                 fmulp   st(1), st
@@ -468,10 +469,10 @@ FRTCOSH         ENDP
 ; TANH: E / (E + 2) with E = e**(2|X|) - 1, or 1 from |X| = 23 on.
 FRTTANH         PROC    FAR
                 call    enter
-                call    sign_of
+                call    math_sign
                 fabs
                 fcom    saturated
-                call    flags
+                call    math_flags
                 jae     th_one
                 fadd    st, st(0)               ; 2|X|
                 call    expm1

@@ -102,7 +102,7 @@ TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {
 
 TEST_F(Command, UsageAndBadArguments) {
   EXPECT_EQ(run("--help"), 0);
-  EXPECT_NE(out.find("usage: asm86 [-l] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM"), std::string::npos);
+  EXPECT_NE(out.find("usage: asm86 [-l] [-W0|-W1|-W2] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM"), std::string::npos);
   EXPECT_EQ(run(""), 2);
   EXPECT_NE(errors.find("usage:"), std::string::npos);
   EXPECT_EQ(run("-x a.asm"), 2);
@@ -128,6 +128,25 @@ TEST_F(Command, IncludeFilesAreFoundThroughEachDashI) {
   ASSERT_EQ(run("-I first prog.asm"), 1);
   EXPECT_NE(errors.find("prog.asm(4,10): error: cannot find include file EXIT.INC"), std::string::npos) << errors;
   EXPECT_EQ(run("-I"), 2);
+}
+
+TEST_F(Command, WarningsGoToStandardErrorByLevelAndTheObjectIsWritten) {
+  put("w.asm", "CODE SEGMENT BYTE PUBLIC 'CODE'\r\nDB -200\r\nEVEN\r\nCODE ENDS\r\nEND\r\n");
+  const std::string truncated = "w.asm(2,4): warning: value -200 is kept as the byte 38h\nDB -200\n   ^\n";
+  const std::string aligned =
+      "w.asm(3,1): warning: segment CODE is aligned to 1 byte when linked: an alignment to 2 holds only "
+      "within it\nEVEN\n^\n";
+  struct {
+    const char* option;
+    std::string errors;
+  } const cases[] = {{"-W0", ""}, {"", truncated}, {"-W1", truncated}, {"-W2", truncated + aligned}};
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "w.OBJ");
+    ASSERT_EQ(run(std::string(c.option) + " w.asm"), 0) << c.option << errors;
+    EXPECT_EQ(errors, c.errors) << c.option;
+    EXPECT_TRUE(fs::exists(dir_ / "w.OBJ")) << c.option;
+  }
+  EXPECT_EQ(run("-W3 w.asm"), 2);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"MOV AX, 1 / 0", 3, 11, "division by zero"},
       {"MOV AL, 100h", 3, 9, "value 256 does not fit in a byte"},
       {"MOV AL, 300", 3, 9, "value 300 does not fit in a byte"},
+      {"NOP.", 3, 4, "unexpected '.'"},
       {"ADD BYTE PTR [BX], -300", 3, 20, "value -300 does not fit in a byte"},
       {"CALL FRTIMUL", 3, 6, "undefined symbol FRTIMUL: a run-time entry is declared with EXTRN FRTIMUL:FAR"},
       {"EXTRN ext:NEAR\nJMP SHORT ext", 4, 1, "a short jump cannot reach a label in another segment"},

@@ -56,6 +56,13 @@ TEST_F(Include, TheIncludingFoldersFileComesBeforeTheSearchPath) {
   EXPECT_EQ(hex(segment_bytes(r.module, 0)), "50 CC 90 CC 90");
 }
 
+TEST_F(Include, MsDosNamesWithBackslashesAndAnyCaseAreFound) {
+  put("lib/Mixed.Inc", " INT 3\n");
+  const auto r = assemble_main(std::string(kHeader) + " INCLUDE ..\\lib\\MIXED.INC\n INCLUDE ..\\lib\\mixed.inc\nCODE ENDS\nEND\n");
+  ASSERT_TRUE(r.ok()) << r.errors.front().with_source();
+  EXPECT_EQ(hex(segment_bytes(r.module, 0)), "CC CC");
+}
+
 TEST_F(Include, AFaultNamesTheIncludedLineAndTheChain) {
   put("lib/OUTER.INC", "; outer\nINCLUDE INNER.INC\n");
   put("lib/INNER.INC", "M MACRO\n MOV AX, nowhere\n ENDM\n NOP\n M\n");

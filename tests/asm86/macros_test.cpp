@@ -27,7 +27,7 @@ const Twin kTwins[] = {
     {"MissingArgumentIsBlank", "M MACRO a, b\n IFB <b>\n INC a\n ELSE\n ADD a, b\n ENDIF\n ENDM\n M AX\n M BX, 3",
      " INC AX\n ADD BX, 3"},
     {"LocalLabelsDifferPerCall",
-     "WAIT0 MACRO\n LOCAL again\nagain: DEC CX\n JNZ again\n ENDM\n WAIT0\n WAIT0",
+     "WAIT0 MACRO\n;; counts CX down\n LOCAL again\nagain: DEC CX\n JNZ again\n ENDM\n WAIT0\n WAIT0",
      "L1: DEC CX\n JNZ L1\nL2: DEC CX\n JNZ L2"},
     {"AmpersandJoinsNames", "JIF MACRO cc, to\n J&cc to\n ENDM\nX: JIF Z, X\n JIF NC, X",
      "X: JZ X\n JNC X"},
@@ -44,6 +44,8 @@ const Twin kTwins[] = {
     {"LabelBeforeACall", "TWICE MACRO\n NOP\n NOP\n ENDM\nHERE: TWICE\n JMP HERE", "HERE: NOP\n NOP\n JMP HERE"},
     {"MacroNamedLikeAnInstruction", "NOP MACRO\n DB 0CCh\n ENDM\n NOP\n PURGE NOP\n NOP", " INT 3\n DB 90h"},
     {"Rept", "X = 0\n REPT 3\nX = X + 1\n DB X\n ENDM\n REPT 0\n NOP\n ENDM", " DB 1\n DB 2\n DB 3"},
+    {"LabelBeforeARepetition", "TBL: REPT 2\n DW TBL\n ENDM\n@@: IRP r, <AX>\n PUSH r\n ENDM\n JMP @B",
+     "TBL: DW TBL\n DW TBL\n@@: PUSH AX\n JMP @B"},
     {"ReptNested", " REPT 2\n REPT 2\n NOP\n ENDM\n INT 3\n ENDM", " NOP\n NOP\n INT 3\n NOP\n NOP\n INT 3"},
     {"Irp", " IRP r, <AX, BX, SI>\n PUSH r\n ENDM", " PUSH AX\n PUSH BX\n PUSH SI"},
     {"IrpItemsInBrackets", " IRP v, <<1, 2>, 3>\n DB v\n ENDM", " DB 1, 2\n DB 3"},
@@ -56,6 +58,9 @@ const Twin kTwins[] = {
      " INC BX\n DB 'T'\n DB 'CD'"},
     {"InstrAndSizestr", "P INSTR <ABCABC>, <C>\nQ INSTR 4, <ABCABC>, <C>\nZ INSTR <AB>, <X>\nN SIZESTR <HELLO>\n DB P, Q, Z, N",
      " DB 3, 6, 0, 5"},
+    {"IfdefAsksAboutTextEquatesAndMacros",
+     "T EQU <AX>\nM MACRO\n ENDM\n IFDEF T\n INC T\n ENDIF\n IFNDEF M\n NOP\n ENDIF\n .ERRNDEF T", " INC AX"},
+    {"LibraryIncludedInTheFirstPassOnly", "IF1\nLIB MACRO\n INT 3\n ENDM\nT EQU <NOP>\nENDIF\n LIB\n T", " INT 3\n NOP"},
     {"MacroArgumentsMeetTextEquates", "REG EQU <DI>\nM MACRO r\n PUSH r\n ENDM\n M REG", " PUSH DI"},
 };
 
@@ -97,7 +102,7 @@ const Fault kFaults[] = {
     {"PurgeOfANonMacro", " PURGE NOTHING", "m.asm(3,8): error: PURGE: 'NOTHING' is not a macro", {}},
     {"PurgedMacroIsGone", "M MACRO\n ENDM\n PURGE M\n M", "m.asm(6,2): error: unknown instruction or directive 'M'", {}},
     {"ReptCountNotConstant", " REPT AX\n ENDM", "m.asm(3,7): error: REPT needs a constant count of 0 or more", {}},
-    {"ReptTooLarge", " REPT 2000000\n NOP\n ENDM", "m.asm(3,2): error: REPT makes more than 1000000 lines", {}},
+    {"ReptTooLarge", " REPT 300000\n NOP\n ENDM", "m.asm(3,2): error: REPT makes more than 200000 lines", {}},
     {"IrpWithoutBrackets", " IRP r, AX\n ENDM", "m.asm(3,9): error: IRP needs its items in <...>", {}},
     {"AngleNotClosed", "T EQU <abc", "m.asm(3,7): error: '<' is not closed with '>'", {}},
     {"PercentNeedsAConstant", "M MACRO a\n ENDM\n M %BX", "m.asm(5,5): error: % needs a constant expression", {}},
@@ -126,6 +131,14 @@ TEST(MacroFaults, EndlessRecursionStopsAtTheDepthLimitAndNamesTheInnermostCalls)
   std::vector<std::string> notes(8, "m.asm(4): note: in the expansion of macro R");
   notes.push_back("note: and 92 more around them");
   EXPECT_EQ(r.errors[0].notes, notes);
+}
+
+TEST(MacroFaults, ARunawayExpansionStopsAfterAHundredErrors) {
+  const auto r = assemble(in_code_segment("M MACRO\n BAD\n M\n M\n ENDM\n M"), "m.asm");
+  ASSERT_EQ(r.errors.size(), 101u);
+  EXPECT_EQ(r.errors[99].message, "unknown instruction or directive 'BAD'");
+  EXPECT_EQ(r.errors[100].message, "more than 100 errors: the assembly stops here");
+  EXPECT_EQ(r.errors[100].column, 0);
 }
 
 TEST(MacroFaults, ShowTheExpandedLineThenTheCalls) {

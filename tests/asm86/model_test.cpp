@@ -3,7 +3,6 @@
 // what its hand-written twin gives.
 #include <gtest/gtest.h>
 
-
 #include "helpers.h"
 
 namespace {
@@ -146,6 +145,20 @@ TEST(Model, RoutineModuleMatchesItsHandWrittenTwin) {
   EXPECT_EQ(model.module.publics, hand.module.publics);
   EXPECT_EQ(model.module.externs, hand.module.externs);
   EXPECT_EQ(model.module.data, hand.module.data);
+}
+
+// @FileName is the source's base name and @CurSeg the open segment's, as text put into
+// the statement (not into strings).
+TEST(Model, FileNameAndCurSegStandForTheirNames) {
+  auto r = assemble(
+      "CODE SEGMENT\nPUBLIC @FileName\n@FileName: DB '@FileName'\n@CurSeg ENDS\n"
+      "DATA SEGMENT\nDB 7\n@CurSeg ENDS\nEND\n",
+      "src/Prog.Asm");
+  ASSERT_TRUE(r.ok()) << first_error(r);
+  ASSERT_EQ(r.module.publics.size(), 1u);
+  EXPECT_EQ(r.module.publics[0].name, "PROG");
+  EXPECT_EQ(hex(segment_bytes(r.module, 0)), "40 46 69 6C 65 4E 61 6D 65");
+  EXPECT_EQ(hex(segment_bytes(r.module, 1)), "07");
 }
 
 }  // namespace

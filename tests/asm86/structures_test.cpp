@@ -2,6 +2,8 @@
 // source gives the same bytes as the data or code written out by hand.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "helpers.h"
 
 namespace {
@@ -34,11 +36,18 @@ std::string bytes_of(const std::string& body) {
   return hex(segment_bytes(r.module, 0));
 }
 
+// A source and the same bytes written out by hand.
+struct SameBytes {
+  const char* source;
+  const char* by_hand;
+};
+
+void expect_same_bytes(std::span<const SameBytes> cases) {
+  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), bytes_of(c.by_hand)) << c.source;
+}
+
 TEST(Structures, InstancesAndOperatorsGiveTheHandWrittenBytes) {
-  struct {
-    const char* source;
-    const char* by_hand;
-  } const cases[] = {
+  const SameBytes cases[] = {
       {"P POINT <>", "DW 1, 2"},
       {"POINT <5>, <,7>, <8,9>", "DW 5, 2, 1, 7, 8, 9"},
       {"POINT 2 DUP (<3,4>), <>", "DW 3, 4, 3, 4, 1, 2"},
@@ -56,17 +65,15 @@ TEST(Structures, InstancesAndOperatorsGiveTheHandWrittenBytes) {
       {"C COLOR <>\nDB TYPE C, SIZE C", "DB 17h, 1, 1"},
       {"DB MASK BACK, WIDTH BACK, BACK, MASK FORE, FORE, MASK COLOR, WIDTH COLOR", "DB 70h, 3, 4, 7, 0, 0FFh, 8"},
       {"DW MASK HI, HI, WIDTH WIDE, MASK WIDE", "DW 1E00h, 9, 13, 1FFFh"},
+      {"FWD RECORD F1:N, F2:2\nN EQU 3\nDB WIDTH FWD, MASK F1", "DB 5, 1Ch"},  // a width defined below
       {".RADIX 16\nDW 10, 10B, 12D, 11h, 0FF\n.RADIX 8\nDW 17, 19D, 101B\n.RADIX 10\nDW 10",
        "DW 16, 10Bh, 12Dh, 17, 255, 15, 19, 5, 10"},
   };
-  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), bytes_of(c.by_hand)) << c.source;
+  expect_same_bytes(cases);
 }
 
 TEST(Structures, FieldsAddressMemory) {
-  struct {
-    const char* source;
-    const char* by_hand;
-  } const cases[] = {
+  const SameBytes cases[] = {
       {"MOV AX, [BX].Y", "MOV AX, [BX+2]"},
       {"MOV AX, [BX]. Y", "MOV AX, [BX+2]"},
       {"MOV AX, [BP+SI].Y", "MOV AX, [BP+SI+2]"},
@@ -74,11 +81,13 @@ TEST(Structures, FieldsAddressMemory) {
       {"MOV AL, [SI].FLAG", "MOV AL, [SI+3]"},
       {"INC [BX].PAIR", "INC WORD PTR [BX+4]"},
       {"MOV CX, Y", "MOV CX, 2"},
+      {"LES DI, POINT PTR [BX]\nMOV AX, (POINT PTR [SI]).Y\nDB TYPE (POINT PTR [BX])",
+       "LES DI, DWORD PTR [BX]\nMOV AX, [SI+2]\nDB 4"},
       {"MOV AX, P.Y\nP POINT <>", "MOV AX, WORD PTR P+2\nP DW 1, 2"},
       {"MOV AL, C\nAND AL, MASK BACK\nMOV CL, BACK\nSHR AL, CL\nC COLOR <>",
        "MOV AL, C\nAND AL, 70h\nMOV CL, 4\nSHR AL, CL\nC DB 17h"},
   };
-  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), bytes_of(c.by_hand)) << c.source;
+  expect_same_bytes(cases);
 }
 
 // LOW and HIGH of an address and an offset in a byte: the linker writes the byte.
@@ -126,6 +135,9 @@ TEST(Structures, FaultsNameTheirLineAndColumn) {
       {"COLOR <V>\nV DW 0", 14, 8, "the value of a record field is a constant"},
       {"DB MASK X", 14, 9, "X is not a record or record field"},
       {"DB WIDTH 3", 14, 10, "WIDTH needs a record or record field name"},
+      {"DB MASK", 14, 8, "MASK needs a record or record field name"},
+      {"MOV AX, [BX].", 14, 13, "a field name must follow '.'"},
+      {"MOV AX, [BX]. 5", 14, 13, "a field name must follow '.'"},
       {"R RECORD A:9, B:8", 14, 1, "record R is 17 bits wide: a record holds at most 16"},
       {"R RECORD A:0", 14, 12, "the width of field A must be 1 to 16 bits"},
       {"R RECORD A:2=5", 14, 14, "value 5 does not fit in the 2 bits of field A"},

@@ -96,20 +96,28 @@ const Case kErrors[] = {
     {"      INTRINSIC SQRT\n      CALL SQRT(X)\n      END\n", "t.f:2:12: error: the intrinsic function SQRT cannot be CALLed"},
     {"      REAL A(2)\n      CALL A(1)\n      END\n", "t.f:2:12: error: A is not a subroutine"},
     {"      FUNCTION F(X)\n      F = F(X)\n      END\n", "t.f:2:11: error: a function cannot call itself"},
-    {"      DO 10 X = 1, 2\n   10 CONTINUE\n      END\n", "t.f:1:13: error: a DO variable is an INTEGER variable here"},
+    {"      COMPLEX C\n      DO 10 C = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: a DO variable is an INTEGER, REAL or DOUBLE PRECISION variable"},
+    {"      DO 10 X = 1, 'A'\n   10 CONTINUE\n      END\n", "t.f:1:20: error: a DO parameter is an INTEGER, REAL or DOUBLE PRECISION expression"},
+    {"      DO 10 X = 1, 2, 0.0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
+    {"      F(X) = F(X) + 1\n      Y = F(1.0)\n      END\n", "t.f:1:14: error: the statement function F refers to itself"},
+    {"      F(X) = G(X) + 1\n      G(X) = F(X)\n      Y = F(1.0)\n      END\n", "t.f:2:14: error: the statement function F refers to itself"},
     {"      DO 10 I = 1, 2, 0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
     {"      DO 10 I = 1, 2\n      DO 10 I = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: the DO variable I is already an active DO's"},
     {"      DO 10 I = 1, 2\n   10 GO TO 20\n   20 CONTINUE\n      END\n", "t.f:2:7: error: this statement cannot end a DO"},
+    {"      DO 10 I = 1, 2\n      I = 3\n   10 CONTINUE\n      END\n", "t.f:2:7: error: the DO variable I is changed inside its loop"},
+    {"      DO I = 1, 2\n      READ (*, *) I\n      END DO\n      END\n", "t.f:2:19: error: the DO variable I is changed inside its loop"},
+    {"      DO 10 I = 1, 2\n      ASSIGN 10 TO I\n   10 CONTINUE\n      END\n", "t.f:2:20: error: the DO variable I is changed inside its loop"},
     {"      GO TO (10), 1.5\n   10 CONTINUE\n      END\n", "t.f:1:19: error: a computed GO TO takes an INTEGER expression"},
     {"      ASSIGN 10 TO X\n   10 CONTINUE\n      END\n", "t.f:1:20: error: ASSIGN and an assigned GO TO take an INTEGER variable"},
     {"      IF ('A') 1, 2, 3\n    1 CONTINUE\n    2 CONTINUE\n    3 CONTINUE\n      END\n",
      "t.f:1:11: error: an arithmetic IF tests an INTEGER, REAL or DOUBLE PRECISION value"},
     {"      WRITE (*, *, FOO=1) X\n      END\n", "t.f:1:24: error: unknown specifier FOO="},
-    {"      WRITE (*, 1.5) X\n      END\n", "t.f:1:17: error: a format is a label, * or a CHARACTER expression"},
+    {"      WRITE (*, 1.5) X\n      END\n", "t.f:1:17: error: a format is a label, * or a CHARACTER expression, or an INTEGER variable ASSIGNed one"},
     {"      DATA X /1, 2/\n      END\n", "t.f:1:12: error: more DATA values than items"},
     {"      REAL A(3)\n      DATA A /1, 2/\n      END\n", "t.f:2:12: error: fewer DATA values than items"},
     {"      DATA X /2*1, 'A'/\n      END\n", "t.f:1:12: error: more DATA values than items"},
     {"      INTEGER I\n      DATA I /'A'/\n      END\n", "t.f:2:15: error: a CHARACTER*1 value cannot initialise INTEGER"},
+    {"      INTEGER I\n      DATA I /1E300/\n      END\n", "t.f:2:15: error: the value lies beyond the range of INTEGER"},
     {"      SUBROUTINE S(X)\n      DATA X /1.0/\n      END\n", "t.f:2:12: error: X cannot be given a value by DATA"},
     {"      REAL A(2)\n      EQUIVALENCE (A(1), B), (A(2), B)\n      END\n", "t.f:2:37: error: this EQUIVALENCE contradicts an earlier one"},
     {"      SUBROUTINE S(X)\n      EQUIVALENCE (X, Y)\n      END\n", "t.f:2:20: error: a dummy argument cannot be in EQUIVALENCE"},
@@ -170,6 +178,83 @@ TEST(Fortran86Diagnostics, OnlyAUnitsCodeOrTheSourcesDataIsLimitedTo64K) {
     EXPECT_EQ(first_line(r.diagnostics.front()).substr(0, c.first_line.size()), c.first_line);
     EXPECT_TRUE(r.module.segments.empty());
   }
+}
+
+// Sources the fuzzer found, made small: each compiles to its first diagnostic, or
+// compiles ("") with the assembly holding `text`.
+struct Finding {
+  const char* source;
+  const char* first;
+  const char* text;
+};
+const Finding kFindings[] = {
+    // A statement function of itself, three times over: an error at once, not 3**32
+    // expansions.
+    {"      A(I, J) = A(I, J) + T * A(I, K)\n      X = A(1, 2)\n      END\n",
+     "t.f:1:17: error: the statement function A refers to itself", ""},
+    // A COMMON block longer in another unit than where DATA gives it values: the image
+    // is padded with zeros, not read beyond its end.
+    {"      COMMON /INIT/ IV(8)\n      PRINT *, IV(8)\n      END\n      BLOCK DATA B\n"
+     "      COMMON /INIT/ IV(3)\n      DATA IV /100, 200, 300/\n      END\n",
+     "", "DB      16 DUP (0)"},
+    // Storage of gigabytes: refused before its image is made.
+    {"      REAL A(1000000000)\n      A(1) = 1\n      END\n",
+     "t.f:1:7: error: the variables of MAIN: 4000000000 bytes, far beyond the 64K of DGROUP", ""},
+    {"      COMMON /B/ A(2000000, 2000)\n      A(1, 1) = 1\n      END\n",
+     "t.f:1:18: error: COMMON /B/: 16000000000 bytes, far beyond the 64K of DGROUP", ""},
+};
+
+TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {
+  for (const Finding& f : kFindings) {
+    CompileResult r = compile(f.source, "t.f");
+    if (*f.first) {
+      ASSERT_FALSE(r.diagnostics.empty()) << f.source;
+      EXPECT_EQ(first_line(r.diagnostics.front()), f.first) << f.source;
+    } else {
+      EXPECT_TRUE(r.ok()) << f.source;
+      EXPECT_NE(r.assembly.find(f.text), std::string::npos) << r.assembly;
+    }
+  }
+}
+
+// -W's warnings: each source compiles, and its first warning is the one named.
+const Case kWarnings[] = {
+    {"      REAL X\n      X = 3.14159265358979\n      PRINT *, X\n      END\n",
+     "t.f:2:11: warning: 3.14159265358979 has more digits than REAL keeps (3.1415927); a D exponent makes it DOUBLE PRECISION"},
+    {"      PARAMETER (P = 1.23456789E-3)\n      PRINT *, P\n      END\n",
+     "t.f:1:22: warning: 1.23456789E-3 has more digits than REAL keeps (0.0012345678); a D exponent makes it DOUBLE PRECISION"},
+    {"      INTEGER I\n      I = 1\n   10 PRINT *, I\n      END\n", "t.f:3:7: warning: the label 10 is never used"},
+    {"      INTEGER I\n      I = 1\n   20 FORMAT (I3)\n      PRINT *, I\n      END\n", "t.f:3:7: warning: the label 20 is never used"},
+    {"      INTEGER I, J\n      J = I + 1\n      I = J\n      PRINT *, I\n      END\n", "t.f:2:11: warning: I is used before it is given a value"},
+    {"      CHARACTER*4 S\n      INTEGER I\n      S(1:2) = 'AB'\n      IF (S .EQ. 'AB') PRINT *, I\n      END\n",
+     "t.f:4:33: warning: I is used before it is given a value"},
+    {"      CALL S(1)\n      END\n      SUBROUTINE S(X)\n      REAL X\n      PRINT *, X\n      END\n",
+     "t.f:1:12: warning: argument 1 of S is INTEGER here, REAL in its definition"},
+    {"      REAL X\n      X = 1.0\n      CALL S(X, X)\n      CALL S(X)\n      END\n", "t.f:4:12: warning: S has 1 argument(s) here, 2 at line 3"},
+    {"      REAL X, F\n      X = F(1.0) + F(2)\n      PRINT *, X\n      END\n",
+     "t.f:2:20: warning: argument 1 of F is INTEGER here, REAL at line 2"},
+};
+
+// None of these is warned about: DATA, READ, a call and EQUIVALENCE give values; REAL
+// keeps 1.5 and 0.1 as written; every label is used; the calls agree.
+TEST(Fortran86Diagnostics, WarningsForTheirFaultsOnly) {
+  CompileOptions w;
+  w.warnings = true;
+  for (const Case& c : kWarnings) {
+    CompileResult r = compile(c.source, "t.f", w);
+    EXPECT_TRUE(r.ok()) << c.source;
+    ASSERT_FALSE(r.diagnostics.empty()) << c.source;
+    EXPECT_EQ(first_line(r.diagnostics.front()), c.first) << c.source;
+  }
+  const char* clean =
+      "      REAL A, B, C, E(2), Q\n      INTEGER I, J\n      EQUIVALENCE (E(1), Q)\n"
+      "      DATA A /1.50000000/\n      READ (*, *) B\n      CALL S(C, 0.1)\n      E(1) = 2.0\n"
+      "      DO 10 I = 1, 2\n      J = I\n   10 CONTINUE\n      WRITE (*, 20) A, B, C, Q, J\n"
+      "   20 FORMAT (4F8.2, I3)\n      CALL S(A, B)\n      END\n"
+      "      SUBROUTINE S(X, Y)\n      REAL X, Y\n      X = Y\n      END\n";
+  CompileResult r = compile(clean, "t.f", w);
+  EXPECT_TRUE(r.ok());
+  for (const auto& d : r.diagnostics) ADD_FAILURE() << d;
 }
 
 TEST(Fortran86Diagnostics, WarningsOnlyWithTheOption) {

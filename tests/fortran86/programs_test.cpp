@@ -106,7 +106,7 @@ TEST_P(Program, PrintsWhatGfortransBuildPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Fortran, Program,
                          ::testing::Values("intops", "reals", "cplx", "chars", "storage", "blas1",
-                                           "lu", "loops"));
+                                           "lu", "loops", "realdo"));
 
 }  // namespace
 
@@ -143,25 +143,41 @@ std::uint64_t ulps(std::uint64_t a, std::uint64_t b) {
   return a > b ? a - b : b - a;
 }
 
-// Within one unit in the last place of gfortran's (the C library's, correctly rounded
-// or nearly) results; any NaN matches any NaN (the 8087's indefinite is negative).
-TEST(ElementaryFunctions, WithinOneUlpOfGfortransOnATableOfArgumentsAndEdges) {
-  if (!HAVE_GFORTRAN) GTEST_SKIP() << "gfortran is not installed";
-  Outcome ours = run_guest("ELEM.EXE");
+// Within one unit in the last place of gfortran's results (the C library's, correctly
+// rounded or nearly) for every line of `program`; any NaN matches any NaN (the 8087's
+// indefinite is negative). Lines whose name starts with F hold a REAL widened to
+// DOUBLE PRECISION: one unit of its last place is 2**29 of the double's.
+void expect_within_one_ulp(const std::string& program, std::size_t at_least) {
+  std::string upper;
+  for (char c : program) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Outcome ours = run_guest(upper + ".EXE");
   ASSERT_TRUE(ours.started);
-  Outcome reference = run_native("elem_gfortran");
+  Outcome reference = run_native(program + "_gfortran");
   std::vector<Result> got = results(ours.out), want = results(reference.out);
   ASSERT_EQ(got.size(), want.size()) << ours.out;
-  ASSERT_GT(want.size(), 200u);
+  ASSERT_GT(want.size(), at_least);
   for (std::size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(got[i].key, want[i].key);
     if (is_nan(want[i].bits)) {
       EXPECT_TRUE(is_nan(got[i].bits)) << want[i].key;
       continue;
     }
-    EXPECT_LE(ulps(got[i].bits, want[i].bits), 1u)
+    const std::uint64_t one = want[i].key[0] == 'F' ? std::uint64_t{1} << 29 : 1;
+    EXPECT_LE(ulps(got[i].bits, want[i].bits), one)
         << want[i].key << ": " << std::hex << got[i].bits << " against " << want[i].bits;
   }
+}
+
+TEST(ElementaryFunctions, WithinOneUlpOfGfortransOnATableOfArgumentsAndEdges) {
+  if (!HAVE_GFORTRAN) GTEST_SKIP() << "gfortran is not installed";
+  expect_within_one_ulp("elem", 200);
+}
+
+// CSQRT, CEXP, CLOG, CSIN, CCOS and complex powers, COMPLEX and COMPLEX*16: signed zeros
+// on the cuts, parts beyond the range, large imaginary parts.
+TEST(ElementaryFunctions, ComplexOnesWithinOneUlpOfGfortransOnATableOfArgumentsAndEdges) {
+  if (!HAVE_GFORTRAN) GTEST_SKIP() << "gfortran is not installed";
+  expect_within_one_ulp("cmath", 500);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(IoWrite, CarriageControlStatusesAndTheMessageOfAnUncoveredFailure) {
       {"(1X,I3) with a CHARACTER item", "status 10\r\n"},
       {"(1X,'a') with an item", "status 2\r\n"},
       {"unit -3", "status 25\r\n"},
-      {"(1X,I3,T1030,I2): past the record's 1024 columns", "status 4\r\n"},
+      {"(1X,I3,T4100,I2): past the record's 4096 columns", "status 4\r\n"},
       {"ERR= only, CHARACTER item for I3; the INTEGER after it skipped", "status 10\r\n"},
       {"second of three items fails: nothing written", "status 10\r\n"},
       {"unit 6 as INTEGER*2", "unit 6, INTEGER*2  6\r\n"},

@@ -87,6 +87,17 @@ TEST(VeltaCommand, HostCompiledFromFortranAnswersTheSampleScriptAsTheHandWritten
   EXPECT_EQ(addresses_aside(compiled.out), addresses_aside(hand.out));
 }
 
+// The host whose routines come from the .MODEL LARGE, FORTRAN source, built by makehost,
+// answers the sample script with the very output of the hand-written one.
+TEST(VeltaCommand, HostFromTheModelSourceAnswersTheSampleScriptAsTheHandWrittenOne) {
+  Output hand = run_velta(kHost + " " + SAMPLES_SCRIPT);
+  Output model = run_velta(std::string(MODEL_HOST_EXE) + " " + SAMPLES_DEF + " " + SAMPLES_SCRIPT);
+  EXPECT_EQ(model.status, 0) << model.err;
+  EXPECT_EQ(model.err, "");
+  ASSERT_NE(hand.out.find("GREET( 'ABCDEFGHIJKL' )"), std::string::npos) << hand.out;
+  EXPECT_EQ(model.out, hand.out);
+}
+
 TEST(VeltaCommand, SampleScriptAsJsonMatchesItsGoldenOutput) {
   Output o = run_velta("--json " + kHost + " " + SAMPLES_SCRIPT);
   EXPECT_EQ(o.status, 0) << o.err;

@@ -2,7 +2,8 @@
 ; REAL values per record, RECORDS records (a little over 1 MB with CR LF), then REWIND
 ; and READ of every record back, then CLOSE with STATUS='DELETE'. Each value written is
 ; different (the low bits of its mantissa change with the record). Exit status 0 when
-; every statement succeeded and the last record read back is the last one written.
+; every statement succeeded and the last record read back prints as the last one
+; written (E15.7 keeps seven digits, so the bits read back may differ).
                 .8086
 FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
 FRT_TEXT        ENDS
@@ -40,6 +41,11 @@ read_block      DB      1, 0, 0, 2
 rewind_block    DB      6, 0, 0, 1
                 DB      1, 0
                 DW      OFFSET DGROUP:unit_7, SEG unit_7, 4, 1
+text_block      DB      2, 0, 0, 2              ; WRITE(text,'(5E15.7)')
+                DB      2, 0
+text_block_at   DW      0, SEG written_text, 75, 1
+                DB      3, 0
+                DW      OFFSET DGROUP:format_text, SEG format_text, 8, 1
 close_block     DB      4, 0, 0, 2
                 DB      1, 0
                 DW      OFFSET DGROUP:unit_7, SEG unit_7, 4, 1
@@ -52,6 +58,8 @@ written         DW      10 DUP (?)      ; the five values of the record
 read_back       DW      10 DUP (?)
 records_left    DW      ?
 failed          DW      ?
+written_text    DB      75 DUP (?)
+read_text       DB      75 DUP (?)
 _BSS            ENDS
 
 FRT_TEXT        SEGMENT
@@ -71,6 +79,8 @@ main            PROC    FAR
 write_next:
                 ; The record's values: the constants with the record number in their
                 ; low mantissa bits.
+                push    ds
+                pop     es
                 mov     si, OFFSET DGROUP:values
                 mov     di, OFFSET DGROUP:written
                 mov     cx, 5
@@ -78,10 +88,8 @@ write_next:
 make_value:
                 lodsw
                 xor     ax, dx
-                mov     [di], ax
+                stosw
                 movsw
-                inc     di
-                inc     di
                 loop    make_value
                 mov     ax, OFFSET DGROUP:write_block
                 mov     bx, OFFSET DGROUP:written
@@ -97,13 +105,21 @@ read_next:
                 call    transfer
                 dec     records_left
                 jnz     read_next
-                ; The last record read is the last written.
+                ; The last record read prints as the last written.
+                mov     text_block_at, OFFSET DGROUP:written_text
+                mov     ax, OFFSET DGROUP:text_block
+                mov     bx, OFFSET DGROUP:written
+                call    transfer
+                mov     text_block_at, OFFSET DGROUP:read_text
+                mov     ax, OFFSET DGROUP:text_block
+                mov     bx, OFFSET DGROUP:read_back
+                call    transfer
                 push    ds
                 pop     es
-                mov     si, OFFSET DGROUP:written
-                mov     di, OFFSET DGROUP:read_back
-                mov     cx, 10
-                repe    cmpsw
+                mov     si, OFFSET DGROUP:written_text
+                mov     di, OFFSET DGROUP:read_text
+                mov     cx, 75
+                repe    cmpsb
                 je      compared
                 mov     failed, 1
 compared:

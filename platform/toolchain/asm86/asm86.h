@@ -41,6 +41,7 @@ struct AssembleResult {
   std::string listing;  // with AssembleOptions::listing: offset, bytes and source per line,
                         // then the symbol table
   std::vector<Diagnostic> errors;
+  std::vector<Diagnostic> warnings;  // with AssembleOptions::warning_level; never stop the object
 
   bool ok() const { return errors.empty(); }
 };
@@ -49,6 +50,10 @@ struct AssembleOptions {
   bool listing = false;
   // Where INCLUDE looks for a file after the folder of the file that includes it.
   std::vector<std::string> include_paths = {};
+  // -W0: no warnings; -W1: values changed on the way (a negative byte below -128 kept
+  // as its low eight bits); -W2: also code that could be better (a near JMP that could
+  // be SHORT, an ALIGN beyond what the segment's own alignment keeps when linked).
+  int warning_level = 1;
 };
 
 AssembleResult assemble(std::string_view source, const std::string& file_name,

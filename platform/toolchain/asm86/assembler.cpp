@@ -30,12 +30,31 @@ int Assembler::current_line() const {
 void Assembler::error(std::string message) { error_at(focus_column_, std::move(message)); }
 
 void Assembler::error_at(int column, std::string message) {
+  report(errors_, column, std::move(message));
+}
+
+void Assembler::warning_at(int level, int column, std::string message) {
+  if (level <= warning_level_) report(warnings_, column, std::move(message));
+}
+
+void Assembler::report(std::vector<Fault>& faults, int column, std::string message) {
   // Faults of the source as a whole are listed after its last statement.
   const bool whole = statement_ < 0 || static_cast<std::size_t>(statement_) >= statements_.size();
   const int at = whole ? static_cast<int>(statements_.size()) : statement_;
-  // One error per statement: the first fault usually explains the rest.
-  if (!errors_.empty() && errors_.back().statement == at) return;
+  // One per statement: the first fault usually explains the rest.
+  if (!faults.empty() && faults.back().statement == at) return;
+  if (faults.size() > kMaxErrors) return;
+  if (faults.size() == kMaxErrors) {
+    // Past this many, more messages help nobody, and a runaway expansion makes them
+    // by the thousand.
+    if (&faults == &warnings_) return;
+    column = -1;
+    message = "more than " + std::to_string(kMaxErrors) + " errors: the assembly stops here";
+    inputs_.clear();
+    ended_ = true;
+  }
   Diagnostic d;
+  d.warning = &faults == &warnings_;
   d.column = column >= 0 ? column + 1 : 0;
   d.message = std::move(message);
   if (whole) {
@@ -63,7 +82,7 @@ void Assembler::error_at(int column, std::string message) {
     }
     if (more > 0) d.notes.push_back("note: and " + std::to_string(more) + " more around them");
   }
-  errors_.push_back({at, std::move(d)});
+  faults.push_back({at, std::move(d)});
 }
 
 Symbol* Assembler::find_symbol(std::string_view upper_name) {
@@ -398,6 +417,7 @@ void Assembler::run_pass() {
   start_.reset();
   ended_ = false;
   errors_.clear();
+  warnings_.clear();
   listing_.clear();
   listing_bytes_.clear();
   // As many statements as the pass before, or as the source has lines.
@@ -405,11 +425,10 @@ void Assembler::run_pass() {
   statements_.clear();
   statements_.reserve(expected);
   expanded_text_.clear();
+  expanded_spans_.clear();
   expansions_.clear();
   inputs_.assign(1, Input{});
   inputs_[0].file = 0;
-  macros_.clear();
-  text_equates_.clear();
   collecting_.reset();
   local_names_ = 0;
   expansion_listing_ = ExpansionListing::kCode;
@@ -419,16 +438,10 @@ void Assembler::run_pass() {
       collect(statement_text());
       continue;
     }
-    Statement& st = statements_[static_cast<std::size_t>(statement_)];
-    if (st.in_comment_block) continue;
-    if (!text_equates_.empty()) {
+    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
+    if (!text_equates_.empty() || statement_text().find('@') != std::string_view::npos) {
       std::string text(statement_text());
-      if (substitute_text_equates(text)) {
-        st.start = static_cast<std::uint32_t>(expanded_text_.size());
-        st.length = static_cast<std::uint32_t>(text.size());
-        st.expanded = true;
-        expanded_text_ += text;
-      }
+      if (substitute_text_equates(text)) set_statement_text(text);
     }
     const LexedLine line = lex_statement();
     expression_depth_ = 0;
@@ -556,6 +569,7 @@ void Assembler::finish_module(AssembleResult& result) {
 AssembleResult Assembler::run(const AssembleOptions& options) {
   want_listing_ = options.listing;
   include_paths_ = options.include_paths;
+  warning_level_ = options.warning_level;
   bool settled = false;
   while (pass_ < kMaxPasses) {
     run_pass();
@@ -580,6 +594,7 @@ AssembleResult Assembler::run(const AssembleOptions& options) {
   finish_module(result);
   if (options.listing) result.listing = listing();
   for (const Fault& f : errors_) result.errors.push_back(f.diagnostic);
+  for (const Fault& f : warnings_) result.warnings.push_back(f.diagnostic);
   return result;
 }
 

@@ -118,6 +118,7 @@ class InlineVector {
 struct Encoding {
   InlineVector<std::uint8_t, 16> bytes;
   InlineVector<FixupRequest, 2> fixups;
+  int truncated_operand = -1;  // an immediate byte below -128, kept as its low eight bits
 };
 
 // A structure (STRUC) or record (RECORD) type and its fields.
@@ -160,13 +161,18 @@ struct SourceFile {
 // line (jump sizes from pass to pass, the listing, where errors are) is kept per
 // statement, by its index in Assembler::statements_.
 struct Statement {
-  std::uint32_t start = 0;   // the text: in files_[file].text, or in expanded_text_
-  std::uint32_t length = 0;
   std::uint32_t line = 0;    // 0-based line of files_[file] it was written on
-  std::uint16_t file = 0;
-  bool expanded = false;     // its text lies in expanded_text_
-  bool in_comment_block = false;
   std::int32_t expansion = -1;  // the expansion or INCLUDE it was read from, or -1
+  std::uint16_t file = 0;
+  bool expanded = false;     // its text is not the line's but lies in expanded_text_
+  bool in_comment_block = false;
+};
+
+// Where the text of an expanded statement lies in expanded_text_.
+struct ExpandedSpan {
+  std::uint32_t statement = 0;
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
 };
 
 // A macro expansion, a repetition or an included file, made by the statement `site`.
@@ -177,11 +183,12 @@ struct Expansion {
   bool included = false;
 };
 
-// A line of a macro body or a repetition, as written: `source` is the statement it was
-// read as, which names its file and line.
+// A line of a macro body or a repetition, and where it was written. Definitions outlive
+// the pass that read them (a macro library is often included in the first pass only).
 struct BodyLine {
   std::string text;
-  int source = -1;
+  std::uint32_t line = 0;  // 0-based, of files_[file]
+  std::uint16_t file = 0;
 };
 
 struct Macro {
@@ -193,7 +200,8 @@ struct Macro {
 
 inline constexpr int kMaxMacroDepth = 100;
 inline constexpr int kMaxIncludeDepth = 16;
-inline constexpr std::size_t kMaxStatements = 1'000'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxStatements = 200'000;  // per pass, expansions included
+inline constexpr std::size_t kMaxErrors = 100;  // then the assembly stops
 inline constexpr std::size_t kMaxLineLength = 8192;       // after substitution
 inline constexpr std::size_t kMaxNotes = 8;  // expansion sites named under a message
 inline constexpr std::size_t kIncludeLimit = 8 << 20;     // bytes of one include file
@@ -240,6 +248,8 @@ class Assembler {
   // --- encoder.cpp ---------------------------------------------------------------
   void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands);
   bool operand_hint(std::string_view mnemonic, const std::vector<Value>& operands);
+  void warn_about(std::string_view mnemonic, const std::vector<Value>& operands, const Encoding& e,
+                  std::uint32_t location);
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the
@@ -276,6 +286,8 @@ class Assembler {
   bool in_structure() const { return open_structure_ >= 0; }
   // The type a value's structure index names, if it is defined by now in this pass.
   const UserType* user_type(const Value& v) const;
+  // The structure or record type a name stands for, once it is defined in this pass.
+  const UserType* type_named(std::string_view upper_name);
   // The structure field or record field of that name, if any.
   const TypeField* field_named(std::string_view upper_name, bool record) const;
   // MASK or WIDTH of a record or record field name.
@@ -310,15 +322,21 @@ class Assembler {
   // --- shared by the stages ------------------------------------------------------
   std::string_view statement_text(std::size_t index) const {
     const Statement& s = statements_[index];
-    const std::string& text = s.expanded ? expanded_text_ : files_[s.file].text;
-    return std::string_view(text).substr(s.start, s.length);
+    if (s.expanded) return expanded_statement_text(index);
+    const SourceFile& file = files_[s.file];
+    const SourceLine& line = file.lines[s.line];
+    return std::string_view(file.text).substr(line.start, line.length);
   }
+  std::string_view expanded_statement_text(std::size_t index) const;
   std::string_view statement_text() const { return statement_text(static_cast<std::size_t>(statement_)); }
   // The 1-based line, in its file, of the statement being assembled.
   int current_line() const;
   // An error of the statement being assembled, its caret under focus_column_.
   void error(std::string message);
   void error_at(int column, std::string message);  // column: 0-based in the line, -1 none
+  // A warning of `level` (1: a value changed on the way, 2: code that could be better),
+  // reported when the -W level reaches it.
+  void warning_at(int level, int column, std::string message);
   Symbol& symbol(const Token& name_token);  // found or created (kUndefined)
   Symbol* find_symbol(std::string_view upper_name);
   void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
@@ -358,6 +376,7 @@ class Assembler {
                           // -1 while the source as a whole is checked
   std::vector<Statement> statements_;
   std::string expanded_text_;  // the text of statements made by expansion
+  std::vector<ExpandedSpan> expanded_spans_;  // in statement order
   std::vector<Expansion> expansions_;
   // What the statements are read from: the source, included files and expansions.
   struct Input {
@@ -368,13 +387,18 @@ class Assembler {
     std::size_t conditions = 0;  // of conditions_ when it began
   };
   std::vector<Input> inputs_;
+  // Kept from pass to pass, as symbols are.
   std::unordered_map<std::string, Macro> macros_;
   std::unordered_map<std::string, std::string> text_equates_;  // upper-case name: text
+  // The text a name stands for: a text equate, or @FileName and @CurSeg (model.cpp).
+  const std::string* text_equate(const std::string& upper_name);
+  std::string predefined_text_;  // what text_equate last gave for @FileName or @CurSeg
   // A definition or repetition whose body is being read up to its ENDM.
   struct Collecting {
     Macro macro;
     std::string kind;  // MACRO, REPT, IRP, IRPC
     int depth = 0;     // definitions and repetitions opened inside it
+    bool code_seen = false;  // a line other than a comment: LOCAL comes before it
     long long count = 0;  // REPT
     std::vector<std::string> items;  // IRP, IRPC: the values of its parameter
     int site = -1;
@@ -416,6 +440,9 @@ class Assembler {
     Diagnostic diagnostic;
   };
   std::vector<Fault> errors_;
+  std::vector<Fault> warnings_;  // in statement order
+  int warning_level_ = 1;
+  void report(std::vector<Fault>& faults, int column, std::string message);
   int expression_depth_ = 0;
   int focus_column_ = -1;  // 0-based column of the token a plain error() points at
   std::vector<int> operand_columns_;  // where each operand of the instruction starts
@@ -442,6 +469,8 @@ class Assembler {
   // Reads the next statement into statements_ and makes it the current one; false at
   // the end of the source.
   bool next_statement();
+  // Makes `text` the text of the current statement.
+  void set_statement_text(std::string_view text);
   LexedLine lex_statement() const;
 };
 

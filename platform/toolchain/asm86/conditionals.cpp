@@ -99,7 +99,9 @@ bool Assembler::condition_holds(int test_code, const std::vector<Token>& tokens,
         return false;
       }
       Symbol* s = find_symbol(tokens[1].text);
-      return (s && s->kind != SymbolKind::kUndefined) == (test == Test::kDefined);
+      const bool defined = (s && s->kind != SymbolKind::kUndefined) || text_equates_.contains(tokens[1].text) ||
+                           macros_.contains(tokens[1].text);
+      return defined == (test == Test::kDefined);
     }
     case Test::kNonZero:
     case Test::kZero: {

@@ -80,6 +80,18 @@ void extended_bytes(long double value, std::uint8_t out[10]) {
   out[9] = static_cast<std::uint8_t>(((exponent_field >> 8) & 0x7F) | (negative ? 0x80 : 0));
 }
 
+// The boundary the linker keeps for a segment's start; an AT segment keeps its place.
+std::uint32_t alignment_bytes(omf::Align align) {
+  switch (align) {
+    case omf::Align::kByte: return 1;
+    case omf::Align::kWord: return 2;
+    case omf::Align::kDword: return 4;
+    case omf::Align::kPage: return 256;
+    case omf::Align::kAbsolute: return 0x10000;
+    default: return 16;
+  }
+}
+
 // Segments, groups, external names and names are numbered by OMF indices of 15 bits.
 constexpr std::size_t kMaxObjectIndex = 0x7FFF;
 
@@ -98,10 +110,10 @@ bool Assembler::is_named_directive(const Token& token) {
                              "DW", "DD", "DQ", "DT", "MACRO", "STRUC", "RECORD"});
 }
 
-class DirectiveRunner {
+class DirectiveRunner : TokenCursor {
  public:
   DirectiveRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos, const Token* name)
-      : a_(a), t_(t), pos_(pos), name_(name) {}
+      : TokenCursor(t, pos), a_(a), name_(name) {}
 
   bool run() {
     const Token& d = t_[pos_];
@@ -143,11 +155,6 @@ class DirectiveRunner {
   }
 
  private:
-  const Token& peek(std::size_t ahead = 0) const {
-    std::size_t i = pos_ + ahead;
-    return i < t_.size() ? t_[i] : t_.back();
-  }
-  bool at_end() const { return peek().kind == TokenKind::kEnd; }
   bool done() {
     if (!at_end()) a_.error_at(peek().column, "unexpected '" + peek().spelling + "'");
     return true;
@@ -625,6 +632,9 @@ class DirectiveRunner {
                 : unit_ == 4 ? (n >= -2147483648LL && n <= 4294967295LL)
                 : true;
     if (!fits) a_.error("value " + std::to_string(n) + " does not fit in " + std::to_string(unit_) + " byte" + (unit_ == 1 ? "" : "s"));
+    else if (unit_ == 1 && n < -128)
+      a_.warning_at(1, a_.focus_column_, "value " + std::to_string(n) + " is kept as the byte " +
+                                             format::hex(static_cast<std::uint32_t>(n & 0xFF), 2, "h"));
     if (unit_ == 10) packed_decimal(n, bytes);
     else put(n, unit_);
     emit();
@@ -745,32 +755,43 @@ class DirectiveRunner {
         a_.error(s.name + " is defined in this module and cannot be EXTRN");
         return true;
       }
+      // An EXTRN written inside a segment names the segment its symbol lives in; a
+      // data symbol declared in a code segment is taken to live elsewhere, reached
+      // through the segment register that addresses it.
+      int segment = a_.current_segment();
+      bool data = type && type_size(*type) > 0;
+      if (segment >= 0 && data && segment_at(segment).is_code) segment = -1;
       Value v;
-      if (s.kind == SymbolKind::kExternal) {
-        v.ref = s.value.ref;
-      } else {
-        // An EXTRN written inside a segment names the segment its symbol lives in; a
-        // data symbol declared in a code segment is taken to live elsewhere, reached
-        // through the segment register that addresses it.
-        int segment = a_.current_segment();
-        bool data = type && type_size(*type) > 0;
-        if (segment >= 0 && data && segment_at(segment).is_code) segment = -1;
-        a_.externs_.push_back(s.name);
-        a_.extern_segments_.push_back(segment);
-        v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
-      }
-      check_index(v.ref.index, "external names");
+      v.ref = external_for(s, segment);
       v.memory = !absolute;
       v.type = absolute ? DataType::kNone : *type;
-      if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
-        if (!(s.value == v)) a_.error(s.name + " is declared EXTRN again with another type");
-      } else {
-        a_.define(s, SymbolKind::kExternal, v);
-      }
+      declare_external(s, v, "EXTRN");
       if (peek().is(',')) ++pos_;
       else break;
     }
     return done();
+  }
+
+  // The external a declaration names: the one declared before, or a new one that lives
+  // in `segment` (-1: reached through the segment register assumed for it).
+  Ref external_for(const Symbol& s, int segment) {
+    Ref ref = s.value.ref;
+    if (s.kind != SymbolKind::kExternal) {
+      a_.externs_.push_back(s.name);
+      a_.extern_segments_.push_back(segment);
+      ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
+    }
+    check_index(ref.index, "external names");
+    return ref;
+  }
+
+  // Defines the external as `v`; declared again in one pass, it must say the same.
+  void declare_external(Symbol& s, const Value& v, const std::string& directive) {
+    if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
+      if (!(s.value == v)) a_.error(s.name + " is declared " + directive + " again with another type");
+    } else {
+      a_.define(s, SymbolKind::kExternal, v);
+    }
   }
 
   // COMM [NEAR|FAR] name:type[:count], ...: a variable every module may declare and the
@@ -793,11 +814,10 @@ class DirectiveRunner {
       std::optional<DataType> type = Assembler::type_keyword(type_token.text);
       std::uint32_t size = type ? static_cast<std::uint32_t>(type_size(*type)) : 0;
       int structure = -1;
-      if (const Symbol* s = a_.find_symbol(type_token.text); !type && s && s->kind == SymbolKind::kType) {
-        structure = s->value.structure;
-        size = static_cast<std::uint32_t>(s->value.number);
-        type = size == 1 ? DataType::kByte : size == 2 ? DataType::kWord : size == 4 ? DataType::kDword
-                                                                          : DataType::kNone;
+      if (const UserType* user = a_.type_named(type_token.text); !type && user) {
+        structure = static_cast<int>(user - a_.types_.data());
+        size = user->size;
+        type = type_of_size(size);
       }
       if (size == 0) {
         a_.error_at(type_token.column, "COMM needs a data type or a structure, not '" + type_token.spelling + "'");
@@ -820,14 +840,7 @@ class DirectiveRunner {
         return true;
       }
       Value v;
-      if (s.kind == SymbolKind::kExternal) {
-        v.ref = s.value.ref;
-      } else {
-        a_.externs_.push_back(s.name);
-        a_.extern_segments_.push_back(-1);  // reached through the segment register assumed
-        v.ref = {RefKind::kExternal, static_cast<int>(a_.externs_.size() - 1)};
-      }
-      check_index(v.ref.index, "external names");
+      v.ref = external_for(s, -1);
       omf::ExternDef def{s.name};
       def.communal = true;
       def.far = far;
@@ -838,11 +851,7 @@ class DirectiveRunner {
       v.type = *type;
       v.length = static_cast<int>(count);
       v.structure = structure;
-      if (s.kind == SymbolKind::kExternal && s.defined_pass == a_.pass_) {
-        if (!(s.value == v)) a_.error(s.name + " is declared again with another type");
-      } else {
-        a_.define(s, SymbolKind::kExternal, v);
-      }
+      declare_external(s, v, "COMM");
       if (peek().is(',')) ++pos_;
       else break;
     }
@@ -865,6 +874,11 @@ class DirectiveRunner {
   bool align(std::uint32_t boundary) {
     if (!a_.require_segment()) return true;
     Segment& s = a_.segments_[static_cast<std::size_t>(a_.current_segment())];
+    if (const std::uint32_t kept = alignment_bytes(s.def.align); !s.hidden && boundary > kept) {
+      a_.warning_at(2, a_.focus_column_, "segment " + s.def.name + " is aligned to " + std::to_string(kept) +
+                                             " byte" + (kept == 1 ? "" : "s") + " when linked: an alignment to " +
+                                             std::to_string(boundary) + " holds only within it");
+    }
     while (s.location % boundary != 0 && !s.overflowed) a_.emit_byte(padding_byte(s));
     return done();
   }
@@ -915,8 +929,6 @@ class DirectiveRunner {
   }
 
   Assembler& a_;
-  const std::vector<Token>& t_;
-  std::size_t pos_;
   const Token* name_;
   int unit_ = 1;
   int first_length_ = 0;

@@ -195,6 +195,7 @@ class InstructionEncoder {
             e.bytes.push_back(0);
             break;
           }
+          if (!v.undefined && v.number < -128) e.truncated_operand = i;
           e.bytes.push_back(static_cast<std::uint8_t>(v.number & 0xFF));
           break;
         case Operand::kImm16: immediate16(e, v); break;
@@ -498,7 +499,28 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     for (std::size_t n = best->bytes.size(); n < floor; ++n) best->bytes.push_back(0x90);
     min_size_[line] = static_cast<std::uint16_t>(std::max(best->bytes.size(), floor));
   }
+  warn_about(mnemonic, ops, *best, location);
   emit_encoding(*best);
+}
+
+void Assembler::warn_about(std::string_view mnemonic, const std::vector<Value>& ops,
+                           const Encoding& e, std::uint32_t location) {
+  auto column_of = [&](std::size_t i) { return i < operand_columns_.size() ? operand_columns_[i] : focus_column_; };
+  if (e.truncated_operand >= 0) {
+    const auto i = static_cast<std::size_t>(e.truncated_operand);
+    warning_at(1, column_of(i), "value " + std::to_string(ops[i].number) + " is kept as the byte " +
+                                    format::hex(static_cast<std::uint32_t>(ops[i].number & 0xFF), 2, "h"));
+  }
+  // A near JMP whose target lies within a short jump's reach (written so, or kept near
+  // while the layout settled).
+  if (mnemonic == "JMP" && ops.size() == 1 && e.bytes.size() == 3 && e.bytes.data()[0] == 0xE9 &&
+      !ops[0].undefined && !ops[0].type_from_ptr &&
+      ops[0].ref == Ref{RefKind::kSegment, current_segment()}) {
+    const std::int64_t distance = ops[0].number - (static_cast<std::int64_t>(location) + 2);
+    if (fits_signed_byte(distance))
+      warning_at(2, column_of(0), "this JMP could be SHORT: its target is " + std::to_string(distance) +
+                                      " bytes away");
+  }
 }
 
 }  // namespace toolchain::asm86

@@ -33,6 +33,17 @@ int type_size(DataType type) {
   }
 }
 
+DataType type_of_size(std::uint32_t size) {
+  switch (size) {
+    case 1: return DataType::kByte;
+    case 2: return DataType::kWord;
+    case 4: return DataType::kDword;
+    case 8: return DataType::kQword;
+    case 10: return DataType::kTbyte;
+    default: return DataType::kNone;
+  }
+}
+
 int type_value(DataType type) {
   switch (type) {
     case DataType::kNear: return 0xFFFF;
@@ -303,6 +314,15 @@ class ExpressionParser {
         v.type_from_ptr = true;
         return v;
       }
+      if (const UserType* user = peek(1).is("PTR") ? a_.type_named(t.text) : nullptr) {
+        pos_ += 2;
+        Value v = operator_expr();
+        if (v.is_register()) return fail("PTR cannot be applied to a register");
+        v.type = type_of_size(user->size);
+        v.type_from_ptr = true;
+        v.structure = static_cast<int>(user - a_.types_.data());
+        return v;
+      }
       if (t.is("OFFSET")) {
         ++pos_;
         Value v = operator_expr();
@@ -342,9 +362,10 @@ class ExpressionParser {
       }
       if (t.is("MASK") || t.is("WIDTH")) {
         const Token& name = peek(1);
-        pos_ += 2;
+        ++pos_;
         if (name.kind != TokenKind::kIdentifier)
           return fail_at(name.column, t.text + " needs a record or record field name");
+        ++pos_;
         if (auto n = a_.record_operator(t.text, name.text)) return number(*n);
         if (a_.pass_ == 1) {  // the record may be defined further down
           Value v;
@@ -407,9 +428,11 @@ class ExpressionParser {
   // x.field, [BX].field: the field's offset added, the field's type taken.
   Value field(const Value& v) {
     const Token& t = peek();
-    std::string name = t.is('.') ? peek(1).text : t.text.substr(1);
     int column = t.column;
-    pos_ += t.is('.') ? 2 : 1;
+    ++pos_;
+    if (t.is('.') && peek().kind != TokenKind::kIdentifier) return fail_at(column, "a field name must follow '.'");
+    std::string name = t.is('.') ? peek().text : t.text.substr(1);
+    if (t.is('.')) ++pos_;
     const TypeField* f = a_.field_named(name, false);
     if (!f) return fail_at(column, "'" + name + "' is not a structure field");
     Value offset = number(f->offset);

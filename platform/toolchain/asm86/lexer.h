@@ -42,6 +42,21 @@ struct LexedLine {
 // B binary, O or Q octal, D decimal, none: `radix` (.RADIX); a number starts with a digit.
 LexedLine tokenize(std::string_view line, int radix = 10);
 
+// A place in one statement's tokens, for the stages that read a directive's operands;
+// reading past the end gives the end token again.
+class TokenCursor {
+ protected:
+  TokenCursor(const std::vector<Token>& tokens, std::size_t pos) : t_(tokens), pos_(pos) {}
+  const Token& peek(std::size_t ahead = 0) const {
+    std::size_t i = pos_ + ahead;
+    return i < t_.size() ? t_[i] : t_.back();
+  }
+  bool at_end() const { return peek().kind == TokenKind::kEnd; }
+
+  const std::vector<Token>& t_;
+  std::size_t pos_;
+};
+
 using format::upper;
 
 }  // namespace toolchain::asm86

@@ -57,17 +57,20 @@ bool is_one_of(const Token& t, std::initializer_list<std::string_view> words) {
 }
 
 bool opens_body(const std::vector<Token>& t) {
-  return is_one_of(t[0], {"REPT", "IRP", "IRPC", "MACRO"}) || t[1].is("MACRO");
+  return is_one_of(t[0], {"REPT", "IRP", "IRPC", "MACRO"}) || (t.size() > 1 && t[1].is("MACRO"));
 }
 
 // Whether `t` is one of the words the macro layer acts on, first or second in a line:
 // a quick no for the instructions and directives that make up most lines.
 bool is_macro_word(const Token& t) {
   if (t.kind != TokenKind::kIdentifier) return false;
-  const std::string& s = t.text;
+  const std::string_view s = t.text;
+  // By length and first letter first: most words are ruled out without a compare.
   switch (s.size()) {
-    case 3: return s == "IRP" || s == "EQU";
-    case 4: return (s[0] == 'R' || s[0] == 'I' || s[0] == 'E') && (s == "REPT" || s == "IRPC" || s == "ENDM");
+    case 3:
+      return (s[0] == 'I' && s == "IRP") || (s[0] == 'E' && s == "EQU");
+    case 4:
+      return (s[0] == 'R' && s == "REPT") || (s[0] == 'I' && s == "IRPC") || (s[0] == 'E' && s == "ENDM");
     case 5:
       switch (s[0]) {
         case 'M': return s == "MACRO";
@@ -78,9 +81,12 @@ bool is_macro_word(const Token& t) {
         case '.': return s == ".LALL" || s == ".XALL" || s == ".SALL";
         default: return false;
       }
-    case 6: return (s[0] == 'C' || s[0] == 'S') && (s == "CATSTR" || s == "SUBSTR");
-    case 7: return (s[0] == 'I' || s[0] == 'S') && (s == "INCLUDE" || s == "SIZESTR");
-    default: return false;
+    case 6:
+      return (s[0] == 'C' && s == "CATSTR") || (s[0] == 'S' && s == "SUBSTR");
+    case 7:
+      return (s[0] == 'I' && s == "INCLUDE") || (s[0] == 'S' && s == "SIZESTR");
+    default:
+      return false;
   }
 }
 
@@ -300,6 +306,7 @@ bool Assembler::substitute_text_equates(std::string& text) {
     char quote = 0;
     int angle = 0;
     bool first_name = true;
+    bool names_a_test = false;  // IFDEF name and its kin ask about the name itself
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
@@ -326,9 +333,9 @@ bool Assembler::substitute_text_equates(std::string& text) {
       std::size_t end = i;
       while (end < text.size() && name_char(text[end])) ++end;
       const std::string word = upper(std::string_view(text).substr(i, end - i));
-      auto found = text_equates_.find(word);
+      const std::string* found = text_equate(word);
       bool defined_here = false;
-      if (first_name && found != text_equates_.end()) {
+      if (first_name && found) {
         // `NAME EQU <...>` and its kin define the name rather than use it.
         std::size_t next = end;
         while (next < text.size() && blank(text[next])) ++next;
@@ -339,9 +346,17 @@ bool Assembler::substitute_text_equates(std::string& text) {
         t.text = upper(std::string_view(text).substr(next, next_end - next));
         defined_here = defines_text(t);
       }
+      if (first_name) {
+        // (the point of .ERRDEF is not part of a name here)
+        names_a_test = word == "IFDEF" || word == "IFNDEF" || word == "ELSEIFDEF" || word == "ELSEIFNDEF" ||
+                       word == "ERRDEF" || word == "ERRNDEF";
+      } else if (names_a_test) {
+        defined_here = true;
+        names_a_test = false;
+      }
       first_name = false;
-      if (found != text_equates_.end() && !defined_here) {
-        out += found->second;
+      if (found && !defined_here) {
+        out += *found;
         any = true;
       } else {
         out.append(text, i, end - i);
@@ -397,7 +412,7 @@ void Assembler::collect(std::string_view text) {
               error("a line of " + done.kind + " is longer than " + std::to_string(kMaxLineLength) + " characters");
               return false;
             }
-            lines.push_back({line, b.source});
+            lines.push_back({line, b.line, b.file});
           }
           return true;
         };
@@ -421,7 +436,7 @@ void Assembler::collect(std::string_view text) {
   } else if (opens_body(t)) {
     ++c.depth;
   }
-  if (c.kind == "MACRO" && c.depth == 0 && t[0].is("LOCAL") && c.macro.body.empty()) {
+  if (c.kind == "MACRO" && c.depth == 0 && t[0].is("LOCAL") && !c.code_seen) {
     for (std::size_t i = 1; t[i].kind != TokenKind::kEnd; ++i) {
       if (t[i].is(',')) continue;
       if (t[i].kind != TokenKind::kIdentifier) {
@@ -432,17 +447,33 @@ void Assembler::collect(std::string_view text) {
     }
     return;
   }
-  c.macro.body.push_back({without_macro_comment(text), statement_});
+  c.code_seen = c.code_seen || t[0].kind != TokenKind::kEnd;
+  const Statement& written = statements_[static_cast<std::size_t>(statement_)];
+  c.macro.body.push_back({without_macro_comment(text), written.line, written.file});
 }
 
 bool Assembler::macro_statement(const LexedLine& line) {
   const auto& t = line.tokens;
   const Token& first = t[0];
-  const Token& second = t[1];
-  if (first.kind != TokenKind::kIdentifier ||
+  if (first.kind != TokenKind::kIdentifier) return false;
+  const Token& second = t[1];  // a line with a name has its end token after it
+  const bool after_label = second.is(':') && !register_named(first.text);
+  if (!(after_label && is_macro_word(t[2])) &&
       (macros_.empty() && !is_macro_word(first) && !is_macro_word(second)))
     return false;
   const std::string_view text = statement_text();
+
+  // label: before a macro call, a repetition, INCLUDE, ...: the label, then the rest.
+  if (after_label && t[2].kind == TokenKind::kIdentifier &&
+      ((is_macro_word(t[2]) && !is_one_of(t[2], {"EQU", "CATSTR", "SUBSTR", "INSTR", "SIZESTR"})) ||
+       macros_.contains(t[2].text))) {
+    if (first.text == "@@") define_label(anonymous_label(++anonymous_labels_), DataType::kNear);
+    else define_label(first, DataType::kNear);
+    LexedLine rest;
+    rest.tokens.assign(t.begin() + 2, t.end());
+    macro_statement(rest);
+    return true;
+  }
 
   // name MACRO [parameter, ...]
   if (second.is("MACRO") || first.is("MACRO")) {
@@ -606,16 +637,12 @@ bool Assembler::macro_statement(const LexedLine& line) {
     return true;
   }
 
-  // A macro call, perhaps after a label.
-  if (macros_.empty()) return false;
-  std::size_t at = 0;
-  if (second.is(':') && t[2].kind == TokenKind::kIdentifier && macros_.contains(t[2].text)) at = 2;
-  const auto found = macros_.find(t[at].text);
+  // A macro call.
+  const auto found = macros_.find(first.text);
   if (found == macros_.end()) return false;
-  if (at == 2) define_label(first, DataType::kNear);
   const Macro& m = found->second;
   std::vector<std::string> args;
-  ArgumentReader reader(*this, text, static_cast<std::size_t>(t[at].column) + t[at].text.size());
+  ArgumentReader reader(*this, text, static_cast<std::size_t>(first.column) + first.text.size());
   if (!reader.read_all(args)) return true;
   if (args.size() > m.parameters.size()) {
     error("macro " + m.name + " takes " + std::to_string(m.parameters.size()) + " argument" +
@@ -637,7 +664,7 @@ bool Assembler::macro_statement(const LexedLine& line) {
             " characters with its arguments put in");
       return true;
     }
-    lines.push_back({expanded, b.source});
+    lines.push_back({expanded, b.line, b.file});
   }
   push_expansion(std::move(lines), "macro " + m.name);
   return true;

@@ -1,4 +1,4 @@
-// asm86 [-l] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM: assembles one source file into an OMF object.
+// asm86 [-l] [-W0|-W1|-W2] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM: assembles one source file into an OMF object.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,13 +13,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: asm86 [-l] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM\n"
+    "usage: asm86 [-l] [-W0|-W1|-W2] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM\n"
     "Assembles an 8086/8087 source in the Microsoft macro assembler's syntax into an\n"
     "OMF object file.\n"
     "  -o OUT.OBJ  the object file (default: the source's name with .OBJ)\n"
     "  -l          also write a listing, the source's name with .LST\n"
     "  -I DIR      look for INCLUDE files in DIR after the including file's folder\n"
     "              (may be given more than once; searched in order)\n"
+    "  -W0 -W1 -W2 warnings: none; values changed on the way, such as a byte below\n"
+    "              -128 kept as its low eight bits (-W1, the default); also code that\n"
+    "              could be better: a near JMP that could be SHORT, an ALIGN beyond the\n"
+    "              segment's own alignment (-W2). Warnings never stop the object.\n"
     "  --help      this text\n"
     "Errors are reported as file(line,column): error: message, with the source line\n"
     "and a caret under the fault; then no object is written\n"
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
   bool want_listing = false;
   std::string output, source;
   std::vector<std::string> include_paths;
+  int warning_level = 1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
@@ -57,6 +62,8 @@ int main(int argc, char** argv) {
         std::cerr << "asm86: -I needs a folder\n" << kUsage;
         return 2;
       }
+    } else if (arg == "-W0" || arg == "-W1" || arg == "-W2") {
+      warning_level = arg[2] - '0';
     } else if (arg == "-o") {
       if (++i >= argc) {
         std::cerr << "asm86: -o needs a file name\n" << kUsage;
@@ -85,7 +92,8 @@ int main(int argc, char** argv) {
   }
   const std::string_view text(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
   toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(
-      text, source, {.listing = want_listing, .include_paths = include_paths});
+      text, source, {.listing = want_listing, .include_paths = include_paths, .warning_level = warning_level});
+  for (const auto& w : result.warnings) std::cerr << w.with_source() << "\n";
 
   if (want_listing) {
     std::filesystem::path listing_path = with_extension(source, ".LST");

@@ -40,6 +40,22 @@ void Assembler::synthetic_line(const std::string& text) {
   focus_column_ = focus;
 }
 
+const std::string* Assembler::text_equate(const std::string& upper_name) {
+  if (auto it = text_equates_.find(upper_name); it != text_equates_.end()) return &it->second;
+  // The text macros every source has: its base name, and the name of the open segment.
+  if (upper_name == "@FILENAME") {
+    std::string base = files_[0].name;
+    if (auto slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+    if (auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+    predefined_text_ = upper(base);
+  } else if (upper_name == "@CURSEG") {
+    predefined_text_ = current_segment() >= 0 ? segments_[static_cast<std::size_t>(current_segment())].def.name : "";
+  } else {
+    return nullptr;
+  }
+  return &predefined_text_;
+}
+
 void Assembler::close_simplified_segment() {
   if (simplified_segment_ >= 0 && current_segment() == simplified_segment_) segment_stack_.pop_back();
   simplified_segment_ = -1;

@@ -9,6 +9,25 @@
 
 namespace toolchain::asm86 {
 
+namespace {
+
+// The file `p` names, or else one in its folder whose name differs only in case: sources
+// written for MS-DOS name their include files in any case.
+std::optional<std::filesystem::path> existing_file(const std::filesystem::path& p) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_regular_file(p, ec)) return p;
+  const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  const std::string wanted = upper(p.filename().string());
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    if (upper(name.string()) == wanted && fs::is_regular_file(it->path(), ec)) return p.parent_path() / name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void Assembler::add_file(std::string name, std::string_view text) {
   // A Ctrl-Z ends the text, as MS-DOS editors leave it.
   if (auto eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
@@ -56,8 +75,6 @@ bool Assembler::next_statement() {
         continue;
       }
       const SourceLine& line = file.lines[in.next];
-      s.start = line.start;
-      s.length = line.length;
       s.file = static_cast<std::uint16_t>(in.file);
       s.line = static_cast<std::uint32_t>(in.next);
       s.in_comment_block = line.in_comment_block;
@@ -67,12 +84,12 @@ bool Assembler::next_statement() {
         continue;
       }
       const BodyLine& line = in.lines[in.next];
-      const Statement& written = statements_[static_cast<std::size_t>(line.source)];
-      s.start = static_cast<std::uint32_t>(expanded_text_.size());
-      s.length = static_cast<std::uint32_t>(line.text.size());
       s.expanded = true;
-      s.file = written.file;
-      s.line = written.line;
+      s.file = line.file;
+      s.line = line.line;
+      expanded_spans_.push_back({static_cast<std::uint32_t>(statements_.size()),
+                                 static_cast<std::uint32_t>(expanded_text_.size()),
+                                 static_cast<std::uint32_t>(line.text.size())});
       expanded_text_ += line.text;
     }
     s.expansion = in.expansion;
@@ -92,6 +109,22 @@ bool Assembler::next_statement() {
     ended_ = true;
   }
   return true;
+}
+
+std::string_view Assembler::expanded_statement_text(std::size_t index) const {
+  // The last span of the statement: text equates may have rewritten its text.
+  auto after = std::upper_bound(expanded_spans_.begin(), expanded_spans_.end(), index,
+                                [](std::size_t i, const ExpandedSpan& span) { return i < span.statement; });
+  const ExpandedSpan& span = *(after - 1);
+  return std::string_view(expanded_text_).substr(span.start, span.length);
+}
+
+void Assembler::set_statement_text(std::string_view text) {
+  Statement& s = statements_[static_cast<std::size_t>(statement_)];
+  s.expanded = true;
+  expanded_spans_.push_back({static_cast<std::uint32_t>(statement_), static_cast<std::uint32_t>(expanded_text_.size()),
+                             static_cast<std::uint32_t>(text.size())});
+  expanded_text_ += text;
 }
 
 void Assembler::push_expansion(std::vector<BodyLine> lines, std::string what) {
@@ -135,7 +168,9 @@ void Assembler::include_file(std::string_view name, int column) {
   }
   // The folder of the including file first, then the include paths in order.
   std::vector<fs::path> candidates;
-  const fs::path written(name);
+  std::string slashes(name);
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');  // an MS-DOS path
+  const fs::path written(slashes);
   if (written.is_absolute()) {
     candidates.push_back(written);
   } else {
@@ -143,13 +178,8 @@ void Assembler::include_file(std::string_view name, int column) {
     for (const std::string& dir : include_paths_) candidates.push_back(fs::path(dir) / written);
   }
   std::optional<fs::path> found;
-  for (const fs::path& p : candidates) {
-    std::error_code ec;
-    if (fs::is_regular_file(p, ec)) {
-      found = p;
-      break;
-    }
-  }
+  for (const fs::path& p : candidates)
+    if ((found = existing_file(p))) break;
   if (!found) {
     error_at(column, "cannot find include file " + std::string(name));
     return;

@@ -22,18 +22,6 @@ bool is_data_word(const Token& t) {
   return t.is("DB") || t.is("DW") || t.is("DD") || t.is("DQ") || t.is("DT");
 }
 
-// The data type an instance of `size` bytes has as an operand.
-DataType sized_type(std::uint32_t size) {
-  switch (size) {
-    case 1: return DataType::kByte;
-    case 2: return DataType::kWord;
-    case 4: return DataType::kDword;
-    case 8: return DataType::kQword;
-    case 10: return DataType::kTbyte;
-    default: return DataType::kNone;
-  }
-}
-
 std::int64_t low_bits(int width) { return (std::int64_t{1} << width) - 1; }
 
 // One value of an instance: the tokens between two commas, ending in kEnd.
@@ -41,9 +29,9 @@ using Tokens = std::vector<Token>;
 
 }  // namespace
 
-class TypeRunner {
+class TypeRunner : TokenCursor {
  public:
-  TypeRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos) : a_(a), t_(t), pos_(pos) {}
+  TypeRunner(Assembler& a, const std::vector<Token>& t, std::size_t pos) : TokenCursor(t, pos), a_(a) {}
 
   // name STRUC
   void open_structure(const Token& name) {
@@ -109,11 +97,13 @@ class TypeRunner {
       Value width = a_.evaluate_part(t_, pos_);
       TypeField f;
       f.name = field.text;
-      if (!width.undefined && (!width.is_constant() || width.number < 1 || width.number > kMaxRecordWidth)) {
+      // A width not known yet (a name defined further down) counts as 1 in the first pass.
+      const bool later = width.undefined && a_.pass_ == 1;
+      if (!later && (width.undefined || !width.is_constant() || width.number < 1 || width.number > kMaxRecordWidth)) {
         a_.error_at(width_column, "the width of field " + field.spelling + " must be 1 to 16 bits");
         return;
       }
-      f.width = static_cast<int>(width.number);
+      f.width = later ? 1 : static_cast<int>(width.number);
       if (peek().is('=')) {
         ++pos_;
         int column = peek().column;
@@ -172,7 +162,7 @@ class TypeRunner {
     if (at_end()) a_.error_at(peek().column, "'<' expected: an instance is written " + type.name + " <values>");
     else items(type, 0, &length);
     if (!at_end()) a_.error_at(peek().column, "unexpected '" + peek().spelling + "'");
-    if (name) a_.define_label_at(*name, sized_type(type.size), length, start, index);
+    if (name) a_.define_label_at(*name, type_of_size(type.size), length, start, index);
   }
 
   // .RADIX n: the radix of numbers without a suffix, n written in decimal.
@@ -189,11 +179,6 @@ class TypeRunner {
   }
 
  private:
-  const Token& peek(std::size_t ahead = 0) const {
-    std::size_t i = pos_ + ahead;
-    return i < t_.size() ? t_[i] : t_.back();
-  }
-  bool at_end() const { return peek().kind == TokenKind::kEnd; }
   bool done() {
     if (at_end()) return true;
     a_.error_at(peek().column, "unexpected '" + peek().spelling + "'");
@@ -360,9 +345,14 @@ class TypeRunner {
   }
 
   Assembler& a_;
-  const std::vector<Token>& t_;
-  std::size_t pos_;
 };
+
+const UserType* Assembler::type_named(std::string_view upper_name) {
+  const Symbol* s = find_symbol(upper_name);
+  if (!s || s->kind != SymbolKind::kType) return nullptr;
+  const UserType* type = user_type(s->value);
+  return type && upper(type->name) == upper_name ? type : nullptr;
+}
 
 const UserType* Assembler::user_type(const Value& v) const {
   if (v.structure < 0 || static_cast<std::size_t>(v.structure) >= types_.size()) return nullptr;
@@ -422,16 +412,10 @@ void Assembler::define_field(const Token* name, DataType type, int length, std::
 bool Assembler::type_directive(const std::vector<Token>& tokens, std::size_t pos) {
   const Token& first = tokens[pos];
   const Token& second = tokens[pos + 1];
-  // The structure or record type a name stands for, once it is defined in this pass.
   auto type_of = [&](const Token& t) -> int {
-    if (t.kind != TokenKind::kIdentifier) return -1;
-    const Symbol* s = find_symbol(t.text);
-    if (!s || s->kind != SymbolKind::kType) return -1;
-    const int index = s->value.structure;
-    return index >= 0 && static_cast<std::size_t>(index) < types_.size() &&
-                   upper(types_[static_cast<std::size_t>(index)].name) == t.text
-               ? index
-               : -1;
+    if (types_.empty() || t.kind != TokenKind::kIdentifier) return -1;
+    const UserType* type = type_named(t.text);
+    return type ? static_cast<int>(type - types_.data()) : -1;
   };
   if (pos == 0 && second.kind == TokenKind::kIdentifier) {
     TypeRunner runner(*this, tokens, 2);

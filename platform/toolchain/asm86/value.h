@@ -10,6 +10,8 @@ enum class DataType : std::uint8_t { kNone, kByte, kWord, kDword, kQword, kTbyte
 
 // Bytes of a data type; 0 for none, near and far.
 int type_size(DataType type);
+// The data type of `size` bytes, or none (the type of a structure as an operand).
+DataType type_of_size(std::uint32_t size);
 // The value TYPE gives: the size, or 0FFFFh (near) and 0FFFEh (far).
 int type_value(DataType type);
 

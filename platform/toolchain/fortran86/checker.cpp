@@ -49,17 +49,13 @@ Type type_of(BaseType b) {
   }
 }
 
-std::string type_name(Type t) {
-  switch (t.base) {
-    case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
-    case BaseType::kReal: return "REAL";
-    case BaseType::kDouble: return "DOUBLE PRECISION";
-    case BaseType::kComplex: return "COMPLEX";
-    case BaseType::kDoubleComplex: return "COMPLEX*16";
-    case BaseType::kLogical: return "LOGICAL";
-    case BaseType::kCharacter: return "CHARACTER*" + std::to_string(t.size);
-    default: return "no type";
-  }
+// The type both operands of a numeric operation convert to: the higher ranked, and
+// COMPLEX with a DOUBLE PRECISION operand is COMPLEX*16.
+Type common_type(BaseType a, BaseType b) {
+  Type common = type_of(rank(a) >= rank(b) ? a : b);
+  if (is_complex(common.base) && (a == BaseType::kDouble || b == BaseType::kDouble))
+    common = {BaseType::kDoubleComplex, 16};
+  return common;
 }
 
 std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
@@ -319,6 +315,12 @@ class Checker {
       diag_.error(pos, "no executable statement has label " + std::to_string(label));
   }
 
+  // FORTRAN 77 lets nothing but the DO itself change an active DO's variable.
+  void not_a_do_variable(const Expr& target) {
+    if (target.kind == Expr::kName && target.symbol && active_do_.count(target.symbol))
+      diag_.error(target.pos, "the DO variable " + target.text + " is changed inside its loop");
+  }
+
   // ---- statements ----
 
   void check_block(Block& b) {
@@ -329,6 +331,7 @@ class Checker {
     switch (s.kind) {
       case Stmt::kAssign: {
         check_variable(s.lhs, true);
+        not_a_do_variable(*s.lhs);
         check_expr(s.rhs);
         assignable(s.lhs->type, s.rhs, s.rhs->pos);
         break;
@@ -352,16 +355,23 @@ class Checker {
         break;
       case Stmt::kDo: {
         check_variable(s.var, true);
-        if (s.var->type.base != BaseType::kInteger || s.var->kind != Expr::kName)
-          diag_.error(s.var->pos, "a DO variable is an INTEGER variable here");
+        // INTEGER, REAL or DOUBLE PRECISION; the parameters take the variable's type.
+        const BaseType vb = s.var->type.base;
+        const bool real_do = vb == BaseType::kReal || vb == BaseType::kDouble;
+        if ((vb != BaseType::kInteger && !real_do) || s.var->kind != Expr::kName)
+          diag_.error(s.var->pos, "a DO variable is an INTEGER, REAL or DOUBLE PRECISION variable");
         for (ExprPtr* e : {&s.start, &s.limit, &s.step})
           if (*e) {
             check_expr(*e);
-            if ((*e)->type.base != BaseType::kInteger)
-              diag_.error((*e)->pos, "a DO parameter is an INTEGER expression here");
-            else convert(*e, kInteger);
+            BaseType b = (*e)->type.base;
+            if (b == BaseType::kNone) continue;
+            if (!is_numeric(b) || is_complex(b))
+              diag_.error((*e)->pos, "a DO parameter is an INTEGER, REAL or DOUBLE PRECISION expression");
+            else if (vb == BaseType::kInteger) convert(*e, kInteger);
+            else if (real_do) convert(*e, s.var->type);
           }
-        if (s.step && s.step->kind == Expr::kConstant && s.step->ivalue == 0)
+        if (s.step && s.step->kind == Expr::kConstant &&
+            (real_do ? s.step->rvalue == 0 : s.step->ivalue == 0))
           diag_.error(s.step->pos, "a DO increment of zero");
         if (s.var->symbol) {
           if (active_do_.count(s.var->symbol))
@@ -398,10 +408,12 @@ class Checker {
       case Stmt::kAssignedGoto:
       case Stmt::kAssignLabel:
         check_variable(s.var, true);
+        if (s.kind == Stmt::kAssignLabel) not_a_do_variable(*s.var);
         if (s.var->type != kInteger || s.var->kind != Expr::kName)
           diag_.error(s.var->pos, "ASSIGN and an assigned GO TO take an INTEGER variable");
         for (std::size_t i = 0; i < s.labels.size(); ++i)
-          label_exists(s.labels[i], s.label_pos[i], false);
+          if (s.kind == Stmt::kAssignedGoto || !format_labels_.count(s.labels[i]))
+            label_exists(s.labels[i], s.label_pos[i], false);
         break;
       case Stmt::kCall:
         call(s);
@@ -539,8 +551,10 @@ class Checker {
                     (s.io == "INQUIRE" && key != "UNIT" && key != "FILE");
       if (result) check_variable(value, true);
       else check_expr(value);
-      if (key == "FMT" && value->type.base != BaseType::kCharacter)
-        diag_.error(value->pos, "a format is a label, * or a CHARACTER expression");
+      // An INTEGER variable holds a FORMAT's label from an ASSIGN.
+      bool assigned = value->kind == Expr::kName && value->type == kInteger;
+      if (key == "FMT" && value->type.base != BaseType::kCharacter && !assigned)
+        diag_.error(value->pos, "a format is a label, * or a CHARACTER expression, or an INTEGER variable ASSIGNed one");
     }
     for (auto& item : s.items) io_item(item, s.io == "READ");
   }
@@ -558,8 +572,12 @@ class Checker {
           return;
         }
       }
-      if (input) check_variable(item.expr, true);
-      else check_expr(item.expr);
+      if (input) {
+        check_variable(item.expr, true);
+        not_a_do_variable(*item.expr);
+      } else {
+        check_expr(item.expr);
+      }
       if (item.expr->type.base == BaseType::kNone) return;
       return;
     }
@@ -744,11 +762,19 @@ class Checker {
       diag_.error(e->pos, s->name + " takes " + std::to_string(sf.dummies.size()) + " argument(s)");
       return;
     }
-    if (++sf_depth_ > 32) {
-      diag_.error(e->pos, "statement functions refer to each other too deep");
+    if (expanding_.count(s)) {
+      diag_.error(e->pos, "the statement function " + s->name + " refers to itself");
+      return;
+    }
+    // Each reference is expanded in place: chains of references that multiply are cut
+    // off before they take the compiler's memory.
+    if (++sf_depth_ > 32 || ++sf_expansions_ > kMaxExpansions) {
+      if (sf_expansions_ <= kMaxExpansions + 1)
+        diag_.error(e->pos, "statement functions refer to each other too deep");
       --sf_depth_;
       return;
     }
+    expanding_.insert(s);
     std::map<std::string, const Expr*> actual;
     for (std::size_t i = 0; i < sf.dummies.size(); ++i) {
       check_expr(e->args[i]);
@@ -777,6 +803,7 @@ class Checker {
       diag_.error(e->pos, "the statement function's expression does not fit its type");
     }
     --sf_depth_;
+    expanding_.erase(s);
     e = std::move(body);
   }
 
@@ -929,9 +956,7 @@ class Checker {
         diag_.error(x.pos, "complex values compare with .EQ. and .NE. only");
         return;
       }
-      Type common = type_of(rank(a.base) >= rank(b.base) ? a.base : b.base);
-      if (is_complex(common.base) && (a.base == BaseType::kDouble || b.base == BaseType::kDouble))
-        common = {BaseType::kDoubleComplex, 16};
+      Type common = common_type(a.base, b.base);
       convert(x.args[0], common);
       convert(x.args[1], common);
       x.type = kLogical;
@@ -950,9 +975,7 @@ class Checker {
       fold(e);
       return;
     }
-    Type common = type_of(rank(a.base) >= rank(b.base) ? a.base : b.base);
-    if (is_complex(common.base) && (a.base == BaseType::kDouble || b.base == BaseType::kDouble))
-      common = {BaseType::kDoubleComplex, 16};
+    Type common = common_type(a.base, b.base);
     convert(x.args[0], common);
     convert(x.args[1], common);
     x.type = common;
@@ -1224,6 +1247,8 @@ class Checker {
       }
       auto& image = cu_->commons[block.empty() ? "//" : block];
       image.size = std::max(image.size, end);
+      if (!fits_a_segment(image.size, members.empty() ? u_->pos : members.front()->pos,
+                          "COMMON /" + block + "/")) image.size = 0;
       image.bytes.assign(static_cast<std::size_t>(image.size), 0);
       image.set.assign(static_cast<std::size_t>(image.size), false);
     }
@@ -1259,9 +1284,18 @@ class Checker {
       at += hi - lo;
       at += at & 1;
     }
+    if (!fits_a_segment(at, u_->pos, "the variables of " + u_->name)) at = 0;
     cu_->local_size = at;
     cu_->local_image.assign(static_cast<std::size_t>(at), 0);
     cu_->local_initialised.assign(static_cast<std::size_t>(at), false);
+  }
+
+  // Storage lies in DGROUP, 64K at most, which the code generator checks for the whole
+  // source; a block far beyond it is refused here already, before its image is made.
+  bool fits_a_segment(std::int64_t bytes, Position pos, const std::string& what) {
+    if (bytes <= (std::int64_t{1} << 20)) return true;
+    diag_.error(pos, what + ": " + std::to_string(bytes) + " bytes, far beyond the 64K of DGROUP");
+    return false;
   }
 
   // The label at the start of COMMON block `block`'s segment (COMMON$block).
@@ -1389,7 +1423,10 @@ class Checker {
       std::int64_t at = s->offset + off;
       if (at < 0 || at + length > static_cast<std::int64_t>(image->size())) return;
       if (!encode(v, s->type, length, image->data() + at)) {
-        diag_.error(v.pos, "a " + type_name(v.type) + " value cannot initialise " + type_name(s->type));
+        if (s->type.base == BaseType::kInteger && is_numeric(v.type.base))
+          diag_.error(v.pos, "the value lies beyond the range of " + type_name(s->type));
+        else
+          diag_.error(v.pos, "a " + type_name(v.type) + " value cannot initialise " + type_name(s->type));
         continue;
       }
       for (std::int64_t k = 0; k < length; ++k) {
@@ -1408,6 +1445,7 @@ class Checker {
     switch (t.base) {
       case BaseType::kInteger: {
         if (v.type.base == BaseType::kCharacter || v.type.base == BaseType::kLogical) return false;
+        if (v.type.base != BaseType::kInteger && !(re > -2147483649.0 && re < 2147483648.0)) return false;
         std::int64_t i = v.type.base == BaseType::kInteger ? v.ivalue : static_cast<std::int64_t>(re);
         std::int32_t w = wrap32(i);
         put(&w, static_cast<std::size_t>(t.size));
@@ -1478,11 +1516,28 @@ class Checker {
   std::map<Symbol*, Class> parent_;
   bool in_negation_ = false;
   int sf_depth_ = 0;
+  static constexpr int kMaxExpansions = 100000;
+  int sf_expansions_ = 0;
+  std::set<const Symbol*> expanding_;
 };
 
 }  // namespace
 
+std::string type_name(Type t) {
+  switch (t.base) {
+    case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
+    case BaseType::kReal: return "REAL";
+    case BaseType::kDouble: return "DOUBLE PRECISION";
+    case BaseType::kComplex: return "COMPLEX";
+    case BaseType::kDoubleComplex: return "COMPLEX*16";
+    case BaseType::kLogical: return "LOGICAL";
+    case BaseType::kCharacter: return "CHARACTER*" + std::to_string(t.size);
+    default: return "no type";
+  }
+}
+
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings) {
+  if (warnings) warn_constants(units, diag);
   std::vector<CheckedUnit> out(units.size());
   std::set<std::string> names;
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -1491,6 +1546,7 @@ std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool
         diag.error(units[i].pos, "a second program unit named " + units[i].name);
     Checker(diag, warnings).check_unit(units[i], out[i]);
   }
+  if (warnings) warn(out, diag);
   return out;
 }
 

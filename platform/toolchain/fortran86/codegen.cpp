@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "format/text.h"
 #include "toolchain/fortran86/intrinsics.h"
@@ -38,6 +40,132 @@ Type part_type(Type t) { return t.base == BaseType::kComplex ? Type{BaseType::kR
 std::string byte_hex(std::uint8_t v) { return format::hex(v, 3, "h"); }
 
 std::string num(std::int64_t v) { return std::to_string(v); }
+
+// The most bytes one line of generated code assembles to: MOV WORD PTR es:[bx+si+d16], i16.
+constexpr std::size_t kLongestInstruction = 7;
+
+bool is_register(std::string_view op) {
+  static const std::set<std::string_view> kRegisters = {
+      "ax", "bx", "cx", "dx", "si", "di", "bp", "sp", "al", "ah", "bl", "bh",
+      "cl", "ch", "dl", "dh", "cs", "ds", "es", "ss", "st"};
+  return kRegisters.count(op) || op.starts_with("st(");
+}
+
+// The most bytes a line of generated code can assemble to, read from its text: an opcode
+// and a ModR/M byte, the WAIT before an 8087 instruction, a segment override, 2 for the
+// displacement of a memory operand and 2 for an immediate (a number, an OFFSET or SEG,
+// or whatever is not a register beside a memory operand); a direct far call is 5.
+// Labels and comments are 0.
+std::size_t most_bytes(std::string_view line) {
+  if (!line.starts_with("        ")) return 0;
+  line.remove_prefix(8);
+  if (line.empty() || line[0] == ';') return 0;
+  line = line.substr(0, line.find(';'));
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  const std::string_view mnemonic = line.substr(0, line.find(' '));
+  if (mnemonic == "call") return 5;
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+  };
+  const std::string_view operands = trim(line.substr(mnemonic.size()));
+  const std::size_t comma = operands.find(',');
+  const std::string_view first = trim(operands.substr(0, comma));
+  const std::string_view second = comma == std::string_view::npos ? std::string_view() : trim(operands.substr(comma + 1));
+  auto immediate = [](std::string_view op) {
+    return !op.empty() && (std::isdigit(static_cast<unsigned char>(op[0])) || op[0] == '-' ||
+                           op.starts_with("OFFSET") || op.starts_with("SEG"));
+  };
+  auto memory = [&](std::string_view op) { return !op.empty() && !is_register(op) && !immediate(op); };
+  std::size_t bytes = 2;
+  if (mnemonic[0] == 'f') ++bytes;
+  if (line.find("s:") != std::string_view::npos) ++bytes;
+  if (memory(first) || (memory(second) && !memory(first))) bytes += 2;
+  if (immediate(first) || immediate(second) || (memory(first) && memory(second))) bytes += 2;
+  return std::min(bytes, kLongestInstruction);
+}
+
+// The conditional jump taken when `cc` is not; empty for anything else.
+std::string_view opposite(std::string_view cc) {
+  static const std::map<std::string_view, std::string_view> kOpposite = {
+      {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
+      {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
+      {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
+  auto it = kOpposite.find(cc);
+  return it == kOpposite.end() ? std::string_view() : it->second;
+}
+
+// Gives each forward JMP of a routine's text its size: SHORT where the lines up to its
+// label surely stay within a byte's reach, NEAR PTR otherwise. With `fold`, a condition
+// that only skips a JMP (jump_if's form for any reach) becomes the opposite condition's
+// jump to the target itself, where that target is surely within a byte's reach. With every size fixed in
+// the text, the assembler's first pass lays the code out as it stays, and a second pass
+// is its last.
+std::string size_forward_jumps(const std::string& code, bool fold) {
+  static constexpr std::string_view kJmp = "        jmp     ";
+  const std::string_view text(code);
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  // Each label's line, and before each line the most bytes from the routine's start.
+  // The jumps' targets (their operand) and how many jumps name each.
+  auto jump_target = [](std::string_view line) {
+    if (!line.starts_with("        j")) return std::string_view();
+    line.remove_prefix(8);
+    line.remove_prefix(std::min(line.size(), line.find(' ')));
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+    return line.substr(0, line.find(' '));
+  };
+  std::unordered_map<std::string_view, std::size_t> label_line, jumps_to;
+  std::vector<std::size_t> before(lines.size() + 1, 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    before[i + 1] = before[i] + most_bytes(line);
+    if (std::string_view t = jump_target(line); !t.empty()) ++jumps_to[t];
+    if (!line.empty() && line[0] != ' ' && line[0] != ';' && line.back() == ':')
+      label_line[line.substr(0, line.size() - 1)] = i;
+  }
+  std::string out;
+  out.reserve(code.size() + code.size() / 16);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (fold && i + 2 < lines.size() && lines[i + 1].starts_with(kJmp)) {
+      const std::string_view cc = line.substr(8, line.find(' ', 8) - 8);
+      const std::string_view skip = jump_target(line);
+      auto target = label_line.find(jump_target(lines[i + 1]));
+      if (line.starts_with("        j") && !opposite(cc).empty() && jumps_to[skip] == 1 &&
+          lines[i + 2].size() == skip.size() + 1 && lines[i + 2].starts_with(skip) && lines[i + 2].back() == ':' &&
+          target != label_line.end()) {
+        // From the condition's end: forward over the lines up to the target, or back
+        // over the lines from it and the condition's own 2 bytes.
+        const std::size_t t = target->second;
+        const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
+        if (short_reach) {
+          std::string mnemonic(opposite(cc));
+          mnemonic.resize(8, ' ');
+          out.append("        ").append(mnemonic).append(target->first).append("\n");
+          i += 2;
+          continue;
+        }
+      }
+    }
+    if (line.starts_with(kJmp)) {
+      std::string_view target = line.substr(kJmp.size());
+      auto it = label_line.find(target.substr(0, target.find(' ')));
+      if (it != label_line.end() && it->second > i) {
+        const bool short_reach = before[it->second] - before[i + 1] <= 127;
+        out.append(kJmp).append(short_reach ? "SHORT " : "NEAR PTR ").append(target).append("\n");
+        continue;
+      }
+    }
+    out.append(line).append("\n");
+  }
+  return out;
+}
 
 // A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
 // Inside an optimised loop SI holds the loop variable's multiple of an element size,
@@ -112,7 +240,18 @@ class Gen {
     out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
     for (const std::string& e : externs_)
       if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
-    out += code_;
+    // Each unit's code after the code of the units of this source it calls, so that the
+    // assembler's first pass already sees every such call's target as FAR.
+    std::map<std::string, const CheckedUnit*> by_name;
+    for (const auto& cu : units) by_name[cu.unit->name] = &cu;
+    std::set<std::string> placed;
+    std::function<void(const CheckedUnit&)> place_code = [&](const CheckedUnit& cu) {
+      if (!placed.insert(cu.unit->name).second) return;
+      for (const std::string& callee : cu.externals_called)
+        if (auto it = by_name.find(callee); it != by_name.end()) place_code(*it->second);
+      out += unit_code_[cu.unit->name];
+    };
+    for (const auto& cu : units) place_code(cu);
     out += "        END\n";
     return out;
   }
@@ -173,17 +312,16 @@ class Gen {
 
   // A conditional jump that reaches any distance: the opposite condition skips a JMP.
   void jump_if(const std::string& cc, const std::string& target) {
-    static const std::map<std::string, std::string> kOpposite = {
-        {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
-        {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
-        {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
     std::string skip = fresh();
-    ins(kOpposite.at(cc) + "     " + skip);
+    ins(std::string(opposite(cc)) + "     " + skip);
     ins("jmp     " + target);
     place(skip);
   }
 
-  std::string data_bytes(const std::vector<std::uint8_t>& b, std::int64_t size) {
+  // `size` bytes of `b`, zeros beyond its end (a COMMON block another unit makes longer).
+  std::string data_bytes(const std::vector<std::uint8_t>& image, std::int64_t size) {
+    std::vector<std::uint8_t> b = image;
+    if (static_cast<std::int64_t>(b.size()) < size) b.resize(static_cast<std::size_t>(size), 0);
     std::string out;
     std::int64_t i = 0;
     while (i < size) {
@@ -357,7 +495,8 @@ class Gen {
     code += name + " ENDP\n";
     std::string segment = code_segment(u);
     code_segments_.push_back(segment);
-    code_ += "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" + code + segment + "  ENDS\n";
+    unit_code_[u.name] = "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" +
+                         size_forward_jumps(code, opt_.optimize > 0) + segment + "  ENDS\n";
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -375,19 +514,6 @@ class Gen {
     io_blocks_.clear();
   }
 
-  std::string type_text(Type t) const {
-    switch (t.base) {
-      case BaseType::kInteger: return t.size == 2 ? "INTEGER*2" : "INTEGER";
-      case BaseType::kReal: return "REAL";
-      case BaseType::kDouble: return "DOUBLE PRECISION";
-      case BaseType::kComplex: return "COMPLEX";
-      case BaseType::kDoubleComplex: return "COMPLEX*16";
-      case BaseType::kLogical: return "LOGICAL";
-      case BaseType::kCharacter: return "CHARACTER*" + num(t.size);
-      default: return "";
-    }
-  }
-
   std::string routine_heading(const CheckedUnit& cu) const {
     const Unit& u = *cu.unit;
     std::string args;
@@ -395,7 +521,7 @@ class Gen {
     switch (u.kind) {
       case Unit::kProgram: return "PROGRAM " + u.name + " (the program's main)";
       case Unit::kSubroutine: return "SUBROUTINE " + u.name + "(" + args + ")";
-      case Unit::kFunction: return type_text(cu.result->type) + " FUNCTION " + u.name + "(" + args + ")";
+      case Unit::kFunction: return type_name(cu.result->type) + " FUNCTION " + u.name + "(" + args + ")";
       default: return "";
     }
   }
@@ -1069,6 +1195,15 @@ class Gen {
             e.symbol->kind == Symbol::kFunctionResult);
   }
 
+  // The repeated squaring's step: the unsigned exponent halved, on to `done` at zero.
+  void halve_exponent(const Mem& count, const std::string& done) {
+    ins("shr     " + count.w(2) + ", 1");
+    ins("rcr     " + count.w() + ", 1");
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", done);
+  }
+
   // X ** N with an INTEGER N: repeated squaring for a constant N, the run-time otherwise.
   void fp_power(const Expr& e) {
     const Expr& n = *e.args[1];
@@ -1142,11 +1277,7 @@ class Gen {
     ins("fmul    st, st(1)");
     round_single(e.type);
     place(square);
-    ins("shr     " + count.w(2) + ", 1");
-    ins("rcr     " + count.w() + ", 1");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
-    jump_if("je", done);
+    halve_exponent(count, done);
     ins("fxch");
     ins("fmul    st, st(0)");
     round_single(e.type);
@@ -1307,16 +1438,65 @@ class Gen {
   }
 
   Mem complex_binary(const Expr& e) {
+    if (e.text == "**") return complex_power(e);
+    Mem a = complex_value(*e.args[0]);
+    Mem b = complex_value(*e.args[1]);
+    return complex_arith(e.text, a, b, e.type);
+  }
+
+  // Z ** N with an INTEGER N by repeated squaring (of 1/Z for N < 0); Z ** W as
+  // EXP(W * LOG(Z)), each step rounded to the parts' type.
+  Mem complex_power(const Expr& e) {
     const Type t = e.type;
     const int ps = part_size(t);
     const std::string ptr = fp_ptr(t);
-    const std::string& op = e.text;
-    if (op == "**") {
-      diag_.error(e.pos, "a complex power is not supported yet");
-      return temp(t.size);
+    Mem z = complex_value(*e.args[0]);
+    const Expr& n = *e.args[1];
+    if (is_cx(n.type)) {
+      Mem w = complex_value(n);
+      Mem log_z = temp(t.size), r = temp(t.size);
+      complex_elementary("FRTCLOG", z, log_z, t);
+      complex_elementary("FRTCEXP", complex_arith("*", w, log_z, t), r, t);
+      return r;
     }
-    Mem a = complex_value(*e.args[0]);
-    Mem b = complex_value(*e.args[1]);
+    Mem count = temp(4), x = temp(t.size), acc = temp(t.size);
+    int_value(n);
+    ins("mov     " + count.w() + ", ax", "the exponent");
+    ins("mov     " + count.w(2) + ", dx");
+    ins("fld1");
+    ins("fstp    " + ptr + " " + acc.at(), "the product so far: 1");
+    for (int k = 0; k < ps; k += 2) ins("mov     " + acc.w(ps + k) + ", 0");
+    std::string positive = fresh(), top = fresh(), skip = fresh(), done = fresh();
+    ins("or      dx, dx");
+    jump_if("jns", positive);
+    ins("neg     dx");
+    ins("neg     ax");
+    ins("sbb     dx, 0");
+    ins("mov     " + count.w() + ", ax", "|N|, 2**31 as unsigned");
+    ins("mov     " + count.w(2) + ", dx");
+    copy_words(complex_arith("/", acc, z, t), x, t.size);
+    ins("jmp     " + top);
+    place(positive);
+    copy_words(z, x, t.size);
+    place(top);
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", done);
+    ins("test    BYTE PTR " + count.at() + ", 1");
+    jump_if("je", skip);
+    copy_words(complex_arith("*", acc, x, t), acc, t.size);
+    place(skip);
+    halve_exponent(count, done);
+    copy_words(complex_arith("*", x, x, t), x, t.size);
+    ins("jmp     " + top);
+    place(done);
+    return acc;
+  }
+
+  // A op B for complex A and B in memory: + - * and / by Smith's method.
+  Mem complex_arith(const std::string& op, const Mem& a, const Mem& b, Type t) {
+    const int ps = part_size(t);
+    const std::string ptr = fp_ptr(t);
     Mem r = temp(t.size);
     auto ld = [&](const Mem& m, int part) { ins("fld     " + ptr + " " + m.at(part * ps)); };
     auto op_mem = [&](const char* o, const Mem& m, int part) {
@@ -1947,8 +2127,30 @@ class Gen {
       ins("fstp    " + ptr + " " + r.at(ps));
       return r;
     }
+    static const std::map<Op, const char*> kEntry = {
+        {Op::kSqrt, "FRTCSQRT"}, {Op::kExp, "FRTCEXP"}, {Op::kLog, "FRTCLOG"},
+        {Op::kSin, "FRTCSIN"}, {Op::kCos, "FRTCCOS"}};
+    if (auto entry = kEntry.find(in.op); entry != kEntry.end()) {
+      Mem z = complex_value(*e.args[0]);
+      complex_elementary(entry->second, z, r, t);
+      return r;
+    }
     diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
     return r;
+  }
+
+  // A complex run-time function: Z's parts in ST(1) and ST, the result's likewise, each
+  // part rounded to `t`'s when it is stored in `r`.
+  void complex_elementary(const char* entry, const Mem& z, const Mem& r, Type t) {
+    const int ps = part_size(t);
+    const std::string ptr = fp_ptr(t);
+    spill_around([&] {
+      ins("fld     " + ptr + " " + z.at());
+      ins("fld     " + ptr + " " + z.at(ps));
+      call_runtime(entry);
+      ins("fstp    " + ptr + " " + r.at(ps), "rounded to its type");
+      ins("fstp    " + ptr + " " + r.at());
+    });
   }
 
   // ---- calls ----
@@ -2127,6 +2329,7 @@ class Gen {
         std::vector<int> targets = s.labels;
         if (targets.empty()) targets.assign(assigned_labels_all().begin(), assigned_labels_all().end());
         for (int l : targets) {
+          if (cu_->unit->formats.count(l)) continue;  // ASSIGNed for a format
           ins("cmp     ax, " + num(l));
           jump_if("je", stmt_label(l));
         }
@@ -2169,6 +2372,30 @@ class Gen {
     std::size_t nl = body_.find('\n', before);
     if (nl != std::string::npos && body_.compare(before, 2, "; ") == 0) body_.erase(before, nl - before + 1);
     (void)saved;
+  }
+
+  // The FORMAT whose label the INTEGER variable `v` holds, into the specifier entry at
+  // `entry`: its address and length; a label of no FORMAT gives an empty format.
+  void assigned_format(const Expr& v, const std::string& entry) {
+    int_value(v);
+    std::string done = fresh();
+    for (const auto& [label, text] : cu_->unit->formats) {
+      Expr c;
+      c.kind = Expr::kConstant;
+      c.cvalue = text;
+      c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
+      std::string k = constant_of(c, c.type);
+      std::string next = fresh();
+      ins("cmp     ax, " + num(label));
+      jump_if("jne", next);
+      ins("mov     WORD PTR " + entry + "+2, OFFSET " + k, "FORMAT " + num(label));
+      ins("mov     WORD PTR " + entry + "+6, " + num(static_cast<std::int64_t>(text.size())));
+      ins("jmp     " + done);
+      place(next);
+    }
+    ins("mov     WORD PTR " + entry + "+6, 0", "no FORMAT has that label");
+    place(done);
+    ins("mov     WORD PTR " + entry + "+4, ds");
   }
 
   const std::set<int>& assigned_labels_all() {
@@ -2285,8 +2512,68 @@ class Gen {
   // DO: the trip count max(0, (limit - start + step) / step) computed once, the variable
   // stepped after each pass; a loop of zero trips runs no pass. The count kept is the
   // passes still to come after this one, so the loop goes on while it is not negative.
+  // A DO with a REAL or DOUBLE PRECISION variable: the parameters in the variable's type,
+  // the count MAX(INT((m2 - m1 + m3) / m3), 0) worked out once in that type, the variable
+  // stepped by m3 after each pass.
+  void real_do_loop(const Stmt& s) {
+    const Expr& var = *s.var;
+    const Type t = var.type;
+    const std::string ptr = fp_ptr(t);
+    Mem count = slot(4), step = slot(t.size), start = temp(t.size);
+    fp_value(*s.start);
+    ins("fstp    " + ptr + " " + start.at(), "the start");
+    --fp_depth_;
+    if (s.step) {
+      fp_value(*s.step);
+    } else {
+      ins("fld1");
+      push_fp();
+    }
+    ins("fstp    " + ptr + " " + step.at(), "the step");
+    --fp_depth_;
+    fp_value(*s.limit);
+    ins("fsub    " + ptr + " " + start.at());
+    round_single(t);
+    ins("fadd    " + ptr + " " + step.at());
+    round_single(t);
+    ins("fdiv    " + ptr + " " + step.at());
+    round_single(t);
+    ins("fldcw   " + P_ + "$CW+4", "truncate");
+    ins("fistp   DWORD PTR " + count.at(), "the passes (beyond the range: negative)");
+    ins("fldcw   " + P_ + "$CW+2");
+    --fp_depth_;
+    ins("fld     " + ptr + " " + start.at());
+    push_fp();
+    Mem v = address(var);
+    ins("fstp    " + ptr + " " + v.at());
+    --fp_depth_;
+    std::string top = fresh(), out = fresh();
+    place(top);
+    ins("fwait");
+    ins("cmp     " + count.w(2) + ", 0");
+    jump_if("jl", out);
+    ins("mov     ax, " + count.w());
+    ins("or      ax, " + count.w(2));
+    jump_if("je", out);
+    for (const auto& b : s.body) statement(*b);
+    temp_ = 0;
+    body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
+    Mem w = address(var);
+    ins("fld     " + ptr + " " + w.at());
+    ins("fadd    " + ptr + " " + step.at());
+    ins("fstp    " + ptr + " " + w.at(), "rounded to its type");
+    ins("sub     " + count.w() + ", 1");
+    ins("sbb     " + count.w(2) + ", 0");
+    ins("jmp     " + top);
+    place(out);
+  }
+
   void do_loop(const Stmt& s) {
     const Expr& var = *s.var;
+    if (is_fp(var.type)) {
+      real_do_loop(s);
+      return;
+    }
     std::int64_t step = 1;
     bool constant_step = !s.step || s.step->kind == Expr::kConstant;
     if (s.step && s.step->kind == Expr::kConstant) step = s.step->ivalue;
@@ -2298,13 +2585,25 @@ class Gen {
       ins("mov     " + step_slot.w() + ", ax", "the step");
       ins("mov     " + step_slot.w(2) + ", dx");
     }
-    Mem start = temp(4);
-    int_value(*s.start);
-    ins("mov     " + start.w() + ", ax", "the start");
-    ins("mov     " + start.w(2) + ", dx");
+    // The start: an immediate when it is a constant, else its value kept in a temporary.
+    const bool constant_start = opt_.optimize > 0 && s.start->kind == Expr::kConstant && is_int(s.start->type);
+    Mem start;
+    std::string start_lo, start_hi;
+    if (constant_start) {
+      auto u = static_cast<std::uint32_t>(s.start->ivalue);
+      start_lo = num(static_cast<std::int16_t>(u & 0xFFFF));
+      start_hi = num(static_cast<std::int16_t>(u >> 16));
+    } else {
+      start = temp(4);
+      int_value(*s.start);
+      ins("mov     " + start.w() + ", ax", "the start");
+      ins("mov     " + start.w(2) + ", dx");
+      start_lo = start.w();
+      start_hi = start.w(2);
+    }
     int_value(*s.limit);
-    ins("sub     ax, " + start.w());
-    ins("sbb     dx, " + start.w(2));
+    ins("sub     ax, " + start_lo);
+    ins("sbb     dx, " + start_hi);
     if (constant_step && (step == 1 || step == -1)) {
       if (step == -1) {
         ins("neg     dx");
@@ -2333,8 +2632,12 @@ class Gen {
     }
     ins("mov     " + count.w() + ", ax", "passes after the first");
     ins("mov     " + count.w(2) + ", dx");
-    ins("mov     ax, " + start.w());
-    ins("mov     dx, " + start.w(2));
+    if (constant_start) {
+      int_constant(s.start->ivalue);
+    } else {
+      ins("mov     ax, " + start.w());
+      ins("mov     dx, " + start.w(2));
+    }
     store_dx_ax(var, 4);
     std::string top = fresh(), out = fresh();
     ins("cmp     " + count.w(2) + ", 0");
@@ -2401,7 +2704,7 @@ class Gen {
     // A short jump back where the loop surely fits in its reach (an instruction here
     // takes at most 7 bytes, a line at most one instruction).
     std::size_t lines = static_cast<std::size_t>(std::count(body_.begin() + static_cast<std::ptrdiff_t>(body_start), body_.end(), '\n'));
-    bool short_reach = lines * 7 + 2 <= 128;
+    bool short_reach = lines * kLongestInstruction + 2 <= 128;
     if (counter_in_cx) {
       if (short_reach) {
         ins("loop    " + top);
@@ -2595,7 +2898,7 @@ class Gen {
     // Every specifier's address is filled at run time; lengths and counts where known.
     for (std::size_t i = 0; i < specs.size(); ++i) {
       auto [code, v] = specs[i];
-      std::int64_t field = 4 + 8 * static_cast<std::int64_t>(i);
+      std::int64_t field = 4 + 10 * static_cast<std::int64_t>(i);  // an entry is 10 bytes
       int length = 4, count = 1;
       if (code == 3 && !v) {
         length = static_cast<int>(cu_->unit->formats.at(fmt_label).size());
@@ -2606,6 +2909,8 @@ class Gen {
         std::string k = constant_of(c, c.type);
         ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", OFFSET " + k, "FORMAT " + num(fmt_label));
         ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ds");
+      } else if (code == 3 && v->type.base == BaseType::kInteger) {
+        assigned_format(*v, block + "+" + num(field));
       } else if (v->type.base == BaseType::kCharacter) {
         if (v->kind == Expr::kName && v->symbol && v->symbol->kind == Symbol::kArray) {
           Mem m = address(*v);
@@ -2771,7 +3076,8 @@ class Gen {
   const CodegenOptions& opt_;
   Diagnostics& diag_;
   std::vector<std::string> code_segments_;
-  std::string code_, data_, const_, bss_, body_, io_blocks_;
+  std::map<std::string, std::string> unit_code_;  // each unit's code segment, by the unit's name
+  std::string data_, const_, bss_, body_, io_blocks_;
   std::vector<std::string> publics_;
   std::set<std::string> externs_, defined_;
   std::map<std::string, std::string> constants_;

@@ -730,6 +730,7 @@ class Parser {
       return;
     }
     unit_->formats[s.label] = text;
+    unit_->format_positions[s.label] = s.pos;
   }
 
   // io := WRITE ( control ) [items] | READ ( control ) [items] | READ f [, items]
@@ -1135,46 +1136,35 @@ class Parser {
     return e;
   }
 
+  // `first` {op first}, the operators in `ops` grouping to the left: A-B-C is (A-B)-C.
+  ExprPtr left_to_right(std::initializer_list<std::string_view> ops, ExprPtr first,
+                        ExprPtr (Parser::*operand)()) {
+    ExprPtr e = std::move(first);
+    while (std::any_of(ops.begin(), ops.end(), [&](std::string_view op) { return is_op(op); })) {
+      Token t = toks_[p_++];
+      e = binary(t.text, t.pos, std::move(e), (this->*operand)());
+    }
+    return e;
+  }
+  // The sign or .NOT. at the current token applied to what `operand` reads.
+  ExprPtr unary(ExprPtr (Parser::*operand)()) {
+    Token t = toks_[p_++];
+    auto e = std::make_unique<Expr>();
+    e->kind = Expr::kUnary;
+    e->text = t.text;
+    e->pos = t.pos;
+    e->args.push_back((this->*operand)());
+    return e;
+  }
+
   // expr := disjunct {(.EQV. | .NEQV.) disjunct}
-  ExprPtr expression() {
-    ExprPtr e = disjunct();
-    while (is_op(".EQV.") || is_op(".NEQV.")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), disjunct());
-    }
-    return e;
-  }
+  ExprPtr expression() { return left_to_right({".EQV.", ".NEQV."}, disjunct(), &Parser::disjunct); }
   // disjunct := conjunct {.OR. conjunct}
-  ExprPtr disjunct() {
-    ExprPtr e = conjunct();
-    while (is_op(".OR.")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), conjunct());
-    }
-    return e;
-  }
+  ExprPtr disjunct() { return left_to_right({".OR."}, conjunct(), &Parser::conjunct); }
   // conjunct := negation {.AND. negation}
-  ExprPtr conjunct() {
-    ExprPtr e = negation();
-    while (is_op(".AND.")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), negation());
-    }
-    return e;
-  }
+  ExprPtr conjunct() { return left_to_right({".AND."}, negation(), &Parser::negation); }
   // negation := [.NOT.] relation
-  ExprPtr negation() {
-    if (is_op(".NOT.")) {
-      Token t = toks_[p_++];
-      auto e = std::make_unique<Expr>();
-      e->kind = Expr::kUnary;
-      e->text = t.text;
-      e->pos = t.pos;
-      e->args.push_back(negation());
-      return e;
-    }
-    return relation();
-  }
+  ExprPtr negation() { return is_op(".NOT.") ? unary(&Parser::negation) : relation(); }
   // relation := concatenation [relop concatenation]
   ExprPtr relation() {
     ExprPtr e = concatenation();
@@ -1186,54 +1176,17 @@ class Parser {
     return e;
   }
   // concatenation := sum {// sum}
-  ExprPtr concatenation() {
-    ExprPtr e = sum();
-    while (is_op("//")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), sum());
-    }
-    return e;
-  }
+  ExprPtr concatenation() { return left_to_right({"//"}, sum(), &Parser::sum); }
   // sum := [+|-] term {(+|-) term}
   ExprPtr sum() {
-    ExprPtr e;
-    if (is_op("+") || is_op("-")) {
-      Token t = toks_[p_++];
-      auto u = std::make_unique<Expr>();
-      u->kind = Expr::kUnary;
-      u->text = t.text;
-      u->pos = t.pos;
-      u->args.push_back(term());
-      e = std::move(u);
-    } else {
-      e = term();
-    }
-    while (is_op("+") || is_op("-")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), term());
-    }
-    return e;
+    ExprPtr first = is_op("+") || is_op("-") ? unary(&Parser::term) : term();
+    return left_to_right({"+", "-"}, std::move(first), &Parser::term);
   }
   // term := factor {(* | /) factor}
-  ExprPtr term() {
-    ExprPtr e = factor();
-    while (is_op("*") || is_op("/")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), factor());
-    }
-    return e;
-  }
+  ExprPtr term() { return left_to_right({"*", "/"}, factor(), &Parser::factor); }
   // factor := primary [** factor]   (a sign after an operator is accepted: A*-B)
   ExprPtr factor() {
-    if (is_op("-") || is_op("+")) {
-      Token t = toks_[p_++];
-      auto u = std::make_unique<Expr>();
-      u->kind = Expr::kUnary;
-      u->text = t.text;
-      u->pos = t.pos;
-      u->args.push_back(factor());
-      return u;
-    }
+    if (is_op("-") || is_op("+")) return unary(&Parser::factor);
     ExprPtr e = primary();
     if (is_op("**")) {
       Token t = toks_[p_++];

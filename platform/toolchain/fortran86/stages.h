@@ -168,6 +168,7 @@ struct Unit {
   std::vector<Declared> dummies;
   Block body;
   std::map<int, std::string> formats;  // label -> FORMAT text from '('
+  std::map<int, Position> format_positions;
 
   // Declarations in order of appearance (the checker reads them).
   struct TypeDecl {
@@ -245,6 +246,14 @@ struct CheckedUnit {
 };
 
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings);
+
+// A type as messages name it: INTEGER, CHARACTER*8, ...
+std::string type_name(Type t);
+
+// -W's looks (warnings.cpp): over the parsed units before checking, and over the checked
+// units after the checker's own warnings.
+void warn_constants(const std::vector<Unit>& units, Diagnostics& diag);
+void warn(const std::vector<CheckedUnit>& units, Diagnostics& diag);
 
 // ---- Stage 5: 8086 code ----------------------------------------------------------------
 

@@ -27,6 +27,11 @@ const char* distance(bool far) { return far ? "FAR" : "NEAR"; }
 }  // namespace
 
 void allocate_communals(LinkContext& context) {
+  const auto declares = [](const Module& m) {
+    return std::any_of(m.object().externs.begin(), m.object().externs.end(),
+                       [](const omf::ExternDef& e) { return e.communal; });
+  };
+  if (std::none_of(context.modules.begin(), context.modules.end(), declares)) return;
   std::set<std::string> defined;
   for (const Module& module : context.modules)
     for (const omf::PublicDef& p : module.object().publics)

@@ -117,7 +117,7 @@ cb10            DB      2, 0, 4, 1
                 DB      3, 0
                 DW      OFFSET DGROUP:f10, SEG f10, 16, 1
 f10             LABEL   BYTE
-                DB      '(1X,I3,T1030,I2)'
+                DB      '(1X,I3,T4100,I2)'
 v6              LABEL   BYTE
                 DB      'abc'
 v7              LABEL   BYTE
