@@ -2585,13 +2585,25 @@ class Gen {
       ins("mov     " + step_slot.w() + ", ax", "the step");
       ins("mov     " + step_slot.w(2) + ", dx");
     }
-    Mem start = temp(4);
-    int_value(*s.start);
-    ins("mov     " + start.w() + ", ax", "the start");
-    ins("mov     " + start.w(2) + ", dx");
+    // The start: an immediate when it is a constant, else its value kept in a temporary.
+    const bool constant_start = opt_.optimize > 0 && s.start->kind == Expr::kConstant && is_int(s.start->type);
+    Mem start;
+    std::string start_lo, start_hi;
+    if (constant_start) {
+      auto u = static_cast<std::uint32_t>(s.start->ivalue);
+      start_lo = num(static_cast<std::int16_t>(u & 0xFFFF));
+      start_hi = num(static_cast<std::int16_t>(u >> 16));
+    } else {
+      start = temp(4);
+      int_value(*s.start);
+      ins("mov     " + start.w() + ", ax", "the start");
+      ins("mov     " + start.w(2) + ", dx");
+      start_lo = start.w();
+      start_hi = start.w(2);
+    }
     int_value(*s.limit);
-    ins("sub     ax, " + start.w());
-    ins("sbb     dx, " + start.w(2));
+    ins("sub     ax, " + start_lo);
+    ins("sbb     dx, " + start_hi);
     if (constant_step && (step == 1 || step == -1)) {
       if (step == -1) {
         ins("neg     dx");
@@ -2620,8 +2632,12 @@ class Gen {
     }
     ins("mov     " + count.w() + ", ax", "passes after the first");
     ins("mov     " + count.w(2) + ", dx");
-    ins("mov     ax, " + start.w());
-    ins("mov     dx, " + start.w(2));
+    if (constant_start) {
+      int_constant(s.start->ivalue);
+    } else {
+      ins("mov     ax, " + start.w());
+      ins("mov     dx, " + start.w(2));
+    }
     store_dx_ax(var, 4);
     std::string top = fresh(), out = fresh();
     ins("cmp     " + count.w(2) + ", 0");
