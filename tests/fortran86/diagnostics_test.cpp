@@ -200,6 +200,9 @@ const Finding kFindings[] = {
     {"      COMMON /INIT/ IV(8)\n      PRINT *, IV(8)\n      END\n      BLOCK DATA B\n"
      "      COMMON /INIT/ IV(3)\n      DATA IV /100, 200, 300/\n      END\n",
      "", "DB      16 DUP (0)"},
+    // A logical IF as a block IF's last statement: a label line, shorter than any
+    // instruction, before the block's JMP.
+    {"      LOGICAL P, Q\n      IF (P) THEN\n      IF (Q) L = N\n      END IF\n      END\n", "", "; END IF"},
     // Storage of gigabytes: refused before its image is made.
     {"      REAL A(1000000000)\n      A(1) = 1\n      END\n",
      "t.f:1:7: error: the variables of MAIN: 4000000000 bytes, far beyond the 64K of DGROUP", ""},

@@ -133,7 +133,7 @@ std::string size_forward_jumps(const std::string& code, bool fold) {
   out.reserve(code.size() + code.size() / 16);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
-    if (fold && i + 2 < lines.size() && lines[i + 1].starts_with(kJmp)) {
+    if (fold && i + 2 < lines.size() && line.starts_with("        j") && lines[i + 1].starts_with(kJmp)) {
       const std::string_view cc = line.substr(8, line.find(' ', 8) - 8);
       const std::string_view skip = jump_target(line);
       auto target = label_line.find(jump_target(lines[i + 1]));
