@@ -66,7 +66,7 @@ class Cpu {
   bool watch_hit = false;
   void note_store(std::uint32_t address) {
     address &= kMemorySize - 1;
-    if (code_pages.marked[address >> CodePages::kPageBits]) [[unlikely]] note_code_write(address, 1);
+    if (code_pages.is_code<1>(address)) [[unlikely]] note_code_write(address, 1);
   }
   // Any writer, `count` bytes up from physical `address` (wrapping at 1 MB).
   void note_writes(std::uint32_t address, std::uint32_t count);
@@ -90,10 +90,7 @@ class Cpu {
     const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
     if (offset != 0xFFFF && linear < kMemorySize - 1) {
       std::memcpy(&memory[linear], &value, 2);
-      if ((code_pages.marked[linear >> CodePages::kPageBits] |
-           code_pages.marked[(linear + 1) >> CodePages::kPageBits]) != 0) [[unlikely]] {
-        note_code_write(linear, 2);
-      }
+      if (code_pages.is_code<2>(linear)) [[unlikely]] note_code_write(linear, 2);
       return;
     }
     const std::uint32_t low = physical(segment, offset);
