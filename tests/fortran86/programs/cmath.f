@@ -87,13 +87,7 @@ C     Powers of the arguments that are neither zero nor beyond the range.
 
       SUBROUTINE PUTC(NAME, I, C)
       CHARACTER*5 NAME
-      INTEGER I, ID(2)
+      INTEGER I
       COMPLEX C
-      DOUBLE PRECISION D
-      EQUIVALENCE (D, ID)
-      D = REAL(C)
-      WRITE (*, 100) NAME, 'R', I, ID
-      D = AIMAG(C)
-      WRITE (*, 100) NAME, 'I', I, ID
-  100 FORMAT (1X, 2A, I4, 2I12)
+      CALL PUTZ(NAME, I, DCMPLX(C))
       END
