@@ -31,6 +31,7 @@ C     near 1 that the parts' squares cancel.
          CALL PUTZ('CDSQR', I, CDSQRT(Z(I)))
          CALL PUTZ('LOG__', I, LOG(Z(I)))
          CALL PUTZ('CDLOG', I, CDLOG(Z(I)))
+         CALL PUTZ('CDABS', I, DCMPLX(CDABS(Z(I)), ZABS(Z(I))))
          IF (I .NE. 15) THEN
             CALL PUTZ('EXP__', I, EXP(Z(I) / 8D0))
             CALL PUTZ('SIN__', I, SIN(Z(I)))
