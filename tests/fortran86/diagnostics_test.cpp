@@ -206,6 +206,8 @@ const Finding kFindings[] = {
     // Storage of gigabytes: refused before its image is made.
     {"      REAL A(1000000000)\n      A(1) = 1\n      END\n",
      "t.f:1:7: error: the variables of MAIN: 4000000000 bytes, far beyond the 64K of DGROUP", ""},
+    {"      CHARACTER*2000000000 S(2000000000, 2000000000)\n      S(1, 1) = 'A'\n      END\n",
+     "t.f:1:7: error: the variables of MAIN: 1099511627776 bytes, far beyond the 64K of DGROUP", ""},
     {"      COMMON /B/ A(2000000, 2000)\n      A(1, 1) = 1\n      END\n",
      "t.f:1:18: error: COMMON /B/: 16000000000 bytes, far beyond the 64K of DGROUP", ""},
 };

@@ -272,7 +272,9 @@ class Checker {
       s->upper_value.push_back(hi);
       if (constant) {
         if (hi < lo) diag_.error(d.entity.pos, "an upper bound below its lower bound");
-        s->elements *= std::max<std::int64_t>(0, hi - lo + 1);
+        // Saturated: a count beyond any storage stays a count, not an overflow.
+        const std::int64_t extent = std::max<std::int64_t>(0, hi - lo + 1);
+        s->elements = extent && s->elements > kHugeStorage / extent ? kHugeStorage : s->elements * extent;
       } else {
         s->adjustable = true;
       }
@@ -1139,7 +1141,8 @@ class Checker {
 
   std::int64_t size_of(const Symbol* s) const {
     std::int64_t n = s->type.size;
-    if (s->kind == Symbol::kArray) n *= s->elements;
+    if (s->kind == Symbol::kArray && s->elements > 0)
+      n = n > kHugeStorage / s->elements ? kHugeStorage : n * s->elements;
     return n;
   }
 
@@ -1303,8 +1306,9 @@ class Checker {
   // Storage lies in DGROUP, 64K at most, which the code generator checks for the whole
   // source; a block far beyond it is refused here already, before its image is made.
   bool fits_a_segment(std::int64_t bytes, Position pos, const std::string& what) {
-    if (bytes <= (std::int64_t{1} << 20)) return true;
-    diag_.error(pos, what + ": " + std::to_string(bytes) + " bytes, far beyond the 64K of DGROUP");
+    if (bytes >= 0 && bytes <= (std::int64_t{1} << 20)) return true;
+    diag_.error(pos, what + ": " + (bytes < 0 ? std::string("more") : std::to_string(bytes)) +
+                         " bytes, far beyond the 64K of DGROUP");
     return false;
   }
 
@@ -1526,6 +1530,7 @@ class Checker {
   std::map<Symbol*, Class> parent_;
   bool in_negation_ = false;
   int sf_depth_ = 0;
+  static constexpr std::int64_t kHugeStorage = std::int64_t{1} << 40;  // bytes or elements
   static constexpr int kMaxExpansions = 100000;
   int sf_expansions_ = 0;
   std::set<const Symbol*> expanding_;

@@ -7,12 +7,15 @@
 //     start of a unit (up to the first label, loop or jump);
 //   - calls of one routine that disagree in the number or the types of their arguments,
 //     with each other or with the routine's definition in the same source.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "toolchain/fortran86/stages.h"
 
@@ -142,23 +145,33 @@ void unused_labels(const Unit& u, Diagnostics& diag) {
 void used_before_set(const CheckedUnit& cu, Diagnostics& diag) {
   // Candidates: local scalars with no DATA value, sharing storage with no other name.
   std::set<const Symbol*> unset;
-  auto bytes = [](const Symbol& s) { return s.type.size * (s.kind == Symbol::kArray ? s.elements : 1); };
-  auto shares = [&](const Symbol& s) {
-    for (const auto& [other_name, o] : cu.symbols)
-      if (o.get() != &s && o->block == s.block && o->offset < s.offset + bytes(s) &&
-          s.offset < o->offset + bytes(*o))
-        return true;
-    return false;
-  };
   for (const auto& [name, s] : cu.symbols) {
     if (s->kind != Symbol::kVariable || s->dummy >= 0 || !s->common.empty() || s->block.empty()) continue;
-    if (shares(*s)) continue;
+    const std::size_t from = static_cast<std::size_t>(std::max<std::int64_t>(s->offset, 0));
+    const std::size_t to = std::min(from + static_cast<std::size_t>(std::max(s->type.size, 0)),
+                                    cu.local_initialised.size());
     bool initialised = false;
-    for (std::int64_t k = 0; k < s->type.size; ++k) {
-      auto at = static_cast<std::size_t>(s->offset + k);
-      if (at < cu.local_initialised.size() && cu.local_initialised[at]) initialised = true;
-    }
+    for (std::size_t at = from; at < to && !initialised; ++at) initialised = cu.local_initialised[at];
     if (!initialised) unset.insert(s.get());
+  }
+  // Names that share storage (EQUIVALENCE) may be given values through each other: the
+  // blocks' pieces in order of their start, each overlapping the furthest end before it.
+  std::vector<std::tuple<std::string, std::int64_t, std::int64_t, const Symbol*>> pieces;
+  for (const auto& [name, s] : cu.symbols)
+    if (!s->block.empty())
+      pieces.emplace_back(s->block, s->offset,
+                          s->offset + s->type.size * (s->kind == Symbol::kArray ? s->elements : 1), s.get());
+  std::sort(pieces.begin(), pieces.end());
+  const Symbol* furthest = nullptr;
+  std::int64_t furthest_end = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& [block, start, end, s] = pieces[i];
+    if (i > 0 && std::get<0>(pieces[i - 1]) != block) furthest = nullptr;
+    if (furthest && start < furthest_end) {
+      unset.erase(s);
+      unset.erase(furthest);
+    }
+    if (!furthest || end > furthest_end) furthest = s, furthest_end = end;
   }
   std::set<const Symbol*> reported;
   auto reads = [&](const Expr& root) {
