@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 
+#include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/intrinsics.h"
 #include "toolchain/fortran86/stages.h"
 
@@ -68,6 +69,7 @@ class Checker {
     u_ = &u;
     cu_ = &cu;
     cu.unit = &u;
+    if (u.kind == Unit::kSubroutine || u.kind == Unit::kFunction) no_assembler_word(u.name, u.pos);
     block_ = u.name + "$L";
     for (char& c : block_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     implicit_rules();
@@ -484,13 +486,21 @@ class Checker {
     }
     sym->kind = Symbol::kExternal;
     s.lhs->symbol = sym;
-    if (sym->dummy < 0) note_external(sym->name);
+    if (sym->dummy < 0) note_external(sym->name, s.lhs->pos);
     for (auto& a : s.args) actual_argument(a);
   }
 
-  void note_external(const std::string& name) {
+  void note_external(const std::string& name, Position pos) {
     auto& v = cu_->externals_called;
-    if (std::find(v.begin(), v.end(), name) == v.end()) v.push_back(name);
+    if (std::find(v.begin(), v.end(), name) != v.end()) return;
+    v.push_back(name);
+    no_assembler_word(name, pos);
+  }
+
+  // A routine's name is its public symbol, and the assembler keeps its own words.
+  void no_assembler_word(const std::string& name, Position pos) {
+    if (asm86::is_reserved_word(name))
+      diag_.error(pos, name + " is a register, type or instruction of the assembler and cannot name a routine");
   }
 
   void actual_argument(ExprPtr& a) {
@@ -503,7 +513,7 @@ class Checker {
         }
         a->symbol = s;
         s->used = true;
-        if (s->dummy < 0) note_external(s->name);
+        if (s->dummy < 0) note_external(s->name, a->pos);
         return;
       }
       if (s && s->kind == Symbol::kArray) {
@@ -751,7 +761,7 @@ class Checker {
     x.symbol = s;
     if (s->type.base == BaseType::kCharacter && s->dummy >= 0)
       diag_.error(x.pos, "a CHARACTER dummy function is not supported");
-    if (s->dummy < 0) note_external(s->name);
+    if (s->dummy < 0) note_external(s->name, x.pos);
     for (auto& a : x.args) actual_argument(a);
     x.type = s->type;
   }
