@@ -1361,8 +1361,7 @@ void Cpu::note_code_write(std::uint32_t address, std::uint32_t count) {
   }
 }
 
-void Cpu::note_writes(std::uint32_t address, std::uint32_t count) {
-  address &= kMemorySize - 1;
+void Cpu::note_wrapping_writes(std::uint32_t address, std::uint32_t count) {
   while (count != 0) {
     const std::uint32_t piece = std::min(count, kMemorySize - address);
     note_code_write(address, piece);
