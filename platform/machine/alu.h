@@ -169,6 +169,22 @@ template <Operand T>
   return a;
 }
 
+// The result of arith() alone, for an instruction whose flags nobody reads.
+template <Operand T>
+[[gnu::always_inline]] constexpr T arith_value(Op op, T a, T b, unsigned carry) {
+  switch (op) {
+    case Op::kAdd: return static_cast<T>(a + b);
+    case Op::kOr: return static_cast<T>(a | b);
+    case Op::kAdc: return static_cast<T>(a + b + carry);
+    case Op::kSbb: return static_cast<T>(a - b - carry);
+    case Op::kAnd: return static_cast<T>(a & b);
+    case Op::kSub:
+    case Op::kCmp: return static_cast<T>(a - b);
+    case Op::kXor: return static_cast<T>(a ^ b);
+  }
+  return a;
+}
+
 // INC and DEC leave CF alone.
 template <Operand T>
 [[gnu::always_inline]] constexpr T inc(T a, std::uint16_t& flags) {

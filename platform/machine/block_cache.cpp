@@ -193,6 +193,49 @@ bool writes_memory(U8 opcode, bool memory_operand, unsigned reg) {
 
 constexpr std::uint16_t kZeroWord = 0;
 
+constexpr U16 kStatusFlags = flag::kCarry | flag::kParity | flag::kAuxiliary | flag::kZero |
+                             flag::kSign | flag::kOverflow;
+
+// The status flags an instruction of a block reads and those it always writes; unknown
+// ones count as reading all and writing none.
+struct FlagUse {
+  U16 reads, writes;
+};
+FlagUse flag_use(const BlockOp& op) {
+  const U8 opcode = op.opcode;
+  if (flags_optional(opcode)) {
+    const bool with_carry = (opcode >= 0x10 && opcode <= 0x1D) || (opcode >= 0x80 && opcode <= 0x83);
+    const bool inc_dec = opcode >= 0x40 && opcode <= 0x4F;
+    return {with_carry ? flag::kCarry : U16{0},
+            inc_dec ? static_cast<U16>(kStatusFlags & ~flag::kCarry) : kStatusFlags};
+  }
+  if (opcode == 0xD0 || opcode == 0xD1) {  // shifts and rotates by one
+    const unsigned reg = op.modrm_fields[2];
+    if (reg >= 4) return {0, kStatusFlags};
+    return {reg >= 2 ? flag::kCarry : U16{0}, static_cast<U16>(flag::kCarry | flag::kOverflow)};
+  }
+  // Moves, exchanges, LEA, stack work, CBW, CWD, XLAT, WAIT: no flags at all.
+  const bool neutral = (opcode >= 0x50 && opcode <= 0x5F) || (opcode >= 0x86 && opcode <= 0x8D) ||
+                       (opcode >= 0x90 && opcode <= 0x99) || opcode == 0x9B ||
+                       (opcode >= 0xA0 && opcode <= 0xA3) || (opcode >= 0xB0 && opcode <= 0xBF) ||
+                       opcode == 0xC6 || opcode == 0xC7 || opcode == 0xD7;
+  return {neutral ? U16{0} : kStatusFlags, 0};
+}
+
+// Marks kFlagsUnread, from the block's end backwards (see flags_optional).
+void mark_unread_flags(Block& block) {
+  U16 live = kStatusFlags;
+  for (unsigned i = block.count; i-- > 0;) {
+    BlockOp& op = block.ops[i];
+    if (may_branch(op.opcode) || (op.traits & (BlockOp::kWritesMemory | BlockOp::kEndsBlock))) {
+      live = kStatusFlags;
+    }
+    const FlagUse use = flag_use(op);
+    if (flags_optional(op.opcode) && (live & use.writes) == 0) op.traits |= BlockOp::kFlagsUnread;
+    live = static_cast<U16>((live & ~use.writes) | use.reads);
+  }
+}
+
 }  // namespace
 
 void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
@@ -287,6 +330,7 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
     if (place == Place::kLast) break;
   }
   if (block.count != 0) block.ops[block.count - 1].traits |= BlockOp::kEndsBlock;
+  mark_unread_flags(block);
   std::memcpy(block.bytes, code, block.size);
 }
 

@@ -17,6 +17,7 @@
 // into them ends the block.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -25,12 +26,14 @@ namespace machine {
 
 class Cpu;
 
-// The door every write to memory goes through: memory in pages of 256 bytes, a mark on
-// each page that holds a decoded block, and for each page the writes into it since it
-// was marked. Versions only grow, so the sum over a block's two pages changes exactly
-// when one of them was written.
+// The door every write to memory goes through: memory in pages of 64 bytes, a mark on
+// each page that holds a decoded block, a bit for each byte of a decoded block (the
+// test every store of the CPU makes), and for each page the writes into those bytes
+// since it was marked: a write to data next to code leaves the versions alone. Versions only
+// grow, so the sum over a block's three pages changes exactly when one of them was
+// written.
 struct CodePages {
-  static constexpr unsigned kPageBits = 8;
+  static constexpr unsigned kPageBits = 6;
   static constexpr unsigned kPages = (1u << 20) >> kPageBits;
 
   // The bytes [address, address + count) were written (no wrap at the end of memory).
@@ -38,33 +41,61 @@ struct CodePages {
   bool note_writes(std::uint32_t address, std::uint32_t count) {
     bool hit = false;
     if (count == 0) return hit;
-    for (std::uint32_t page = address >> kPageBits, last = (address + count - 1) >> kPageBits;
-         page <= last; ++page) {
-      if (marked[page]) {
+    const std::uint32_t end = address + count;
+    for (std::uint32_t page = address >> kPageBits, last = (end - 1) >> kPageBits; page <= last;
+         ++page) {
+      if (!marked[page]) continue;
+      const std::uint32_t from = std::max(address, page << kPageBits);
+      const std::uint32_t to = std::min(end, (page + 1) << kPageBits);
+      if (holds_code(from, to)) {
         ++version[page];
         hit = true;
       }
     }
     return hit;
   }
+  // True when the byte at `address`, or the word there (kBytes 2), belongs to a decoded
+  // block.
+  template <unsigned kBytes>
+  bool is_code(std::uint32_t address) const {
+    std::uint16_t bits;
+    std::memcpy(&bits, &code_bytes[address >> 3], 2);
+    return ((bits >> (address & 7)) & ((1u << kBytes) - 1)) != 0;
+  }
+  // True when a byte of [from, to) belongs to a decoded block: eight at a time where the
+  // range covers a whole byte of the map.
+  bool holds_code(std::uint32_t from, std::uint32_t to) const {
+    for (std::uint32_t byte = from; byte < to;) {
+      if ((byte & 7) == 0 && to - byte >= 8) {
+        if (code_bytes[byte >> 3] != 0) return true;
+        byte += 8;
+      } else {
+        if ((code_bytes[byte >> 3] >> (byte & 7)) & 1) return true;
+        ++byte;
+      }
+    }
+    return false;
+  }
   // Every page may have been written, through a view of memory that bypasses the door.
   void note_everything() {
-    for (unsigned page = 0; page <= kPages; ++page) ++version[page];
+    for (unsigned page = 0; page < kPages + 2; ++page) ++version[page];
   }
-  // The versions a block starting at `linear` depends on: its page and the next (a block
-  // is shorter than a page).
+  // The versions a block starting at `linear` depends on: its page and the next two (a
+  // block is at most two pages long).
   std::uint64_t versions_at(std::uint32_t linear) const {
     const std::uint32_t page = linear >> kPageBits;
-    return version[page] + version[page + 1];
+    return version[page] + version[page + 1] + version[page + 2];
   }
   void mark(std::uint32_t linear, std::uint32_t size) {
-    if (size == 0) return;
-    marked[linear >> kPageBits] = 1;
-    marked[(linear + size - 1) >> kPageBits] = 1;
+    for (std::uint32_t byte = linear; byte < linear + size; ++byte) {
+      marked[byte >> kPageBits] = 1;
+      code_bytes[byte >> 3] = static_cast<std::uint8_t>(code_bytes[byte >> 3] | 1u << (byte & 7));
+    }
   }
 
-  std::uint8_t marked[kPages + 1] = {};
-  std::uint64_t version[kPages + 1] = {};
+  std::uint8_t marked[kPages + 2] = {};
+  std::uint8_t code_bytes[(1u << 20) / 8 + 1] = {};  // one more for is_code's word
+  std::uint64_t version[kPages + 2] = {};
 };
 
 // One decoded instruction.
@@ -75,6 +106,7 @@ struct BlockOp {
     kMemory = 2,        // ... and names a memory operand
     kWritesMemory = 4,  // the instruction may write memory
     kEndsBlock = 8,     // the block's last instruction
+    kFlagsUnread = 16,  // no later instruction reads the flags this one writes
   };
   const void* handler;                    // the threaded runner's entry for the opcode
   const std::uint16_t* segment_register;  // of the memory operand
@@ -92,9 +124,27 @@ struct BlockOp {
   std::uint32_t modrm_fields[4];  // the ModRM byte, its mod, reg and rm fields
 };
 
+// Opcodes that may go on elsewhere than to the next instruction.
+constexpr bool may_branch(unsigned op) {
+  return (op >= 0x60 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || (op >= 0xE8 && op <= 0xEB) ||
+         op == 0x9A || (op >= 0xC0 && op <= 0xC3) || (op >= 0xC8 && op <= 0xCB) || op == 0xFE ||
+         op == 0xFF;
+}
+
+// Flags only where read: the ALU instructions that write all the status flags (INC and
+// DEC all but CF) and have a form that computes the result alone. A block marks one
+// kFlagsUnread when, before anything reads them, later instructions of the block write
+// all the flags it writes; at every point where the block can be left (a branch, a
+// store that may end it, its end) all flags count as read.
+constexpr bool flags_optional(unsigned op) {
+  if (op < 0x40) return (op & 7) < 6;
+  return (op >= 0x40 && op <= 0x4F) || (op >= 0x80 && op <= 0x85) || op == 0xA8 || op == 0xA9;
+}
+
 struct Block {
   static constexpr unsigned kMaxOps = 32;
   static constexpr unsigned kMaxBytes = 128;
+  static_assert(kMaxBytes <= 2 << CodePages::kPageBits, "CodePages::versions_at reads three pages");
 
   std::uint32_t linear;  // physical address of the first byte
   std::uint16_t count;   // instructions; 0: the one at CS:IP is the interpreter's

@@ -429,11 +429,6 @@ constexpr bool has_immediate(unsigned op) {
          op == 0xC7 || op == 0xC8 || op == 0xCA || op == 0xCD || op == 0xD4 || op == 0xD5 ||
          (op >= 0xE0 && op <= 0xEB) || op == 0x9A || op == 0xF6 || op == 0xF7;
 }
-constexpr bool may_branch(unsigned op) {
-  return (op >= 0x60 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || (op >= 0xE8 && op <= 0xEB) ||
-         op == 0x9A || (op >= 0xC0 && op <= 0xC3) || (op >= 0xC8 && op <= 0xCB) || op == 0xFE ||
-         op == 0xFF;
-}
 constexpr bool is_string_opcode(unsigned op) { return op >= 0xA4 && op <= 0xAF && op != 0xA8 && op != 0xA9; }
 constexpr std::array<bool, 256> kBlockMayBranch = [] {
   std::array<bool, 256> table{};
@@ -525,7 +520,8 @@ class Executor {
   // The case of one opcode alone. Each opcode's case is compiled once for the
   // interpreter's dispatch and once for the block runner's entry for it; a switch on a
   // constant keeps every other case out of both, also in an unoptimised build.
-  template <U8 kOpcode>
+  // With kFlags false, an ALU instruction computes its result alone (BlockOp::kFlagsUnread).
+  template <U8 kOpcode, bool kFlags = true>
   MACHINE_INLINE std::uint64_t execute(std::uint64_t rep_allowance);
 
   // The state the cases read, from a decoded instruction in place of its bytes.
@@ -699,16 +695,28 @@ class Executor {
     cpu_.events_ |= Cpu::kInhibitEvent;
   }
 
+  // An ALU operation; with kFlags false, one whose flags nobody reads (see
+  // BlockOp::kFlagsUnread): the result alone.
+  template <Operand T, bool kFlags>
+  MACHINE_INLINE T alu_operation(alu::Op op, T a, T b) {
+    if constexpr (kFlags) {
+      return alu::arith<T>(op, a, b, flags_);
+    } else {
+      return alu::arith_value<T>(op, a, b, flags_ & flag::kCarry);
+    }
+  }
+
   // 00h-3Fh with low bits 0-5: one ALU operation in its six operand forms.
-  template <Operand T, alu::Op kOp>
+  template <Operand T, alu::Op kOp, bool kFlags>
   MACHINE_INLINE void arith_modrm(bool to_register) {
+    if constexpr (kOp == alu::Op::kCmp && !kFlags) return;
     const T source = rm<T>();
     T& reg = alu_register<T>();
     if (to_register) {
-      const T result = alu::arith<T>(kOp, reg, source, flags_);
+      const T result = alu_operation<T, kFlags>(kOp, reg, source);
       if constexpr (kOp != alu::Op::kCmp) reg = result;
     } else {
-      const T result = alu::arith<T>(kOp, source, reg, flags_);
+      const T result = alu_operation<T, kFlags>(kOp, source, reg);
       if constexpr (kOp != alu::Op::kCmp) set_rm<T>(result);
     }
   }
@@ -716,15 +724,17 @@ class Executor {
   MACHINE_INLINE T& alu_register() {
     return reg<T>(r_, m_.reg);
   }
-  template <Operand T, alu::Op kOp>
+  template <Operand T, alu::Op kOp, bool kFlags>
   MACHINE_INLINE void arith_accumulator() {
     const T immediate = fetch<T>();
     T& accumulator = reg<T>(r_, 0);
-    const T result = alu::arith<T>(kOp, accumulator, immediate, flags_);
+    const T result = alu_operation<T, kFlags>(kOp, accumulator, immediate);
     if constexpr (kOp != alu::Op::kCmp) accumulator = result;
   }
-  template <Operand T>
+  template <Operand T, bool kFlags>
   MACHINE_INLINE void group1(bool sign_extended_byte) {
+    const auto op = static_cast<alu::Op>(m_.reg);
+    if (!kFlags && op == alu::Op::kCmp) return;
     const T value = rm<T>();
     T immediate;
     if constexpr (sizeof(T) == 2) {
@@ -733,8 +743,7 @@ class Executor {
     } else {
       immediate = fetch8();
     }
-    const auto op = static_cast<alu::Op>(m_.reg);
-    const T result = alu::arith<T>(op, value, immediate, flags_);
+    const T result = alu_operation<T, kFlags>(op, value, immediate);
     if (op != alu::Op::kCmp) set_rm<T>(result);
   }
   template <Operand T>
@@ -829,12 +838,12 @@ class Executor {
 #define SPREAD8(n, body) \
   SPREAD2(n, body); SPREAD2((n) + 2, body); SPREAD2((n) + 4, body); SPREAD2((n) + 6, body)
 #define ALU_BLOCK(n, op)                                                           \
-  case (n): arith_modrm<U8, op>(false); break;                                     \
-  case (n) + 1: arith_modrm<U16, op>(false); break;                                \
-  case (n) + 2: arith_modrm<U8, op>(true); break;                                  \
-  case (n) + 3: arith_modrm<U16, op>(true); break;                                 \
-  case (n) + 4: arith_accumulator<U8, op>(); break;                                \
-  case (n) + 5: arith_accumulator<U16, op>(); break
+  case (n): arith_modrm<U8, op, kFlags>(false); break;                             \
+  case (n) + 1: arith_modrm<U16, op, kFlags>(false); break;                        \
+  case (n) + 2: arith_modrm<U8, op, kFlags>(true); break;                          \
+  case (n) + 3: arith_modrm<U16, op, kFlags>(true); break;                         \
+  case (n) + 4: arith_accumulator<U8, op, kFlags>(); break;                        \
+  case (n) + 5: arith_accumulator<U16, op, kFlags>(); break
 // clang-format on
 
 // Where the instruction's bytes are read from: guest memory itself, or a copy where the
@@ -896,7 +905,7 @@ std::uint64_t Executor::run_prefixed(U8 first, std::uint64_t rep_allowance) {
   return execute(opcode, rep_allowance);
 }
 
-template <U8 kOpcode>
+template <U8 kOpcode, bool kFlags>
 std::uint64_t Executor::execute(std::uint64_t rep_allowance) {
   [[maybe_unused]] constexpr U8 opcode = kOpcode;
   switch (opcode) {
@@ -928,8 +937,10 @@ std::uint64_t Executor::execute(std::uint64_t rep_allowance) {
     case 0x3F: store_flags();
       ascii_adjust(r_, true);
       load_flags(); break;
-    SPREAD8(0x40, reg16(r_, opcode & 7) = alu::inc<U16>(reg16(r_, opcode & 7), flags_));
-    SPREAD8(0x48, reg16(r_, opcode & 7) = alu::dec<U16>(reg16(r_, opcode & 7), flags_));
+    SPREAD8(0x40, reg16(r_, opcode & 7) = kFlags ? alu::inc<U16>(reg16(r_, opcode & 7), flags_)
+                                                 : static_cast<U16>(reg16(r_, opcode & 7) + 1));
+    SPREAD8(0x48, reg16(r_, opcode & 7) = kFlags ? alu::dec<U16>(reg16(r_, opcode & 7), flags_)
+                                                 : static_cast<U16>(reg16(r_, opcode & 7) - 1));
     // PUSH SP stores SP as it is after the decrement.
     SPREAD8(0x50, push_after_decrement(reg16(r_, opcode & 7)));
     SPREAD8(0x58, reg16(r_, opcode & 7) = pop(cpu_));
@@ -937,11 +948,11 @@ std::uint64_t Executor::execute(std::uint64_t rep_allowance) {
     CASE8(0x60): CASE8(0x68): return conditional_jump(opcode);
     SPREAD8(0x70, return conditional_jump(opcode));
     SPREAD8(0x78, return conditional_jump(opcode));
-    case 0x80: case 0x82: group1<U8>(false); break;
-    case 0x81: group1<U16>(false); break;
-    case 0x83: group1<U16>(true); break;
-    case 0x84: alu::logic_result<U8>(rm<U8>() & alu_register<U8>(), flags_); break;
-    case 0x85: alu::logic_result<U16>(rm<U16>() & alu_register<U16>(), flags_); break;
+    case 0x80: case 0x82: group1<U8, kFlags>(false); break;
+    case 0x81: group1<U16, kFlags>(false); break;
+    case 0x83: group1<U16, kFlags>(true); break;
+    case 0x84: if (kFlags) alu::logic_result<U8>(rm<U8>() & alu_register<U8>(), flags_); break;
+    case 0x85: if (kFlags) alu::logic_result<U16>(rm<U16>() & alu_register<U16>(), flags_); break;
     case 0x86: {
       const U8 value = rm<U8>();
       set_rm<U8>(alu_register<U8>());
@@ -991,8 +1002,8 @@ std::uint64_t Executor::execute(std::uint64_t rep_allowance) {
   case (n) + 1: return string_result(string_instruction<U16>(opcode, rep_allowance))
     STRING_PAIR(0xA4); STRING_PAIR(0xA6); STRING_PAIR(0xAA); STRING_PAIR(0xAC); STRING_PAIR(0xAE);
 #undef STRING_PAIR
-    case 0xA8: alu::logic_result<U8>(reg8(r_, 0) & fetch8(), flags_); break;
-    case 0xA9: alu::logic_result<U16>(r_.ax & fetch16(), flags_); break;
+    case 0xA8: if (kFlags) alu::logic_result<U8>(reg8(r_, 0) & fetch8(), flags_); break;
+    case 0xA9: if (kFlags) alu::logic_result<U16>(r_.ax & fetch16(), flags_); break;
     SPREAD8(0xB0, reg8(r_, opcode & 7) = fetch8());
     SPREAD8(0xB8, reg16(r_, opcode & 7) = fetch16());
     case 0xC0: case 0xC2: {
@@ -1209,9 +1220,23 @@ enter_block:
         HANDLER_ADDRESS16(8), HANDLER_ADDRESS16(9), HANDLER_ADDRESS16(A), HANDLER_ADDRESS16(B),
         HANDLER_ADDRESS16(C), HANDLER_ADDRESS16(D), HANDLER_ADDRESS16(E), HANDLER_ADDRESS16(F)};
 #undef HANDLER_ADDRESS16
+#define HANDLER_ADDRESS16(h)                                                             \
+  &&unread_##h##0, &&unread_##h##1, &&unread_##h##2, &&unread_##h##3, &&unread_##h##4,     \
+      &&unread_##h##5, &&unread_##h##6, &&unread_##h##7, &&unread_##h##8, &&unread_##h##9, \
+      &&unread_##h##A, &&unread_##h##B, &&unread_##h##C, &&unread_##h##D, &&unread_##h##E, \
+      &&unread_##h##F
+    static const void* const kFlagsUnreadHandlers[256] = {
+        HANDLER_ADDRESS16(0), HANDLER_ADDRESS16(1), HANDLER_ADDRESS16(2), HANDLER_ADDRESS16(3),
+        HANDLER_ADDRESS16(4), HANDLER_ADDRESS16(5), HANDLER_ADDRESS16(6), HANDLER_ADDRESS16(7),
+        HANDLER_ADDRESS16(8), HANDLER_ADDRESS16(9), HANDLER_ADDRESS16(A), HANDLER_ADDRESS16(B),
+        HANDLER_ADDRESS16(C), HANDLER_ADDRESS16(D), HANDLER_ADDRESS16(E), HANDLER_ADDRESS16(F)};
+#undef HANDLER_ADDRESS16
     if (!block->bound) {
       for (unsigned i = 0; i < block->count; ++i) {
-        block->ops[i].handler = kHandlers[block->ops[i].opcode];
+        BlockOp& decoded = block->ops[i];
+        decoded.handler = (decoded.traits & BlockOp::kFlagsUnread)
+                              ? kFlagsUnreadHandlers[decoded.opcode]
+                              : kHandlers[decoded.opcode];
       }
       block->bound = true;
     }
@@ -1232,7 +1257,20 @@ enter_block:
     }                                                                 \
   }                                                                   \
   ++op;                                                               \
-  goto* op->handler;
+  goto* op->handler;                                                  \
+  unread_##h##l:                                                      \
+  if constexpr (flags_optional(0x##h##l)) {                           \
+    e.enter<0x##h##l>(*block, *op);                                   \
+    e.execute<0x##h##l, false>(1);                                    \
+    if (e.ends(*op)) {                                                \
+      next = op->next_ip;                                             \
+      goto done;                                                      \
+    }                                                                 \
+    ++op;                                                             \
+    goto* op->handler;                                                \
+  } else {                                                            \
+    goto op_##h##l;                                                   \
+  }
 #define HANDLER16(h)                                                                   \
   HANDLER(h, 0) HANDLER(h, 1) HANDLER(h, 2) HANDLER(h, 3) HANDLER(h, 4) HANDLER(h, 5) \
   HANDLER(h, 6) HANDLER(h, 7) HANDLER(h, 8) HANDLER(h, 9) HANDLER(h, A) HANDLER(h, B) \
@@ -1323,8 +1361,7 @@ void Cpu::note_code_write(std::uint32_t address, std::uint32_t count) {
   }
 }
 
-void Cpu::note_writes(std::uint32_t address, std::uint32_t count) {
-  address &= kMemorySize - 1;
+void Cpu::note_wrapping_writes(std::uint32_t address, std::uint32_t count) {
   while (count != 0) {
     const std::uint32_t piece = std::min(count, kMemorySize - address);
     note_code_write(address, piece);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -95,6 +97,8 @@ std::optional<std::string> read_text(const fs::path& path, std::vector<std::stri
 struct Table {
   std::string source;
   std::string definitions;
+  std::string declarations;  // the declarations file's text, and its name in messages
+  std::string shown_as;
 };
 
 std::string locate_declaration_fault(const std::string& text, const std::string& shown_as,
@@ -143,7 +147,48 @@ std::optional<Table> make_table(const fs::path& declarations, const std::string&
     return std::nullopt;
   }
   return Table{std::string(table.bytes.begin(), table.bytes.end()),
-               std::string(definitions.bytes.begin(), definitions.bytes.end())};
+               std::string(definitions.bytes.begin(), definitions.bytes.end()), std::move(*text), shown_as};
+}
+
+// The line of the declarations file whose SUBROUTINE or FUNCTION statement names `name`
+// (upper case), or 0.
+int declaration_line(const std::string& text, const std::string& name) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : format::upper(line) + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
+        word += c;
+      } else if (!word.empty()) {
+        words.push_back(std::move(word));
+        word.clear();
+      }
+    }
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+      if ((words[i] == "SUBROUTINE" || words[i] == "FUNCTION") && words[i + 1] == name) return number;
+  }
+  return 0;
+}
+
+// Every routine the table names must be a public of some module; the linker would only
+// say that the table refers to a name nobody defines, not which declaration it is.
+void check_declared_routines(const Table& table, const toolchain::omf::ObjectModule& table_module,
+                             std::initializer_list<const std::vector<toolchain::link86::LinkInput>*> modules,
+                             std::vector<std::string>& errors) {
+  std::set<std::string> defined;
+  for (const auto* list : modules)
+    for (const auto& m : *list)
+      for (const auto& p : m.module.publics) defined.insert(format::upper(p.name));
+  for (const auto& e : table_module.externs) {
+    const std::string name = format::upper(e.name);
+    if (defined.count(name) != 0) continue;
+    std::string where = table.shown_as;
+    if (const int line = declaration_line(table.declarations, name); line != 0)
+      where.append("(").append(std::to_string(line)).append(")");
+    errors.push_back(where + ": error: " + name + " is declared, but no routine source defines it");
+  }
 }
 
 std::optional<toolchain::omf::ObjectModule> assemble(const std::string& text, const std::string& name,
@@ -342,6 +387,8 @@ Host build(const Options& options, std::ostream* steps) {
   std::optional<toolchain::omf::ObjectModule> table_module = assemble(table->source, "HOST.asm", errors);
   if (!table_module) return host;
   Objects objects = shared_objects(options.share, errors);
+  if (!errors.empty()) return host;
+  check_declared_routines(*table, *table_module, {&routines.modules, &objects.runtime}, errors);
   if (!errors.empty()) return host;
 
   // The entry module first, then the routines, the table and the run-time they need.

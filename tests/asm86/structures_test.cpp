@@ -2,6 +2,8 @@
 // source gives the same bytes as the data or code written out by hand.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "helpers.h"
 
 namespace {
@@ -34,11 +36,18 @@ std::string bytes_of(const std::string& body) {
   return hex(segment_bytes(r.module, 0));
 }
 
+// A source and the same bytes written out by hand.
+struct SameBytes {
+  const char* source;
+  const char* by_hand;
+};
+
+void expect_same_bytes(std::span<const SameBytes> cases) {
+  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), bytes_of(c.by_hand)) << c.source;
+}
+
 TEST(Structures, InstancesAndOperatorsGiveTheHandWrittenBytes) {
-  struct {
-    const char* source;
-    const char* by_hand;
-  } const cases[] = {
+  const SameBytes cases[] = {
       {"P POINT <>", "DW 1, 2"},
       {"POINT <5>, <,7>, <8,9>", "DW 5, 2, 1, 7, 8, 9"},
       {"POINT 2 DUP (<3,4>), <>", "DW 3, 4, 3, 4, 1, 2"},
@@ -56,17 +65,15 @@ TEST(Structures, InstancesAndOperatorsGiveTheHandWrittenBytes) {
       {"C COLOR <>\nDB TYPE C, SIZE C", "DB 17h, 1, 1"},
       {"DB MASK BACK, WIDTH BACK, BACK, MASK FORE, FORE, MASK COLOR, WIDTH COLOR", "DB 70h, 3, 4, 7, 0, 0FFh, 8"},
       {"DW MASK HI, HI, WIDTH WIDE, MASK WIDE", "DW 1E00h, 9, 13, 1FFFh"},
+      {"FWD RECORD F1:N, F2:2\nN EQU 3\nDB WIDTH FWD, MASK F1", "DB 5, 1Ch"},  // a width defined below
       {".RADIX 16\nDW 10, 10B, 12D, 11h, 0FF\n.RADIX 8\nDW 17, 19D, 101B\n.RADIX 10\nDW 10",
        "DW 16, 10Bh, 12Dh, 17, 255, 15, 19, 5, 10"},
   };
-  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), bytes_of(c.by_hand)) << c.source;
+  expect_same_bytes(cases);
 }
 
 TEST(Structures, FieldsAddressMemory) {
-  struct {
-    const char* source;
-    const char* by_hand;
-  } const cases[] = {
+  const SameBytes cases[] = {
       {"MOV AX, [BX].Y", "MOV AX, [BX+2]"},
       {"MOV AX, [BX]. Y", "MOV AX, [BX+2]"},
       {"MOV AX, [BP+SI].Y", "MOV AX, [BP+SI+2]"},
@@ -80,7 +87,7 @@ TEST(Structures, FieldsAddressMemory) {
       {"MOV AL, C\nAND AL, MASK BACK\nMOV CL, BACK\nSHR AL, CL\nC COLOR <>",
        "MOV AL, C\nAND AL, 70h\nMOV CL, 4\nSHR AL, CL\nC DB 17h"},
   };
-  for (const auto& c : cases) EXPECT_EQ(bytes_of(c.source), bytes_of(c.by_hand)) << c.source;
+  expect_same_bytes(cases);
 }
 
 // LOW and HIGH of an address and an offset in a byte: the linker writes the byte.

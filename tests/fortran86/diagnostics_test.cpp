@@ -96,6 +96,9 @@ const Case kErrors[] = {
     {"      INTRINSIC SQRT\n      CALL SQRT(X)\n      END\n", "t.f:2:12: error: the intrinsic function SQRT cannot be CALLed"},
     {"      REAL A(2)\n      CALL A(1)\n      END\n", "t.f:2:12: error: A is not a subroutine"},
     {"      FUNCTION F(X)\n      F = F(X)\n      END\n", "t.f:2:11: error: a function cannot call itself"},
+    {"      SUBROUTINE ADD(X)\n      END\n", "t.f:1:18: error: ADD is a register, type or instruction of the assembler and cannot name a routine"},
+    {"      CALL OUT(1)\n      END\n", "t.f:1:12: error: OUT is a register, type or instruction of the assembler and cannot name a routine"},
+    {"      X = DX(1.0)\n      END\n", "t.f:1:11: error: DX is a register, type or instruction of the assembler and cannot name a routine"},
     {"      COMPLEX C\n      DO 10 C = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: a DO variable is an INTEGER, REAL or DOUBLE PRECISION variable"},
     {"      DO 10 X = 1, 'A'\n   10 CONTINUE\n      END\n", "t.f:1:20: error: a DO parameter is an INTEGER, REAL or DOUBLE PRECISION expression"},
     {"      DO 10 X = 1, 2, 0.0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
@@ -197,6 +200,14 @@ const Finding kFindings[] = {
     {"      COMMON /INIT/ IV(8)\n      PRINT *, IV(8)\n      END\n      BLOCK DATA B\n"
      "      COMMON /INIT/ IV(3)\n      DATA IV /100, 200, 300/\n      END\n",
      "", "DB      16 DUP (0)"},
+    // A logical IF as a block IF's last statement: a label line, shorter than any
+    // instruction, before the block's JMP.
+    {"      LOGICAL P, Q\n      IF (P) THEN\n      IF (Q) L = N\n      END IF\n      END\n", "", "; END IF"},
+    // Storage of gigabytes: refused before its image is made.
+    {"      REAL A(1000000000)\n      A(1) = 1\n      END\n",
+     "t.f:1:7: error: the variables of MAIN: 4000000000 bytes, far beyond the 64K of DGROUP", ""},
+    {"      COMMON /B/ A(2000000, 2000)\n      A(1, 1) = 1\n      END\n",
+     "t.f:1:18: error: COMMON /B/: 16000000000 bytes, far beyond the 64K of DGROUP", ""},
 };
 
 TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {

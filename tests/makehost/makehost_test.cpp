@@ -57,6 +57,10 @@ const std::vector<FaultCase>& fault_cases() {
         {"r.dcl", kDeclaration}},
        {"r.asm", "r.dcl"},
        {"ELSEWHERE", "r.asm"}},
+      {"DeclaredButNotDefined",
+       {{"r.asm", kRoutine}, {"r.dcl", "      SUBROUTINE NOTHING\n      INTEGER FUNCTION NOTHERE(I)\n"}},
+       {"r.asm", "r.dcl"},
+       {"r.dcl(2): error: NOTHERE is declared, but no routine source defines it"}},
   };
   return cases;
 }

@@ -108,7 +108,7 @@ TEST(VeltaCommand, ScriptErrorsNameLineAndColumnAndTheHostCarriesOn) {
   Output o = run_velta(kHost + " " + ERRORS_SCRIPT);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
-            std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB(\n" +
+            std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB( is no routine of the definitions file\n" +
                 ERRORS_SCRIPT +
                 ":3:15: error: constant does not fit: 40000 is out of range for INTEGER*2\n" +
                 ERRORS_SCRIPT + ":4:13: error: wrong type: 'TEXT' is not an INTEGER value\n" +
@@ -125,7 +125,7 @@ TEST(VeltaCommand, ScriptErrorsNameLineAndColumnAndTheHostCarriesOn) {
 TEST(VeltaCommand, StopOnErrorEndsAtTheFirstErrorAndStillEndsTheHost) {
   Output o = run_velta("--stop-on-error " + kHost + " " + ERRORS_SCRIPT);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB(\n");
+  EXPECT_EQ(o.err, std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB( is no routine of the definitions file\n");
   EXPECT_EQ(o.out.find("IMULT("), std::string::npos);
   EXPECT_NE(o.out.find("host ended through its exit entry, exit status"), std::string::npos);
 }
@@ -223,6 +223,8 @@ TEST(VeltaCommand, HostileInputFilesAreRefused) {
        "velta: /dev/zero is larger than 1048576 bytes, the most velta reads as a definitions "
        "file\n"},
       {kHost + " " + dir, "", "velta: cannot read " + dir + ": is a directory\n"},
+      {kHost + " " + dir + "/velta_no_such.vlt", "",
+       "velta: cannot open the script " + dir + "/velta_no_such.vlt: No such file or directory\n"},
       {kHost, long_line + "\n",
        "<stdin>:1: error: the line is longer than 65536 characters; the script ends here\n"},
   };
@@ -296,7 +298,7 @@ TEST(VeltaCommand, JsonHasAnObjectForErrorsFailuresAndTheEnd) {
   Output o = run_velta("--json --max-instructions 2000 " + kHost,
                        "FROB\nINTEGER A(3,4)\nIMAT34( A )\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find("{\"error\": \"unknown word: FROB\", \"file\": \"<stdin>\", \"line\": 1, "
+  EXPECT_NE(o.out.find("{\"error\": \"unknown word: FROB is no routine, variable or statement\", \"file\": \"<stdin>\", \"line\": 1, "
                        "\"column\": 1}\n"),
             std::string::npos) << o.out;
   EXPECT_NE(o.out.find("{\"line\": 3, \"statement\": \"IMAT34( A )\", \"session_failed\": true, "
@@ -317,6 +319,13 @@ TEST(VeltaCommand, AStackDamagingCallIsNamedByItsLine) {
   EXPECT_NE(o.out.find("the session failed at line 4; the host was stopped, not ended, after "
                        "the call at line 2 may have damaged the host's stack\n"),
             std::string::npos) << o.out;
+  // The same call as the last: the host's end is what fails.
+  Output end = run_velta(kHost, "INTEGER I = 6\nIMULT( I )\n");
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.err.rfind("velta: the host did not end cleanly (after the call at line 2, which may "
+                          "have damaged the host's stack): ",
+                          0),
+            0u) << end.err;
 }
 
 TEST(VeltaCommand, HelpStatesTheLimitsAndACorrectControlWord) {

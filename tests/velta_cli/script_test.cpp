@@ -146,7 +146,7 @@ TEST(ScriptLanguage, ErrorsNameLineAndColumnAndLeaveTheHostAlone) {
     const char* line;
     const char* message;
   } cases[] = {
-      {"FROB( 1 )", "s.vlt:1:1: error: unknown word: FROB("},
+      {"FROB( 1 )", "s.vlt:1:1: error: unknown word: FROB( is no routine of the definitions file"},
       {"ISUM( I 7 )", "s.vlt:1:7: error: unknown word: I is not a variable"},
       {"INTEGER*2 K = 40000", "s.vlt:1:15: error: constant does not fit: 40000 is out of range for INTEGER*2"},
       {"INTEGER K = 'ABC'", "s.vlt:1:13: error: wrong type: 'ABC' is not an INTEGER value"},

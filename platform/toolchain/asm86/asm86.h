@@ -59,4 +59,8 @@ struct AssembleOptions {
 AssembleResult assemble(std::string_view source, const std::string& file_name,
                         const AssembleOptions& options = {});
 
+// Whether `word` (upper case) is a register, a type or an instruction, which no label,
+// public or external name can be.
+bool is_reserved_word(std::string_view word);
+
 }  // namespace toolchain::asm86

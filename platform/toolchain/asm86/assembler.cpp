@@ -598,4 +598,8 @@ AssembleResult Assembler::run(const AssembleOptions& options) {
   return result;
 }
 
+bool is_reserved_word(std::string_view word) {
+  return Assembler::register_named(word) || Assembler::type_keyword(word) || !forms_of(word).empty();
+}
+
 }  // namespace toolchain::asm86

@@ -235,6 +235,7 @@ class Assembler {
   friend class DirectiveRunner;
   friend class ArgumentReader;
   friend class TypeRunner;
+  friend bool is_reserved_word(std::string_view word);
 
   // --- expression.cpp ------------------------------------------------------------
   // Evaluates tokens[pos..) up to a top-level comma or the end; pos moves past it.

@@ -97,11 +97,13 @@ class TypeRunner : TokenCursor {
       Value width = a_.evaluate_part(t_, pos_);
       TypeField f;
       f.name = field.text;
-      if (!width.undefined && (!width.is_constant() || width.number < 1 || width.number > kMaxRecordWidth)) {
+      // A width not known yet (a name defined further down) counts as 1 in the first pass.
+      const bool later = width.undefined && a_.pass_ == 1;
+      if (!later && (width.undefined || !width.is_constant() || width.number < 1 || width.number > kMaxRecordWidth)) {
         a_.error_at(width_column, "the width of field " + field.spelling + " must be 1 to 16 bits");
         return;
       }
-      f.width = static_cast<int>(width.number);
+      f.width = later ? 1 : static_cast<int>(width.number);
       if (peek().is('=')) {
         ++pos_;
         int column = peek().column;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 
+#include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/intrinsics.h"
 #include "toolchain/fortran86/stages.h"
 
@@ -68,6 +69,7 @@ class Checker {
     u_ = &u;
     cu_ = &cu;
     cu.unit = &u;
+    if (u.kind == Unit::kSubroutine || u.kind == Unit::kFunction) no_assembler_word(u.name, u.pos);
     block_ = u.name + "$L";
     for (char& c : block_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     implicit_rules();
@@ -484,13 +486,21 @@ class Checker {
     }
     sym->kind = Symbol::kExternal;
     s.lhs->symbol = sym;
-    if (sym->dummy < 0) note_external(sym->name);
+    if (sym->dummy < 0) note_external(sym->name, s.lhs->pos);
     for (auto& a : s.args) actual_argument(a);
   }
 
-  void note_external(const std::string& name) {
+  void note_external(const std::string& name, Position pos) {
     auto& v = cu_->externals_called;
-    if (std::find(v.begin(), v.end(), name) == v.end()) v.push_back(name);
+    if (std::find(v.begin(), v.end(), name) != v.end()) return;
+    v.push_back(name);
+    no_assembler_word(name, pos);
+  }
+
+  // A routine's name is its public symbol, and the assembler keeps its own words.
+  void no_assembler_word(const std::string& name, Position pos) {
+    if (asm86::is_reserved_word(name))
+      diag_.error(pos, name + " is a register, type or instruction of the assembler and cannot name a routine");
   }
 
   void actual_argument(ExprPtr& a) {
@@ -503,7 +513,7 @@ class Checker {
         }
         a->symbol = s;
         s->used = true;
-        if (s->dummy < 0) note_external(s->name);
+        if (s->dummy < 0) note_external(s->name, a->pos);
         return;
       }
       if (s && s->kind == Symbol::kArray) {
@@ -751,7 +761,7 @@ class Checker {
     x.symbol = s;
     if (s->type.base == BaseType::kCharacter && s->dummy >= 0)
       diag_.error(x.pos, "a CHARACTER dummy function is not supported");
-    if (s->dummy < 0) note_external(s->name);
+    if (s->dummy < 0) note_external(s->name, x.pos);
     for (auto& a : x.args) actual_argument(a);
     x.type = s->type;
   }
@@ -1247,6 +1257,8 @@ class Checker {
       }
       auto& image = cu_->commons[block.empty() ? "//" : block];
       image.size = std::max(image.size, end);
+      if (!fits_a_segment(image.size, members.empty() ? u_->pos : members.front()->pos,
+                          "COMMON /" + block + "/")) image.size = 0;
       image.bytes.assign(static_cast<std::size_t>(image.size), 0);
       image.set.assign(static_cast<std::size_t>(image.size), false);
     }
@@ -1282,9 +1294,18 @@ class Checker {
       at += hi - lo;
       at += at & 1;
     }
+    if (!fits_a_segment(at, u_->pos, "the variables of " + u_->name)) at = 0;
     cu_->local_size = at;
     cu_->local_image.assign(static_cast<std::size_t>(at), 0);
     cu_->local_initialised.assign(static_cast<std::size_t>(at), false);
+  }
+
+  // Storage lies in DGROUP, 64K at most, which the code generator checks for the whole
+  // source; a block far beyond it is refused here already, before its image is made.
+  bool fits_a_segment(std::int64_t bytes, Position pos, const std::string& what) {
+    if (bytes <= (std::int64_t{1} << 20)) return true;
+    diag_.error(pos, what + ": " + std::to_string(bytes) + " bytes, far beyond the 64K of DGROUP");
+    return false;
   }
 
   // The label at the start of COMMON block `block`'s segment (COMMON$block).

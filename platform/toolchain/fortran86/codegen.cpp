@@ -133,7 +133,7 @@ std::string size_forward_jumps(const std::string& code, bool fold) {
   out.reserve(code.size() + code.size() / 16);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
-    if (fold && i + 2 < lines.size() && lines[i + 1].starts_with(kJmp)) {
+    if (fold && i + 2 < lines.size() && line.starts_with("        j") && lines[i + 1].starts_with(kJmp)) {
       const std::string_view cc = line.substr(8, line.find(' ', 8) - 8);
       const std::string_view skip = jump_target(line);
       auto target = label_line.find(jump_target(lines[i + 1]));
@@ -2427,6 +2427,7 @@ class Gen {
       bit_copy(lhs, rhs, t.size);
       return;
     }
+    if (is_int(t) && rhs.kind == Expr::kConstant && store_constant(lhs, rhs.ivalue, t.size)) return;
     if (is_int(t) || (same_variable && t.size == 4)) {
       if (is_int(t)) int_value(rhs);
       else load_int(address(rhs), {BaseType::kInteger, 4});
@@ -2455,6 +2456,17 @@ class Gen {
       return;
     }
     diag_.error(lhs.pos, "internal: assignment of this type");
+  }
+
+  // An INTEGER or LOGICAL constant stored as immediates (-O1), where the target's
+  // address needs no register but BX and ES; false when it does.
+  bool store_constant(const Expr& lhs, std::int64_t value, int size) {
+    if (opt_.optimize == 0 || !cheap_address(lhs)) return false;
+    auto u = static_cast<std::uint32_t>(value);
+    Mem m = address(lhs);
+    ins("mov     " + m.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
+    if (size == 4) ins("mov     " + m.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+    return true;
   }
 
   void store_dx_ax(const Expr& lhs, int size) {
@@ -2585,13 +2597,25 @@ class Gen {
       ins("mov     " + step_slot.w() + ", ax", "the step");
       ins("mov     " + step_slot.w(2) + ", dx");
     }
-    Mem start = temp(4);
-    int_value(*s.start);
-    ins("mov     " + start.w() + ", ax", "the start");
-    ins("mov     " + start.w(2) + ", dx");
+    // The start: an immediate when it is a constant, else its value kept in a temporary.
+    const bool constant_start = opt_.optimize > 0 && s.start->kind == Expr::kConstant && is_int(s.start->type);
+    Mem start;
+    std::string start_lo, start_hi;
+    if (constant_start) {
+      auto u = static_cast<std::uint32_t>(s.start->ivalue);
+      start_lo = num(static_cast<std::int16_t>(u & 0xFFFF));
+      start_hi = num(static_cast<std::int16_t>(u >> 16));
+    } else {
+      start = temp(4);
+      int_value(*s.start);
+      ins("mov     " + start.w() + ", ax", "the start");
+      ins("mov     " + start.w(2) + ", dx");
+      start_lo = start.w();
+      start_hi = start.w(2);
+    }
     int_value(*s.limit);
-    ins("sub     ax, " + start.w());
-    ins("sbb     dx, " + start.w(2));
+    ins("sub     ax, " + start_lo);
+    ins("sbb     dx, " + start_hi);
     if (constant_step && (step == 1 || step == -1)) {
       if (step == -1) {
         ins("neg     dx");
@@ -2620,9 +2644,16 @@ class Gen {
     }
     ins("mov     " + count.w() + ", ax", "passes after the first");
     ins("mov     " + count.w(2) + ", dx");
-    ins("mov     ax, " + start.w());
-    ins("mov     dx, " + start.w(2));
-    store_dx_ax(var, 4);
+    const int var_size = var.type.size;  // INTEGER*2 variables are stored as 2 bytes
+    if (!constant_start || !store_constant(var, s.start->ivalue, var_size)) {
+      if (constant_start) {
+        int_constant(s.start->ivalue);
+      } else {
+        ins("mov     ax, " + start.w());
+        ins("mov     dx, " + start.w(2));
+      }
+      store_dx_ax(var, var_size);
+    }
     std::string top = fresh(), out = fresh();
     ins("cmp     " + count.w(2) + ", 0");
     jump_if("jl", out);
@@ -2674,14 +2705,14 @@ class Gen {
       auto u = static_cast<std::uint32_t>(step);
       if (!store_at_end) {
         ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
-        ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+        if (var_size == 4) ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
       }
       if (size > 0) ins("add     si, " + num(static_cast<std::int16_t>((step * size) & 0xFFFF)));
     } else {
       ins("mov     ax, " + step_slot.w());
       ins("mov     dx, " + step_slot.w(2));
       ins("add     " + v.w() + ", ax");
-      ins("adc     " + v.w(2) + ", dx");
+      if (var_size == 4) ins("adc     " + v.w(2) + ", dx");
     }
     loop_var_ = outer_var;
     loop_size_ = outer_size;

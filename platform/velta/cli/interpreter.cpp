@@ -515,7 +515,10 @@ void Interpreter::statement(Parser& p) {
   } else if (failed_declarations_.count(name)) {
     throw ScriptError(first.column, unknown(name, ""));
   } else {
-    throw ScriptError(first.column, "unknown word: " + first.text);
+    throw ScriptError(first.column, "unknown word: " + first.text +
+                                        (first.kind == Kind::kCallWord
+                                             ? " is no routine of the definitions file"
+                                             : " is no routine, variable or statement"));
   }
 }
 

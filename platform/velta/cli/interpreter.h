@@ -78,6 +78,9 @@ class Interpreter {
   };
   const Ending& ending() const { return ending_; }
 
+  // " (after the call at line N, which may have damaged the host's stack)" or nothing.
+  std::string damage_note() const;
+
  private:
   // One actual argument: a script variable from an element on, or a constant's storage.
   struct Actual {
@@ -110,9 +113,6 @@ class Interpreter {
   const Definition* find_definition(std::string_view name) const;
   std::string unknown(const std::string& word, const char* what) const;
   void script_error(std::string_view source, int column, const std::string& message);
-  // " (after the call at line N, which may have damaged the host's stack)" or nothing.
-  std::string damage_note() const;
-
   std::vector<Definition> definitions_;
   Host& host_;
   std::ostream& out_;

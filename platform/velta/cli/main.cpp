@@ -1,8 +1,10 @@
 // velta HOST.EXE DEFINITIONS.DEF [SCRIPT]: the parent environment as a command.
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -295,7 +297,8 @@ int main(int argc, char** argv) {
     }
     script_file.open(args.files[2], std::ios::binary);
     if (!script_file) {
-      std::cerr << "velta: cannot open script " << args.files[2] << "\n";
+      std::cerr << "velta: cannot open the script " << args.files[2] << ": " << std::strerror(errno)
+                << "\n";
       return 1;
     }
     script = &script_file;
@@ -408,10 +411,11 @@ int main(int argc, char** argv) {
                 << " (the host gives it no meaning)\n";
     }
   } catch (const velta::Error& e) {
-    std::cerr << "velta: the host did not end cleanly: " << e.what() << "\n";
+    const std::string why = "the host did not end cleanly" + interpreter.damage_note() + ": " + e.what();
+    std::cerr << "velta: " << why << "\n";
     if (args.json) {
       std::cout << "{\"end\": false, \"reason\": \"session failed\", \"line\": " << line_number
-                << ", \"message\": " << velta::cli::json_string(e.what()) << "}\n";
+                << ", \"message\": " << velta::cli::json_string(why) << "}\n";
     }
     return finish(1);
   }

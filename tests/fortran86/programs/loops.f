@@ -5,6 +5,7 @@ C     variable's value after it.
       PROGRAM LOOPS
       INTEGER IA(100), IB(100), I, J, K, N, IE, M
       DOUBLE PRECISION X(100), Y(100), S
+      INTEGER*2 I2, J2, M2, K2
       EQUIVALENCE (M, IE)
       DO 10 I = 1, 100
          IA(I) = 0
@@ -73,5 +74,13 @@ C     A body too long for LOOP's reach.
    95 CONTINUE
       WRITE (*, 900) 'LONG', I, INT(Y(1) * 16D0), INT(Y(100)),
      1   INT(X(9) * 16D0), 0
+C     INTEGER*2 variables: the loop stores 2 bytes, not its neighbour's.
+      J2 = 7
+      DO 96 I2 = 1, 3
+   96 CONTINUE
+      K2 = -2
+      DO 97 M2 = 9, 1, K2
+   97 CONTINUE
+      WRITE (*, 900) 'SHORT', I2, J2, M2, K2, 0
   900 FORMAT (1X, A8, 5I12)
       END
