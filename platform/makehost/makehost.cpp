@@ -279,8 +279,15 @@ Sources sort_sources(const Options& options, std::vector<std::string>& errors) {
         errors.push_back("makehost: " + source.string() +
                          ": not a source makehost knows (.asm, .obj, .f, .for, .f77, .dcl)");
         break;
-      default:
-        sorted.routines.push_back(source);
+      default: {
+        std::error_code ec;
+        const auto same = [&](const fs::path& given) { return fs::equivalent(given, source, ec); };
+        if (std::any_of(sorted.routines.begin(), sorted.routines.end(), same)) {
+          errors.push_back("makehost: " + source.string() + ": given twice");
+        } else {
+          sorted.routines.push_back(source);
+        }
+      }
     }
   }
   if (sorted.routines.empty()) errors.push_back("makehost: no routines: give .asm, .obj or FORTRAN sources");

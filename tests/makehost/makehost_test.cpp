@@ -36,6 +36,8 @@ const std::vector<FaultCase>& fault_cases() {
   static const std::vector<FaultCase> cases = {
       {"MissingSource", {{"r.dcl", kDeclaration}}, {"absent.asm", "r.dcl"}, {"absent.asm"}},
       {"UnknownKindOfSource", {{"r.dcl", kDeclaration}, {"r.txt", "x"}}, {"r.txt", "r.dcl"}, {"r.txt"}},
+      {"SourceGivenTwice", {{"r.asm", kRoutine}, {"r.dcl", kDeclaration}}, {"r.asm", "./r.asm", "r.dcl"},
+       {"makehost: ./r.asm: given twice"}},
       {"AssemblyWithoutDeclarations", {{"r.asm", kRoutine}}, {"r.asm"}, {"no declarations"}},
       {"BadDeclarationLine",
        {{"r.asm", kRoutine}, {"r.dcl", "      SUBROUTINE NOTHING\n      BANANA SPLIT(A)\n"}},
