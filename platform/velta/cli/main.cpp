@@ -39,6 +39,7 @@ constexpr const char* kUsage =
     "                         below S, every instruction executed, registers on return\n"
     "  --trace-limit N        most instructions listed per call (default 400)\n"
     "  --dir DIR              folder the host's routines see as drive C:, read-only\n"
+    "                         (without it they find no files at all)\n"
     "  --dir DIR:rw, --write-dir DIR\n"
     "                         the same, and they may also create, write and delete\n"
     "                         files there (nothing outside the folder is reachable)\n"
