@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -335,6 +336,56 @@ Routines translate(const std::vector<fs::path>& sources, const std::vector<std::
   return routines;
 }
 
+// Each declared routine's kind and argument count, by name, as bridgegen reads them;
+// empty when the file does not read (make_table has reported that already).
+struct Shape {
+  std::int16_t type_code;
+  std::int16_t argument_count;
+};
+
+std::map<std::string, Shape> declared_shapes(const fs::path& file) {
+  std::istringstream no_answers;
+  std::ostringstream ignored;
+  generator::Run run({no_answers, ignored, ignored});
+  std::map<std::string, Shape> shapes;
+  if (generator::read_declarations(run, file.string()) != 0) return shapes;
+  for (const generator::Declaration* d = run.declarations.first; d != nullptr; d = d->link)
+    shapes.emplace(format::upper(d->name()), Shape{d->type_code, d->argument_count});
+  return shapes;
+}
+
+std::string describe(const Shape& shape) {
+  std::string type = generator::type_word_for_code(shape.type_code);
+  if (type.rfind("FORTRAN.", 0) == 0) type.erase(0, 8);
+  std::replace(type.begin(), type.end(), '.', ' ');
+  if (shape.type_code != 0) type += " FUNCTION";
+  return type + ", " + std::to_string(shape.argument_count) + " argument(s)";
+}
+
+// A declarations file given beside FORTRAN sources must say of each of their routines
+// what its own SUBROUTINE or FUNCTION statement says; velta would call it by the file.
+void check_against_fortran(const Table& table, const fs::path& declarations, const Routines& routines,
+                           const fs::path& scratch, std::vector<std::string>& errors) {
+  if (declarations.empty() || !routines.any_fortran) return;
+  const fs::path compiled = scratch / "FORTRAN.DCL";
+  if (std::string e = files::write_file(compiled, routines.compiled_declarations); !e.empty()) {
+    errors.push_back("makehost: " + e);
+    return;
+  }
+  const std::map<std::string, Shape> defined = declared_shapes(compiled);
+  for (const auto& [name, shape] : declared_shapes(scratch / "HOST.DCL")) {
+    const auto source = defined.find(name);
+    if (source == defined.end()) continue;
+    if (source->second.type_code == shape.type_code && source->second.argument_count == shape.argument_count)
+      continue;
+    std::string where = table.shown_as;
+    if (const int line = declaration_line(table.declarations, name); line != 0)
+      where.append("(").append(std::to_string(line)).append(")");
+    errors.push_back(where + ": error: the declaration of " + name + " (" + describe(shape) +
+                     ") disagrees with its FORTRAN source (" + describe(source->second) + ")");
+  }
+}
+
 // The routine table and the definitions file, from the declarations file or else from
 // the FORTRAN units' own statements.
 std::optional<Table> routine_table(const fs::path& declarations, const Routines& routines,
@@ -397,6 +448,7 @@ Host build(const Options& options, std::ostream* steps) {
   Objects objects = shared_objects(options.share, errors);
   if (!errors.empty()) return host;
   check_declared_routines(*table, *table_module, {&routines.modules, &objects.runtime}, errors);
+  check_against_fortran(*table, sources.declarations, routines, scratch.path(), errors);
   if (!errors.empty()) return host;
 
   // The entry module first, then the routines, the table and the run-time they need.

@@ -61,6 +61,13 @@ const std::vector<FaultCase>& fault_cases() {
        {{"r.asm", kRoutine}, {"r.dcl", "      SUBROUTINE NOTHING\n      INTEGER FUNCTION NOTHERE(I)\n"}},
        {"r.asm", "r.dcl"},
        {"r.dcl(2): error: NOTHERE is declared, but no routine source defines it"}},
+      {"DeclarationDisagreesWithTheFortranSource",
+       {{"r.f", "      INTEGER FUNCTION ISUM(I, J)\n      ISUM = I + J\n      END\n"
+                "      SUBROUTINE NOTHING\n      END\n"},
+        {"r.dcl", "      SUBROUTINE NOTHING\n      SUBROUTINE ISUM(I)\n"}},
+       {"r.f", "r.dcl"},
+       {"r.dcl(2): error: the declaration of ISUM (SUBROUTINE, 1 argument(s)) disagrees with its "
+        "FORTRAN source (INTEGER FUNCTION, 2 argument(s))"}},
   };
   return cases;
 }

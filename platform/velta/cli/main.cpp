@@ -283,7 +283,12 @@ int main(int argc, char** argv) {
   try {
     definitions = velta::read_definitions(args.files[1]);
   } catch (const velta::DefinitionError& e) {
-    std::cerr << "velta: " << e.what() << "\n";
+    // A script given before the definitions file is the likely mistake when the
+    // third name is the .DEF.
+    const bool swapped = args.files.size() == 3 &&
+                         format::upper(std::filesystem::path(args.files[2]).extension().string()) == ".DEF";
+    std::cerr << "velta: " << e.what()
+              << (swapped ? "; the definitions file comes second, the script third" : "") << "\n";
     return 1;
   }
 
