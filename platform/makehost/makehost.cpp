@@ -193,8 +193,11 @@ void check_declared_routines(const Table& table, const toolchain::omf::ObjectMod
 }
 
 std::optional<toolchain::omf::ObjectModule> assemble(const std::string& text, const std::string& name,
-                                                     std::vector<std::string>& errors) {
-  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, name);
+                                                     std::vector<std::string>& errors,
+                                                     const std::vector<std::string>& include_paths = {}) {
+  toolchain::asm86::AssembleOptions options;
+  options.include_paths = include_paths;
+  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, name, options);
   if (!result.ok()) {
     for (const auto& e : result.errors) errors.push_back(e.with_source());
     return std::nullopt;
@@ -302,7 +305,8 @@ struct Routines {
   bool any_fortran = false;
 };
 
-Routines translate(const std::vector<fs::path>& sources, std::ostream* steps, std::vector<std::string>& errors) {
+Routines translate(const std::vector<fs::path>& sources, const std::vector<std::string>& include_paths,
+                   std::ostream* steps, std::vector<std::string>& errors) {
   Routines routines;
   for (const fs::path& source : sources) {
     const std::string name = source.string();
@@ -315,8 +319,12 @@ Routines translate(const std::vector<fs::path>& sources, std::ostream* steps, st
     std::optional<std::string> text = read_text(source, errors);
     if (!text) continue;
     if (kind == Kind::kAssembly) {
-      if (steps) *steps << "asm86 " << name << "\n";
-      if (auto m = assemble(*text, name, errors)) routines.modules.push_back({module_name, std::move(*m)});
+      if (steps) {
+        *steps << "asm86";
+        for (const std::string& folder : include_paths) *steps << " -I " << folder;
+        *steps << " " << name << "\n";
+      }
+      if (auto m = assemble(*text, name, errors, include_paths)) routines.modules.push_back({module_name, std::move(*m)});
       continue;
     }
     routines.any_fortran = true;
@@ -437,7 +445,7 @@ Host build(const Options& options, std::ostream* steps) {
     errors.push_back("makehost: cannot make a scratch folder in " + fs::temp_directory_path().string());
     return host;
   }
-  Routines routines = translate(sources.routines, steps, errors);
+  Routines routines = translate(sources.routines, options.include_paths, steps, errors);
   if (!errors.empty()) return host;
   std::optional<Table> table = routine_table(sources.declarations, routines, scratch.path(), steps, errors);
   if (!table) return host;

@@ -122,4 +122,38 @@ TEST(MakeHost, AFailedBuildLeavesTheOldHostAlone) {
   fs::remove_all(folder);
 }
 
+// An assembly source's INCLUDE looks in its own folder, then in each -I folder.
+TEST(MakeHost, AssemblyIncludesAreFoundOnTheGivenPath) {
+  const fs::path folder = fs::temp_directory_path() / "makehost_test_include";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "lib");
+  std::ofstream(folder / "r.asm") << "CODE_TEXT SEGMENT BYTE PUBLIC 'CODE'\n"
+                                     "          ASSUME CS:CODE_TEXT\n"
+                                     "          INCLUDE NOTHING.INC\n"
+                                     "CODE_TEXT ENDS\n"
+                                     "          END\n";
+  std::ofstream(folder / "lib" / "NOTHING.INC") << "          PUBLIC NOTHING\n"
+                                                   "NOTHING   PROC FAR\n"
+                                                   "          RET\n"
+                                                   "NOTHING   ENDP\n";
+  std::ofstream(folder / "r.dcl") << kDeclaration;
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  std::ostringstream out, err, out_with, err_with;
+  const int without = makehost::run(std::vector<std::string>{"r.asm", "r.dcl", "-o", "HOST.EXE"},
+                                    MAKEHOST_SHARE, out, err);
+  const bool written_without = fs::exists("HOST.EXE");
+  const int with = makehost::run(std::vector<std::string>{"-I", "lib", "r.asm", "r.dcl", "-o", "HOST.EXE"},
+                                 MAKEHOST_SHARE, out_with, err_with);
+  const bool written_with = fs::exists("HOST.EXE");
+  fs::current_path(previous);
+  fs::remove_all(folder);
+
+  EXPECT_NE(without, 0);
+  EXPECT_NE(err.str().find("NOTHING.INC"), std::string::npos) << err.str();
+  EXPECT_FALSE(written_without);
+  EXPECT_EQ(with, 0) << err_with.str();
+  EXPECT_TRUE(written_with);
+}
+
 }  // namespace
