@@ -547,8 +547,8 @@ class Executor {
     }
     if constexpr (decode::kHasModrm[kOpcode]) enter_modrm(op);
   }
+  // The ModRM byte itself is the coprocessor's alone, and it never runs in a block.
   MACHINE_INLINE void enter_modrm(const BlockOp& op) {
-    m_.byte = op.modrm_fields[0];
     m_.mod = op.modrm_fields[1];
     m_.reg = op.modrm_fields[2];
     m_.rm = op.modrm_fields[3];
