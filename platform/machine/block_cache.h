@@ -57,7 +57,7 @@ struct CodePages {
   // True when the byte at `address`, or the word there (kBytes 2), belongs to a decoded
   // block.
   template <unsigned kBytes>
-  bool is_code(std::uint32_t address) const {
+  [[gnu::always_inline]] bool is_code(std::uint32_t address) const {
     std::uint16_t bits;
     std::memcpy(&bits, &code_bytes[address >> 3], 2);
     return ((bits >> (address & 7)) & ((1u << kBytes) - 1)) != 0;

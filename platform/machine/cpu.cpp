@@ -547,8 +547,8 @@ class Executor {
     }
     if constexpr (decode::kHasModrm[kOpcode]) enter_modrm(op);
   }
+  // The ModRM byte itself is the coprocessor's alone, and it never runs in a block.
   MACHINE_INLINE void enter_modrm(const BlockOp& op) {
-    m_.byte = op.modrm_fields[0];
     m_.mod = op.modrm_fields[1];
     m_.reg = op.modrm_fields[2];
     m_.rm = op.modrm_fields[3];
@@ -1361,8 +1361,7 @@ void Cpu::note_code_write(std::uint32_t address, std::uint32_t count) {
   }
 }
 
-void Cpu::note_writes(std::uint32_t address, std::uint32_t count) {
-  address &= kMemorySize - 1;
+void Cpu::note_wrapping_writes(std::uint32_t address, std::uint32_t count) {
   while (count != 0) {
     const std::uint32_t piece = std::min(count, kMemorySize - address);
     note_code_write(address, piece);

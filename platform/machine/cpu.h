@@ -69,7 +69,17 @@ class Cpu {
     if (code_pages.is_code<1>(address)) [[unlikely]] note_code_write(address, 1);
   }
   // Any writer, `count` bytes up from physical `address` (wrapping at 1 MB).
-  void note_writes(std::uint32_t address, std::uint32_t count);
+  void note_writes(std::uint32_t address, std::uint32_t count) {
+    address &= kMemorySize - 1;
+    constexpr std::uint32_t kPage = 1u << CodePages::kPageBits;
+    // Up to a page, in one piece: the pages of its first and last bytes.
+    if (count <= kPage && address + count <= kMemorySize &&
+        (count == 0 || (code_pages.marked[address >> CodePages::kPageBits] |
+                        code_pages.marked[(address + count - 1) >> CodePages::kPageBits]) == 0)) {
+      return;
+    }
+    note_wrapping_writes(address, count);
+  }
   // The same for bytes up from segment:offset, the offset wrapping inside the segment.
   void note_writes(std::uint16_t segment, std::uint16_t offset, std::uint32_t count);
 
@@ -119,6 +129,7 @@ class Cpu {
   bool take_pending_interrupts();
   std::uint64_t run_traced_instruction();
   std::string describe_unsupported(std::uint16_t start_ip) const;
+  void note_wrapping_writes(std::uint32_t address, std::uint32_t count);
   // A write of `count` bytes at `address` (no wrap) that may touch a code page.
   [[gnu::noinline]] void note_code_write(std::uint32_t address, std::uint32_t count);
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -192,8 +193,11 @@ void check_declared_routines(const Table& table, const toolchain::omf::ObjectMod
 }
 
 std::optional<toolchain::omf::ObjectModule> assemble(const std::string& text, const std::string& name,
-                                                     std::vector<std::string>& errors) {
-  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, name);
+                                                     std::vector<std::string>& errors,
+                                                     const std::vector<std::string>& include_paths = {}) {
+  toolchain::asm86::AssembleOptions options;
+  options.include_paths = include_paths;
+  toolchain::asm86::AssembleResult result = toolchain::asm86::assemble(text, name, options);
   if (!result.ok()) {
     for (const auto& e : result.errors) errors.push_back(e.with_source());
     return std::nullopt;
@@ -278,8 +282,15 @@ Sources sort_sources(const Options& options, std::vector<std::string>& errors) {
         errors.push_back("makehost: " + source.string() +
                          ": not a source makehost knows (.asm, .obj, .f, .for, .f77, .dcl)");
         break;
-      default:
-        sorted.routines.push_back(source);
+      default: {
+        std::error_code ec;
+        const auto same = [&](const fs::path& given) { return fs::equivalent(given, source, ec); };
+        if (std::any_of(sorted.routines.begin(), sorted.routines.end(), same)) {
+          errors.push_back("makehost: " + source.string() + ": given twice");
+        } else {
+          sorted.routines.push_back(source);
+        }
+      }
     }
   }
   if (sorted.routines.empty()) errors.push_back("makehost: no routines: give .asm, .obj or FORTRAN sources");
@@ -294,7 +305,8 @@ struct Routines {
   bool any_fortran = false;
 };
 
-Routines translate(const std::vector<fs::path>& sources, std::ostream* steps, std::vector<std::string>& errors) {
+Routines translate(const std::vector<fs::path>& sources, const std::vector<std::string>& include_paths,
+                   std::ostream* steps, std::vector<std::string>& errors) {
   Routines routines;
   for (const fs::path& source : sources) {
     const std::string name = source.string();
@@ -307,8 +319,12 @@ Routines translate(const std::vector<fs::path>& sources, std::ostream* steps, st
     std::optional<std::string> text = read_text(source, errors);
     if (!text) continue;
     if (kind == Kind::kAssembly) {
-      if (steps) *steps << "asm86 " << name << "\n";
-      if (auto m = assemble(*text, name, errors)) routines.modules.push_back({module_name, std::move(*m)});
+      if (steps) {
+        *steps << "asm86";
+        for (const std::string& folder : include_paths) *steps << " -I " << folder;
+        *steps << " " << name << "\n";
+      }
+      if (auto m = assemble(*text, name, errors, include_paths)) routines.modules.push_back({module_name, std::move(*m)});
       continue;
     }
     routines.any_fortran = true;
@@ -325,6 +341,56 @@ Routines translate(const std::vector<fs::path>& sources, std::ostream* steps, st
     routines.modules.push_back({module_name, std::move(compiled.module)});
   }
   return routines;
+}
+
+// Each declared routine's kind and argument count, by name, as bridgegen reads them;
+// empty when the file does not read (make_table has reported that already).
+struct Shape {
+  std::int16_t type_code;
+  std::int16_t argument_count;
+};
+
+std::map<std::string, Shape> declared_shapes(const fs::path& file) {
+  std::istringstream no_answers;
+  std::ostringstream ignored;
+  generator::Run run({no_answers, ignored, ignored});
+  std::map<std::string, Shape> shapes;
+  if (generator::read_declarations(run, file.string()) != 0) return shapes;
+  for (const generator::Declaration* d = run.declarations.first; d != nullptr; d = d->link)
+    shapes.emplace(format::upper(d->name()), Shape{d->type_code, d->argument_count});
+  return shapes;
+}
+
+std::string describe(const Shape& shape) {
+  std::string type = generator::type_word_for_code(shape.type_code);
+  if (type.rfind("FORTRAN.", 0) == 0) type.erase(0, 8);
+  std::replace(type.begin(), type.end(), '.', ' ');
+  if (shape.type_code != 0) type += " FUNCTION";
+  return type + ", " + std::to_string(shape.argument_count) + " argument(s)";
+}
+
+// A declarations file given beside FORTRAN sources must say of each of their routines
+// what its own SUBROUTINE or FUNCTION statement says; velta would call it by the file.
+void check_against_fortran(const Table& table, const fs::path& declarations, const Routines& routines,
+                           const fs::path& scratch, std::vector<std::string>& errors) {
+  if (declarations.empty() || !routines.any_fortran) return;
+  const fs::path compiled = scratch / "FORTRAN.DCL";
+  if (std::string e = files::write_file(compiled, routines.compiled_declarations); !e.empty()) {
+    errors.push_back("makehost: " + e);
+    return;
+  }
+  const std::map<std::string, Shape> defined = declared_shapes(compiled);
+  for (const auto& [name, shape] : declared_shapes(scratch / "HOST.DCL")) {
+    const auto source = defined.find(name);
+    if (source == defined.end()) continue;
+    if (source->second.type_code == shape.type_code && source->second.argument_count == shape.argument_count)
+      continue;
+    std::string where = table.shown_as;
+    if (const int line = declaration_line(table.declarations, name); line != 0)
+      where.append("(").append(std::to_string(line)).append(")");
+    errors.push_back(where + ": error: the declaration of " + name + " (" + describe(shape) +
+                     ") disagrees with its FORTRAN source (" + describe(source->second) + ")");
+  }
 }
 
 // The routine table and the definitions file, from the declarations file or else from
@@ -379,7 +445,7 @@ Host build(const Options& options, std::ostream* steps) {
     errors.push_back("makehost: cannot make a scratch folder in " + fs::temp_directory_path().string());
     return host;
   }
-  Routines routines = translate(sources.routines, steps, errors);
+  Routines routines = translate(sources.routines, options.include_paths, steps, errors);
   if (!errors.empty()) return host;
   std::optional<Table> table = routine_table(sources.declarations, routines, scratch.path(), steps, errors);
   if (!table) return host;
@@ -389,6 +455,7 @@ Host build(const Options& options, std::ostream* steps) {
   Objects objects = shared_objects(options.share, errors);
   if (!errors.empty()) return host;
   check_declared_routines(*table, *table_module, {&routines.modules, &objects.runtime}, errors);
+  check_against_fortran(*table, sources.declarations, routines, scratch.path(), errors);
   if (!errors.empty()) return host;
 
   // The entry module first, then the routines, the table and the run-time they need.

@@ -22,6 +22,8 @@ struct Options {
   std::vector<std::filesystem::path> sources;  // .asm, .obj, .f/.for/.f77, .dcl
   std::filesystem::path declarations;          // -d; else the one .dcl among sources
   std::filesystem::path output = "HOST.EXE";
+  // -I: where an assembly source's INCLUDE looks after the source's own folder.
+  std::vector<std::string> include_paths;
   // The folder with the host entry module (callhost.obj), the run-time objects and
   // runtime.txt, which lists them: the start-up module first, always linked, then the
   // others in link order, each linked when it defines a name still unresolved.

@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  *.f, *.for, *.f77 FORTRAN routines\n"
     "options:\n"
     "  -o FILE           the host (default HOST.EXE)\n"
+    "  -I DIR            where INCLUDE in an assembly source looks after the source's\n"
+    "                    own folder (repeatable, searched in the order given)\n"
     "  -v                show each step's command line as it runs\n"
     "  --help, --version\n"
     "example:\n"
@@ -51,6 +53,12 @@ int run(std::span<const std::string> arguments, const std::filesystem::path& sha
         return 2;
       }
       (arg == "-o" ? options.output : options.declarations) = arguments[++i];
+    } else if (arg == "-I") {
+      if (i + 1 >= arguments.size()) {
+        err << "makehost: -I needs a folder\n" << kUsage;
+        return 2;
+      }
+      options.include_paths.push_back(arguments[++i]);
     } else if (arg == "-v") {
       verbose = true;
     } else if (!arg.empty() && arg[0] == '-') {

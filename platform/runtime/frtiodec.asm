@@ -400,6 +400,8 @@ more_lead_done:
                 pop     es
                 rep     movsb
                 jmp     more_next_group
+more_exact:
+                mov     dec_sticky, 0
 more_sticky:
                 sub     di, OFFSET DGROUP:dec_digits
                 mov     dec_count, di
@@ -407,16 +409,11 @@ more_sticky:
                 pop     dx
                 pop     di
                 pop     si
-                ret
-more_exact:
-                mov     dec_sticky, 0
-                sub     di, OFFSET DGROUP:dec_digits
-                mov     dec_count, di
-                pop     ax
-                pop     dx
-                pop     di
-                pop     si
+                cmp     dec_sticky, 0
+                jne     more_done
                 jmp     strip_zeros
+more_done:
+                ret
 more_digits     ENDP
 
 ; fraction_low moved past the fraction's low zero words, below BX; ZF set when the

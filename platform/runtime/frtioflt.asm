@@ -69,6 +69,7 @@ FRT_TEXT        SEGMENT
                 EXTRN   list_room:NEAR
                 EXTRN   dec_from_value:NEAR, dec_round:NEAR, dec_undo:NEAR, dec_digit:NEAR
                 EXTRN   dec_negative:BYTE, dec_class:BYTE, dec_count:WORD, dec_point:WORD
+                EXTRN   dec_digits:BYTE
                 EXTRN   value_at:DWORD, value_type:WORD
                 EXTRN   io_item:DWORD, io_item_type:WORD
                 EXTRN   fmt_letter:BYTE, fmt_has:BYTE, fmt_plus:BYTE
@@ -195,24 +196,13 @@ f_integer:
 f_integer_digits:
                 mov     cx, bx
                 xor     bx, bx
-f_integer_next:
-                call    dec_digit
-                call    field_put
-                inc     bx
-                loop    f_integer_next
+                call    field_digits
 f_point:
                 mov     al, '.'
                 call    field_put
                 pop     bx                      ; the first digit after the point
                 mov     cx, r_digits
-                jcxz    f_done
-f_fraction:
-                call    dec_digit
-                call    field_put
-                inc     bx
-                loop    f_fraction
-f_done:
-                ret
+                jmp     field_digits
 field_f         ENDP
 
 ; Ew.d[Ee] (Dw.d: D) with scale k: -d < k <= 0 gives 0. and d + k digits, 0 < k < d + 2
@@ -268,31 +258,17 @@ e_mantissa:
                 call    field_put
                 mov     bx, r_scale             ; digits k .. -1 are the zeros
                 mov     cx, r_digits            ; d digits after the point
-                jcxz    e_exponent
-e_fraction:
-                call    dec_digit
-                call    field_put
-                inc     bx
-                loop    e_fraction
+                call    field_digits
                 jmp     e_exponent
 e_leading_digits:
                 push    cx
                 mov     cx, ax
-e_leading_next:
-                call    dec_digit
-                call    field_put
-                inc     bx
-                loop    e_leading_next
+                call    field_digits
                 mov     al, '.'
                 call    field_put
                 pop     cx
                 sub     cx, bx
-                jcxz    e_exponent
-e_after_point:
-                call    dec_digit
-                call    field_put
-                inc     bx
-                loop    e_after_point
+                call    field_digits
 e_exponent:
                 pop     ax                      ; the exponent
                 mov     dl, '+'
@@ -438,6 +414,37 @@ sign_put:
 sign_done:
                 ret
 field_sign      ENDP
+
+; Appends the CX digits (CX may be 0) from digit BX on, as dec_digit gives them, to the
+; field; BX moves past them. Changes AX, CX.
+field_digits    PROC    NEAR
+                jcxz    digits_done
+                push    di
+                mov     di, field_end
+digits_next:
+                mov     al, '0'
+                or      bx, bx
+                js      digits_have
+                cmp     bx, dec_count
+                jae     digits_have
+                mov     al, dec_digits[bx]
+digits_have:
+                cmp     di, OFFSET DGROUP:field_text_end
+                jae     digits_full
+                mov     [di], al
+                inc     di
+                inc     bx
+                loop    digits_next
+                jmp     digits_end
+digits_full:
+                mov     field_full, 1
+                add     bx, cx
+digits_end:
+                mov     field_end, di
+                pop     di
+digits_done:
+                ret
+field_digits    ENDP
 
 ; Appends AL to the field. Keeps every register.
 field_put       PROC    NEAR

@@ -221,9 +221,29 @@ field_done:
 field_in_record ENDP
 
 ; The field without its blanks (BN), or with them as zeros after the first non-blank
-; character (BZ), at most FIELD_ROOM characters of it: SI, CX = its text.
+; character (BZ), at most FIELD_ROOM characters of it: SI, CX = its text (in the record
+; itself when no blank follows its first non-blank character).
 numeric_field   PROC    NEAR
-                call    field_in_record
+                call    field_in_record         ; ES = DS
+                ; Its leading blanks go; with no blank after them, the rest is the text
+                ; as it lies in the record.
+                jcxz    numeric_blank
+                mov     di, si
+                mov     al, ' '
+                repe    scasb
+                je      numeric_blank
+                dec     di
+                inc     cx
+                mov     si, di
+                push    cx
+                repne   scasb
+                pop     cx
+                je      numeric_copy
+                ret
+numeric_blank:
+                xor     cx, cx
+                ret
+numeric_copy:
                 cmp     cx, FIELD_ROOM
                 jbe     numeric_sized
                 mov     cx, FIELD_ROOM

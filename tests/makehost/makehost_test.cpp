@@ -36,6 +36,8 @@ const std::vector<FaultCase>& fault_cases() {
   static const std::vector<FaultCase> cases = {
       {"MissingSource", {{"r.dcl", kDeclaration}}, {"absent.asm", "r.dcl"}, {"absent.asm"}},
       {"UnknownKindOfSource", {{"r.dcl", kDeclaration}, {"r.txt", "x"}}, {"r.txt", "r.dcl"}, {"r.txt"}},
+      {"SourceGivenTwice", {{"r.asm", kRoutine}, {"r.dcl", kDeclaration}}, {"r.asm", "./r.asm", "r.dcl"},
+       {"makehost: ./r.asm: given twice"}},
       {"AssemblyWithoutDeclarations", {{"r.asm", kRoutine}}, {"r.asm"}, {"no declarations"}},
       {"BadDeclarationLine",
        {{"r.asm", kRoutine}, {"r.dcl", "      SUBROUTINE NOTHING\n      BANANA SPLIT(A)\n"}},
@@ -61,6 +63,13 @@ const std::vector<FaultCase>& fault_cases() {
        {{"r.asm", kRoutine}, {"r.dcl", "      SUBROUTINE NOTHING\n      INTEGER FUNCTION NOTHERE(I)\n"}},
        {"r.asm", "r.dcl"},
        {"r.dcl(2): error: NOTHERE is declared, but no routine source defines it"}},
+      {"DeclarationDisagreesWithTheFortranSource",
+       {{"r.f", "      INTEGER FUNCTION ISUM(I, J)\n      ISUM = I + J\n      END\n"
+                "      SUBROUTINE NOTHING\n      END\n"},
+        {"r.dcl", "      SUBROUTINE NOTHING\n      SUBROUTINE ISUM(I)\n"}},
+       {"r.f", "r.dcl"},
+       {"r.dcl(2): error: the declaration of ISUM (SUBROUTINE, 1 argument(s)) disagrees with its "
+        "FORTRAN source (INTEGER FUNCTION, 2 argument(s))"}},
   };
   return cases;
 }
@@ -111,6 +120,40 @@ TEST(MakeHost, AFailedBuildLeavesTheOldHostAlone) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "old");
   fs::remove_all(folder);
+}
+
+// An assembly source's INCLUDE looks in its own folder, then in each -I folder.
+TEST(MakeHost, AssemblyIncludesAreFoundOnTheGivenPath) {
+  const fs::path folder = fs::temp_directory_path() / "makehost_test_include";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "lib");
+  std::ofstream(folder / "r.asm") << "CODE_TEXT SEGMENT BYTE PUBLIC 'CODE'\n"
+                                     "          ASSUME CS:CODE_TEXT\n"
+                                     "          INCLUDE NOTHING.INC\n"
+                                     "CODE_TEXT ENDS\n"
+                                     "          END\n";
+  std::ofstream(folder / "lib" / "NOTHING.INC") << "          PUBLIC NOTHING\n"
+                                                   "NOTHING   PROC FAR\n"
+                                                   "          RET\n"
+                                                   "NOTHING   ENDP\n";
+  std::ofstream(folder / "r.dcl") << kDeclaration;
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  std::ostringstream out, err, out_with, err_with;
+  const int without = makehost::run(std::vector<std::string>{"r.asm", "r.dcl", "-o", "HOST.EXE"},
+                                    MAKEHOST_SHARE, out, err);
+  const bool written_without = fs::exists("HOST.EXE");
+  const int with = makehost::run(std::vector<std::string>{"-I", "lib", "r.asm", "r.dcl", "-o", "HOST.EXE"},
+                                 MAKEHOST_SHARE, out_with, err_with);
+  const bool written_with = fs::exists("HOST.EXE");
+  fs::current_path(previous);
+  fs::remove_all(folder);
+
+  EXPECT_NE(without, 0);
+  EXPECT_NE(err.str().find("NOTHING.INC"), std::string::npos) << err.str();
+  EXPECT_FALSE(written_without);
+  EXPECT_EQ(with, 0) << err_with.str();
+  EXPECT_TRUE(written_with);
 }
 
 }  // namespace

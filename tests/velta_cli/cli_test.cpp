@@ -290,6 +290,12 @@ TEST(VeltaCommand, SaysSoWhenHostAndDefinitionsAreGivenTheWrongWayRound) {
                        " is not an MZ executable; the host comes first, the definitions file "
                        "second\n");
   EXPECT_EQ(o.out, "");
+  // The script and the definitions file the wrong way round.
+  Output script_first = run_velta(std::string(CALLHOST_EXE) + " " + SAMPLES_SCRIPT + " " + SAMPLES_DEF);
+  EXPECT_EQ(script_first.status, 1);
+  EXPECT_NE(script_first.err.find("; the definitions file comes second, the script third\n"),
+            std::string::npos) << script_first.err;
+  EXPECT_EQ(script_first.out, "");
 }
 
 // In JSON every statement that goes wrong is an object too, and the end object always

@@ -39,6 +39,7 @@ constexpr const char* kUsage =
     "                         below S, every instruction executed, registers on return\n"
     "  --trace-limit N        most instructions listed per call (default 400)\n"
     "  --dir DIR              folder the host's routines see as drive C:, read-only\n"
+    "                         (without it they find no files at all)\n"
     "  --dir DIR:rw, --write-dir DIR\n"
     "                         the same, and they may also create, write and delete\n"
     "                         files there (nothing outside the folder is reachable)\n"
@@ -283,7 +284,12 @@ int main(int argc, char** argv) {
   try {
     definitions = velta::read_definitions(args.files[1]);
   } catch (const velta::DefinitionError& e) {
-    std::cerr << "velta: " << e.what() << "\n";
+    // A script given before the definitions file is the likely mistake when the
+    // third name is the .DEF.
+    const bool swapped = args.files.size() == 3 &&
+                         format::upper(std::filesystem::path(args.files[2]).extension().string()) == ".DEF";
+    std::cerr << "velta: " << e.what()
+              << (swapped ? "; the definitions file comes second, the script third" : "") << "\n";
     return 1;
   }
 

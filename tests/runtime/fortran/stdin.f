@@ -23,6 +23,11 @@ C     slash, quoted CHARACTER values, and the end of the input through END=.
       WRITE (*, 904) N, M
       READ (5, '(I3, 2X, A)') N, S
       WRITE (*, 905) N, S
+C     A record shorter than its fields: the rest reads as blanks.
+      X = -1.0
+      M = -1
+      READ (5, '(I3, F8.2, I4)') N, X, M
+      WRITE (*, 908) N, X, M
       NREC = 0
    10 READ (5, '(A)', END=20) S
       NREC = NREC + 1
@@ -37,4 +42,5 @@ C     slash, quoted CHARACTER values, and the end of the input through END=.
   905 FORMAT (1X, I3, ' [', A, ']')
   906 FORMAT (1X, '<', A, '>')
   907 FORMAT (1X, 'records', I3)
+  908 FORMAT (1X, I3, F8.2, I4)
       END
