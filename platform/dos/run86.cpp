@@ -45,7 +45,8 @@ constexpr const char* kUsage =
     "  --dir DIR:rw, --write-dir DIR\n"
     "                        the same, and the program may also create, write,\n"
     "                        rename and delete files and folders inside it\n"
-    "  --help                show this text\n";
+    "  --help                show this text\n"
+    "  --version             show the version\n";
 
 constexpr int kFailure = 1;  // run86 itself failed, or stopped the program
 constexpr int kBadUsage = 2;
@@ -78,6 +79,10 @@ std::optional<int> parse(int argc, char** argv, Settings& settings) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      std::fputs("run86 1.0\n", stdout);
       return 0;
     }
     if (option == "--stats") {

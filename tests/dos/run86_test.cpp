@@ -180,6 +180,9 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
   const Outcome help = run86("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: run86"), std::string::npos);
+  const Outcome version = run86("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "run86 1.0\n");
 }
 
 }  // namespace
