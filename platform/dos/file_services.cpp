@@ -248,8 +248,22 @@ void Kernel::open_file() {
   }
   if (path.name.empty()) return fail(error::kFileNotFound);
   if (!free_handle()) return fail(error::kTooManyOpenFiles);
-  const bool write = (mode & open_mode::kAccessMask) != open_mode::kRead;
-  open_folder_file(folder_->open_file(path, write), mode, path);
+  const std::uint8_t access = mode & open_mode::kAccessMask;
+  const std::string dos_path = path.dos_path();
+  if (!probe_refusal_.empty()) settle_refused_probe(access == open_mode::kRead ? &dos_path : nullptr);
+  FolderAnswer answer = folder_->open_file(path, access != open_mode::kRead);
+  if (!answer && access == open_mode::kReadWrite && !answer.refusal.empty()) {
+    probe_path_ = dos_path;
+    probe_refusal_ = std::move(answer.refusal);
+    return fail(answer.error);
+  }
+  open_folder_file(std::move(answer), mode, path);
+}
+
+void Kernel::settle_refused_probe(const std::string* read_open_of) {
+  if (read_open_of == nullptr || *read_open_of != probe_path_) diagnose(probe_refusal_);
+  probe_path_.clear();
+  probe_refusal_.clear();
 }
 
 // --- 3Eh 3Fh 40h 42h 45h 46h 57h: on a handle ------------------------------------------

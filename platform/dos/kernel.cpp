@@ -285,6 +285,7 @@ RunResult Kernel::run(std::uint64_t budget, std::optional<Deadline> deadline) {
   const machine::Registers& r = machine_->registers();
   result.where = {r.ip, r.cs};
   result.address = result.where.linear();
+  if (!probe_refusal_.empty()) settle_refused_probe();
   if (repeats_ != 0 || !last_diagnostic_.empty()) fold_diagnostics();
   return result;
 }

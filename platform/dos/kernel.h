@@ -113,6 +113,10 @@ class Kernel {
   void print_dollar_string();
   void exec_from_guest();
   void diagnose(std::string_view message);
+  // A program that may write a file opens it for reading and writing and, refused,
+  // opens it for reading: that refusal is a question, not a failed change. It is held
+  // back until the next service, and dropped when that is the same open for reading.
+  void settle_refused_probe(const std::string* read_open_of = nullptr);
   // Host work done by a service, counted against the run's instruction budget.
   void charge(std::uint64_t work) { service_work_ += work; }
 
@@ -167,6 +171,7 @@ class Kernel {
   RunResult last_exit_;                      // filled by terminate for a native parent's child
   std::set<std::uint16_t> reported_;         // unsupported functions, already diagnosed
   std::string last_diagnostic_;              // and how often it came again since
+  std::string probe_path_, probe_refusal_;   // a refused open for reading and writing
   std::uint64_t repeats_ = 0;
   std::uint64_t service_work_ = 0;           // charged since the last service began
   std::optional<Folder> folder_;

@@ -76,6 +76,7 @@ void Kernel::print_dollar_string() {
 Kernel::Outcome Kernel::int21() {
   machine::Registers& r = machine_->registers();
   const std::uint8_t function = high(r.ax);
+  if (!probe_refusal_.empty() && function != 0x3D) settle_refused_probe();
   switch (function) {
     case 0x00:  // terminate
       return terminate(0, Termination::kNormal);

@@ -325,6 +325,13 @@ TEST_F(FileServices, AReadOnlyFolderRefusesEveryChange) {
   EXPECT_TRUE(fs::is_directory(folder / "SUB"));
   EXPECT_FALSE(fs::exists(folder / "NEW.TXT"));
   EXPECT_FALSE(fs::exists(folder / "B.TXT"));
+
+  // Refused reading and writing, then opened for reading: a question answered, no change
+  // refused, so nothing to report.
+  const auto probe = run("OPENER.EXE", false, "P DATA.TXT");
+  ASSERT_TRUE(probe->child) << probe->child.error;
+  EXPECT_EQ(probe->out.substr(0, 4), "P 0 ") << probe->out;
+  EXPECT_TRUE(probe->diagnostics.empty()) << probe->diagnostics[0];
 }
 
 }  // namespace

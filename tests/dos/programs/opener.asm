@@ -5,6 +5,7 @@
 ;   C  3Ch create                    X  5Bh create new
 ;   D  41h delete                    A  4300h attributes (CX shown as BX)
 ;   M  39h make folder               R  3Ah remove folder      N  56h rename
+;   P  3Dh 02h, and when refused 3Dh 00h, as a program does that may write the file
         .8086
         EXTRN   print_answer:NEAR
 DGROUP  GROUP   _DATA, STACK
@@ -49,6 +50,13 @@ found:  mov     ax, [bx + 1]
         pop     es
         mov     di, OFFSET DGROUP:second
         int     21h
+        jnc     answered
+        cmp     operation, 'P'
+        stc                             ; the refusal's carry, which CMP cleared
+        jne     answered
+        mov     ax, 3D00h
+        int     21h
+answered:
         mov     bx, cx
         pushf
         mov     cl, operation
@@ -62,6 +70,8 @@ found:  mov     ax, [bx + 1]
         cmp     operation, 'O'
         je      close
         cmp     operation, 'W'
+        je      close
+        cmp     operation, 'P'
         je      close
         cmp     operation, 'C'
         je      close
@@ -81,6 +91,8 @@ _DATA   SEGMENT WORD PUBLIC 'DATA'
 calls   DB      'O'
         DW      3D00h
         DB      'W'
+        DW      3D02h
+        DB      'P'
         DW      3D02h
         DB      'C'
         DW      3C00h
