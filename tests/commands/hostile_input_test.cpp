@@ -150,6 +150,17 @@ TEST_F(HostileInput, OutputsThatAreNoRegularFileAreRefusedAndLeftAlone) {
   EXPECT_EQ(run(std::string(LINK86_PATH) + " -o /dev/null OUT.OBJ"), 1);
   EXPECT_NE(errors.find("link86: error: cannot write /dev/null: not a regular file"), std::string::npos)
       << errors;
+
+  put("OK.F", "      SUBROUTINE OK\n      END\n");
+  for (const char* output : {"/dev/null", "TAKEN.OBJ", "LINK.OBJ"}) {
+    EXPECT_EQ(run(std::string(FORTRAN86_PATH) + " -c -o " + output + " OK.F"), 1) << output;
+    EXPECT_NE(errors.find(std::string("fortran86: cannot write ") + output + ": not a regular file"),
+              std::string::npos)
+        << errors;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "TAKEN.OBJ"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.OBJ"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(HostileInput, AFailedWriteToStandardOutputEndsWithStatusOne) {

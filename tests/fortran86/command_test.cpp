@@ -95,7 +95,10 @@ TEST(Fortran86Command, CommandLineFaultsExitTwoAndHelpAndVersionZero) {
   EXPECT_EQ(run(f86 + " -o"), 2);
   EXPECT_EQ(run(f86 + " --help"), 0);
   EXPECT_EQ(run(f86 + " --version"), 0);
-  EXPECT_EQ(run(f86 + " /nonexistent/x.f"), 1);
+  std::string err;
+  EXPECT_EQ(run(f86 + " /nonexistent/x.f", &err), 1);
+  EXPECT_NE(err.find("fortran86: cannot read /nonexistent/x.f: No such file or directory"), std::string::npos)
+      << err;
 }
 
 }  // namespace

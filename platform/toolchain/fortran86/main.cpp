@@ -2,12 +2,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
 #include "toolchain/link86/link86.h"
@@ -49,31 +48,18 @@ constexpr const char* kUsage =
     "Errors are reported as file:line:column: error: message, with the source line\n"
     "and a caret; then nothing is written and the exit status is 1.\n";
 
-bool read_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
+// Far more than any source or run-time module this compiler is given.
+constexpr std::size_t kSourceLimit = 16 << 20;
 
-// Writes through a temporary file so that a failed write leaves no half file behind.
-bool write_file(const fs::path& path, const std::string& bytes) {
-  fs::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
+// The whole file, or false with the reason in `error` ("cannot read F: No such file ...").
+bool read_file(const std::string& path, std::string& out, std::string& error) {
+  files::Input input = files::read_input(path, kSourceLimit);
+  if (!input.ok()) {
+    error = input.error;
+    return false;
   }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) fs::remove(temporary, ec);
-  return !ec;
+  out.assign(input.text());
+  return true;
 }
 
 fs::path with_extension(const std::string& source, const char* extension) {
@@ -153,9 +139,9 @@ int main(int argc, char** argv) {
   bool failed = false;
   std::string declarations;
   for (const std::string& source : sources) {
-    std::string text;
-    if (!read_file(source, text)) {
-      std::cerr << "fortran86: cannot open " << source << "\n";
+    std::string text, error;
+    if (!read_file(source, text, error)) {
+      std::cerr << "fortran86: " << error << "\n";
       failed = true;
       continue;
     }
@@ -198,9 +184,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (const fs::path& m : modules) {
-      std::string text;
-      if (!read_file(m.string(), text)) {
-        std::cerr << "fortran86: cannot open " << m.string() << "\n";
+      std::string text, error;
+      if (!read_file(m.string(), text, error)) {
+        std::cerr << "fortran86: " << error << "\n";
         return 1;
       }
       toolchain::asm86::AssembleResult a = toolchain::asm86::assemble(text, m.string());
@@ -234,8 +220,8 @@ int main(int argc, char** argv) {
   }
   if (!declarations_path.empty()) outputs.emplace_back(declarations_path, declarations);
   for (const auto& [path, bytes] : outputs)
-    if (!write_file(path, bytes)) {
-      std::cerr << "fortran86: cannot write " << path.string() << "\n";
+    if (std::string error = files::write_file(path, bytes); !error.empty()) {
+      std::cerr << "fortran86: " << error << "\n";
       return 1;
     }
   return 0;
