@@ -3040,23 +3040,24 @@ class Gen {
       temp_ = 0;
       return;
     }
-    // An implied DO: a loop of this routine's own around the items.
-    Stmt loop;
-    loop.kind = Stmt::kDo;
-    (void)loop;
+    // An implied DO: a loop of this routine's own around the items. The start is kept
+    // at 32 bits for the trip count; the variable has its own size (INTEGER*2: 2 bytes).
     const Expr& var = *item.var;
+    const int var_size = var.type.size;
     Mem count = slot(4);
+    Mem start = slot(4);
     int_value(*item.start);
-    store_dx_ax(var, 4);
+    ins("mov     " + start.w() + ", ax");
+    ins("mov     " + start.w(2) + ", dx");
+    store_dx_ax(var, var_size);
     Mem step = slot(4);
     if (item.step) int_value(*item.step);
     else int_constant(1);
     ins("mov     " + step.w() + ", ax");
     ins("mov     " + step.w(2) + ", dx");
     int_value(*item.limit);
-    Mem v = address(var);
-    ins("sub     ax, " + v.w());
-    ins("sbb     dx, " + v.w(2));
+    ins("sub     ax, " + start.w());
+    ins("sbb     dx, " + start.w(2));
     ins("add     ax, " + step.w());
     ins("adc     dx, " + step.w(2));
     ins("push    dx");
@@ -3079,7 +3080,7 @@ class Gen {
     ins("mov     ax, " + step.w());
     ins("mov     dx, " + step.w(2));
     ins("add     " + v2.w() + ", ax");
-    ins("adc     " + v2.w(2) + ", dx");
+    if (var_size == 4) ins("adc     " + v2.w(2) + ", dx");
     ins("sub     " + count.w() + ", 1");
     ins("sbb     " + count.w(2) + ", 0");
     ins("mov     ax, " + count.w());

@@ -82,5 +82,10 @@ C     INTEGER*2 variables: the loop stores 2 bytes, not its neighbour's.
       DO 97 M2 = 9, 1, K2
    97 CONTINUE
       WRITE (*, 900) 'SHORT', I2, J2, M2, K2, 0
+C     An implied DO's INTEGER*2 variable: 2 bytes stored and stepped too.
+      J2 = 7
+      WRITE (*, 901) (I2 * 10, I2 = 1, 3)
+      WRITE (*, 900) 'IMPLIED', I2, J2, 0, 0, 0
   900 FORMAT (1X, A8, 5I12)
+  901 FORMAT (1X, 3I4)
       END
