@@ -273,9 +273,17 @@ Session Session::State::start(std::span<const std::uint8_t> executable, SessionO
   s.collect_output(nullptr, nullptr);
   machine::Registers& r = s.machine.registers();
   if (result.reason == dos::StopReason::kChildExited) {
-    throw Error("the host ended with exit status " + std::to_string(result.exit_status) +
-                " before it reached the parent hook" +
-                (s.start_error.empty() ? std::string() : ": " + s.start_error));
+    // Most often a program that is no host at all: say what makes one, and what it wrote.
+    std::string message = "the host ended with exit status " + std::to_string(result.exit_status) +
+                          " before it reached the parent hook (a host links the host entry module"
+                          " first, as makehost does)";
+    const auto shown = [](std::string text) {
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      return format::visible(text);
+    };
+    if (!s.start_output.empty()) message += "; it wrote: " + shown(s.start_output);
+    if (!s.start_error.empty()) message += "; on standard error: " + shown(s.start_error);
+    throw Error(message);
   }
   if (result.reason == dos::StopReason::kBudgetExhausted) {
     throw Error("the host did not reach the parent hook within " +

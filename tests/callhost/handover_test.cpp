@@ -203,7 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // mov ax, 4C03h; int 21h
         NotAHostCase{"ends_first", {0xB8, 0x03, 0x4C, 0xCD, 0x21},
-                     "exit status 3 before it reached the parent hook"},
+                     "exit status 3 before it reached the parent hook (a host links the host entry module"},
+        // mov ah, 9; mov dx, 010Ch; int 21h; mov ax, 4C00h; int 21h; "hi$": what it wrote is shown
+        NotAHostCase{"writes_and_ends",
+                     {0xB4, 0x09, 0xBA, 0x0C, 0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i', '$'},
+                     "exit status 0 before it reached the parent hook (a host links the host entry module"
+                     " first, as makehost does); it wrote: hi"},
         // mov bx, 0081h; jmp far [bx]: DX:0000 is not the signature
         NotAHostCase{"no_signature", {0xBB, 0x81, 0x00, 0xFF, 0x2F},
                      "does not begin with the host signature 3F71h"},
