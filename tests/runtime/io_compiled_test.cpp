@@ -63,7 +63,7 @@ class CompiledProgram : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(CompiledProgram, PrintsAndWritesWhatGfortransBuildDoes) {
-  if (!IO_COMPILED || !HAVE_GFORTRAN) GTEST_SKIP() << "fortran86 or gfortran is absent";
+  if (!HAVE_GFORTRAN) GTEST_SKIP() << "gfortran is absent";
   const std::string name = GetParam();
   std::string upper;
   for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
