@@ -108,13 +108,10 @@ Place place_of(U8 opcode, unsigned reg, U8 repeat, std::int8_t rel8) {
     case 0xF6:
     case 0xF7:
       return reg >= 6 ? Place::kOutside : Place::kInside;  // DIV, IDIV
-    // segment register loads: an interrupt is held off after them, and CS may change
-    case 0x07:
-    case 0x17:
-    case 0x1F:
+    // MOV CS goes on at IP in the new code segment; other segment register loads stay
+    // inside (the runner keeps their hold-off of interrupts exact)
     case 0x8E:
-    case 0xC4:
-    case 0xC5:
+      return (reg & 3) == 1 ? Place::kLast : Place::kInside;
     // transfers
     case 0x9A:
     case 0xC0:

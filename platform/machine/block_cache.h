@@ -3,7 +3,7 @@
 // trap check between them. Internal to the machine library.
 //
 // A block starts at CS:IP and ends after an unconditional transfer, a backward branch
-// or a segment register load, before an instruction the interpreter keeps (one that
+// or a load of CS, before an instruction the interpreter keeps (one that
 // can raise an interrupt, load the flags word, halt, reach a port or the coprocessor,
 // or a repeated string instruction), before a native trap address, or at a size limit.
 // A forward conditional branch stays inside: taken, it leaves the block there.

@@ -440,6 +440,13 @@ constexpr std::array<bool, 256> kBlockNeedsPosition = [] {
   for (unsigned i = 0; i < 256; ++i) table[i] = has_immediate(i) || may_branch(i) || is_string_opcode(i);
   return table;
 }();
+// The instructions that load a segment register other than through a far transfer
+// (POP CS and MOV CS end a block or stay with the interpreter).
+constexpr std::array<bool, 256> kLoadsSegment = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned op : {0x07u, 0x17u, 0x1Fu, 0x8Eu, 0xC4u, 0xC5u}) table[op] = true;
+  return table;
+}();
 constexpr std::array<bool, 256> kBlockNeedsPrefixes = [] {
   std::array<bool, 256> table{};
   for (unsigned i = 0; i < 256; ++i) {
@@ -1309,6 +1316,9 @@ interpret:
   block = nullptr;
   goto next_instruction;
 done:
+  // A segment register load holds interrupts off until one more instruction has run:
+  // the hold-off is left only when the block's last instruction made one.
+  if (!kLoadsSegment[op->opcode]) cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
   total += static_cast<std::uint64_t>(op - block->ops) + 1;
   ip = static_cast<U16>(next);
 next_instruction:

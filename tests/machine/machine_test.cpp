@@ -131,6 +131,25 @@ TEST(Interrupts, NmiIsTakenAtTheNextBoundaryWhateverIfSays) {
   }
 }
 
+// The hold-off covers one instruction only, also when the load sits inside a decoded
+// block that a native trap then stops: the NMI raised there is taken at once.
+TEST(Interrupts, HoldOffEndsOneInstructionAfterTheLoadInEveryEngine) {
+  for (const machine::Engine engine :
+       {machine::Engine::kInterpreter, machine::Engine::kBlocks, machine::Engine::kBlocksLooped}) {
+    // mov ds,ax; nop; nop (a trap here); nop
+    Machine m = machine_with({0x8E, 0xD8, 0x90, 0x90, 0x90});
+    m.set_engine(engine);
+    m.registers().ax = 0x5000;
+    m.add_trap(physical(kCode, 3));
+    const auto stopped = m.run(100);
+    ASSERT_EQ(stopped.reason, StopReason::kTrapReached);
+    ASSERT_EQ(stopped.executed, 2u);
+    m.raise_nmi();
+    m.run(100);
+    EXPECT_EQ(interrupt_return(m), (FarAddress{3, kCode})) << static_cast<int>(engine);
+  }
+}
+
 TEST(Interrupts, SingleStepTrapsAfterEachInstructionOnceTfIsSet) {
   // pushf / pop ax / or ah,1 / push ax / popf / inc bx / inc bx
   Machine m = machine_with({0x9C, 0x58, 0x80, 0xCC, 0x01, 0x50, 0x9D, 0x43, 0x43});
