@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -14,6 +16,17 @@ namespace {
 std::string reason(int error) { return std::strerror(error); }
 
 }  // namespace
+
+std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension) {
+  const std::string from = path.has_extension() ? path.extension().string() : path.filename().string();
+  const auto lower = [](unsigned char c) { return std::islower(c) != 0; };
+  const auto upper = [](unsigned char c) { return std::isupper(c) != 0; };
+  std::string wanted(extension);
+  if (std::any_of(from.begin(), from.end(), lower) && std::none_of(from.begin(), from.end(), upper)) {
+    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return path.replace_extension(wanted);
+}
 
 Input read_input(const std::filesystem::path& path, std::size_t limit) {
   Input input;

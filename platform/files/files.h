@@ -59,6 +59,11 @@ class Output {
   std::string error_;
 };
 
+// The name of an output made from `path`: its extension replaced by `extension`, in
+// lower case when the name's own extension (or the name, without one) is lower case:
+// hello.asm -> hello.obj, HELLO.ASM -> HELLO.OBJ, Prog.f -> Prog.obj.
+std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension);
+
 // write_file(path, bytes): an Output written in one piece. Returns the error, or "".
 std::string write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 std::string write_file(const std::filesystem::path& path, std::string_view text);

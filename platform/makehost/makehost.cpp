@@ -462,11 +462,16 @@ Host build(const Options& options, std::ostream* steps) {
   std::vector<toolchain::link86::LinkInput> inputs;
   inputs.push_back({"callhost.obj", std::move(*objects.entry)});
   for (auto& m : routines.modules) inputs.push_back(std::move(m));
-  inputs.push_back({"HOST.obj", std::move(*table_module)});
+  inputs.push_back({"HOST.OBJ", std::move(*table_module)});
   for (auto& r : pick_runtime(inputs, std::move(objects.runtime))) inputs.push_back(std::move(r));
   if (steps) {
+    // Each module by the object file its own step writes (asm86 and fortran86 name it
+    // after the source, in its case), so the steps can be typed in order.
     *steps << "link86 -m";
-    for (const auto& in : inputs) *steps << ' ' << in.file_name;
+    for (const auto& in : inputs) {
+      const fs::path name(in.file_name);
+      *steps << ' ' << (kind_of(name) == Kind::kObject ? name : files::with_extension(name, ".OBJ")).string();
+    }
     *steps << " -o " << options.output.string() << "\n";
   }
   toolchain::link86::LinkResult linked = toolchain::link86::link(inputs, {.map = true});
@@ -482,8 +487,8 @@ Host build(const Options& options, std::ostream* steps) {
 
 std::string write(const Host& host, const fs::path& output) {
   files::Output program(output);
-  files::Output map(fs::path(output).replace_extension(".MAP"));
-  files::Output definitions(fs::path(output).replace_extension(".DEF"));
+  files::Output map(files::with_extension(output, ".MAP"));
+  files::Output definitions(files::with_extension(output, ".DEF"));
   program.write(host.executable);
   map.write(host.map);
   definitions.write(host.definitions);

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "  -S                 the assembler source instead (NAME.ASM), each statement\n"
     "                     as a comment above its code\n"
     "  -o FILE            the output: the program (default the first source's name\n"
-    "                     with .EXE), or with -c / -S and one source, that file\n"
+    "                     with .EXE), or with -c / -S and one source, that file;\n"
+    "                     an extension is lower case when the source's is\n"
     "  --declarations F   also write one declaration per SUBROUTINE and FUNCTION\n"
     "                     into F, for bridgegen\n"
     "  -O0, -O1           no optimisation, or the default local optimisation\n"
@@ -60,12 +61,6 @@ bool read_file(const std::string& path, std::string& out, std::string& error) {
   }
   out.assign(input.text());
   return true;
-}
-
-fs::path with_extension(const std::string& source, const char* extension) {
-  fs::path p(source);
-  p.replace_extension(extension);
-  return p;
 }
 
 std::string crlf(const std::string& text) {
@@ -156,7 +151,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<fs::path, std::string>> outputs;
   if (assembly_only || object_only) {
     for (const Compiled& c : compiled) {
-      fs::path path = !output.empty() ? fs::path(output) : with_extension(c.source, assembly_only ? ".ASM" : ".OBJ");
+      fs::path path = !output.empty() ? fs::path(output) : files::with_extension(c.source, assembly_only ? ".ASM" : ".OBJ");
       if (assembly_only) {
         outputs.emplace_back(path, crlf(c.result.assembly));
       } else {
@@ -214,7 +209,7 @@ int main(int argc, char** argv) {
     for (const std::string& w : linked.warnings) std::cerr << w << "\n";
     for (const std::string& e : linked.errors) std::cerr << e << "\n";
     if (!linked.ok()) return 1;
-    fs::path path = !output.empty() ? fs::path(output) : with_extension(sources.front(), ".EXE");
+    fs::path path = !output.empty() ? fs::path(output) : files::with_extension(sources.front(), ".EXE");
     outputs.emplace_back(path, std::string(linked.file.begin(), linked.file.end()));
     if (map) outputs.emplace_back(fs::path(path).replace_extension(".MAP"), crlf(linked.map));
   }
