@@ -106,7 +106,7 @@ int main() {
 
   std::vector<Procedure> procedures;
   for (const auto& entry : fs::directory_iterator(IOBENCH_LISTINGS)) {
-    if (entry.path().extension() != ".LST") continue;
+    if (entry.path().extension() != ".lst") continue;
     add_listing(read_text(entry.path()), entry.path().stem().string(), publics, load, procedures);
   }
   std::sort(procedures.begin(), procedures.end(),

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 namespace files {
 namespace {
@@ -14,6 +17,24 @@ namespace {
 std::string reason(int error) { return std::strerror(error); }
 
 }  // namespace
+
+std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension) {
+  const std::string from = path.has_extension() ? path.extension().string() : path.filename().string();
+  const auto lower = [](unsigned char c) { return std::islower(c) != 0; };
+  const auto upper = [](unsigned char c) { return std::isupper(c) != 0; };
+  std::string wanted(extension);
+  if (std::any_of(from.begin(), from.end(), lower) && std::none_of(from.begin(), from.end(), upper)) {
+    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return path.replace_extension(wanted);
+}
+
+std::filesystem::path share_folder(const char* argv0, std::string_view name) {
+  std::error_code ec;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) program = std::filesystem::absolute(argv0, ec);
+  return program.parent_path().parent_path() / "share" / name;
+}
 
 Input read_input(const std::filesystem::path& path, std::size_t limit) {
   Input input;

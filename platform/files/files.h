@@ -59,6 +59,16 @@ class Output {
   std::string error_;
 };
 
+// The name of an output made from `path`: its extension replaced by `extension`, in
+// lower case when the name's own extension (or the name, without one) is lower case:
+// hello.asm -> hello.obj, HELLO.ASM -> HELLO.OBJ, Prog.f -> Prog.obj.
+std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension);
+
+// PREFIX/share/NAME, where this program lies in PREFIX/bin: where a command finds the
+// files installed with it, in the build tree as after an install. `argv0` serves when
+// the system cannot say where the program is.
+std::filesystem::path share_folder(const char* argv0, std::string_view name);
+
 // write_file(path, bytes): an Output written in one piece. Returns the error, or "".
 std::string write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 std::string write_file(const std::filesystem::path& path, std::string_view text);

@@ -8,10 +8,16 @@
 
 namespace format {
 
-// Names compare without regard to case on MS-DOS and in the object format.
+// Names compare without regard to case on MS-DOS and in the object format. Only the
+// letters a-z change, whatever the host's locale.
+inline void upper_in_place(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+}
+
 inline std::string upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  upper_in_place(out);
   return out;
 }
 

@@ -1494,21 +1494,22 @@ std::uint64_t Cpu::run_traced_instruction() {
 }
 
 template <bool kWithTraps>
-RunResult Cpu::run_loop(std::uint64_t budget) {
+RunResult Cpu::run_loop(std::uint64_t budget, std::uint64_t done, std::uint64_t pending) {
   RunResult result;
-  std::uint64_t remaining = budget;
+  std::uint64_t remaining = budget - done;
   Executor executor(*this);
   U16 ip = regs.ip;  // regs.ip is brought up to date wherever the loop is left
   // Where CS:IP is in memory: computed once per instruction, for the trap check and for
   // fetching.
   std::uint32_t linear = physical(regs.cs, ip);
   set_tracing((regs.flags & flag::kTrap) != 0);
+  std::uint64_t next = pending;
+  if (pending != 0) goto executed;
   for (;;) {
     if (remaining == 0) {
       result.reason = StopReason::kBudgetExhausted;
       break;
     }
-    std::uint64_t next;
     if (events_ != 0) [[unlikely]] {
       if (events_ == kInhibitEvent) {
         // A segment register load just before: nothing else pending, nothing to take.
@@ -1597,8 +1598,31 @@ RunResult Cpu::run_loop(std::uint64_t budget) {
   return result;
 }
 
+// Most runs start with nothing pending and TF clear: then the block runner starts at
+// once, and the run loop takes over only where it hands back before the run is over.
 RunResult Cpu::run(std::uint64_t budget) {
-  return trap_count_ == 0 ? run_loop<false>(budget) : run_loop<true>(budget);
+  std::uint64_t done = 0, pending = 0;
+  if (engine != Engine::kInterpreter && events_ == 0 && budget != 0 &&
+      (regs.flags & flag::kTrap) == 0) [[likely]] {
+    U16 ip = regs.ip;
+    done = engine == Engine::kBlocks ? Executor::run_blocks<true>(*this, ip, budget, pending)
+                                     : Executor::run_blocks<false>(*this, ip, budget, pending);
+    regs.ip = ip;
+    if (pending == 0) {
+      const std::uint32_t linear = physical(regs.cs, ip);
+      const bool at_trap = trap_count_ != 0 && trap_map_[linear];
+      if (at_trap || done == budget) {
+        total_executed += done;
+        RunResult result;
+        result.reason = at_trap ? StopReason::kTrapReached : StopReason::kBudgetExhausted;
+        result.executed = done;
+        result.address = linear;
+        return result;
+      }
+    }
+  }
+  return trap_count_ == 0 ? run_loop<false>(budget, done, pending)
+                          : run_loop<true>(budget, done, pending);
 }
 
 RunResult Cpu::step() {

@@ -124,8 +124,11 @@ class Cpu {
   }
 
   friend class Executor;
+  // Runs until `budget` instructions, of which the caller's block runner has already run
+  // `done`; a non-zero `pending` is the result of an instruction it ran but left to the
+  // loop (Executor::run_blocks' `special`).
   template <bool kWithTraps>
-  RunResult run_loop(std::uint64_t budget);
+  RunResult run_loop(std::uint64_t budget, std::uint64_t done, std::uint64_t pending);
   bool take_pending_interrupts();
   std::uint64_t run_traced_instruction();
   std::string describe_unsupported(std::uint16_t start_ip) const;

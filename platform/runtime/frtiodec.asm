@@ -21,15 +21,7 @@
                 TITLE   FORTRAN run-time decimal digits of real values
                 .8086
 
-FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
-FRT_TEXT        ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
-_DATA           ENDS
-CONST           SEGMENT WORD PUBLIC 'CONST'
-CONST           ENDS
-_BSS            SEGMENT WORD PUBLIC 'BSS'
-_BSS            ENDS
-DGROUP          GROUP   _DATA, CONST, _BSS
+                INCLUDE frtsegs.inc
 
                 PUBLIC  dec_from_value, dec_round, dec_undo, dec_digit
                 PUBLIC  dec_negative, dec_class, dec_count, dec_point, dec_digits

@@ -15,15 +15,7 @@
                 TITLE   FORTRAN run-time input/output formats
                 .8086
 
-FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
-FRT_TEXT        ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
-_DATA           ENDS
-CONST           SEGMENT WORD PUBLIC 'CONST'
-CONST           ENDS
-_BSS            SEGMENT WORD PUBLIC 'BSS'
-_BSS            ENDS
-DGROUP          GROUP   _DATA, CONST, _BSS
+                INCLUDE frtsegs.inc
 
                 PUBLIC  fmt_begin, fmt_next_data, fmt_finish
                 PUBLIC  fmt_letter, fmt_has, fmt_width, fmt_digits, fmt_exponent

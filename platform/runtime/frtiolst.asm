@@ -9,15 +9,7 @@
                 TITLE   FORTRAN run-time list-directed output
                 .8086
 
-FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
-FRT_TEXT        ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
-_DATA           ENDS
-CONST           SEGMENT WORD PUBLIC 'CONST'
-CONST           ENDS
-_BSS            SEGMENT WORD PUBLIC 'BSS'
-_BSS            ENDS
-DGROUP          GROUP   _DATA, CONST, _BSS
+                INCLUDE frtsegs.inc
 
                 PUBLIC  list_begin, list_item, list_end, list_room
 

@@ -12,15 +12,7 @@
                 TITLE   FORTRAN run-time input/output records
                 .8086
 
-FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
-FRT_TEXT        ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
-_DATA           ENDS
-CONST           SEGMENT WORD PUBLIC 'CONST'
-CONST           ENDS
-_BSS            SEGMENT WORD PUBLIC 'BSS'
-_BSS            ENDS
-DGROUP          GROUP   _DATA, CONST, _BSS
+                INCLUDE frtsegs.inc
 
                 PUBLIC  rec_begin, rec_new, rec_put_char, rec_put_blanks, rec_put_fill
                 PUBLIC  rec_put_text, rec_emit

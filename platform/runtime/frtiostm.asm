@@ -13,15 +13,7 @@
                 TITLE   FORTRAN run-time input/output statements
                 .8086
 
-FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
-FRT_TEXT        ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
-_DATA           ENDS
-CONST           SEGMENT WORD PUBLIC 'CONST'
-CONST           ENDS
-_BSS            SEGMENT WORD PUBLIC 'BSS'
-_BSS            ENDS
-DGROUP          GROUP   _DATA, CONST, _BSS
+                INCLUDE frtsegs.inc
 
                 PUBLIC  FRTIOBEG, FRTIOITM, FRTIOEND
                 PUBLIC  io_fail, io_end_of_file, io_statement_entry

@@ -10,15 +10,7 @@
                 TITLE   FORTRAN run-time input/output units
                 .8086
 
-FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
-FRT_TEXT        ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
-_DATA           ENDS
-CONST           SEGMENT WORD PUBLIC 'CONST'
-CONST           ENDS
-_BSS            SEGMENT WORD PUBLIC 'BSS'
-_BSS            ENDS
-DGROUP          GROUP   _DATA, CONST, _BSS
+                INCLUDE frtsegs.inc
 
                 PUBLIC  unit_connect, unit_file_name, unit_finish, unit_find, unit_free
                 PUBLIC  unit_table, io_entry, io_direct, io_record_length, io_unformatted

@@ -8,15 +8,7 @@
                 TITLE   FORTRAN run-time formatted transfer
                 .8086
 
-FRT_TEXT        SEGMENT WORD PUBLIC 'CODE'
-FRT_TEXT        ENDS
-_DATA           SEGMENT WORD PUBLIC 'DATA'
-_DATA           ENDS
-CONST           SEGMENT WORD PUBLIC 'CONST'
-CONST           ENDS
-_BSS            SEGMENT WORD PUBLIC 'BSS'
-_BSS            ENDS
-DGROUP          GROUP   _DATA, CONST, _BSS
+                INCLUDE frtsegs.inc
 
                 PUBLIC  xfer_begin, xfer_item, xfer_end
                 PUBLIC  value_at, value_type, value_length

@@ -109,6 +109,10 @@ struct Session::State {
 
   std::uint32_t parent_base = 0;  // physical address of the parent's segment
   std::uint32_t call_return = 0;  // physical address of the call entry's return trap
+  // What a call pushes, as it lies on the stack: the far return address (the same for
+  // every call, written once at the start) and above it the argument block.
+  std::array<std::uint8_t, 4 + kBlockRoom> frame;
+  std::span<std::uint8_t> block_room() { return std::span(frame).subspan(4); }
 
   std::uint16_t segment() const { return parent.psp; }
   std::uint32_t trap(std::uint16_t offset) const { return machine::physical(segment(), offset); }
@@ -174,10 +178,10 @@ struct Session::State {
 
   std::string stop_text(const dos::RunResult& result) const { return dos::describe(result); }
 
-  // Writes the far call's return address (segment word above offset word) and `block`
-  // at the top of the parent's own stack, which never wraps, and points SS:SP at them.
-  void push_on_parent_stack(std::span<const std::uint8_t> block);
-  // Pushes `block` and the return address on the host's stack below S.
+  // Pushes the frame with the first `block_size` bytes of its argument block: at the top
+  // of the parent's own stack (which never wraps) in one write, or on the host's stack
+  // below S.
+  void push_frame(std::size_t block_size, testing::CallStack stack);
   void push_on_host_stack(std::span<const std::uint8_t> block);
   void call(std::int16_t number, std::span<const Argument> arguments, std::uint16_t result_size,
             CallResult& into, const testing::CallSettings& settings);
@@ -242,6 +246,8 @@ Session Session::State::start(std::span<const std::uint8_t> executable, SessionO
   }
   s.parent_base = machine::physical(s.segment(), 0);
   s.call_return = s.trap(kCallReturn);
+  format::put_le16(s.frame, 0, kCallReturn);
+  format::put_le16(s.frame, 2, s.segment());
   s.vectors_before = {interrupt_vector(s.machine, 0), interrupt_vector(s.machine, 2)};
 
   const std::uint16_t hook = s.settings.hook_offset;
@@ -334,13 +340,15 @@ void check_block_size(std::size_t size) {
 
 }  // namespace
 
-void Session::State::push_on_parent_stack(std::span<const std::uint8_t> block) {
+void Session::State::push_frame(std::size_t block_size, testing::CallStack stack) {
+  if (stack == testing::CallStack::kHost) {
+    push_on_host_stack(block_room().first(block_size));
+    return;
+  }
   machine::Registers& r = machine.registers();
   r.ss = segment();
-  r.sp = static_cast<std::uint16_t>(kStackTop - block.size() - 4);
-  const format::FarPointer return_address{kCallReturn, segment()};
-  machine.write_bytes(parent_base + r.sp, format::layout_bytes(return_address));
-  machine.write_bytes(parent_base + r.sp + 4, block);
+  r.sp = static_cast<std::uint16_t>(kStackTop - block_size - 4);
+  machine.write_bytes(parent_base + r.sp, std::span(frame).first(block_size + 4));
 }
 
 void Session::State::push_on_host_stack(std::span<const std::uint8_t> block) {
@@ -410,11 +418,8 @@ void Session::State::call_with_block(std::int16_t number, std::span<const std::u
                                      const testing::CallSettings& settings) {
   require_running();
   check_block_size(block.size());
-  if (settings.stack == testing::CallStack::kParent) {
-    push_on_parent_stack(block);
-  } else {
-    push_on_host_stack(block);
-  }
+  std::ranges::copy(block, block_room().begin());
+  push_frame(block.size(), settings.stack);
   run_call(number, block.size(), result_size, into, settings);
 }
 
@@ -427,7 +432,7 @@ void Session::State::call(std::int16_t number, std::span<const Argument> argumen
   require_running();
   const std::size_t count = arguments.size();
   check_block_size(4 * count);
-  std::array<std::uint8_t, kBlockRoom> block;
+  const std::span<std::uint8_t> block = block_room();
   // Where each argument's copy lies; 0 for a repeat, whose copy is the first one's.
   std::array<std::uint16_t, kMostArguments> offsets;
   // The storage is laid out before anything is written, so that arguments that do not
@@ -464,8 +469,8 @@ void Session::State::call(std::int16_t number, std::span<const Argument> argumen
   for (std::size_t i = 0; i < count; ++i) {
     if (offsets[i] != 0) machine.write_bytes(parent_base + offsets[i], arguments[i]);
   }
-  call_with_block(number, std::span<const std::uint8_t>(block.data(), 4 * count), result_size,
-                  into, settings);
+  push_frame(4 * count, settings.stack);
+  run_call(number, 4 * count, result_size, into, settings);
   for (std::size_t i = 0; i < count; ++i) {
     if (offsets[i] != 0) machine.read_bytes(parent_base + offsets[i], arguments[i]);
   }

@@ -74,7 +74,7 @@ TEST_F(Command, OutputNameAndListing) {
   fs::create_directories(dir_ / "out");
   ASSERT_EQ(run("-l -o out/p.obj prog.asm"), 0) << errors;
   EXPECT_TRUE(fs::exists(dir_ / "out/p.obj"));
-  std::string listing = read("prog.LST");
+  std::string listing = read("prog.lst");
   EXPECT_NE(listing.find("0000  B8 00 4C           start: MOV AX, 4C00h\r\n"), std::string::npos)
       << listing;
   EXPECT_NE(listing.find("0003  CD 21                     INT 21h\r\n"), std::string::npos);
@@ -84,7 +84,7 @@ TEST_F(Command, OutputNameAndListing) {
 
 TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {
   put("bad.asm", "CODE SEGMENT\nMOV AX, missing\nMOV BL, AX\nCODE ENDS\nEND\n");
-  put("bad.OBJ", "stale");
+  put("bad.obj", "stale");
   EXPECT_EQ(run("-l bad.asm"), 1);
   EXPECT_EQ(errors,
             "bad.asm(2,9): error: undefined symbol missing\n"
@@ -94,9 +94,9 @@ TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {
             "MOV BL, AX\n"
             "^\n"
             "asm86: 2 errors; no object written\n");
-  EXPECT_EQ(read("bad.OBJ"), "stale");  // left as it was, not half written
+  EXPECT_EQ(read("bad.obj"), "stale");  // left as it was, not half written
   // The listing shows each error under its line.
-  EXPECT_NE(read("bad.LST").find("MOV BL, AX\r\n*** error: invalid operands for MOV\r\n"),
+  EXPECT_NE(read("bad.lst").find("MOV BL, AX\r\n*** error: invalid operands for MOV\r\n"),
             std::string::npos);
 }
 
@@ -141,10 +141,10 @@ TEST_F(Command, WarningsGoToStandardErrorByLevelAndTheObjectIsWritten) {
     std::string errors;
   } const cases[] = {{"-W0", ""}, {"", truncated}, {"-W1", truncated}, {"-W2", truncated + aligned}};
   for (const auto& c : cases) {
-    fs::remove(dir_ / "w.OBJ");
+    fs::remove(dir_ / "w.obj");
     ASSERT_EQ(run(std::string(c.option) + " w.asm"), 0) << c.option << errors;
     EXPECT_EQ(errors, c.errors) << c.option;
-    EXPECT_TRUE(fs::exists(dir_ / "w.OBJ")) << c.option;
+    EXPECT_TRUE(fs::exists(dir_ / "w.obj")) << c.option;
   }
   EXPECT_EQ(run("-W3 w.asm"), 2);
 }

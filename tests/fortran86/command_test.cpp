@@ -57,7 +57,7 @@ TEST(Fortran86Command, AssemblyAndObjectAgreeAndDeclarationsListTheRoutines) {
   ASSERT_EQ(run(std::string(ASM86_BINARY) + " -o " + (dir / "again.obj").string() + " " +
                 (dir / "lib.asm").string()),
             0);
-  std::string object = read_file(dir / "lib.OBJ");
+  std::string object = read_file(dir / "lib.obj");
   ASSERT_FALSE(object.empty());
   EXPECT_EQ(object, read_file(dir / "again.obj"));
   EXPECT_EQ(read_file(dir / "lib.dcl"),
@@ -73,7 +73,7 @@ TEST(Fortran86Command, AnErrorWritesNothingAndExitsOne) {
   std::string err;
   EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " -c " + (dir / "bad.f").string(), &err), 1);
   EXPECT_NE(err.find("bad.f:1:13: error: expected ')' at the end of the statement"), std::string::npos) << err;
-  EXPECT_FALSE(fs::exists(dir / "bad.OBJ"));
+  EXPECT_FALSE(fs::exists(dir / "bad.obj"));
   EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " -o " + (dir / "bad.exe").string() + " " + (dir / "bad.f").string()), 1);
   EXPECT_FALSE(fs::exists(dir / "bad.exe"));
 }
@@ -84,7 +84,22 @@ TEST(Fortran86Command, RoutinesWithoutAMainProgramAreNotLinked) {
   std::string err;
   EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " " + (dir / "lib.f").string(), &err), 1);
   EXPECT_NE(err.find("no main program"), std::string::npos) << err;
-  EXPECT_FALSE(fs::exists(dir / "lib.EXE"));
+  EXPECT_FALSE(fs::exists(dir / "lib.exe"));
+}
+
+// A program links the run-time's objects that makehost links; a folder without them is
+// named, and nothing is written.
+TEST(Fortran86Command, AProgramNeedsTheRunTimesObjects) {
+  fs::path dir = scratch();
+  std::ofstream(dir / "p.f") << "      PROGRAM P\n      WRITE(*,*) 42\n      END\n";
+  const std::string f86 = FORTRAN86_BINARY;
+  const std::string exe = (dir / "p.exe").string(), source = (dir / "p.f").string();
+  std::string err;
+  EXPECT_EQ(run(f86 + " --runtime " + dir.string() + " -o " + exe + " " + source, &err), 1);
+  EXPECT_NE(err.find("fortran86: cannot read " + (dir / "runtime.txt").string()), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(exe));
+  ASSERT_EQ(run(f86 + " -o " + exe + " " + source), 0);
+  EXPECT_TRUE(fs::exists(exe));
 }
 
 TEST(Fortran86Command, CommandLineFaultsExitTwoAndHelpAndVersionZero) {

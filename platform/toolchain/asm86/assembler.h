@@ -487,7 +487,9 @@ class Assembler {
   bool next_statement();
   // Makes `text` the text of the current statement.
   void set_statement_text(std::string_view text);
-  LexedLine lex_statement() const;
+  // The tokens of the current statement, valid until the next statement is lexed.
+  const LexedLine& lex_statement();
+  LexedLine statement_tokens_;  // one for the pass: its storage serves line after line
 };
 
 std::uint8_t padding_byte(const Segment& segment);

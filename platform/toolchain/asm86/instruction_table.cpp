@@ -33,14 +33,21 @@ class TableBuilder {
     InstructionForm form{name(mnemonic), {a, b}, {0, 0}, 0, modrm, plus, flags};
     for (std::uint8_t byte : opcode) form.opcode[form.opcode_length++] = byte;
     // Rows that differ only in the register bits of the opcode are one form.
-    for (const InstructionForm& f : rows)
-      if (same(f, form)) return;
+    for (std::size_t i : rows_of_[form.mnemonic])
+      if (same(rows[i], form)) return;
+    push(form);
+  }
+
+  // A row as it is, even if another is the same.
+  void push(const InstructionForm& form) {
+    rows_of_[form.mnemonic].push_back(rows.size());
     rows.push_back(form);
   }
 
   std::vector<InstructionForm> rows;
 
  private:
+  std::unordered_map<std::string_view, std::vector<std::size_t>> rows_of_;  // mnemonic: rows
   static bool same(const InstructionForm& x, const InstructionForm& y) {
     return x.mnemonic == y.mnemonic && x.operands[0] == y.operands[0] &&
            x.operands[1] == y.operands[1] && x.opcode_length == y.opcode_length &&
@@ -166,7 +173,7 @@ void add_synonyms(TableBuilder& t) {
       InstructionForm f = t.rows[i];
       if (f.mnemonic != name) continue;
       f.mnemonic = t.name(synonym);
-      t.rows.push_back(f);
+      t.push(f);
     }
   }
 }
@@ -247,15 +254,20 @@ int preference(const InstructionForm& f) {
 // (PUSH, POP, JMP, CALL, the control and status word); the r/m forms of a mnemonic that
 // also jumps directly go through memory, where a label is no operand.
 void set_operand_flags(std::vector<InstructionForm>& rows) {
+  struct Kinds {
+    bool byte_form = false;
+    bool direct = false;
+  };
+  std::unordered_map<std::string_view, Kinds> kinds;  // mnemonic: what its rows take
+  for (const InstructionForm& g : rows) {
+    Kinds& k = kinds[g.mnemonic];
+    k.byte_form = k.byte_form || g.operands[0] == kRm8 || g.operands[1] == kRm8;
+    k.direct = k.direct || g.operands[0] == kRel8 || g.operands[0] == kRel16;
+  }
   for (InstructionForm& f : rows) {
-    bool byte_form = false, direct = false;
-    for (const InstructionForm& g : rows) {
-      if (g.mnemonic != f.mnemonic) continue;
-      byte_form = byte_form || g.operands[0] == kRm8 || g.operands[1] == kRm8;
-      direct = direct || g.operands[0] == kRel8 || g.operands[0] == kRel16;
-    }
-    if (f.operands[0] == kRm16 && f.operands[1] == kNone && !byte_form) f.flags |= kWordDefault;
-    if (direct && (f.operands[0] == kRm16 || f.operands[0] == kMem32)) f.flags |= kIndirect;
+    const Kinds& k = kinds[f.mnemonic];
+    if (f.operands[0] == kRm16 && f.operands[1] == kNone && !k.byte_form) f.flags |= kWordDefault;
+    if (k.direct && (f.operands[0] == kRm16 || f.operands[0] == kMem32)) f.flags |= kIndirect;
   }
 }
 

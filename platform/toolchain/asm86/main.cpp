@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "OMF object file.\n"
     "  -o OUT.OBJ  the object file (default: the source's name with .OBJ)\n"
     "  -l          also write a listing, the source's name with .LST\n"
+    "              (an output's extension is lower case when the source's is)\n"
     "  -I DIR      look for INCLUDE files in DIR after the including file's folder\n"
     "              (may be given more than once; searched in order)\n"
     "  -W0 -W1 -W2 warnings: none; values changed on the way, such as a byte below\n"
@@ -28,12 +29,6 @@ constexpr const char* kUsage =
     "Errors are reported as file(line,column): error: message, with the source line\n"
     "and a caret under the fault; then no object is written\n"
     "and the exit status is 1.\n";
-
-std::filesystem::path with_extension(const std::string& source, const char* extension) {
-  std::filesystem::path p(source);
-  p.replace_extension(extension);
-  return p;
-}
 
 // A source larger than this is refused before it is assembled.
 constexpr std::size_t kSourceLimit = 8 << 20;
@@ -96,7 +91,7 @@ int main(int argc, char** argv) {
   for (const auto& w : result.warnings) std::cerr << w.with_source() << "\n";
 
   if (want_listing) {
-    std::filesystem::path listing_path = with_extension(source, ".LST");
+    std::filesystem::path listing_path = files::with_extension(source, ".LST");
     std::string listing;
     for (char c : result.listing) {
       if (c == '\n') listing += '\r';
@@ -121,7 +116,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::filesystem::path object_path =
-      output.empty() ? with_extension(source, ".OBJ") : std::filesystem::path(output);
+      output.empty() ? files::with_extension(source, ".OBJ") : std::filesystem::path(output);
   if (const std::string error = files::write_file(object_path, object); !error.empty()) {
     std::cerr << "asm86: " << error << "\n";
     return 1;

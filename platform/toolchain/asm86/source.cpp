@@ -46,9 +46,9 @@ void Assembler::add_file(std::string name, std::string_view text) {
     if (comment_delimiter) {
       line.in_comment_block = true;
       if (line_text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
-    } else if (const LexedLine lexed = tokenize(line_text); lexed.tokens[0].is("COMMENT")) {
+    } else if (const Token first = first_token(line_text); first.is("COMMENT")) {
       // COMMENT d ... d: everything up to the line holding the second delimiter.
-      std::size_t after = static_cast<std::size_t>(lexed.tokens[0].column) + 7;
+      std::size_t after = static_cast<std::size_t>(first.column) + 7;
       std::size_t d = line_text.find_first_not_of(" \t", after);
       line.in_comment_block = true;
       if (d != std::string_view::npos) {
@@ -211,8 +211,9 @@ void Assembler::include_file(std::string_view name, int column) {
   inputs_.push_back(std::move(in));
 }
 
-LexedLine Assembler::lex_statement() const {
-  LexedLine lexed = tokenize(statement_text(), radix_);
+const LexedLine& Assembler::lex_statement() {
+  LexedLine& lexed = statement_tokens_;
+  tokenize(statement_text(), radix_, lexed);
   const auto& t = lexed.tokens;
   // Listing titles and messages are free text: an apostrophe there opens no string.
   if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();

@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "usage: link86 [options] OBJ...\n"
     "Links OMF object files into an MS-DOS executable.\n"
     "\n"
-    "  -o FILE      output file (default: the first object's name with .EXE);\n"
+    "  -o FILE      output file (default: the first object's name with .EXE, .exe\n"
+    "               when its extension is lower case);\n"
     "               a name ending in .COM makes a COM program (entry at 0000:0100H,\n"
     "               no segment relocations)\n"
     "  -m, /MAP     also write a map file next to the output (.MAP): segments,\n"
@@ -36,19 +37,6 @@ constexpr const char* kUsage =
 
 // Far more than any 16-bit object module holds.
 constexpr std::size_t kObjectLimit = 16 << 20;
-
-// The output's extension in the case of the name it comes from: hello.obj -> hello.exe,
-// HELLO.OBJ -> HELLO.EXE.
-std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension) {
-  const std::string from = path.has_extension() ? path.extension().string() : path.filename().string();
-  const bool lower = std::any_of(from.begin(), from.end(), [](unsigned char c) { return std::islower(c); }) &&
-                     std::none_of(from.begin(), from.end(), [](unsigned char c) { return std::isupper(c); });
-  std::string wanted(extension);
-  if (lower) {
-    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return path.replace_extension(wanted);
-}
 
 std::string with_crlf(const std::string& text) {
   std::string result;
@@ -91,7 +79,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path output_path =
-      output.empty() ? with_extension(objects.front(), ".EXE") : std::filesystem::path(output);
+      output.empty() ? files::with_extension(objects.front(), ".EXE") : std::filesystem::path(output);
 
   bool failed = false;
   std::vector<toolchain::link86::LinkInput> inputs;
@@ -126,7 +114,7 @@ int main(int argc, char** argv) {
   program.write(result.file);
   std::optional<files::Output> map_file;
   if (map) {
-    map_file.emplace(with_extension(output_path, ".MAP"));
+    map_file.emplace(files::with_extension(output_path, ".MAP"));
     map_file->write(with_crlf(result.map));
   }
   for (const files::Output* file : {&program, map_file ? &*map_file : nullptr}) {

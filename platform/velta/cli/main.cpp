@@ -190,8 +190,6 @@ class SessionHost : public velta::cli::Host {
   velta::cli::CallTracer* tracer_;
 };
 
-std::string hex4(unsigned value) { return format::hex(value & 0xFFFF, 4); }
-
 void print_console(std::ostream& out, const std::string& text) {
   for (char c : text) {
     if (c != '\r') out << c;
@@ -329,9 +327,9 @@ int main(int argc, char** argv) {
   const HostCheck check = check_host(args, *session, definitions);
   if (args.json) {
     std::cout << "{\"start\": true, \"definitions\": " << definitions.size()
-              << ", \"call_entry\": \"" << hex4(h.call_entry.segment) << ":"
-              << hex4(h.call_entry.offset) << "\", \"exit_entry\": \""
-              << hex4(h.exit_entry.segment) << ":" << hex4(h.exit_entry.offset)
+              << ", \"call_entry\": \"" << velta::cli::hex4(h.call_entry.segment) << ":"
+              << velta::cli::hex4(h.call_entry.offset) << "\", \"exit_entry\": \""
+              << velta::cli::hex4(h.exit_entry.segment) << ":" << velta::cli::hex4(h.exit_entry.offset)
               << "\", \"check\": " << velta::cli::json_string(check.note) << ", \"warnings\": [";
     for (std::size_t i = 0; i < check.warnings.size(); ++i) {
       std::cout << (i ? ", " : "") << velta::cli::json_string(check.warnings[i]);

@@ -8,9 +8,9 @@
 
 namespace velta::cli {
 
-namespace {
-
 std::string hex4(unsigned value) { return format::hex(value & 0xFFFF, 4); }
+
+namespace {
 
 // A far call through memory (FF /3), after any prefixes: how the call entry enters the
 // routine through its table row.

@@ -6,11 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "machine/machine.h"
 #include "velta/velta.h"
 
 namespace velta::cli {
+
+// A register's value as four upper-case hexadecimal digits.
+std::string hex4(unsigned value);
 
 class CallTracer {
  public:
