@@ -434,6 +434,7 @@ void Assembler::run_pass() {
   expansion_listing_ = ExpansionListing::kCode;
 
   while (!ended_ && next_statement()) {
+    if (!program_.empty() && program_statement()) continue;
     if (collecting()) {
       collect(statement_text());
       continue;
@@ -443,7 +444,7 @@ void Assembler::run_pass() {
       std::string text(statement_text());
       if (substitute_text_equates(text)) set_statement_text(text);
     }
-    const LexedLine line = lex_statement();
+    const LexedLine& line = lex_statement();
     expression_depth_ = 0;
     focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
     if (!skipping() && macro_statement(line)) continue;

@@ -75,7 +75,8 @@ class LineReader {
  public:
   LineReader(std::string_view line, int radix) : line_(line), radix_(radix) {}
 
-  // The next token, or false at the end of the line (or at its comment).
+  // The next token, or false at the end of the line (or at its comment). Every field
+  // of `token` is set, whatever it held before.
   bool next(Token& token);
   const std::string& error() const { return error_; }
   int error_column() const { return error_column_; }
@@ -107,6 +108,7 @@ bool LineReader::next(Token& token) {
     }
     token_start_ = i;
     const std::size_t start = i;
+    token.number = 0;
     if (has(c, kDigit)) {
       while (i < line.size() && has(line[i], kDigit | kLetter)) ++i;
       bool real = false;
@@ -137,6 +139,7 @@ bool LineReader::next(Token& token) {
       }
     } else if (c == '\'' || c == '"') {
       token.kind = TokenKind::kString;
+      token.text.clear();
       ++i;
       bool closed = false;
       while (i < line.size()) {
@@ -183,21 +186,32 @@ bool LineReader::next(Token& token) {
 
 }  // namespace
 
-LexedLine tokenize(std::string_view line, int radix) {
-  LexedLine out;
-  out.tokens.reserve(8);
+void tokenize(std::string_view line, int radix, LexedLine& out) {
   LineReader reader(line, radix);
-  // Each token is read in place; the one that finds the end of the line stays as the
-  // end token.
+  std::size_t count = 0;
+  // Each token is read in place, into what an earlier line left there where it can;
+  // the one that finds the end of the line is the end token.
   for (;;) {
-    Token& token = out.tokens.emplace_back();
+    Token& token = count < out.tokens.size() ? out.tokens[count] : out.tokens.emplace_back();
+    ++count;
     if (!reader.next(token)) {
+      token.kind = TokenKind::kEnd;
+      token.text.clear();
+      token.spelling.clear();
+      token.number = 0;
       token.column = static_cast<int>(line.size());
       break;
     }
   }
+  out.tokens.resize(count);
   out.error = reader.error();
   out.error_column = reader.error_column();
+}
+
+LexedLine tokenize(std::string_view line, int radix) {
+  LexedLine out;
+  out.tokens.reserve(8);
+  tokenize(line, radix, out);
   return out;
 }
 

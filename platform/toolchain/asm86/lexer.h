@@ -41,6 +41,8 @@ struct LexedLine {
 // Comments (from `;` on) are dropped. Numbers take the assembler's suffixes: H hex,
 // B binary, O or Q octal, D decimal, none: `radix` (.RADIX); a number starts with a digit.
 LexedLine tokenize(std::string_view line, int radix = 10);
+// The same into `out`, whose storage is used again: one LexedLine can serve line after line.
+void tokenize(std::string_view line, int radix, LexedLine& out);
 // The line's first token as tokenize() reads it (the end token on an empty line),
 // without reading the rest.
 Token first_token(std::string_view line);

@@ -211,8 +211,9 @@ void Assembler::include_file(std::string_view name, int column) {
   inputs_.push_back(std::move(in));
 }
 
-LexedLine Assembler::lex_statement() const {
-  LexedLine lexed = tokenize(statement_text(), radix_);
+const LexedLine& Assembler::lex_statement() {
+  LexedLine& lexed = statement_tokens_;
+  tokenize(statement_text(), radix_, lexed);
   const auto& t = lexed.tokens;
   // Listing titles and messages are free text: an apostrophe there opens no string.
   if (t[0].is("TITLE") || t[0].is("SUBTTL") || t[0].is("%OUT")) lexed.error.clear();
