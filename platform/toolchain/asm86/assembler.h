@@ -28,6 +28,7 @@
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/asm86/instruction_table.h"
 #include "toolchain/asm86/lexer.h"
+#include "toolchain/asm86/program.h"
 #include "toolchain/asm86/value.h"
 #include "toolchain/omf/object_module.h"
 
@@ -230,6 +231,12 @@ class Assembler {
  public:
   Assembler(std::string_view source, std::string file_name);
   AssembleResult run(const AssembleOptions& options = {});
+  // program.cpp: statements already taken apart stand for the source's lines where
+  // `index` (per line) names one of them.
+  void use_program(std::span<const ProgramLine> program, std::vector<int> index) {
+    program_ = program;
+    program_index_ = std::move(index);
+  }
 
  private:
   // The stage classes work on the whole state below; nothing outside the assembler's
@@ -323,6 +330,14 @@ class Assembler {
 
   // --- listing.cpp ---------------------------------------------------------------
   std::string listing() const;
+
+  // --- program.cpp ---------------------------------------------------------------
+  // True when the current statement is one of the program's, which it then assembles.
+  bool program_statement();
+  Value program_operand(const ProgramOperand& operand);
+  Value program_symbol(const std::string& name);
+  std::span<const ProgramLine> program_;
+  std::vector<int> program_index_;
 
   // --- shared by the stages ------------------------------------------------------
   std::string_view statement_text(std::size_t index) const {
