@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "machine/machine.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
+#include "toolchain/link86/library.h"
 #include "toolchain/link86/link86.h"
 
 namespace {
@@ -21,29 +20,18 @@ namespace {
 namespace fs = std::filesystem;
 using toolchain::link86::LinkInput;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The program's modules linked with the whole run-time, the start-up first.
+// The program's modules linked with the run-time as fortran86 links a program: the
+// start-up module first, then the modules, then the run-time modules they need.
 std::vector<std::uint8_t> link_with_runtime(std::vector<LinkInput> modules) {
+  std::vector<std::string> errors;
+  std::vector<LinkInput> runtime =
+      toolchain::link86::read_library(fs::path(MAKEHOST_SHARE) / "runtime.txt", "", errors);
+  if (!errors.empty() || runtime.empty()) return {};
   std::vector<LinkInput> inputs;
-  std::vector<LinkInput> rest;
-  std::vector<fs::path> sources;
-  for (const auto& e : fs::directory_iterator(FRT_DIR))
-    if (e.path().extension() == ".asm" && e.path().filename().string().rfind("frt", 0) == 0)
-      sources.push_back(e.path());
-  std::sort(sources.begin(), sources.end());
-  for (const fs::path& p : sources) {
-    auto a = toolchain::asm86::assemble(read_file(p), p.string());
-    if (!a.ok()) return {};
-    LinkInput in{p.filename().string(), std::move(a.module)};
-    if (p.filename() == "frtstart.asm") inputs.push_back(std::move(in));
-    else rest.push_back(std::move(in));
-  }
+  inputs.push_back(std::move(runtime.front()));
+  runtime.erase(runtime.begin());
   for (auto& m : modules) inputs.push_back(std::move(m));
-  for (auto& r : rest) inputs.push_back(std::move(r));
+  for (auto& r : toolchain::link86::needed_modules(inputs, std::move(runtime))) inputs.push_back(std::move(r));
   auto linked = toolchain::link86::link(inputs);
   return linked.ok() ? linked.file : std::vector<std::uint8_t>{};
 }

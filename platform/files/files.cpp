@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 namespace files {
 namespace {
@@ -26,6 +27,13 @@ std::filesystem::path with_extension(std::filesystem::path path, std::string_vie
     for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return path.replace_extension(wanted);
+}
+
+std::filesystem::path share_folder(const char* argv0, std::string_view name) {
+  std::error_code ec;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) program = std::filesystem::absolute(argv0, ec);
+  return program.parent_path().parent_path() / "share" / name;
 }
 
 Input read_input(const std::filesystem::path& path, std::size_t limit) {

@@ -64,6 +64,11 @@ class Output {
 // hello.asm -> hello.obj, HELLO.ASM -> HELLO.OBJ, Prog.f -> Prog.obj.
 std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension);
 
+// PREFIX/share/NAME, where this program lies in PREFIX/bin: where a command finds the
+// files installed with it, in the build tree as after an install. `argv0` serves when
+// the system cannot say where the program is.
+std::filesystem::path share_folder(const char* argv0, std::string_view name);
+
 // write_file(path, bytes): an Output written in one piece. Returns the error, or "".
 std::string write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 std::string write_file(const std::filesystem::path& path, std::string_view text);

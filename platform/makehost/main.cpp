@@ -4,16 +4,13 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "files/files.h"
 #include "makehost.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::error_code ec;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) program = std::filesystem::absolute(argc > 0 ? argv[0] : "makehost", ec);
-  const std::filesystem::path share = program.parent_path().parent_path() / "share" / "makehost";
+  const std::filesystem::path share = files::share_folder(argc > 0 ? argv[0] : "makehost", "makehost");
   return makehost::run(arguments, share, std::cout, std::cerr);
 }

@@ -20,6 +20,7 @@
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
 #include "toolchain/link86/link86.h"
+#include "toolchain/link86/library.h"
 #include "toolchain/omf/omf.h"
 
 namespace makehost {
@@ -205,60 +206,6 @@ std::optional<toolchain::omf::ObjectModule> assemble(const std::string& text, co
   return std::move(result.module);
 }
 
-std::optional<toolchain::omf::ObjectModule> read_object(const fs::path& path, const std::string& name,
-                                                        std::vector<std::string>& errors) {
-  files::Input input = files::read_input(path, kSourceLimit);
-  if (!input.ok()) {
-    errors.push_back("makehost: " + input.error);
-    return std::nullopt;
-  }
-  try {
-    return toolchain::omf::read_object(input.bytes, name);
-  } catch (const toolchain::omf::OmfError& e) {
-    errors.push_back(name + ": error: " + e.what());
-    return std::nullopt;
-  }
-}
-
-// The run-time as a library: the start-up module always, then every listed module
-// that defines a name the modules so far leave unresolved, until none does; the chosen
-// ones keep the list's order.
-std::vector<toolchain::link86::LinkInput> pick_runtime(
-    const std::vector<toolchain::link86::LinkInput>& linked, std::vector<toolchain::link86::LinkInput> runtime) {
-  auto key = [](const std::string& name) { return format::upper(name); };
-  std::set<std::string> defined, wanted;
-  auto take = [&](const toolchain::omf::ObjectModule& m) {
-    for (const auto& p : m.publics)
-      if (!p.local) defined.insert(key(p.name));
-    for (const auto& e : m.externs)
-      if (!e.local) wanted.insert(key(e.name));
-  };
-  for (const auto& in : linked) take(in.module);
-  std::vector<bool> chosen(runtime.size(), false);
-  if (!runtime.empty()) {
-    chosen[0] = true;
-    take(runtime[0].module);
-  }
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (std::size_t i = 1; i < runtime.size(); ++i) {
-      if (chosen[i]) continue;
-      const bool needed = std::any_of(runtime[i].module.publics.begin(), runtime[i].module.publics.end(),
-                                      [&](const auto& p) {
-                                        return !p.local && wanted.count(key(p.name)) && !defined.count(key(p.name));
-                                      });
-      if (needed) {
-        chosen[i] = grew = true;
-        take(runtime[i].module);
-      }
-    }
-  }
-  std::vector<toolchain::link86::LinkInput> picked;
-  for (std::size_t i = 0; i < runtime.size(); ++i)
-    if (chosen[i]) picked.push_back(std::move(runtime[i]));
-  return picked;
-}
-
 // The sources sorted: the declarations file (-d, else the one .dcl among the sources)
 // and the routines, in the order given.
 struct Sources {
@@ -313,7 +260,10 @@ Routines translate(const std::vector<fs::path>& sources, const std::vector<std::
     const std::string module_name = source.filename().string();
     const Kind kind = kind_of(source);
     if (kind == Kind::kObject) {
-      if (auto m = read_object(source, name, errors)) routines.modules.push_back({module_name, std::move(*m)});
+      if (auto m = toolchain::link86::read_object_file(source, name, "makehost: ", errors)) {
+        m->file_name = module_name;
+        routines.modules.push_back(std::move(*m));
+      }
       continue;
     }
     std::optional<std::string> text = read_text(source, errors);
@@ -413,22 +363,15 @@ std::optional<Table> routine_table(const fs::path& declarations, const Routines&
 
 // The host entry module, then the run-time modules in runtime.txt's order, from `share`.
 struct Objects {
-  std::optional<toolchain::omf::ObjectModule> entry;
+  std::optional<toolchain::link86::LinkInput> entry;
   std::vector<toolchain::link86::LinkInput> runtime;
 };
 
 Objects shared_objects(const fs::path& share, std::vector<std::string>& errors) {
   Objects objects;
   const fs::path entry_path = share / "callhost.obj";
-  objects.entry = read_object(entry_path, entry_path.string(), errors);
-  if (std::optional<std::string> list = read_text(share / "runtime.txt", errors)) {
-    std::istringstream names(*list);
-    for (std::string name; std::getline(names, name);) {
-      if (name.empty()) continue;
-      if (auto m = read_object(share / name, (share / name).string(), errors))
-        objects.runtime.push_back({name, std::move(*m)});
-    }
-  }
+  objects.entry = toolchain::link86::read_object_file(entry_path, entry_path.string(), "makehost: ", errors);
+  objects.runtime = toolchain::link86::read_library(share / "runtime.txt", "makehost: ", errors);
   return objects;
 }
 
@@ -460,10 +403,15 @@ Host build(const Options& options, std::ostream* steps) {
 
   // The entry module first, then the routines, the table and the run-time they need.
   std::vector<toolchain::link86::LinkInput> inputs;
-  inputs.push_back({"callhost.obj", std::move(*objects.entry)});
+  inputs.push_back({"callhost.obj", std::move(objects.entry->module)});
   for (auto& m : routines.modules) inputs.push_back(std::move(m));
   inputs.push_back({"HOST.OBJ", std::move(*table_module)});
-  for (auto& r : pick_runtime(inputs, std::move(objects.runtime))) inputs.push_back(std::move(r));
+  // The run-time as a library: its start-up module always, then what the link needs.
+  if (!objects.runtime.empty()) {
+    inputs.push_back(std::move(objects.runtime.front()));
+    objects.runtime.erase(objects.runtime.begin());
+  }
+  for (auto& r : toolchain::link86::needed_modules(inputs, std::move(objects.runtime))) inputs.push_back(std::move(r));
   if (steps) {
     // Each module by the object file its own step writes (asm86 and fortran86 name it
     // after the source, in its case), so the steps can be typed in order.

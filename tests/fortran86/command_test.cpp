@@ -87,6 +87,21 @@ TEST(Fortran86Command, RoutinesWithoutAMainProgramAreNotLinked) {
   EXPECT_FALSE(fs::exists(dir / "lib.exe"));
 }
 
+// A program links the run-time's objects that makehost links; a folder without them is
+// named, and nothing is written.
+TEST(Fortran86Command, AProgramNeedsTheRunTimesObjects) {
+  fs::path dir = scratch();
+  std::ofstream(dir / "p.f") << "      PROGRAM P\n      WRITE(*,*) 42\n      END\n";
+  const std::string f86 = FORTRAN86_BINARY;
+  const std::string exe = (dir / "p.exe").string(), source = (dir / "p.f").string();
+  std::string err;
+  EXPECT_EQ(run(f86 + " --runtime " + dir.string() + " -o " + exe + " " + source, &err), 1);
+  EXPECT_NE(err.find("fortran86: cannot read " + (dir / "runtime.txt").string()), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(exe));
+  ASSERT_EQ(run(f86 + " -o " + exe + " " + source), 0);
+  EXPECT_TRUE(fs::exists(exe));
+}
+
 TEST(Fortran86Command, CommandLineFaultsExitTwoAndHelpAndVersionZero) {
   const std::string f86 = FORTRAN86_BINARY;
   EXPECT_EQ(run(f86), 2);

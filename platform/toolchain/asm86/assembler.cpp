@@ -434,6 +434,7 @@ void Assembler::run_pass() {
   expansion_listing_ = ExpansionListing::kCode;
 
   while (!ended_ && next_statement()) {
+    if (!program_.empty() && program_statement()) continue;
     if (collecting()) {
       collect(statement_text());
       continue;

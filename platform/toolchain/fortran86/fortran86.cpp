@@ -1,10 +1,10 @@
-// The stages in order, then the asm86 library on their text.
+// The stages in order, then the asm86 library on their code, taken apart.
 #include "toolchain/fortran86/fortran86.h"
 
 #include <cctype>
 #include <filesystem>
 
-#include "toolchain/asm86/asm86.h"
+#include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/stages.h"
 
 namespace toolchain::fortran86 {
@@ -67,7 +67,7 @@ CompileResult compile(std::string_view source, const std::string& file_name,
   if (!diag.has_errors()) result.assembly = generate(checked, cg, diag, &result.declarations);
 
   if (!diag.has_errors()) {
-    asm86::AssembleResult a = asm86::assemble(result.assembly, cg.module + ".ASM");
+    asm86::AssembleResult a = asm86::assemble(take_apart(result.assembly), cg.module + ".ASM");
     if (!a.ok()) {
       for (const auto& e : a.errors) {
         if (e.message.find("larger than 64K") != std::string::npos) {

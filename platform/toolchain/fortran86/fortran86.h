@@ -4,8 +4,9 @@
 //   if (!r.ok()) for (auto& d : r.diagnostics) std::cerr << d;
 //   else write toolchain::omf::write_object(r.module), or r.assembly for -S
 //
-// The stages (stages.h) turn the source into asm86 text, which the asm86 library
-// assembles in-process: what -S shows is exactly what -c assembles.
+// The stages (stages.h) turn the source into asm86 source; its instructions go to the
+// asm86 library taken apart (asm86/program.h), and give the object asm86 makes of the
+// text that -S shows.
 #pragma once
 
 #include <string>

@@ -9,12 +9,10 @@
 #include "files/files.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
+#include "toolchain/link86/library.h"
 #include "toolchain/link86/link86.h"
 #include "toolchain/omf/omf.h"
 
-#ifndef FORTRAN86_RUNTIME_DIR
-#define FORTRAN86_RUNTIME_DIR "."
-#endif
 #ifndef FORTRAN86_VERSION
 #define FORTRAN86_VERSION "1.0"
 #endif
@@ -42,7 +40,8 @@ constexpr const char* kUsage =
     "                     names, values read before any is given, calls of one\n"
     "                     routine that disagree in their arguments, REAL constants\n"
     "                     with more digits than REAL keeps\n"
-    "  --runtime DIR      the run-time's sources (frt*.asm) for linking\n"
+    "  --runtime DIR      the run-time's objects, listed in DIR/runtime.txt (default:\n"
+    "                     share/makehost beside the folder of this program)\n"
     "  -m                 with linking, also write the map (NAME.MAP)\n"
     "  --help, --version  this text, the version\n"
     "\n"
@@ -76,7 +75,9 @@ std::string crlf(const std::string& text) {
 
 int main(int argc, char** argv) {
   bool object_only = false, assembly_only = false, map = false;
-  std::string output, declarations_path, runtime_dir = FORTRAN86_RUNTIME_DIR;
+  std::string output, declarations_path;
+  // The run-time's objects: makehost's, in the build tree as in an installed one.
+  fs::path runtime_dir = files::share_folder(argc > 0 ? argv[0] : "fortran86", "makehost");
   std::vector<std::string> sources;
   toolchain::fortran86::CompileOptions options;
   for (int i = 1; i < argc; ++i) {
@@ -166,33 +167,18 @@ int main(int argc, char** argv) {
     }
   } else {
     // A program: the start-up module first, the compiled units, the rest of the run-time.
-    std::vector<toolchain::link86::LinkInput> inputs;
-    std::vector<toolchain::link86::LinkInput> runtime;
-    std::error_code ec;
-    std::vector<fs::path> modules;
-    for (const auto& entry : fs::directory_iterator(runtime_dir, ec))
-      if (entry.path().extension() == ".asm" && entry.path().filename().string().rfind("frt", 0) == 0)
-        modules.push_back(entry.path());
-    std::sort(modules.begin(), modules.end());
-    if (ec || modules.empty()) {
-      std::cerr << "fortran86: no run-time modules (frt*.asm) in " << runtime_dir << "\n";
+    std::vector<std::string> errors;
+    std::vector<toolchain::link86::LinkInput> runtime =
+        toolchain::link86::read_library(runtime_dir / "runtime.txt", "fortran86: ", errors);
+    for (const std::string& e : errors) std::cerr << e << "\n";
+    if (!errors.empty()) return 1;
+    if (runtime.empty()) {
+      std::cerr << "fortran86: " << (runtime_dir / "runtime.txt").string() << " lists no run-time modules\n";
       return 1;
     }
-    for (const fs::path& m : modules) {
-      std::string text, error;
-      if (!read_file(m.string(), text, error)) {
-        std::cerr << "fortran86: " << error << "\n";
-        return 1;
-      }
-      toolchain::asm86::AssembleResult a = toolchain::asm86::assemble(text, m.string());
-      if (!a.ok()) {
-        for (const auto& e : a.errors) std::cerr << e.to_string() << "\n";
-        return 1;
-      }
-      toolchain::link86::LinkInput in{m.filename().string(), std::move(a.module)};
-      if (m.filename() == "frtstart.asm") inputs.insert(inputs.begin(), std::move(in));
-      else runtime.push_back(std::move(in));
-    }
+    std::vector<toolchain::link86::LinkInput> inputs;
+    inputs.push_back(std::move(runtime.front()));
+    runtime.erase(runtime.begin());
     bool main_found = false;
     for (Compiled& c : compiled) {
       main_found = main_found || c.result.has_main;
@@ -202,7 +188,7 @@ int main(int argc, char** argv) {
       std::cerr << "fortran86: no main program among the sources; use -c for routines\n";
       return 1;
     }
-    for (auto& r : runtime) inputs.push_back(std::move(r));
+    for (auto& r : toolchain::link86::needed_modules(inputs, std::move(runtime))) inputs.push_back(std::move(r));
     toolchain::link86::LinkOptions lo;
     lo.map = map;
     toolchain::link86::LinkResult linked = toolchain::link86::link(inputs, lo);
@@ -211,7 +197,7 @@ int main(int argc, char** argv) {
     if (!linked.ok()) return 1;
     fs::path path = !output.empty() ? fs::path(output) : files::with_extension(sources.front(), ".EXE");
     outputs.emplace_back(path, std::string(linked.file.begin(), linked.file.end()));
-    if (map) outputs.emplace_back(fs::path(path).replace_extension(".MAP"), crlf(linked.map));
+    if (map) outputs.emplace_back(files::with_extension(path, ".MAP"), crlf(linked.map));
   }
   if (!declarations_path.empty()) outputs.emplace_back(declarations_path, declarations);
   for (const auto& [path, bytes] : outputs)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/diagnostics.h"
 
 namespace toolchain::fortran86 {
@@ -269,5 +270,9 @@ std::string code_segment(const Unit& unit);
 // SUBROUTINE and FUNCTION.
 std::string generate(std::vector<CheckedUnit>& units, const CodegenOptions& options,
                      Diagnostics& diag, std::string* declarations);
+
+// The generated source as the assembler's program (instructions.cpp): the same object as
+// the text, without the assembler reading it.
+std::vector<asm86::ProgramLine> take_apart(std::string_view code);
 
 }  // namespace toolchain::fortran86

@@ -1,0 +1,262 @@
+// Programs taken apart: each instruction's operands become the values the expression
+// reader would give for their source text, and go to the encoder as a line of text would.
+#include "toolchain/asm86/program.h"
+
+#include <algorithm>
+
+#include "toolchain/asm86/assembler.h"
+
+namespace toolchain::asm86 {
+
+namespace {
+
+constexpr std::string_view kWordNames[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+constexpr std::string_view kByteNames[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
+constexpr std::string_view kSegmentNames[] = {"es", "cs", "ss", "ds"};
+
+std::string register_text(Register r) {
+  switch (r.kind) {
+    case RegisterKind::kByte: return std::string(kByteNames[r.code & 7]);
+    case RegisterKind::kWord: return std::string(kWordNames[r.code & 7]);
+    case RegisterKind::kSegment: return std::string(kSegmentNames[r.code & 3]);
+    case RegisterKind::kStack: return r.code == 0 ? std::string("st") : std::string("st(").append(std::to_string(r.code)).append(")");
+    case RegisterKind::kNone: break;
+  }
+  return "";
+}
+
+std::string displacement_text(std::int64_t d, bool after_something) {
+  if (d == 0) return after_something ? "" : "0";
+  if (d < 0 || !after_something) return std::to_string(d);
+  std::string text(1, '+');
+  return text.append(std::to_string(d));
+}
+
+std::string number_text(const ProgramOperand& o) {
+  if (!o.hex || o.number < 0) return std::to_string(o.number);
+  // A digit first, then the h suffix: 0FCFFh.
+  char digits[20];
+  char* at = digits + sizeof digits;
+  *--at = 'h';
+  std::uint64_t n = static_cast<std::uint64_t>(o.number);
+  do {
+    *--at = "0123456789ABCDEF"[n & 15];
+    n >>= 4;
+  } while (n > 0);
+  if (*at > '9') *--at = '0';
+  return std::string(at, digits + sizeof digits);
+}
+
+std::string_view ptr_text(DataType t) {
+  switch (t) {
+    case DataType::kByte: return "BYTE PTR ";
+    case DataType::kWord: return "WORD PTR ";
+    case DataType::kDword: return "DWORD PTR ";
+    case DataType::kQword: return "QWORD PTR ";
+    case DataType::kTbyte: return "TBYTE PTR ";
+    case DataType::kNear: return "NEAR PTR ";
+    case DataType::kFar: return "FAR PTR ";
+    case DataType::kNone: break;
+  }
+  return "";
+}
+
+std::string operand_text(const ProgramOperand& o) {
+  using Kind = ProgramOperand::Kind;
+  switch (o.kind) {
+    case Kind::kNone: return "";
+    case Kind::kRegister: return register_text(o.reg);
+    case Kind::kNumber: return number_text(o);
+    case Kind::kOffset: return std::string("OFFSET ").append(o.symbol).append(displacement_text(o.number, true));
+    case Kind::kSegment: return std::string("SEG ").append(o.symbol);
+    case Kind::kTarget: return std::string(o.is_short ? "SHORT " : o.near_ptr ? "NEAR PTR " : "") + o.symbol;
+    case Kind::kMemory: break;
+  }
+  std::string text(ptr_text(o.type));
+  if (o.segment >= 0) text.append(kSegmentNames[o.segment & 3]).append(":");
+  if (!o.brackets) return text + o.symbol + displacement_text(o.number, !o.symbol.empty());
+  std::string inside;
+  auto part = [&](std::string_view p) {
+    if (!inside.empty()) inside += '+';
+    inside.append(p);
+  };
+  if (o.base >= 0) part(kWordNames[o.base]);
+  if (o.index >= 0) part(kWordNames[o.index]);
+  if (!o.symbol.empty()) part(o.symbol);
+  inside += displacement_text(o.number, !inside.empty());
+  return text + "[" + inside + "]";
+}
+
+}  // namespace
+
+std::string source_text(const ProgramLine& line) {
+  switch (line.kind) {
+    case ProgramLine::Kind::kText: return line.text;
+    case ProgramLine::Kind::kLabel: return line.text + ":\n";
+    case ProgramLine::Kind::kInstruction: break;
+  }
+  std::string text = "        ";
+  if (!line.prefix.empty()) text += line.prefix + " ";
+  text += line.text;
+  for (int i = 0; i < line.operand_count; ++i) {
+    if (i == 0) text.resize(std::max<std::size_t>(text.size() + 1, 16), ' ');
+    else text += ", ";
+    text += operand_text(line.operands[i]);
+  }
+  if (!line.comment.empty()) {
+    text.resize(std::max<std::size_t>(text.size() + 1, 40), ' ');
+    text += "; " + line.comment;
+  }
+  return text + "\n";
+}
+
+// The value of a symbol as the expression reader gives it, the symbol made known.
+Value Assembler::program_symbol(const std::string& name) {
+  Token t;
+  t.kind = TokenKind::kIdentifier;
+  t.spelling = name;
+  t.text = upper(name);
+  if (!procedures_.empty()) {
+    const auto& arguments = procedures_.back().arguments;
+    if (auto it = arguments.find(t.text); it != arguments.end()) return it->second;
+  }
+  Symbol& s = symbol(t);
+  if (s.kind != SymbolKind::kUndefined) return s.value;
+  if (pass_ > 1) error("undefined symbol " + name);
+  Value v;
+  v.undefined = true;
+  return v;
+}
+
+Value Assembler::program_operand(const ProgramOperand& o) {
+  using Kind = ProgramOperand::Kind;
+  Value v;
+  switch (o.kind) {
+    case Kind::kNone: break;
+    case Kind::kRegister: v.reg = o.reg; break;
+    case Kind::kNumber: v.number = o.number; break;
+    case Kind::kOffset:
+      v = program_symbol(o.symbol);
+      if (v.undefined) return v;
+      v.memory = false;
+      v.type = DataType::kNone;
+      v.type_from_ptr = false;
+      v.segment_override = -1;
+      v.number += o.number;
+      break;
+    case Kind::kSegment: {
+      Value s = program_symbol(o.symbol);
+      if (s.undefined) return s;
+      v.ref = s.ref;
+      v.frame = s.frame;
+      v.segment_value = true;
+      break;
+    }
+    case Kind::kTarget:
+      v = program_symbol(o.symbol);
+      if (o.near_ptr) {
+        v.type = DataType::kNear;
+        v.type_from_ptr = true;
+      }
+      v.is_short = o.is_short;
+      break;
+    case Kind::kMemory: {
+      if (!o.symbol.empty()) v = program_symbol(o.symbol);
+      const bool undefined = v.undefined;
+      if (undefined) {
+        // What the reader keeps of an unknown name: the registers, the override and
+        // the written type (which a displacement after a PTR, outside brackets, drops).
+        v = Value{};
+        v.undefined = true;
+      }
+      v.number += o.number;
+      if (o.brackets) {
+        if (o.base >= 0) v.base = o.base;
+        if (o.index >= 0) v.index = o.index;
+        v.memory = true;
+      }
+      if (o.segment >= 0) {
+        v.segment_override = o.segment;
+        v.memory = true;
+      }
+      if (o.type != DataType::kNone) {
+        v.type = o.type;
+        v.type_from_ptr = !undefined || o.brackets || o.number == 0;
+      }
+      break;
+    }
+  }
+  return v;
+}
+
+bool Assembler::program_statement() {
+  if (collecting() || skipping()) return false;
+  const Statement& s = statements_[static_cast<std::size_t>(statement_)];
+  if (s.expanded || s.file != 0 || s.line >= program_index_.size()) return false;
+  const int index = program_index_[s.line];
+  if (index < 0) return false;
+  const ProgramLine& line = program_[static_cast<std::size_t>(index)];
+  focus_column_ = -1;
+  operand_columns_.clear();
+  if (current_segment() >= 0 && !listing_.empty()) {
+    ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
+    l.segment = current_segment();
+    l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
+    l.has_offset = true;
+  }
+  if (line.kind == ProgramLine::Kind::kLabel) {
+    Token t;
+    t.kind = TokenKind::kIdentifier;
+    t.spelling = line.text;
+    t.text = upper(line.text);
+    define_label(t, DataType::kNear);
+    return true;
+  }
+  if (!line.prefix.empty()) {
+    if (!require_segment()) return true;
+    emit_byte(static_cast<std::uint8_t>(prefix_byte(upper(line.prefix))));
+  }
+  std::vector<Value> operands;
+  operands.reserve(static_cast<std::size_t>(line.operand_count));
+  for (int i = 0; i < line.operand_count; ++i) operands.push_back(program_operand(line.operands[i]));
+  const std::string mnemonic = upper(line.text);
+  if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") procedure_return(operands);
+  assemble_instruction(mnemonic, std::move(operands));
+  return true;
+}
+
+AssembleResult assemble(std::span<const ProgramLine> program, const std::string& file_name,
+                        const AssembleOptions& options) {
+  // The source the assembler reads: the text lines as they are, an empty line in
+  // place of each other statement, so that line numbers are those of the source text.
+  std::string source;
+  std::vector<int> index;
+  for (std::size_t i = 0; i < program.size(); ++i) {
+    const ProgramLine& line = program[i];
+    if (line.kind != ProgramLine::Kind::kText) {
+      source += '\n';
+      index.push_back(static_cast<int>(i));
+      continue;
+    }
+    source += line.text;
+    if (line.text.empty() || line.text.back() != '\n') source += '\n';
+    index.resize(index.size() + static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), '\n')) +
+                     (line.text.empty() || line.text.back() != '\n' ? 1 : 0),
+                 -1);
+  }
+  Assembler assembler(source, file_name);
+  assembler.use_program(program, index);
+  AssembleResult result = assembler.run(options);
+  for (auto* faults : {&result.errors, &result.warnings})
+    for (Diagnostic& d : *faults) {
+      const std::size_t at = static_cast<std::size_t>(d.line - 1);
+      if (d.file != file_name || d.line < 1 || at >= index.size()) continue;
+      if (int i = index[at]; i >= 0) {
+        d.source_line = source_text(program[static_cast<std::size_t>(i)]);
+        d.source_line.pop_back();
+      }
+    }
+  return result;
+}
+
+}  // namespace toolchain::asm86

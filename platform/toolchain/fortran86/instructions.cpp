@@ -1,0 +1,230 @@
+// The generated code as statements taken apart, for the assembler's program entry: each
+// instruction line of the code generator's (lower-case mnemonic, operands of the few
+// forms it writes) becomes a structured instruction; a line of any other form stays text.
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "toolchain/fortran86/stages.h"
+
+namespace toolchain::fortran86 {
+
+namespace {
+
+using asm86::DataType;
+using asm86::ProgramLine;
+using asm86::ProgramOperand;
+using asm86::Register;
+using asm86::RegisterKind;
+using Kind = ProgramOperand::Kind;
+
+std::string_view trim(std::string_view v) {
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
+bool symbol_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '_' || c == '@' || c == '?';
+}
+
+bool is_symbol(std::string_view v) {
+  if (v.empty() || std::isdigit(static_cast<unsigned char>(v[0]))) return false;
+  for (char c : v)
+    if (!symbol_char(c)) return false;
+  return true;
+}
+
+// The 8086's register numbers: ax cx dx bx sp bp si di; al cl dl bl ah ch dh bh.
+std::optional<Register> register_of(std::string_view v) {
+  static constexpr std::string_view kWord = "axcxdxbxspbpsidi", kByte = "alcldlblahchdhbh", kSeg = "escsssds";
+  if (v == "st") return Register{RegisterKind::kStack, 0};
+  if (v.size() == 5 && v.starts_with("st(") && v[4] == ')' && v[3] >= '0' && v[3] <= '7')
+    return Register{RegisterKind::kStack, v[3] - '0'};
+  if (v.size() != 2) return std::nullopt;
+  for (int i = 0; i < 8; ++i) {
+    if (kWord.substr(static_cast<std::size_t>(2 * i), 2) == v) return Register{RegisterKind::kWord, i};
+    if (kByte.substr(static_cast<std::size_t>(2 * i), 2) == v) return Register{RegisterKind::kByte, i};
+    if (i < 4 && kSeg.substr(static_cast<std::size_t>(2 * i), 2) == v) return Register{RegisterKind::kSegment, i};
+  }
+  return std::nullopt;
+}
+
+// A number as the generator writes it: decimal, or hexadecimal with an h suffix.
+std::optional<std::int64_t> number_of(std::string_view v, bool* hex = nullptr) {
+  if (v.empty()) return std::nullopt;
+  bool negative = v[0] == '-';
+  if (negative) v.remove_prefix(1);
+  if (v.empty() || v.size() > 17 || !std::isdigit(static_cast<unsigned char>(v[0]))) return std::nullopt;
+  const bool h = v.back() == 'h';
+  if (h) v.remove_suffix(1);
+  std::int64_t n = 0;
+  for (char c : v) {
+    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (h && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    n = n * (h ? 16 : 10) + d;
+  }
+  if (hex) *hex = h;
+  return negative ? -n : n;
+}
+
+// +n-m...: the sum of the numbers.
+bool displacements(std::string_view v, std::int64_t& sum) {
+  while (!v.empty()) {
+    if (v[0] != '+' && v[0] != '-') return false;
+    std::size_t end = v.find_first_of("+-", 1);
+    auto n = number_of(v[0] == '+' ? v.substr(1, end == std::string_view::npos ? end : end - 1) : v.substr(0, end));
+    if (!n) return false;
+    sum += *n;
+    v = end == std::string_view::npos ? std::string_view() : v.substr(end);
+  }
+  return true;
+}
+
+// symbol, symbol+n, symbol-n+m: the symbol and the displacement.
+bool symbol_and_displacement(std::string_view v, ProgramOperand& o) {
+  std::size_t sign = std::min(v.find_first_of("+-"), v.size());
+  if (!is_symbol(v.substr(0, sign))) return false;
+  o.symbol = std::string(v.substr(0, sign));
+  return displacements(v.substr(sign), o.number);
+}
+
+// [bx+si+SYM-8]: registers, at most one symbol, then a displacement.
+bool bracketed(std::string_view v, ProgramOperand& o) {
+  o.brackets = true;
+  std::size_t at = 0;
+  while (at < v.size()) {
+    std::size_t end = v.find_first_of("+-", at + 1);
+    std::string_view part = v.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    const bool plus = part[0] == '+';
+    if (plus) part.remove_prefix(1);
+    if (part.empty()) return false;
+    if (auto r = register_of(part); r && r->kind == RegisterKind::kWord && (at == 0 || plus)) {
+      if (r->code == asm86::kRegBx || r->code == asm86::kRegBp) o.base = r->code;
+      else if (r->code == asm86::kRegSi || r->code == asm86::kRegDi) o.index = r->code;
+      else return false;
+    } else if (is_symbol(part) && o.symbol.empty() && (at == 0 || plus)) {
+      o.symbol = std::string(part);
+    } else if (std::isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-') {
+      // The displacement: the numbers to the end.
+      return at > 0 && displacements(v.substr(at), o.number);
+    } else {
+      return false;
+    }
+    at = end == std::string_view::npos ? v.size() : end;
+  }
+  return true;
+}
+
+bool operand_of(std::string_view v, bool jump, ProgramOperand& o) {
+  v = trim(v);
+  if (auto r = register_of(v)) {
+    o.kind = Kind::kRegister;
+    o.reg = *r;
+    return true;
+  }
+  if (auto n = number_of(v, &o.hex)) {
+    o.kind = Kind::kNumber;
+    o.number = *n;
+    return true;
+  }
+  auto word = [&](std::string_view w) {
+    if (!v.starts_with(w)) return false;
+    v = trim(v.substr(w.size()));
+    return true;
+  };
+  if (word("OFFSET ")) {
+    o.kind = Kind::kOffset;
+    return symbol_and_displacement(v, o);
+  }
+  if (word("SEG ")) {
+    o.kind = Kind::kSegment;
+    return is_symbol(v) && (o.symbol = std::string(v), true);
+  }
+  if (jump) {
+    // A label, or else memory that holds the address (CALL DWORD PTR [bp+10]).
+    o.kind = Kind::kTarget;
+    if (word("SHORT ")) o.is_short = true;
+    else if (word("NEAR PTR ")) o.near_ptr = true;
+    if (o.is_short || o.near_ptr || is_symbol(v)) return is_symbol(v) && (o.symbol = std::string(v), true);
+  }
+  o.kind = Kind::kMemory;
+  static constexpr std::pair<std::string_view, DataType> kTypes[] = {
+      {"BYTE PTR ", DataType::kByte}, {"WORD PTR ", DataType::kWord}, {"DWORD PTR ", DataType::kDword},
+      {"QWORD PTR ", DataType::kQword}, {"TBYTE PTR ", DataType::kTbyte}};
+  for (auto [name, type] : kTypes)
+    if (word(name)) {
+      o.type = type;
+      break;
+    }
+  if (v.size() > 3 && v[2] == ':') {
+    auto r = register_of(v.substr(0, 2));
+    if (!r || r->kind != RegisterKind::kSegment) return false;
+    o.segment = r->code;
+    v.remove_prefix(3);
+  }
+  if (v.size() > 2 && v.front() == '[' && v.back() == ']') return bracketed(v.substr(1, v.size() - 2), o);
+  return symbol_and_displacement(v, o);
+}
+
+// One line of generated code as an instruction; false when it is of another form.
+bool instruction_of(std::string_view line, ProgramLine& out) {
+  if (!line.starts_with("        ") || line.size() < 9 || !std::islower(static_cast<unsigned char>(line[8])))
+    return false;
+  line.remove_prefix(8);
+  std::string_view comment;
+  if (std::size_t semi = line.find(';'); semi != std::string_view::npos) {
+    comment = trim(line.substr(semi + 1));
+    line = line.substr(0, semi);
+  }
+  line = trim(line);
+  out.kind = ProgramLine::Kind::kInstruction;
+  std::size_t space = line.find(' ');
+  std::string_view mnemonic = line.substr(0, space);
+  std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
+  if (mnemonic == "rep") {
+    out.prefix = "rep";
+    space = rest.find(' ');
+    mnemonic = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space));
+  }
+  for (char c : mnemonic)
+    if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c))) return false;
+  out.text = std::string(mnemonic);
+  out.comment = std::string(comment);
+  const bool jump = mnemonic[0] == 'j' || mnemonic == "call" || mnemonic == "loop";
+  while (!rest.empty()) {
+    if (out.operand_count == 2) return false;
+    std::size_t comma = rest.find(',');
+    if (!operand_of(rest.substr(0, comma), jump, out.operands[out.operand_count++])) return false;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<asm86::ProgramLine> take_apart(std::string_view code) {
+  std::vector<ProgramLine> program;
+  program.reserve(static_cast<std::size_t>(std::count(code.begin(), code.end(), '\n')));
+  auto text = [&](std::string_view line) {
+    if (program.empty() || program.back().kind != ProgramLine::Kind::kText) program.emplace_back();
+    program.back().text.append(line).append("\n");
+  };
+  for (std::size_t at = 0; at < code.size();) {
+    std::size_t end = std::min(code.find('\n', at), code.size());
+    const std::string_view line = code.substr(at, end - at);
+    at = end + 1;
+    ProgramLine instruction;
+    if (instruction_of(line, instruction)) {
+      program.push_back(std::move(instruction));
+    } else if (line.size() > 1 && line.back() == ':' && is_symbol(line.substr(0, line.size() - 1))) {
+      program.push_back(ProgramLine::label(std::string(line.substr(0, line.size() - 1))));
+    } else {
+      text(line);
+    }
+  }
+  return program;
+}
+
+}  // namespace toolchain::fortran86

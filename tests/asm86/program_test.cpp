@@ -1,0 +1,121 @@
+// Programs handed over taken apart: the same object as their source text, and faults
+// shown at their line of that text.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "toolchain/asm86/program.h"
+#include "toolchain/omf/omf.h"
+
+namespace {
+
+using toolchain::asm86::DataType;
+using toolchain::asm86::ProgramLine;
+using toolchain::asm86::ProgramOperand;
+using toolchain::asm86::Register;
+using toolchain::asm86::RegisterKind;
+using Kind = ProgramOperand::Kind;
+
+ProgramOperand reg(RegisterKind kind, int code) {
+  ProgramOperand o;
+  o.kind = Kind::kRegister;
+  o.reg = Register{kind, code};
+  return o;
+}
+ProgramOperand number(std::int64_t n, bool hex = false) {
+  ProgramOperand o;
+  o.kind = Kind::kNumber;
+  o.number = n;
+  o.hex = hex;
+  return o;
+}
+ProgramOperand memory(DataType type, std::string symbol, std::int64_t disp, int base = -1, int index = -1,
+                      int segment = -1) {
+  ProgramOperand o;
+  o.kind = Kind::kMemory;
+  o.type = type;
+  o.symbol = std::move(symbol);
+  o.number = disp;
+  o.base = base;
+  o.index = index;
+  o.brackets = base >= 0 || index >= 0;
+  o.segment = segment;
+  return o;
+}
+ProgramOperand symbolic(Kind kind, std::string symbol, std::int64_t disp = 0) {
+  ProgramOperand o;
+  o.kind = kind;
+  o.symbol = std::move(symbol);
+  o.number = disp;
+  return o;
+}
+ProgramLine instruction(std::string mnemonic, std::vector<ProgramOperand> ops = {}, std::string prefix = "") {
+  ProgramLine l;
+  l.kind = ProgramLine::Kind::kInstruction;
+  l.text = std::move(mnemonic);
+  l.prefix = std::move(prefix);
+  for (auto& o : ops) l.operands[l.operand_count++] = std::move(o);
+  return l;
+}
+
+constexpr int kAx = 0, kCx = 1, kBx = 3, kBp = 5, kSi = 6, kEs = 0;
+
+// Every kind of operand, forward and backward jumps of each reach, a FAR procedure's RET.
+std::vector<ProgramLine> sample() {
+  using RK = RegisterKind;
+  ProgramOperand near_target = symbolic(Kind::kTarget, "FAR_AWAY");
+  near_target.near_ptr = true;
+  ProgramOperand short_target = symbolic(Kind::kTarget, "BACK");
+  short_target.is_short = true;
+  std::vector<ProgramLine> p = {
+      ProgramLine::lines("_DATA SEGMENT WORD PUBLIC 'DATA'\nV DW 4 DUP (0)\nB DB 8 DUP (0)\n_DATA ENDS\n"
+                         "DGROUP GROUP _DATA\nCODE SEGMENT BYTE PUBLIC 'CODE'\n"
+                         "        ASSUME CS: CODE, DS: DGROUP\n        EXTRN FRTX:FAR\nP PROC FAR\n"),
+      ProgramLine::label("BACK"),
+      instruction("mov", {reg(RK::kWord, kAx), number(0xFCFF, true)}),
+      instruction("mov", {memory(DataType::kWord, "B", 6), number(-2)}),
+      instruction("add", {memory(DataType::kNone, "V", 2), reg(RK::kWord, kAx)}),
+      instruction("fld", {memory(DataType::kQword, "", -8, kBx, kSi, kEs)}),
+      instruction("fld", {memory(DataType::kQword, "V", 4, -1, kSi)}),
+      instruction("les", {reg(RK::kWord, kBx), memory(DataType::kDword, "", 14, kBp)}),
+      instruction("fxch", {reg(RK::kStack, 2)}),
+      instruction("mov", {reg(RK::kWord, kAx), symbolic(Kind::kOffset, "B", 3)}),
+      instruction("mov", {reg(RK::kWord, kCx), symbolic(Kind::kSegment, "V")}),
+      instruction("movsb", {}, "rep"),
+      instruction("jne", {symbolic(Kind::kTarget, "AHEAD")}),
+      instruction("jmp", {short_target}),
+      instruction("jmp", {near_target}),
+      instruction("call", {symbolic(Kind::kTarget, "FRTX")}),
+      ProgramLine::label("AHEAD"),
+      instruction("ret", {number(4)}),
+      ProgramLine::lines("        DB 200 DUP (90h)\n"),
+      ProgramLine::label("FAR_AWAY"),
+      instruction("jmp", {symbolic(Kind::kTarget, "BACK")}),
+      ProgramLine::lines("P ENDP\nCODE ENDS\n        END\n"),
+  };
+  return p;
+}
+
+TEST(Asm86Program, GivesTheObjectOfItsSourceText) {
+  const std::vector<ProgramLine> p = sample();
+  std::string text;
+  for (const ProgramLine& l : p) text += toolchain::asm86::source_text(l);
+  auto from_text = toolchain::asm86::assemble(text, "P.ASM");
+  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << text;
+  auto direct = toolchain::asm86::assemble(p, "P.ASM");
+  ASSERT_TRUE(direct.ok()) << direct.errors.front().with_source();
+  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
+  EXPECT_NE(text.find("        mov     ax, 0FCFFh\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("fld     QWORD PTR es:[bx+si-8]\n"), std::string::npos) << text;
+}
+
+TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
+  std::vector<ProgramLine> p = sample();
+  p[3] = instruction("mov", {memory(DataType::kWord, "NOWHERE", 6), number(1)});
+  auto direct = toolchain::asm86::assemble(p, "P.ASM");
+  ASSERT_EQ(direct.errors.size(), 1u);
+  EXPECT_EQ(direct.errors[0].to_string(), "P.ASM(12): error: undefined symbol NOWHERE");
+  EXPECT_EQ(direct.errors[0].source_line, "        mov     WORD PTR NOWHERE+6, 1");
+}
+
+}  // namespace

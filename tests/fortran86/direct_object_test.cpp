@@ -1,0 +1,62 @@
+// The object compile() builds from the code generator's statements, taken apart without
+// the assembler reading them, against the assembler's object for the same code as text
+// (what -S writes): byte for byte, over every FORTRAN source of the project.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "toolchain/asm86/asm86.h"
+#include "toolchain/fortran86/fortran86.h"
+#include "toolchain/fortran86/stages.h"
+#include "toolchain/omf/omf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> fortran_sources() {
+  const fs::path root = SOURCE_DIR;
+  std::vector<fs::path> sources = {root / "samples/routines.f"};
+  for (const char* folder : {"tests/fortran86/programs", "tests/fortran86/fuzz_seeds", "tests/runtime/fortran"})
+    for (const auto& entry : fs::directory_iterator(root / folder))
+      if (entry.path().extension() == ".f") sources.push_back(entry.path());
+  std::sort(sources.begin(), sources.end());
+  return sources;
+}
+
+TEST(Fortran86DirectObject, EqualsTheAssembledTextForEverySource) {
+  for (const fs::path& source : fortran_sources()) {
+    for (int level : {0, 1}) {
+      SCOPED_TRACE(source.string() + " -O" + std::to_string(level));
+      toolchain::fortran86::CompileOptions options;
+      options.optimize = level;
+      auto direct = toolchain::fortran86::compile(read_file(source), source.string(), options);
+      // Of the fuzzer's seeds, some are errors.
+      if (source.parent_path().filename() == "fuzz_seeds" && !direct.ok()) continue;
+      ASSERT_TRUE(direct.ok()) << direct.diagnostics.front();
+      auto text = toolchain::asm86::assemble(direct.assembly, "T.ASM");
+      ASSERT_TRUE(text.ok()) << text.errors.front().to_string();
+      text.module.name = direct.module.name;
+      EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(text.module));
+      // Every instruction line is taken apart: none is left for the assembler to read.
+      for (const auto& line : toolchain::fortran86::take_apart(direct.assembly)) {
+        if (line.kind != toolchain::asm86::ProgramLine::Kind::kText) continue;
+        for (std::size_t at = 0; at < line.text.size(); at = line.text.find('\n', at) + 1)
+          EXPECT_FALSE(line.text.compare(at, 8, "        ") == 0 && std::islower(static_cast<unsigned char>(line.text[at + 8])))
+              << line.text.substr(at, line.text.find('\n', at) - at);
+      }
+    }
+  }
+}
+
+}  // namespace
