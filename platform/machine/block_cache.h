@@ -132,6 +132,7 @@ struct BlockOp {
     kWritesMemory = 4,  // the instruction may write memory
     kEndsBlock = 8,     // the block's last instruction
     kFlagsUnread = 16,  // no later instruction reads the flags this one writes
+    kLoopsToStart = 32,  // a transfer to the block's own start, which is no trap address
   };
   const void* handler;                    // the threaded runner's entry for the opcode
   const std::uint16_t* segment_register;  // of the memory operand
@@ -146,6 +147,7 @@ struct BlockOp {
   std::uint8_t start;             // where the instruction's bytes are in the block's copy
   std::uint8_t operands;          // where its immediate bytes start
   std::uint8_t traits;
+  std::uint8_t position;          // the instructions of the block up to this one, itself included
   std::uint32_t modrm_fields[4];  // the ModRM byte, its mod, reg and rm fields
   // The operand form's resolved operands: the register it writes (or the one a store
   // takes its value from), the register it reads, and its immediate or branch target.

@@ -1407,10 +1407,24 @@ enter_block:
     *static_cast<U16*>(op->destination) = value;
     NEXT_OP;
   }
+    // A transfer taken to the block's own start runs the block again at once when the
+    // run could go on there anyway: no event pending, the whole block within the
+    // budget. (No store of the block has hit its own bytes: one that does ends it.)
+#define TAKE_TRANSFER                                                                 \
+  if (op->traits & BlockOp::kLoopsToStart) {                                          \
+    cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);                    \
+    const std::uint64_t ran = total + op->position;                                   \
+    if (cpu.events_ == 0 && block->count <= remaining - ran) [[likely]] {             \
+      total = ran;                                                                    \
+      op = block->ops;                                                                \
+      goto* op->handler;                                                              \
+    }                                                                                 \
+  }                                                                                   \
+  next = op->immediate;                                                               \
+  goto done
   branch:
     if (e.condition(op->opcode & 0x0F)) {
-      next = op->immediate;
-      goto done;
+      TAKE_TRANSFER;
     }
     if (op->traits & BlockOp::kEndsBlock) {
       next = op->next_ip;
@@ -1420,8 +1434,7 @@ enter_block:
   loop:
     r.cx = static_cast<U16>(r.cx - 1);
     if (r.cx != 0) {
-      next = op->immediate;
-      goto done;
+      TAKE_TRANSFER;
     }
     if (op->traits & BlockOp::kEndsBlock) {
       next = op->next_ip;
@@ -1429,8 +1442,7 @@ enter_block:
     }
     NEXT_OP;
   jump:
-    next = op->immediate;
-    goto done;
+    TAKE_TRANSFER;
   call:
     push(cpu, op->next_ip);
     next = op->immediate;
@@ -1438,6 +1450,7 @@ enter_block:
   return_near:
     next = pop(cpu);
     goto done;
+#undef TAKE_TRANSFER
 #undef AFTER_STORE
 #undef NEXT_OP
     // An opcode that cannot branch goes on to the next instruction: the case's own
@@ -1511,7 +1524,7 @@ done:
   // A segment register load holds interrupts off until one more instruction has run:
   // the hold-off is left only when the block's last instruction made one.
   if (!kLoadsSegment[op->opcode]) cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
-  total += static_cast<std::uint64_t>(op - block->ops) + 1;
+  total += op->position;
   ip = static_cast<U16>(next);
 next_instruction:
   // The next instruction follows at once unless the run loop has to look first: at a
