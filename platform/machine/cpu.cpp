@@ -1408,13 +1408,14 @@ enter_block:
     NEXT_OP;
   }
     // A transfer taken to the block's own start runs the block again at once when the
-    // run could go on there anyway: no event pending, the whole block within the
-    // budget. (No store of the block has hit its own bytes: one that does ends it.)
+    // whole block fits the budget. Nothing else can stop the run there: no instruction
+    // of a block raises an event but a segment load's hold-off, which has passed by the
+    // transfer, and no store of the block has hit its own bytes (one that does ends it).
 #define TAKE_TRANSFER                                                                 \
   if (op->traits & BlockOp::kLoopsToStart) {                                          \
     cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);                    \
     const std::uint64_t ran = total + op->position;                                   \
-    if (cpu.events_ == 0 && block->count <= remaining - ran) [[likely]] {             \
+    if (block->count <= remaining - ran) [[likely]] {                                 \
       total = ran;                                                                    \
       op = block->ops;                                                                \
       goto* op->handler;                                                              \
