@@ -473,6 +473,7 @@ Block& BlockCache::decode(Cpu& cpu, CodePages& pages, unsigned slot, std::uint64
     tags_ = std::make_unique<std::uint64_t[]>(kEntries);
   }
   Block& block = blocks_[slot];
+  ++pages.link_epoch;  // links into this slot's old block
   decode_block(cpu, ip, linear, block);
   pages.mark(linear, block.size);
   block.versions = pages.versions_at(linear);
