@@ -65,7 +65,7 @@ constexpr std::array<Lead, 256> kLead = [] {
 
 // CF, PF, ZF and SF where the flags word has them, and OF moved down into bit 3, which
 // the 8086 leaves clear: an index into kConditions.
-constexpr unsigned condition_index(unsigned flags) {
+MACHINE_INLINE constexpr unsigned condition_index(unsigned flags) {
   return (flags & (flag::kCarry | flag::kParity | flag::kZero | flag::kSign)) |
          ((flags >> 8) & 0x08);
 }
