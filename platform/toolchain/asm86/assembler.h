@@ -494,6 +494,8 @@ class Assembler {
 
   void run_pass();
   void statement(const std::vector<Token>& tokens);
+  // The listing shows the current statement at the location it starts at.
+  void list_location();
   void finish_module(AssembleResult& result);
   void add_file(std::string name, std::string_view text);
   // Reads the next statement into statements_ and makes it the current one; false at
