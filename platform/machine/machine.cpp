@@ -52,6 +52,29 @@ void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint1
 // line, so that the usual copy saves no registers and ends in memcpy.
 namespace {
 
+// Native callers mostly move a few bytes at a time (a call's arguments and frame): from 4
+// to 16 bytes as two loads and two stores that may overlap, in place of a call.
+[[gnu::always_inline]] inline void copy(std::uint8_t* to, const std::uint8_t* from,
+                                        std::size_t count) {
+  if (count - 4 <= 12) {
+    if (count >= 8) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + count - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + count - 8, &tail, 8);
+    } else {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + count - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + count - 4, &tail, 4);
+    }
+    return;
+  }
+  std::memcpy(to, from, count);
+}
+
 [[gnu::noinline]] void copy_wrapping(std::uint8_t* memory, std::uint32_t address,
                                      std::span<std::uint8_t> to, std::span<const std::uint8_t> from) {
   // One of `to` and `from` is memory, given as an empty span: the other says the size.
@@ -79,7 +102,7 @@ void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> b
   address &= kMemorySize - 1;
   state_->note_writes(address, static_cast<std::uint32_t>(bytes.size()));
   if (bytes.size() <= kMemorySize - address) [[likely]] {
-    std::memcpy(state_->memory + address, bytes.data(), bytes.size());
+    copy(state_->memory + address, bytes.data(), bytes.size());
     return;
   }
   copy_wrapping(state_->memory, address, {}, bytes);
@@ -88,7 +111,7 @@ void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) c
   if (bytes.empty()) return;
   address &= kMemorySize - 1;
   if (bytes.size() <= kMemorySize - address) [[likely]] {
-    std::memcpy(bytes.data(), state_->memory + address, bytes.size());
+    copy(bytes.data(), state_->memory + address, bytes.size());
     return;
   }
   copy_wrapping(state_->memory, address, bytes, {});
