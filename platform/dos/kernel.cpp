@@ -280,16 +280,6 @@ Kernel::Outcome Kernel::ended_to_native_parent(std::uint8_t code, Termination ho
   return Outcome::kChildExited;
 }
 
-RunResult Kernel::run(std::uint64_t budget, std::optional<Deadline> deadline) {
-  RunResult result = run_until_stop(budget, deadline);
-  const machine::Registers& r = machine_->registers();
-  result.where = {r.ip, r.cs};
-  result.address = result.where.linear();
-  if (!probe_refusal_.empty()) settle_refused_probe();
-  if (repeats_ != 0 || !last_diagnostic_.empty()) fold_diagnostics();
-  return result;
-}
-
 RunResult Kernel::run_until_stop(std::uint64_t budget, std::optional<Deadline> deadline) {
   // With a deadline the machine runs in slices, and the clock is read between them.
   constexpr std::uint64_t kSlice = 1 << 20;
@@ -343,6 +333,16 @@ RunResult Kernel::run_until_stop(std::uint64_t budget, std::optional<Deadline> d
         return result;
     }
   }
+}
+
+RunResult Kernel::run(std::uint64_t budget, std::optional<Deadline> deadline) {
+  RunResult result = run_until_stop(budget, deadline);
+  const machine::Registers& r = machine_->registers();
+  result.where = {r.ip, r.cs};
+  result.address = result.where.linear();
+  if (!probe_refusal_.empty()) settle_refused_probe();
+  if (repeats_ != 0 || !last_diagnostic_.empty()) fold_diagnostics();
+  return result;
 }
 
 Kernel::Outcome Kernel::divide_overflow() {

@@ -90,7 +90,9 @@ class Kernel {
 
   enum class Outcome { kResume, kChildExited };
 
-  RunResult run_until_stop(std::uint64_t budget, std::optional<Deadline> deadline);
+  // Inline: with run, one function between the caller and the machine.
+  [[gnu::always_inline]] inline RunResult run_until_stop(std::uint64_t budget,
+                                                         std::optional<Deadline> deadline);
   Outcome divide_overflow();
   // Repeated diagnostics are held back and counted; this says how many there were.
   void fold_diagnostics();

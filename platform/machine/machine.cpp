@@ -48,7 +48,32 @@ std::uint16_t Machine::read_word(std::uint16_t segment, std::uint16_t offset) co
 void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   state_->write16(segment, offset, value);
 }
-// Addresses wrap at the top of memory: a span that crosses it is copied in pieces.
+// Addresses wrap at the top of memory: a span that crosses it is copied in pieces, out of
+// line, so that the usual copy saves no registers and ends in memcpy.
+namespace {
+
+[[gnu::noinline]] void copy_wrapping(std::uint8_t* memory, std::uint32_t address,
+                                     std::span<std::uint8_t> to, std::span<const std::uint8_t> from) {
+  // One of `to` and `from` is memory, given as an empty span: the other says the size.
+  const bool writing = to.empty();
+  std::size_t left = writing ? from.size() : to.size();
+  std::size_t done = 0;
+  while (left != 0) {
+    address &= kMemorySize - 1;
+    const std::size_t piece = std::min<std::size_t>(left, kMemorySize - address);
+    if (writing) {
+      std::memcpy(memory + address, from.data() + done, piece);
+    } else {
+      std::memcpy(to.data() + done, memory + address, piece);
+    }
+    done += piece;
+    left -= piece;
+    address += static_cast<std::uint32_t>(piece);
+  }
+}
+
+}  // namespace
+
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;  // an empty span may have no storage behind it
   address &= kMemorySize - 1;
@@ -57,13 +82,7 @@ void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> b
     std::memcpy(state_->memory + address, bytes.data(), bytes.size());
     return;
   }
-  while (!bytes.empty()) {
-    address &= kMemorySize - 1;
-    const std::size_t piece = std::min<std::size_t>(bytes.size(), kMemorySize - address);
-    std::memcpy(state_->memory + address, bytes.data(), piece);
-    bytes = bytes.subspan(piece);
-    address += static_cast<std::uint32_t>(piece);
-  }
+  copy_wrapping(state_->memory, address, {}, bytes);
 }
 void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
   if (bytes.empty()) return;
@@ -72,13 +91,7 @@ void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) c
     std::memcpy(bytes.data(), state_->memory + address, bytes.size());
     return;
   }
-  while (!bytes.empty()) {
-    address &= kMemorySize - 1;
-    const std::size_t piece = std::min<std::size_t>(bytes.size(), kMemorySize - address);
-    std::memcpy(bytes.data(), state_->memory + address, piece);
-    bytes = bytes.subspan(piece);
-    address += static_cast<std::uint32_t>(piece);
-  }
+  copy_wrapping(state_->memory, address, bytes, {});
 }
 
 void Machine::add_trap(std::uint32_t address) { state_->add_trap(address); }
@@ -94,9 +107,14 @@ void Machine::attach_port(std::uint16_t port, IoDevice* device) {
 }
 
 RunResult Machine::run(std::uint64_t budget) {
-  if (!state_->observer) return state_->run(budget);
-  // One instruction per inner run, with the trap check that a single run would make
-  // before every instruction but its first.
+  if (!state_->observer) [[likely]] return state_->run(budget);
+  return run_observed(budget);
+}
+
+// One instruction per inner run, with the trap check that a single run would make
+// before every instruction but its first. Out of line, so that an unobserved run goes
+// straight on to the CPU.
+RunResult Machine::run_observed(std::uint64_t budget) {
   Observer observer = std::move(state_->observer);
   RunResult total;
   for (;;) {

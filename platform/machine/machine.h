@@ -158,6 +158,8 @@ class Machine {
   std::uint64_t instructions_executed() const;
 
  private:
+  [[gnu::noinline]] RunResult run_observed(std::uint64_t budget);
+
   struct State;
   std::unique_ptr<State> state_;
 };

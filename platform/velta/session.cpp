@@ -76,6 +76,7 @@ struct Session::State {
   SessionOptions options;
   testing::StartSettings settings;
   machine::Machine machine;
+  machine::Registers& regs = machine.registers();  // they stay where they are
   std::unique_ptr<dos::Dos> dos;
   dos::NativeParent parent;
   HandOver hand_over;
@@ -188,8 +189,13 @@ struct Session::State {
   void call_with_block(std::int16_t number, std::span<const std::uint8_t> block,
                        std::uint16_t result_size, CallResult& into,
                        const testing::CallSettings& settings);
-  void run_call(std::int16_t number, std::size_t block_size, std::uint16_t result_size,
-                CallResult& into, const testing::CallSettings& settings);
+  // Inline, so that a call is one function from the library's entry to the DOS run.
+  [[gnu::always_inline]] inline void run_call(std::int16_t number, std::size_t block_size,
+                                              std::uint16_t result_size, CallResult& into,
+                                              const testing::CallSettings& settings);
+  // The call did not come back to the return trap: the host ended or failed.
+  [[gnu::noinline]] void not_returned(std::int16_t number, const dos::RunResult& result,
+                                      CallResult& into);
   static Session start(std::span<const std::uint8_t> executable, SessionOptions options,
                        const testing::StartSettings& settings);
 };
@@ -345,14 +351,14 @@ void Session::State::push_frame(std::size_t block_size, testing::CallStack stack
     push_on_host_stack(block_room().first(block_size));
     return;
   }
-  machine::Registers& r = machine.registers();
+  machine::Registers& r = regs;
   r.ss = segment();
   r.sp = static_cast<std::uint16_t>(kStackTop - block_size - 4);
   machine.write_bytes(parent_base + r.sp, std::span(frame).first(block_size + 4));
 }
 
 void Session::State::push_on_host_stack(std::span<const std::uint8_t> block) {
-  machine::Registers& r = machine.registers();
+  machine::Registers& r = regs;
   r.ss = hand_over.host_data_segment;
   r.sp = static_cast<std::uint16_t>(hand_over.saved_stack_top - block.size());
   write_in_segment(r.ss, r.sp, block);
@@ -366,7 +372,7 @@ void Session::State::push_on_host_stack(std::span<const std::uint8_t> block) {
 void Session::State::run_call(std::int16_t number, std::size_t block_size,
                               std::uint16_t result_size, CallResult& into,
                               const testing::CallSettings& settings) {
-  machine::Registers& r = machine.registers();
+  machine::Registers& r = regs;
   r.ds = r.es = segment();
   r.bx = static_cast<std::uint16_t>(number);
   r.cx = static_cast<std::uint16_t>(block_size);
@@ -385,7 +391,8 @@ void Session::State::run_call(std::int16_t number, std::size_t block_size,
   collect_output(nullptr, nullptr);
   into.instructions = result.executed;
 
-  if (result.reason == dos::StopReason::kTrapReached && result.address == call_return) {
+  if (result.reason == dos::StopReason::kTrapReached && result.address == call_return)
+      [[likely]] {
     into.returned = true;
     into.status = static_cast<Status>(r.cx);
     into.registers = r;
@@ -396,6 +403,12 @@ void Session::State::run_call(std::int16_t number, std::size_t block_size,
     own_state(r);
     return;
   }
+  not_returned(number, result, into);
+}
+
+void Session::State::not_returned(std::int16_t number, const dos::RunResult& result,
+                                  CallResult& into) {
+  machine::Registers& r = machine.registers();
   if (result.reason == dos::StopReason::kChildExited) {
     into.returned = false;
     into.exit_status = result.exit_status;
