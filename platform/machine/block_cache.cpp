@@ -233,9 +233,132 @@ void mark_unread_flags(Block& block) {
   }
 }
 
+// The registers by ModRM number: AX CX DX BX SP BP SI DI, and AL CL DL BL AH CH DH BH.
+void* word_register(Registers& r, unsigned n) {
+  U16* const registers[8] = {&r.ax, &r.cx, &r.dx, &r.bx, &r.sp, &r.bp, &r.si, &r.di};
+  return registers[n & 7];
+}
+void* byte_register(Registers& r, unsigned n) {
+  return reinterpret_cast<U8*>(word_register(r, n & 3)) + (n >> 2 & 1);
+}
+void* operand_register(Registers& r, unsigned n, bool wide) {
+  return wide ? word_register(r, n) : byte_register(r, n);
+}
+
+// Picks the operand form of a decoded instruction and resolves its operands; `code` is
+// the block's bytes. The transfers have a form even where they end the block, the
+// others only where the block goes on after them.
+void resolve_form(BlockOp& op, const U8* code, Registers& r) {
+  op.form = OperandForm::kGeneral;
+  const U8 opcode = op.opcode;
+  const U8* const immediate = code + op.operands;
+  const auto word_at = [](const U8* bytes) { return static_cast<U16>(bytes[0] | bytes[1] << 8); };
+  const bool register_form = (op.traits & BlockOp::kHasModrm) && !(op.traits & BlockOp::kMemory);
+  const unsigned reg = op.modrm_fields[2], rm = op.modrm_fields[3];
+  const U16 next_ip = op.next_ip;
+  switch (opcode) {
+    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77:
+    case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F:
+    case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: case 0x66: case 0x67:
+    case 0x68: case 0x69: case 0x6A: case 0x6B: case 0x6C: case 0x6D: case 0x6E: case 0x6F:
+      op.form = OperandForm::kBranch;
+      op.immediate = static_cast<U16>(next_ip + static_cast<std::int8_t>(immediate[0]));
+      return;
+    case 0xE2:
+      op.form = OperandForm::kLoop;
+      op.immediate = static_cast<U16>(next_ip + static_cast<std::int8_t>(immediate[0]));
+      return;
+    case 0xEB:
+      op.form = OperandForm::kJump;
+      op.immediate = static_cast<U16>(next_ip + static_cast<std::int8_t>(immediate[0]));
+      return;
+    case 0xE9:
+      op.form = OperandForm::kJump;
+      op.immediate = static_cast<U16>(next_ip + word_at(immediate));
+      return;
+    case 0xE8:
+      op.form = OperandForm::kCall;
+      op.immediate = static_cast<U16>(next_ip + word_at(immediate));
+      return;
+    case 0xC1: case 0xC3:
+      op.form = OperandForm::kReturn;
+      return;
+    default:
+      break;
+  }
+  if (op.traits & BlockOp::kEndsBlock) return;
+  op.wide = opcode & 1;
+  if (opcode < 0x40 && (opcode & 7) < 6) {
+    op.operation = static_cast<U8>(opcode >> 3);
+    if ((opcode & 7) >= 4) {  // the accumulator with an immediate
+      op.form = OperandForm::kAluImmediate;
+      op.destination = word_register(r, 0);
+      op.immediate = op.wide ? word_at(immediate) : immediate[0];
+    } else if (register_form) {
+      const bool to_register = (opcode & 2) != 0;
+      op.form = OperandForm::kAluRegister;
+      op.destination = operand_register(r, to_register ? reg : rm, op.wide);
+      op.source = operand_register(r, to_register ? rm : reg, op.wide);
+    } else if (opcode & 2) {
+      op.form = OperandForm::kAluFromMemory;
+      op.destination = operand_register(r, reg, op.wide);
+    }
+    return;
+  }
+  switch (opcode) {
+    case 0x80: case 0x81: case 0x82: case 0x83:
+      if (!register_form) return;
+      op.form = OperandForm::kAluImmediate;
+      op.operation = static_cast<U8>(reg);
+      op.wide = opcode == 0x81 || opcode == 0x83;
+      op.destination = operand_register(r, rm, op.wide);
+      op.immediate = opcode == 0x81   ? word_at(immediate)
+                     : opcode == 0x83 ? static_cast<U16>(static_cast<std::int8_t>(immediate[0]))
+                                      : immediate[0];
+      return;
+    case 0x88: case 0x89: case 0x8A: case 0x8B: {
+      const bool to_register = (opcode & 2) != 0;
+      if (register_form) {
+        op.form = OperandForm::kMoveRegister;
+        op.destination = operand_register(r, to_register ? reg : rm, op.wide);
+        op.source = operand_register(r, to_register ? rm : reg, op.wide);
+      } else {
+        op.form = to_register ? OperandForm::kLoad : OperandForm::kStore;
+        op.destination = operand_register(r, reg, op.wide);
+      }
+      return;
+    }
+    case 0xC6: case 0xC7:
+      op.form = register_form ? OperandForm::kMoveImmediate : OperandForm::kStoreImmediate;
+      if (register_form) op.destination = operand_register(r, rm, op.wide);
+      op.immediate = op.wide ? word_at(immediate) : immediate[0];
+      return;
+    case 0xD0: case 0xD1:
+      if (!register_form) return;
+      op.form = OperandForm::kShiftOnce;
+      op.operation = static_cast<U8>(reg);
+      op.destination = operand_register(r, rm, op.wide);
+      return;
+    default:
+      break;
+  }
+  if (opcode >= 0xB0 && opcode <= 0xBF) {
+    op.form = OperandForm::kMoveImmediate;
+    op.wide = opcode >= 0xB8;
+    op.destination = operand_register(r, opcode & 7, op.wide);
+    op.immediate = op.wide ? word_at(immediate) : immediate[0];
+  } else if (opcode >= 0x50 && opcode <= 0x57) {
+    op.form = OperandForm::kPush;
+    op.source = word_register(r, opcode & 7);
+  } else if (opcode >= 0x58 && opcode <= 0x5F) {
+    op.form = OperandForm::kPop;
+    op.destination = word_register(r, opcode & 7);
+  }
+}
+
 }  // namespace
 
-void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
+void decode_block(Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
   block.linear = linear;
   block.count = 0;
   block.size = 0;
@@ -245,7 +368,7 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
   constexpr unsigned kReach = Block::kMaxBytes + kLongestInstruction;
   if (ip > 0x10000 - kReach || linear > kMemorySize - kReach) return;
   const U8* const code = &cpu.memory[linear];
-  const Registers& r = cpu.regs;
+  Registers& r = cpu.regs;
   const U16* const kBase[8] = {&r.bx, &r.bx, &r.bp, &r.bp, &r.si, &r.di, &r.bp, &r.bx};
   const U16* const kIndex[8] = {&r.si,      &r.di,      &r.si,      &r.di,
                                 &kZeroWord, &kZeroWord, &kZeroWord, &kZeroWord};
@@ -328,13 +451,14 @@ void decode_block(const Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
   }
   if (block.count != 0) block.ops[block.count - 1].traits |= BlockOp::kEndsBlock;
   mark_unread_flags(block);
+  for (unsigned i = 0; i < block.count; ++i) resolve_form(block.ops[i], code, r);
   std::memcpy(block.bytes, code, block.size);
 }
 
 BlockCache::BlockCache() = default;
 BlockCache::~BlockCache() = default;
 
-Block& BlockCache::decode(const Cpu& cpu, CodePages& pages, unsigned slot, std::uint64_t tag,
+Block& BlockCache::decode(Cpu& cpu, CodePages& pages, unsigned slot, std::uint64_t tag,
                           U16 ip, std::uint32_t linear) {
   if (!blocks_) {
     blocks_.reset(new Block[kEntries]);

@@ -98,6 +98,31 @@ struct CodePages {
   std::uint64_t version[kPages + 2] = {};
 };
 
+// The operand forms that the threaded runner has an entry of their own for, with the
+// operands resolved at decode time (BlockOp::destination, source, immediate): no ModRM
+// field, register number or register/memory choice is looked at while the block runs.
+// Every other instruction, and every one that ends its block (but the transfers), runs
+// through its opcode's general entry.
+enum class OperandForm : std::uint8_t {
+  kGeneral,
+  kAluRegister,     // register op= register (00h-3Fh, mod 3)
+  kAluImmediate,    // register op= immediate (the accumulator forms, 80h-83h mod 3)
+  kAluFromMemory,   // register op= memory (00h-3Fh to the register, mod 0-2)
+  kMoveRegister,    // register = register (88h-8Bh, mod 3)
+  kMoveImmediate,   // register = immediate (B0h-BFh, C6h/C7h mod 3)
+  kLoad,            // register = memory (8Ah, 8Bh)
+  kStore,           // memory = register (88h, 89h)
+  kStoreImmediate,  // memory = immediate (C6h, C7h)
+  kShiftOnce,       // a register shifted or rotated by one (D0h, D1h, mod 3)
+  kPush,            // PUSH of a word register (50h-57h)
+  kPop,             // POP into a word register (58h-5Fh)
+  kBranch,          // Jcc, short (60h-7Fh): immediate is the target
+  kLoop,            // LOOP (E2h): immediate is the target
+  kJump,            // JMP near or short (E9h, EBh): immediate is the target
+  kCall,            // CALL near (E8h): immediate is the target
+  kReturn,          // RET near without a release (C3h, C1h)
+};
+
 // One decoded instruction.
 // Plain data, written whole by the decoder: a cache of them is taken without clearing.
 struct BlockOp {
@@ -122,6 +147,14 @@ struct BlockOp {
   std::uint8_t operands;          // where its immediate bytes start
   std::uint8_t traits;
   std::uint32_t modrm_fields[4];  // the ModRM byte, its mod, reg and rm fields
+  // The operand form's resolved operands: the register it writes (or the one a store
+  // takes its value from), the register it reads, and its immediate or branch target.
+  void* destination;
+  const void* source;
+  std::uint16_t immediate;
+  OperandForm form;
+  std::uint8_t wide;  // 1: word operands
+  std::uint8_t operation;  // the ALU operation (alu::Op) or shift (alu::Shift)
 };
 
 // Opcodes that may go on elsewhere than to the next instruction.
@@ -169,7 +202,7 @@ class BlockCache {
 
   // The block at cs:ip (`linear` is its physical address), decoded now unless a cached
   // one still matches memory and the trap set.
-  Block& find(const Cpu& cpu, CodePages& pages, const std::uint8_t* memory, std::uint16_t cs,
+  Block& find(Cpu& cpu, CodePages& pages, const std::uint8_t* memory, std::uint16_t cs,
               std::uint16_t ip, std::uint32_t linear) {
     const unsigned slot = ((linear * 0x9E3779B1u) >> 22) & (kEntries - 1);
     const std::uint64_t tag = std::uint64_t{generation_} << 32 | std::uint32_t{cs} << 16 | ip;
@@ -190,7 +223,7 @@ class BlockCache {
 
  private:
   static constexpr unsigned kEntries = 1024;
-  Block& decode(const Cpu& cpu, CodePages& pages, unsigned slot, std::uint64_t tag,
+  Block& decode(Cpu& cpu, CodePages& pages, unsigned slot, std::uint64_t tag,
                 std::uint16_t ip, std::uint32_t linear);
   std::unique_ptr<Block[]> blocks_;
   std::unique_ptr<std::uint64_t[]> tags_;
@@ -198,6 +231,6 @@ class BlockCache {
 };
 
 // Decodes the block at IP `ip` of the code segment, physical address `linear`.
-void decode_block(const Cpu& cpu, std::uint16_t ip, std::uint32_t linear, Block& block);
+void decode_block(Cpu& cpu, std::uint16_t ip, std::uint32_t linear, Block& block);
 
 }  // namespace machine

@@ -576,6 +576,50 @@ class Executor {
 
   MACHINE_INLINE bool flag_set(U16 mask) const { return (flags_ & mask) != 0; }
 
+  // The operand forms' bodies (OperandForm), on the operands the decoder resolved. A
+  // memory operand becomes the last one, as the interpreter's decoding makes it.
+  MACHINE_INLINE void take_memory_operand(const BlockOp& op) {
+    m_.offset = static_cast<U16>(*op.base + *op.index + op.displacement);
+    m_.segment = *op.segment_register;
+  }
+  template <Operand T, alu::Op kOp, bool kFlags>
+  MACHINE_INLINE void alu_form(T& destination, T source) {
+    if constexpr (kOp == alu::Op::kCmp && !kFlags) return;
+    const T result = alu_operation<T, kFlags>(kOp, destination, source);
+    if constexpr (kOp != alu::Op::kCmp) destination = result;
+  }
+  template <Operand T, alu::Op kOp, bool kFlags>
+  MACHINE_INLINE void alu_register_form(const BlockOp& op) {
+    alu_form<T, kOp, kFlags>(*static_cast<T*>(op.destination), *static_cast<const T*>(op.source));
+  }
+  template <Operand T, alu::Op kOp, bool kFlags>
+  MACHINE_INLINE void alu_immediate_form(const BlockOp& op) {
+    alu_form<T, kOp, kFlags>(*static_cast<T*>(op.destination), static_cast<T>(op.immediate));
+  }
+  template <Operand T, alu::Op kOp, bool kFlags>
+  MACHINE_INLINE void alu_from_memory_form(const BlockOp& op) {
+    take_memory_operand(op);
+    if constexpr (kOp == alu::Op::kCmp && !kFlags) return;
+    alu_form<T, kOp, kFlags>(*static_cast<T*>(op.destination),
+                             load<T>(cpu_, static_cast<U16>(m_.segment), static_cast<U16>(m_.offset)));
+  }
+  template <Operand T, alu::Shift kShift>
+  MACHINE_INLINE void shift_form(const BlockOp& op) {
+    T& destination = *static_cast<T*>(op.destination);
+    destination = alu::shift_once<T>(kShift, destination, flags_);
+  }
+  template <Operand T>
+  MACHINE_INLINE void load_form(const BlockOp& op) {
+    take_memory_operand(op);
+    *static_cast<T*>(op.destination) =
+        load<T>(cpu_, static_cast<U16>(m_.segment), static_cast<U16>(m_.offset));
+  }
+  template <Operand T>
+  MACHINE_INLINE void store_form(const BlockOp& op, T value) {
+    take_memory_operand(op);
+    store<T>(cpu_, static_cast<U16>(m_.segment), static_cast<U16>(m_.offset), value);
+  }
+
   // A device sees the machine as at the next instruction: IP past this one, the flags
   // current. Low port first for a word.
   MACHINE_INLINE U8 device_in(U16 port) {
@@ -1238,16 +1282,164 @@ enter_block:
         HANDLER_ADDRESS16(8), HANDLER_ADDRESS16(9), HANDLER_ADDRESS16(A), HANDLER_ADDRESS16(B),
         HANDLER_ADDRESS16(C), HANDLER_ADDRESS16(D), HANDLER_ADDRESS16(E), HANDLER_ADDRESS16(F)};
 #undef HANDLER_ADDRESS16
+    // The operand forms' entries: ALU forms by kind, width, operation and whether the
+    // flags are read; shifts by width and operation; moves by kind and width.
+#define FORM_ADDRESS_PAIR(kind, w, n) {&&kind##_##w##_##n##_0, &&kind##_##w##_##n##_1}
+#define FORM_ADDRESSES8(kind, w)                                                  \
+  {FORM_ADDRESS_PAIR(kind, w, 0), FORM_ADDRESS_PAIR(kind, w, 1),                   \
+   FORM_ADDRESS_PAIR(kind, w, 2), FORM_ADDRESS_PAIR(kind, w, 3),                   \
+   FORM_ADDRESS_PAIR(kind, w, 4), FORM_ADDRESS_PAIR(kind, w, 5),                   \
+   FORM_ADDRESS_PAIR(kind, w, 6), FORM_ADDRESS_PAIR(kind, w, 7)}
+#define FORM_ADDRESSES(kind) {FORM_ADDRESSES8(kind, 0), FORM_ADDRESSES8(kind, 1)}
+    static const void* const kAluForms[3][2][8][2] = {
+        FORM_ADDRESSES(alu_register), FORM_ADDRESSES(alu_immediate),
+        FORM_ADDRESSES(alu_from_memory)};
+#undef FORM_ADDRESSES
+#undef FORM_ADDRESSES8
+#undef FORM_ADDRESS_PAIR
+#define SHIFT_ADDRESSES(w) \
+  {&&shift_##w##_0, &&shift_##w##_1, &&shift_##w##_2, &&shift_##w##_3, \
+   &&shift_##w##_4, &&shift_##w##_5, &&shift_##w##_6, &&shift_##w##_7}
+    static const void* const kShiftForms[2][8] = {SHIFT_ADDRESSES(0), SHIFT_ADDRESSES(1)};
+#undef SHIFT_ADDRESSES
+    static const void* const kMoveForms[5][2] = {
+        {&&move_register_0, &&move_register_1}, {&&move_immediate_0, &&move_immediate_1},
+        {&&load_0, &&load_1}, {&&store_0, &&store_1},
+        {&&store_immediate_0, &&store_immediate_1}};
     if (!block->bound) {
       for (unsigned i = 0; i < block->count; ++i) {
         BlockOp& decoded = block->ops[i];
-        decoded.handler = (decoded.traits & BlockOp::kFlagsUnread)
-                              ? kFlagsUnreadHandlers[decoded.opcode]
-                              : kHandlers[decoded.opcode];
+        const bool flags_read = !(decoded.traits & BlockOp::kFlagsUnread);
+        const unsigned wide = decoded.wide, operation = decoded.operation & 7;
+        const void* handler = flags_read ? kHandlers[decoded.opcode]
+                                         : kFlagsUnreadHandlers[decoded.opcode];
+        switch (decoded.form) {
+          case OperandForm::kGeneral: break;
+          case OperandForm::kAluRegister: handler = kAluForms[0][wide][operation][flags_read]; break;
+          case OperandForm::kAluImmediate: handler = kAluForms[1][wide][operation][flags_read]; break;
+          case OperandForm::kAluFromMemory: handler = kAluForms[2][wide][operation][flags_read]; break;
+          case OperandForm::kMoveRegister: handler = kMoveForms[0][wide]; break;
+          case OperandForm::kMoveImmediate: handler = kMoveForms[1][wide]; break;
+          case OperandForm::kLoad: handler = kMoveForms[2][wide]; break;
+          case OperandForm::kStore: handler = kMoveForms[3][wide]; break;
+          case OperandForm::kStoreImmediate: handler = kMoveForms[4][wide]; break;
+          case OperandForm::kShiftOnce: handler = kShiftForms[wide][operation]; break;
+          case OperandForm::kPush: handler = &&push_register; break;
+          case OperandForm::kPop: handler = &&pop_register; break;
+          case OperandForm::kBranch: handler = &&branch; break;
+          case OperandForm::kLoop: handler = &&loop; break;
+          case OperandForm::kJump: handler = &&jump; break;
+          case OperandForm::kCall: handler = &&call; break;
+          case OperandForm::kReturn: handler = &&return_near; break;
+        }
+        decoded.handler = handler;
       }
       block->bound = true;
     }
     goto* op->handler;
+    // The operand forms. Each goes on to the next instruction unless it may end the
+    // block: a store into the block's own bytes, a transfer.
+#define NEXT_OP \
+  ++op;         \
+  goto* op->handler
+#define AFTER_STORE                    \
+  if (cpu.watch_hit) [[unlikely]] {    \
+    next = op->next_ip;                \
+    goto done;                         \
+  }                                    \
+  NEXT_OP
+#define ALU_FORM_PAIR(kind, w, T, n, kOp)          \
+  kind##_##w##_##n##_0:                            \
+  e.kind##_form<T, kOp, false>(*op);               \
+  NEXT_OP;                                         \
+  kind##_##w##_##n##_1:                            \
+  e.kind##_form<T, kOp, true>(*op);                \
+  NEXT_OP;
+#define ALU_FORMS8(kind, w, T)                                                              \
+  ALU_FORM_PAIR(kind, w, T, 0, alu::Op::kAdd) ALU_FORM_PAIR(kind, w, T, 1, alu::Op::kOr)   \
+  ALU_FORM_PAIR(kind, w, T, 2, alu::Op::kAdc) ALU_FORM_PAIR(kind, w, T, 3, alu::Op::kSbb)  \
+  ALU_FORM_PAIR(kind, w, T, 4, alu::Op::kAnd) ALU_FORM_PAIR(kind, w, T, 5, alu::Op::kSub)  \
+  ALU_FORM_PAIR(kind, w, T, 6, alu::Op::kXor) ALU_FORM_PAIR(kind, w, T, 7, alu::Op::kCmp)
+#define ALU_FORMS(kind) ALU_FORMS8(kind, 0, U8) ALU_FORMS8(kind, 1, U16)
+    ALU_FORMS(alu_register)
+    ALU_FORMS(alu_immediate)
+    ALU_FORMS(alu_from_memory)
+#undef ALU_FORMS
+#undef ALU_FORMS8
+#undef ALU_FORM_PAIR
+#define SHIFT_FORM(w, T, n)                                       \
+  shift_##w##_##n:                                                \
+  e.shift_form<T, static_cast<alu::Shift>(n)>(*op);               \
+  NEXT_OP;
+#define SHIFT_FORMS(w, T)                                                            \
+  SHIFT_FORM(w, T, 0) SHIFT_FORM(w, T, 1) SHIFT_FORM(w, T, 2) SHIFT_FORM(w, T, 3) \
+  SHIFT_FORM(w, T, 4) SHIFT_FORM(w, T, 5) SHIFT_FORM(w, T, 6) SHIFT_FORM(w, T, 7)
+    SHIFT_FORMS(0, U8)
+    SHIFT_FORMS(1, U16)
+#undef SHIFT_FORMS
+#undef SHIFT_FORM
+#define MOVE_FORMS(w, T)                                                    \
+  move_register_##w:                                                        \
+  *static_cast<T*>(op->destination) = *static_cast<const T*>(op->source);   \
+  NEXT_OP;                                                                  \
+  move_immediate_##w:                                                       \
+  *static_cast<T*>(op->destination) = static_cast<T>(op->immediate);        \
+  NEXT_OP;                                                                  \
+  load_##w:                                                                 \
+  e.load_form<T>(*op);                                                      \
+  NEXT_OP;                                                                  \
+  store_##w:                                                                \
+  e.store_form<T>(*op, *static_cast<const T*>(op->destination));            \
+  AFTER_STORE;                                                              \
+  store_immediate_##w:                                                      \
+  e.store_form<T>(*op, static_cast<T>(op->immediate));                      \
+  AFTER_STORE;
+    MOVE_FORMS(0, U8)
+    MOVE_FORMS(1, U16)
+#undef MOVE_FORMS
+  push_register:
+    // PUSH SP stores SP as it is after the decrement.
+    r.sp = static_cast<U16>(r.sp - 2);
+    cpu.write16(r.ss, r.sp, *static_cast<const U16*>(op->source));
+    AFTER_STORE;
+  pop_register: {
+    const U16 value = pop(cpu);
+    *static_cast<U16*>(op->destination) = value;
+    NEXT_OP;
+  }
+  branch:
+    if (e.condition(op->opcode & 0x0F)) {
+      next = op->immediate;
+      goto done;
+    }
+    if (op->traits & BlockOp::kEndsBlock) {
+      next = op->next_ip;
+      goto done;
+    }
+    NEXT_OP;
+  loop:
+    r.cx = static_cast<U16>(r.cx - 1);
+    if (r.cx != 0) {
+      next = op->immediate;
+      goto done;
+    }
+    if (op->traits & BlockOp::kEndsBlock) {
+      next = op->next_ip;
+      goto done;
+    }
+    NEXT_OP;
+  jump:
+    next = op->immediate;
+    goto done;
+  call:
+    push(cpu, op->next_ip);
+    next = op->immediate;
+    goto done;
+  return_near:
+    next = pop(cpu);
+    goto done;
+#undef AFTER_STORE
+#undef NEXT_OP
     // An opcode that cannot branch goes on to the next instruction: the case's own
     // answer is not needed.
 #define HANDLER(h, l)                                                 \

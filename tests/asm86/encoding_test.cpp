@@ -119,6 +119,29 @@ TEST(Encoding, AJumpThatGrowsCanPushAnotherOutOfShortRange) {
   EXPECT_EQ(image.size(), 3u + 125u + 3u + 128u + 1u);
 }
 
+TEST(Encoding, WhatALineKeepsFromPassToPassStaysWithThatLine) {
+  // Five jumps, each pushing the one before it out of short range: one grows per pass,
+  // so the layout settles only after the sizes have begun to grow only. The REPT's count
+  // follows the growing code, so each pass reads one line fewer before the jumps; the
+  // size a line kept from the pass before is still its own, not its neighbour's.
+  const std::string body =
+      "S:\nREPT 700 - (F - S)\nX = 0\nENDM\n"
+      "JMP T1\nDB 125 DUP (0)\n"
+      "JMP T2\nT1: DB 125 DUP (0)\n"
+      "JMP T3\nT2: DB 125 DUP (0)\n"
+      "JMP T4\nT3: DB 125 DUP (0)\n"
+      "JMP T5\nT4: DB 128 DUP (0)\n"
+      "T5:\nF: MOV AX, 1234h\nNOP\nINC AX";
+  auto r = assemble(in_code_segment(body), "t.asm");
+  ASSERT_TRUE(r.ok()) << first_error(r);
+  const auto image = segment_bytes(r.module, 0);
+  ASSERT_EQ(image.size(), 5u * 3u + 4u * 125u + 128u + 5u);
+  for (std::size_t at = 0; at < 5 * 128; at += 128)
+    EXPECT_EQ(hex({image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at) + 3}),
+              "E9 80 00");
+  EXPECT_EQ(hex({image.end() - 5, image.end()}), "B8 34 12 90 40");
+}
+
 TEST(Encoding, ConditionalJumpOutOfRangeIsAnError) {
   auto r = assemble(in_code_segment("JE L\nDB 130 DUP (0)\nL: NOP"), "t.asm");
   ASSERT_FALSE(r.ok());

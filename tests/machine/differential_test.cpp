@@ -95,7 +95,15 @@ class ProgramWriter {
       case 7:
         byte(0x40 + pick(32));
         break;   // INC, DEC, PUSH, POP reg
-      case 8: {  // MOV reg, immediate
+      case 8: {  // MOV reg, immediate and MOV r/m, immediate
+        if (pick(3) == 0) {
+          const unsigned opcode = 0xC6 + pick(2);
+          byte(opcode);
+          modrm(0);
+          byte(pick(256));
+          if (opcode == 0xC7) byte(pick(256));
+          break;
+        }
         const unsigned opcode = 0xB0 + pick(16);
         byte(opcode);
         byte(pick(256));

@@ -304,15 +304,18 @@ void Assembler::emit_encoding(const Encoding& encoding) {
   for (const FixupRequest& r : encoding.fixups) emit_fixup(r, start);
 }
 
+void Assembler::list_location() {
+  if (current_segment() < 0 || listing_.empty()) return;
+  ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
+  l.segment = current_segment();
+  l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
+  l.has_offset = true;
+}
+
 void Assembler::statement(const std::vector<Token>& tokens) {
   std::size_t pos = 0;
   if (tokens[0].kind == TokenKind::kEnd) return;
-  if (current_segment() >= 0 && !listing_.empty()) {
-    ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
-    l.segment = current_segment();
-    l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
-    l.has_offset = true;
-  }
+  list_location();
   // name:
   if (tokens[0].kind == TokenKind::kIdentifier && tokens[1].is(':') &&
       !register_named(tokens[0].text)) {
@@ -447,7 +450,10 @@ void Assembler::run_pass() {
     const LexedLine& line = lex_statement();
     expression_depth_ = 0;
     focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
-    if (!skipping() && macro_statement(line)) continue;
+    if (!skipping() && macro_statement(line)) {
+      list_location();  // the macro layer emits nothing: where the line stands
+      continue;
+    }
     if (!line.error.empty()) {
       if (!skipping()) error_at(line.error_column, line.error);
       continue;

@@ -164,6 +164,7 @@ struct SourceFile {
 struct Statement {
   std::uint32_t line = 0;    // 0-based line of files_[file] it was written on
   std::int32_t expansion = -1;  // the expansion or INCLUDE it was read from, or -1
+  std::uint32_t position = 0;   // its line in what it was read from: the file or the expansion
   std::uint16_t file = 0;
   bool expanded = false;     // its text is not the line's but lies in expanded_text_
   bool in_comment_block = false;
@@ -179,6 +180,9 @@ struct ExpandedSpan {
 // A macro expansion, a repetition or an included file, made by the statement `site`.
 struct Expansion {
   int site = -1;
+  // Names the place of its site among all the expansions a pass makes, the same in
+  // every pass however many lines the expansions before it make (Assembler::place).
+  std::uint32_t path = 0;
   std::string what;     // "macro NAME", "REPT", ...; empty for an INCLUDE
   int macro_level = 0;  // macro expansions it lies in, itself included
   bool included = false;
@@ -471,15 +475,27 @@ class Assembler {
   int structure_segment_ = -1;   // the hidden segment fields are laid out in (kept)
   int radix_ = 10;               // .RADIX: of numbers without a suffix
 
-  // Kept from pass to pass, per statement.
-  std::vector<std::uint8_t> long_jump_;    // a jump found out of short range stays long
-  std::vector<std::uint16_t> min_size_;    // instruction sizes grow only, late in the run
+  // Kept from pass to pass, per statement, by its place.
+  struct SizeHints {
+    bool long_jump = false;     // a jump found out of short range stays long
+    std::uint16_t min_size = 0;  // instruction sizes grow only, late in the run
+  };
+  std::unordered_map<std::uint64_t, SizeHints> size_hints_;
+  std::unordered_map<std::uint64_t, std::uint32_t> paths_;  // an expansion site's place: its path
+  // What identifies a statement from pass to pass: the path of the expansion it was read
+  // from (0 for the source) and its line there. A statement index would not do: an
+  // expansion that makes a line more or fewer than in the pass before moves every index
+  // after it.
+  std::uint64_t place(std::size_t statement) const;
+  std::uint32_t site_path();  // the path of an expansion made by the current statement
   bool want_listing_ = false;
   std::vector<ListingLine> listing_;  // per statement; empty unless a listing is wanted
   std::vector<std::uint8_t> listing_bytes_;
 
   void run_pass();
   void statement(const std::vector<Token>& tokens);
+  // The listing shows the current statement at the location it starts at.
+  void list_location();
   void finish_module(AssembleResult& result);
   void add_file(std::string name, std::string_view text);
   // Reads the next statement into statements_ and makes it the current one; false at

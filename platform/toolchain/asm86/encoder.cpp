@@ -445,7 +445,11 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
   std::optional<Encoding> best, fallback;
   std::string reason;
   bool size_unknown = false;
-  std::size_t line = static_cast<std::size_t>(statement_);
+  SizeHints* kept = nullptr;  // what this statement kept from the pass before, once looked up
+  auto hints = [&]() -> SizeHints& {
+    if (!kept) kept = &size_hints_[place(static_cast<std::size_t>(statement_))];
+    return *kept;
+  };
   for (const InstructionForm& form : forms) {
     if (static_cast<std::size_t>(form.operand_count()) != ops.size()) continue;
     bool ok = true;
@@ -458,7 +462,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     }
     if (!ok) continue;
     bool short_jump = form.operands[0] == Operand::kRel8 && form.mnemonic == "JMP";
-    if (short_jump && long_jump_[line] && !ops[0].is_short) continue;
+    if (short_jump && !ops[0].is_short && hints().long_jump) continue;
     Encoding e;
     if (mnemonic == "ESC") {
       // ESC n, r/m: opcode D8h + n / 8, ModRM reg field n mod 8.
@@ -473,7 +477,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     } else {
       std::string why;
       if (!encoder.encode(form, ops, e, why)) {
-        if (short_jump && !why.empty() && pass_ > 1 && !ops[0].is_short) long_jump_[line] = 1;
+        if (short_jump && !why.empty() && pass_ > 1 && !ops[0].is_short) hints().long_jump = true;
         if (!why.empty()) reason = why;
         // A jump that cannot reach keeps its size, so that the labels after it (and
         // the distance in the message) stay where they are.
@@ -495,9 +499,9 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     return;
   }
   if (pass_ >= kGrowOnlyPass - 1) {
-    std::size_t floor = pass_ >= kGrowOnlyPass ? min_size_[line] : 0;
+    std::size_t floor = pass_ >= kGrowOnlyPass ? hints().min_size : 0;
     for (std::size_t n = best->bytes.size(); n < floor; ++n) best->bytes.push_back(0x90);
-    min_size_[line] = static_cast<std::uint16_t>(std::max(best->bytes.size(), floor));
+    hints().min_size = static_cast<std::uint16_t>(std::max(best->bytes.size(), floor));
   }
   warn_about(mnemonic, ops, *best, location);
   emit_encoding(*best);

@@ -93,15 +93,12 @@ bool Assembler::next_statement() {
       expanded_text_ += line.text;
     }
     s.expansion = in.expansion;
+    s.position = static_cast<std::uint32_t>(in.next);
     ++in.next;
     break;
   }
   statement_ = static_cast<int>(statements_.size());
   statements_.push_back(s);
-  if (long_jump_.size() < statements_.size()) {
-    long_jump_.push_back(0);
-    min_size_.push_back(0);
-  }
   if (want_listing_) listing_.emplace_back().expansions = expansion_listing_;
   if (statements_.size() >= kMaxStatements) {
     error_at(-1, "the expansions make more than " + std::to_string(kMaxStatements) + " lines");
@@ -109,6 +106,12 @@ bool Assembler::next_statement() {
     ended_ = true;
   }
   return true;
+}
+
+std::uint64_t Assembler::place(std::size_t statement) const {
+  const Statement& s = statements_[statement];
+  const std::uint64_t path = s.expansion < 0 ? 0 : expansions_[static_cast<std::size_t>(s.expansion)].path;
+  return path << 32 | s.position;
 }
 
 std::string_view Assembler::expanded_statement_text(std::size_t index) const {
@@ -127,10 +130,17 @@ void Assembler::set_statement_text(std::string_view text) {
   expanded_text_ += text;
 }
 
+std::uint32_t Assembler::site_path() {
+  const auto [it, added] =
+      paths_.try_emplace(place(static_cast<std::size_t>(statement_)), static_cast<std::uint32_t>(paths_.size() + 1));
+  return it->second;
+}
+
 void Assembler::push_expansion(std::vector<BodyLine> lines, std::string what) {
   const Statement& site = statements_[static_cast<std::size_t>(statement_)];
   Expansion e;
   e.site = statement_;
+  e.path = site_path();
   e.what = std::move(what);
   e.macro_level = (site.expansion >= 0 ? expansions_[static_cast<std::size_t>(site.expansion)].macro_level : 0) + 1;
   if (e.macro_level > kMaxMacroDepth) {
@@ -201,6 +211,7 @@ void Assembler::include_file(std::string_view name, int column) {
   }
   Expansion e;
   e.site = statement_;
+  e.path = site_path();
   e.included = true;
   e.macro_level = site.expansion >= 0 ? expansions_[static_cast<std::size_t>(site.expansion)].macro_level : 0;
   expansions_.push_back(std::move(e));
