@@ -74,7 +74,9 @@ BENCHMARK(BM_CompileLines)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMillisec
 // BM_CompileLines's time is the compiler's own stages.
 void BM_AssembleTheirText(benchmark::State& state) {
   int lines = 0;
-  const auto compiled = toolchain::fortran86::compile(source(static_cast<int>(state.range(0)), &lines), "BENCH.F");
+  toolchain::fortran86::CompileOptions options;
+  options.assembly = true;
+  const auto compiled = toolchain::fortran86::compile(source(static_cast<int>(state.range(0)), &lines), "BENCH.F", options);
   if (!compiled.ok()) {
     state.SkipWithError(compiled.diagnostics.front().c_str());
     return;

@@ -64,10 +64,12 @@ CompileResult compile(std::string_view source, const std::string& file_name,
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
     if (cg.module.empty() || std::isdigit(static_cast<unsigned char>(cg.module[0]))) cg.module = "F" + cg.module;
   }
-  if (!diag.has_errors()) result.assembly = generate(checked, cg, diag, &result.declarations);
+  Code code;
+  if (!diag.has_errors()) code = generate(checked, cg, diag, &result.declarations);
+  if (!diag.has_errors() && options.assembly) result.assembly = source_text(code);
 
   if (!diag.has_errors()) {
-    asm86::AssembleResult a = asm86::assemble(take_apart(result.assembly), cg.module + ".ASM");
+    asm86::AssembleResult a = asm86::assemble(code, cg.module + ".ASM");
     if (!a.ok()) {
       for (const auto& e : a.errors) {
         if (e.message.find("larger than 64K") != std::string::npos) {

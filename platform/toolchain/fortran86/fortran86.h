@@ -2,7 +2,7 @@
 //
 //   CompileResult r = compile(source_text, "ROUTINES.F", {});
 //   if (!r.ok()) for (auto& d : r.diagnostics) std::cerr << d;
-//   else write toolchain::omf::write_object(r.module), or r.assembly for -S
+//   else write toolchain::omf::write_object(r.module), or r.assembly (options.assembly) for -S
 //
 // The stages (stages.h) turn the source into asm86 source; its instructions go to the
 // asm86 library taken apart (asm86/program.h), and give the object asm86 makes of the
@@ -21,12 +21,13 @@ struct CompileOptions {
   int optimize = 1;       // -O0 or -O1
   bool warnings = false;  // -W: unused variables, implicit typing
   std::string module;     // the object's module name; default the source's stem, upper case
+  bool assembly = false;  // also CompileResult::assembly (-S)
 };
 
 struct CompileResult {
   std::vector<std::string> diagnostics;  // each "file:line:column: error: ..." + line + caret
   int errors = 0;
-  std::string assembly;      // the asm86 source
+  std::string assembly;      // with CompileOptions::assembly: the asm86 source
   std::string declarations;  // one bridge declaration per SUBROUTINE and FUNCTION
   omf::ObjectModule module;
   bool has_main = false;     // a main program is among the units

@@ -1,6 +1,7 @@
-// The generated code as statements taken apart, for the assembler's program entry: each
-// instruction line of the code generator's (lower-case mnemonic, operands of the few
-// forms it writes) becomes a structured instruction; a line of any other form stays text.
+// The code generator's instructions taken apart for the assembler's program entry: an
+// instruction of the few forms it writes (lower-case mnemonic; registers, numbers,
+// OFFSET, SEG, labels and memory operands) becomes a structured instruction; anything
+// else stays a line of text.
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -167,17 +168,11 @@ bool operand_of(std::string_view v, bool jump, ProgramOperand& o) {
   return symbol_and_displacement(v, o);
 }
 
-// One line of generated code as an instruction; false when it is of another form.
+// An instruction as the generator writes it, without indent or comment; false when
+// it is of another form.
 bool instruction_of(std::string_view line, ProgramLine& out) {
-  if (!line.starts_with("        ") || line.size() < 9 || !std::islower(static_cast<unsigned char>(line[8])))
-    return false;
-  line.remove_prefix(8);
-  std::string_view comment;
-  if (std::size_t semi = line.find(';'); semi != std::string_view::npos) {
-    comment = trim(line.substr(semi + 1));
-    line = line.substr(0, semi);
-  }
   line = trim(line);
+  if (line.empty() || !std::islower(static_cast<unsigned char>(line[0]))) return false;
   out.kind = ProgramLine::Kind::kInstruction;
   std::size_t space = line.find(' ');
   std::string_view mnemonic = line.substr(0, space);
@@ -188,10 +183,10 @@ bool instruction_of(std::string_view line, ProgramLine& out) {
     mnemonic = rest.substr(0, space);
     rest = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space));
   }
+  if (mnemonic.empty()) return false;
   for (char c : mnemonic)
     if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c))) return false;
   out.text = std::string(mnemonic);
-  out.comment = std::string(comment);
   const bool jump = mnemonic[0] == 'j' || mnemonic == "call" || mnemonic == "loop";
   while (!rest.empty()) {
     if (out.operand_count == 2) return false;
@@ -204,27 +199,42 @@ bool instruction_of(std::string_view line, ProgramLine& out) {
 
 }  // namespace
 
-std::vector<asm86::ProgramLine> take_apart(std::string_view code) {
-  std::vector<ProgramLine> program;
-  program.reserve(static_cast<std::size_t>(std::count(code.begin(), code.end(), '\n')));
-  auto text = [&](std::string_view line) {
-    if (program.empty() || program.back().kind != ProgramLine::Kind::kText) program.emplace_back();
-    program.back().text.append(line).append("\n");
-  };
+asm86::ProgramLine instruction_line(std::string_view text, std::string_view comment) {
+  ProgramLine line;
+  if (instruction_of(text, line)) {
+    line.comment = std::string(comment);
+    return line;
+  }
+  std::string shown = "        ";
+  shown.append(text);
+  if (!comment.empty()) {
+    shown.resize(std::max<std::size_t>(shown.size() + 1, 40), ' ');
+    shown.append("; ").append(comment);
+  }
+  return ProgramLine::lines(shown + "\n");
+}
+
+void take_apart(std::string_view code, std::vector<asm86::ProgramLine>& out) {
   for (std::size_t at = 0; at < code.size();) {
     std::size_t end = std::min(code.find('\n', at), code.size());
     const std::string_view line = code.substr(at, end - at);
     at = end + 1;
-    ProgramLine instruction;
-    if (instruction_of(line, instruction)) {
-      program.push_back(std::move(instruction));
+    if (line.starts_with("        ") && line.size() > 8 && std::islower(static_cast<unsigned char>(line[8]))) {
+      const std::size_t semi = std::min(line.find(';'), line.size());
+      out.push_back(instruction_line(line.substr(8, semi - 8),
+                                     semi < line.size() ? trim(line.substr(semi + 1)) : std::string_view()));
     } else if (line.size() > 1 && line.back() == ':' && is_symbol(line.substr(0, line.size() - 1))) {
-      program.push_back(ProgramLine::label(std::string(line.substr(0, line.size() - 1))));
+      out.push_back(ProgramLine::label(std::string(line.substr(0, line.size() - 1))));
     } else {
-      text(line);
+      out.push_back(ProgramLine::lines(std::string(line) + "\n"));
     }
   }
-  return program;
+}
+
+std::string source_text(const Code& code) {
+  std::string text;
+  for (const ProgramLine& line : code) text += asm86::source_text(line);
+  return text;
 }
 
 }  // namespace toolchain::fortran86

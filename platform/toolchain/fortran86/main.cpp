@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "-c") object_only = true;
-    else if (arg == "-S") assembly_only = true;
+    else if (arg == "-S") assembly_only = options.assembly = true;
     else if (arg == "-m") map = true;
     else if (arg == "-o") output = value("a file name");
     else if (arg == "--declarations") declarations_path = value("a file name");
