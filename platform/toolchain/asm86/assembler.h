@@ -233,9 +233,11 @@ class Assembler {
   AssembleResult run(const AssembleOptions& options = {});
   // program.cpp: statements already taken apart stand for the source's lines where
   // `index` (per line) names one of them.
-  void use_program(std::span<const ProgramLine> program, std::vector<int> index) {
-    program_ = program;
+  void use_program(std::vector<const ProgramLine*> statements, std::vector<int> index) {
+    program_ = std::move(statements);
     program_index_ = std::move(index);
+    program_symbols_.assign(2 * program_.size(), nullptr);
+    program_mnemonics_.assign(program_.size(), std::string());
   }
 
  private:
@@ -334,10 +336,12 @@ class Assembler {
   // --- program.cpp ---------------------------------------------------------------
   // True when the current statement is one of the program's, which it then assembles.
   bool program_statement();
-  Value program_operand(const ProgramOperand& operand);
-  Value program_symbol(const std::string& name);
-  std::span<const ProgramLine> program_;
+  Value program_operand(const ProgramOperand& operand, Symbol*& known);
+  Value program_symbol(const std::string& name, Symbol*& known);
+  std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;
+  std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
+  std::vector<std::string> program_mnemonics_;  // per statement, upper case, once made
 
   // --- shared by the stages ------------------------------------------------------
   std::string_view statement_text(std::size_t index) const {

@@ -110,17 +110,21 @@ std::string source_text(const ProgramLine& line) {
   return text + "\n";
 }
 
-// The value of a symbol as the expression reader gives it, the symbol made known.
-Value Assembler::program_symbol(const std::string& name) {
-  Token t;
-  t.kind = TokenKind::kIdentifier;
-  t.spelling = name;
-  t.text = upper(name);
-  if (!procedures_.empty()) {
+// The value of a symbol as the expression reader gives it, the symbol made known; `known`
+// keeps where it is for the next pass.
+Value Assembler::program_symbol(const std::string& name, Symbol*& known) {
+  if (!procedures_.empty() && !procedures_.back().arguments.empty()) {
     const auto& arguments = procedures_.back().arguments;
-    if (auto it = arguments.find(t.text); it != arguments.end()) return it->second;
+    if (auto it = arguments.find(upper(name)); it != arguments.end()) return it->second;
   }
-  Symbol& s = symbol(t);
+  if (!known) {
+    Token t;
+    t.kind = TokenKind::kIdentifier;
+    t.spelling = name;
+    t.text = upper(name);
+    known = &symbol(t);
+  }
+  const Symbol& s = *known;
   if (s.kind != SymbolKind::kUndefined) return s.value;
   if (pass_ > 1) error("undefined symbol " + name);
   Value v;
@@ -128,7 +132,7 @@ Value Assembler::program_symbol(const std::string& name) {
   return v;
 }
 
-Value Assembler::program_operand(const ProgramOperand& o) {
+Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
   using Kind = ProgramOperand::Kind;
   Value v;
   switch (o.kind) {
@@ -136,7 +140,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
     case Kind::kRegister: v.reg = o.reg; break;
     case Kind::kNumber: v.number = o.number; break;
     case Kind::kOffset:
-      v = program_symbol(o.symbol);
+      v = program_symbol(o.symbol, known);
       if (v.undefined) return v;
       v.memory = false;
       v.type = DataType::kNone;
@@ -145,7 +149,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
       v.number += o.number;
       break;
     case Kind::kSegment: {
-      Value s = program_symbol(o.symbol);
+      Value s = program_symbol(o.symbol, known);
       if (s.undefined) return s;
       v.ref = s.ref;
       v.frame = s.frame;
@@ -153,7 +157,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
       break;
     }
     case Kind::kTarget:
-      v = program_symbol(o.symbol);
+      v = program_symbol(o.symbol, known);
       if (o.near_ptr) {
         v.type = DataType::kNear;
         v.type_from_ptr = true;
@@ -161,7 +165,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
       v.is_short = o.is_short;
       break;
     case Kind::kMemory: {
-      if (!o.symbol.empty()) v = program_symbol(o.symbol);
+      if (!o.symbol.empty()) v = program_symbol(o.symbol, known);
       const bool undefined = v.undefined;
       if (undefined) {
         // What the reader keeps of an unknown name: the registers, the override and
@@ -195,7 +199,8 @@ bool Assembler::program_statement() {
   if (s.expanded || s.file != 0 || s.line >= program_index_.size()) return false;
   const int index = program_index_[s.line];
   if (index < 0) return false;
-  const ProgramLine& line = program_[static_cast<std::size_t>(index)];
+  const auto k = static_cast<std::size_t>(index);
+  const ProgramLine& line = *program_[k];
   focus_column_ = -1;
   operand_columns_.clear();
   if (current_segment() >= 0 && !listing_.empty()) {
@@ -218,45 +223,56 @@ bool Assembler::program_statement() {
   }
   std::vector<Value> operands;
   operands.reserve(static_cast<std::size_t>(line.operand_count));
-  for (int i = 0; i < line.operand_count; ++i) operands.push_back(program_operand(line.operands[i]));
-  const std::string mnemonic = upper(line.text);
+  for (int i = 0; i < line.operand_count; ++i)
+    operands.push_back(program_operand(line.operands[i], program_symbols_[2 * k + static_cast<std::size_t>(i)]));
+  std::string& mnemonic = program_mnemonics_[k];
+  if (mnemonic.empty()) mnemonic = upper(line.text);
   if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") procedure_return(operands);
   assemble_instruction(mnemonic, std::move(operands));
   return true;
 }
 
-AssembleResult assemble(std::span<const ProgramLine> program, const std::string& file_name,
+AssembleResult assemble(std::span<const std::span<const ProgramLine>> pieces, const std::string& file_name,
                         const AssembleOptions& options) {
   // The source the assembler reads: the text lines as they are, an empty line in
   // place of each other statement, so that line numbers are those of the source text.
   std::string source;
-  std::vector<int> index;
-  for (std::size_t i = 0; i < program.size(); ++i) {
-    const ProgramLine& line = program[i];
-    if (line.kind != ProgramLine::Kind::kText) {
-      source += '\n';
-      index.push_back(static_cast<int>(i));
-      continue;
+  std::vector<int> index;  // per line: the statement taken apart that stands there, or -1
+  std::vector<const ProgramLine*> statements;
+  for (std::span<const ProgramLine> piece : pieces)
+    for (const ProgramLine& line : piece) {
+      if (line.kind != ProgramLine::Kind::kText) {
+        source += '\n';
+        index.push_back(static_cast<int>(statements.size()));
+        statements.push_back(&line);
+        continue;
+      }
+      if (line.text.empty()) continue;  // no line at all
+      source += line.text;
+      if (line.text.back() != '\n') source += '\n';
+      index.resize(index.size() + static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), '\n')) +
+                       (line.text.back() != '\n' ? 1 : 0),
+                   -1);
     }
-    source += line.text;
-    if (line.text.empty() || line.text.back() != '\n') source += '\n';
-    index.resize(index.size() + static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), '\n')) +
-                     (line.text.empty() || line.text.back() != '\n' ? 1 : 0),
-                 -1);
-  }
   Assembler assembler(source, file_name);
-  assembler.use_program(program, index);
+  assembler.use_program(statements, index);
   AssembleResult result = assembler.run(options);
   for (auto* faults : {&result.errors, &result.warnings})
     for (Diagnostic& d : *faults) {
       const std::size_t at = static_cast<std::size_t>(d.line - 1);
       if (d.file != file_name || d.line < 1 || at >= index.size()) continue;
       if (int i = index[at]; i >= 0) {
-        d.source_line = source_text(program[static_cast<std::size_t>(i)]);
+        d.source_line = source_text(*statements[static_cast<std::size_t>(i)]);
         d.source_line.pop_back();
       }
     }
   return result;
+}
+
+AssembleResult assemble(std::span<const ProgramLine> program, const std::string& file_name,
+                        const AssembleOptions& options) {
+  const std::span<const ProgramLine> pieces[] = {program};
+  return assemble(std::span<const std::span<const ProgramLine>>(pieces), file_name, options);
 }
 
 }  // namespace toolchain::asm86

@@ -45,6 +45,12 @@ std::string num(std::int64_t v) { return std::to_string(v); }
 // The most bytes one line of generated code assembles to: MOV WORD PTR es:[bx+si+d16], i16.
 constexpr std::size_t kLongestInstruction = 7;
 
+// The statements of a routine's frame: a blank line, its heading, PROC, four pushes and
+// the ten lines that set the coprocessor's control word.
+constexpr std::size_t kFrameLines = 17;
+// The statements before an innermost loop that counts in CX.
+constexpr std::size_t kBeforeLoop = 4;
+
 bool is_register(std::string_view op) {
   static const std::set<std::string_view> kRegisters = {
       "ax", "bx", "cx", "dx", "si", "di", "bp", "sp", "al", "ah", "bl", "bh",
@@ -163,20 +169,19 @@ std::string_view jump_target(const ProgramLine& l) {
 // to the target itself, where that target is surely within a byte's reach. With every
 // size fixed, the assembler's first pass lays the code out as it stays, and a second
 // pass is its last.
-Code size_forward_jumps(Code code, bool fold) {
+void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   // Each label's place, and before each statement the most bytes from the routine's
   // start; how many jumps name each label.
-  // (Copies of the names: the statements move to `out` on the way.)
+  // (Copies of the names: a folded condition becomes a new jump, and the JMP and the
+  // label it replaces are left empty.)
   std::unordered_map<std::string, std::size_t> label_at, jumps_to;
   std::vector<std::size_t> before(code.size() + 1, 0);
-  for (std::size_t i = 0; i < code.size(); ++i) {
+  for (std::size_t i = from; i < code.size(); ++i) {
     before[i + 1] = before[i] + most_bytes(code[i]);
     if (std::string_view t = jump_target(code[i]); !t.empty()) ++jumps_to[std::string(t)];
     if (code[i].kind == LineKind::kLabel) label_at[code[i].text] = i;
   }
-  Code out;
-  out.reserve(code.size());
-  for (std::size_t i = 0; i < code.size(); ++i) {
+  for (std::size_t i = from; i < code.size(); ++i) {
     ProgramLine& line = code[i];
     if (fold && i + 2 < code.size() && is_instruction(line) && line.text[0] == 'j' && is_instruction(code[i + 1]) &&
         code[i + 1].text == "jmp") {
@@ -196,7 +201,9 @@ Code size_forward_jumps(Code code, bool fold) {
           jump.operand_count = 1;
           jump.operands[0].kind = OperandKind::kTarget;
           jump.operands[0].symbol = target->first;
-          out.push_back(std::move(jump));
+          code[i + 1] = ProgramLine();
+          code[i + 2] = ProgramLine();
+          line = std::move(jump);
           i += 2;
           continue;
         }
@@ -209,9 +216,7 @@ Code size_forward_jumps(Code code, bool fold) {
         (short_reach ? line.operands[0].is_short : line.operands[0].near_ptr) = true;
       }
     }
-    out.push_back(std::move(line));
   }
-  return out;
 }
 
 // A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
@@ -239,7 +244,7 @@ class Gen {
  public:
   Gen(const CodegenOptions& options, Diagnostics& diag) : opt_(options), diag_(diag) {}
 
-  Code module(std::vector<CheckedUnit>& units, std::string* declarations) {
+  std::vector<Code> module(std::vector<CheckedUnit>& units, std::string* declarations) {
     for (auto& cu : units) {
       if (cu.unit->kind == Unit::kBlockData) {
         block_data(cu);
@@ -287,8 +292,8 @@ class Gen {
     out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
     for (const std::string& e : externs_)
       if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
-    Code program;
-    program.push_back(asm86::ProgramLine::lines(std::move(out)));
+    std::vector<Code> program(1);
+    program[0].push_back(asm86::ProgramLine::lines(std::move(out)));
     // Each unit's code after the code of the units of this source it calls, so that the
     // assembler's first pass already sees every such call's target as FAR.
     std::map<std::string, const CheckedUnit*> by_name;
@@ -298,11 +303,10 @@ class Gen {
       if (!placed.insert(cu.unit->name).second) return;
       for (const std::string& callee : cu.externals_called)
         if (auto it = by_name.find(callee); it != by_name.end()) place_code(*it->second);
-      Code& code = unit_code_[cu.unit->name];
-      program.insert(program.end(), std::make_move_iterator(code.begin()), std::make_move_iterator(code.end()));
+      program.push_back(std::move(unit_code_[cu.unit->name]));
     };
     for (const auto& cu : units) place_code(cu);
-    program.push_back(asm86::ProgramLine::lines("        END\n"));
+    program.emplace_back().push_back(asm86::ProgramLine::lines("        END\n"));
     return program;
   }
 
@@ -310,9 +314,15 @@ class Gen {
   // ---- output ----
 
   void ins(const std::string& text, const std::string& comment = "") {
-    forget_pointer_if_changed(text);
-    note_cx(text);
     body_.push_back(instruction_line(text, comment));
+    const asm86::ProgramLine& line = body_.back();
+    if (line.kind == LineKind::kInstruction) {
+      forget_pointer_if_changed(line);
+      note_cx(line);
+    } else {
+      forget_pointer_if_changed(text);
+      note_cx(text);
+    }
   }
   void place(const std::string& label) {
     es_bx_dummy_ = -1;  // control may arrive here from anywhere
@@ -332,6 +342,33 @@ class Gen {
     static const std::set<std::string> kChanging = {"call", "les", "lds", "pop", "rep", "int", "xchg"};
     if (kChanging.count(mnemonic) || dest == "bx" || dest == "bl" || dest == "bh" || dest == "es")
       es_bx_dummy_ = -1;
+  }
+
+  // The same, read from the instruction taken apart.
+  void forget_pointer_if_changed(const asm86::ProgramLine& line) {
+    if (es_bx_dummy_ < 0) return;
+    static const std::set<std::string_view> kChanging = {"call", "les", "lds", "pop", "int", "xchg"};
+    const asm86::Register r = line.operand_count > 0 && line.operands[0].kind == OperandKind::kRegister
+                                  ? line.operands[0].reg
+                                  : asm86::Register{};
+    const bool bx_or_es = (r.kind == asm86::RegisterKind::kWord && r.code == asm86::kRegBx) ||
+                          (r.kind == asm86::RegisterKind::kByte && (r.code == 3 || r.code == 7)) ||
+                          (r.kind == asm86::RegisterKind::kSegment && r.code == asm86::kSegEs);
+    if (!line.prefix.empty() || kChanging.count(line.text) || bx_or_es) es_bx_dummy_ = -1;
+  }
+  void note_cx(const asm86::ProgramLine& line) {
+    static const std::set<std::string_view> kUsing = {"call", "loop", "jcxz", "int"};
+    auto names_cx = [](std::string_view v) {
+      return v.find("cx") != std::string_view::npos || v.find("cl") != std::string_view::npos;
+    };
+    bool uses = !line.prefix.empty() || kUsing.count(line.text) || names_cx(line.text);
+    for (int i = 0; i < line.operand_count && !uses; ++i) {
+      const asm86::ProgramOperand& o = line.operands[i];
+      uses = (o.kind == OperandKind::kRegister && o.reg.code == asm86::kRegCx &&
+              (o.reg.kind == asm86::RegisterKind::kWord || o.reg.kind == asm86::RegisterKind::kByte)) ||
+             names_cx(o.symbol);
+    }
+    if (uses) cx_touched_ = true;
   }
 
   // Whether an instruction may read or change CX: it names CX or CL, or counts with
@@ -451,7 +488,13 @@ class Gen {
     cu_ = &cu;
     const Unit& u = *cu.unit;
     P_ = u.name;
+    // The code segment's head, then room for the frame (written last: it depends on
+    // what the code uses); what stays empty there is no line at all.
+    const std::string segment = code_segment(u);
     body_.clear();
+    body_.reserve(code_reserve_);
+    body_.push_back(asm86::ProgramLine::lines("\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n"));
+    body_.resize(1 + kFrameLines);
     temp_ = temp_max_ = slots_ = 0;
     fp_used_ = false;
     fp_depth_ = 0;
@@ -466,10 +509,7 @@ class Gen {
       if (any) common_image_[name] = image.bytes;
     }
     // Adjustable arrays: their lower bounds and extents, fixed at entry.
-    Code entry_code;
     {
-      Code saved = std::move(body_);
-      body_.clear();
       for (auto& [name, sym] : cu.symbols) {
         if (sym->kind != Symbol::kArray || !sym->adjustable) continue;
         auto& a = adjustable_[sym.get()];
@@ -491,8 +531,6 @@ class Gen {
           }
         }
       }
-      entry_code = std::move(body_);
-      body_ = std::move(saved);
     }
     for (const auto& s : u.body) statement(*s);
     std::string ret = P_ + "$RET";
@@ -513,12 +551,19 @@ class Gen {
       text += "        fldcw   " + P_ + "$CW+2\n";
       bss_ += P_ + "$CW DW 4 DUP (0)\n";
     }
-    Code code;
-    take_apart(text, code);
+    code_segments_.push_back(segment);
+    Code frame;
+    take_apart(text, frame);
     text.clear();
-    code.insert(code.end(), std::make_move_iterator(entry_code.begin()), std::make_move_iterator(entry_code.end()));
-    code.insert(code.end(), std::make_move_iterator(body_.begin()), std::make_move_iterator(body_.end()));
-    body_.clear();
+    const std::size_t in_place = std::min(frame.size(), kFrameLines);
+    std::move(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(in_place), body_.begin() + 1);
+    body_.insert(body_.begin() + static_cast<std::ptrdiff_t>(1 + kFrameLines),
+                 std::make_move_iterator(frame.begin() + static_cast<std::ptrdiff_t>(in_place)),
+                 std::make_move_iterator(frame.end()));
+    Code& code = unit_code_[u.name];
+    code = std::move(body_);
+    body_ = Code();
+    code_reserve_ = std::max(code_reserve_, code.size() + 64);
     code.push_back(asm86::ProgramLine::label(ret));
     // The result.
     if (u.kind == Unit::kFunction && cu.result) {
@@ -544,12 +589,8 @@ class Gen {
     text += bytes ? "        ret     " + num(bytes) + "\n" : "        ret\n";
     text += name + " ENDP\n";
     take_apart(text, code);
-    std::string segment = code_segment(u);
-    code_segments_.push_back(segment);
-    Code& placed = unit_code_[u.name];
-    placed.push_back(asm86::ProgramLine::lines("\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n"));
-    for (asm86::ProgramLine& line : size_forward_jumps(std::move(code), opt_.optimize > 0)) placed.push_back(std::move(line));
-    placed.push_back(asm86::ProgramLine::lines(segment + "  ENDS\n"));
+    size_forward_jumps(code, 1, opt_.optimize > 0);
+    code.push_back(asm86::ProgramLine::lines(segment + "  ENDS\n"));
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -2729,16 +2770,17 @@ class Gen {
       loop_var_ = var.symbol;
       loop_size_ = size;
     }
-    // The body first, apart: whether it leaves CX alone decides what comes before it.
-    Code outside = std::move(body_);
-    body_.clear();
+    // The body first, after room for what comes before it: whether the body leaves CX
+    // alone decides that.
+    const std::size_t room = body_.size();
+    body_.resize(room + kBeforeLoop);
+    const std::size_t body_start = body_.size();
     cx_touched_ = false;
     place(top);
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
     remark("the end of the DO of line " + num(s.pos.line));
-    Code loop = std::move(body_);
-    body_ = std::move(outside);
+
     // In an innermost loop whose body leaves CX alone, CX counts the passes (LOOP) and a
     // slot the rounds of 64K; the variable is stored once at the end when nothing in the
     // body reads it but the subscripts SI stands for.
@@ -2746,14 +2788,16 @@ class Gen {
     const bool store_at_end = counter_in_cx && (step == 1 || step == -1) && only_si_reads(s, size);
     Mem rounds;
     if (counter_in_cx) {
+      Code loop;
+      std::swap(loop, body_);
       rounds = slot(2);
       ins("mov     ax, " + count.w(2));
       ins("mov     " + rounds.w() + ", ax", "rounds of 64K passes after the first");
       ins("mov     cx, " + count.w());
       ins("inc     cx", "passes of this round (0: 64K)");
+      std::swap(loop, body_);
+      std::move(loop.begin(), loop.end(), body_.begin() + static_cast<std::ptrdiff_t>(room));
     }
-    std::size_t body_start = body_.size();
-    body_.insert(body_.end(), std::make_move_iterator(loop.begin()), std::make_move_iterator(loop.end()));
     Mem v = address(var);
     if (constant_step) {
       auto u = static_cast<std::uint32_t>(step);
@@ -3148,6 +3192,7 @@ class Gen {
   Diagnostics& diag_;
   std::vector<std::string> code_segments_;
   std::map<std::string, Code> unit_code_;  // each unit's code segment, by the unit's name
+  std::size_t code_reserve_ = 256;         // statements a unit's code is likely to take
   std::string data_, const_, bss_, io_blocks_;
   Code body_;
   std::vector<std::string> publics_;
@@ -3173,8 +3218,8 @@ class Gen {
 
 }  // namespace
 
-Code generate(std::vector<CheckedUnit>& units, const CodegenOptions& options, Diagnostics& diag,
-              std::string* declarations) {
+std::vector<Code> generate(std::vector<CheckedUnit>& units, const CodegenOptions& options, Diagnostics& diag,
+                           std::string* declarations) {
   return Gen(options, diag).module(units, declarations);
 }
 

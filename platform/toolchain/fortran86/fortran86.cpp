@@ -64,12 +64,13 @@ CompileResult compile(std::string_view source, const std::string& file_name,
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
     if (cg.module.empty() || std::isdigit(static_cast<unsigned char>(cg.module[0]))) cg.module = "F" + cg.module;
   }
-  Code code;
+  std::vector<Code> code;
   if (!diag.has_errors()) code = generate(checked, cg, diag, &result.declarations);
   if (!diag.has_errors() && options.assembly) result.assembly = source_text(code);
 
   if (!diag.has_errors()) {
-    asm86::AssembleResult a = asm86::assemble(code, cg.module + ".ASM");
+    const std::vector<std::span<const asm86::ProgramLine>> pieces(code.begin(), code.end());
+    asm86::AssembleResult a = asm86::assemble(pieces, cg.module + ".ASM");
     if (!a.ok()) {
       for (const auto& e : a.errors) {
         if (e.message.find("larger than 64K") != std::string::npos) {

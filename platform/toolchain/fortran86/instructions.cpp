@@ -231,9 +231,10 @@ void take_apart(std::string_view code, std::vector<asm86::ProgramLine>& out) {
   }
 }
 
-std::string source_text(const Code& code) {
+std::string source_text(const std::vector<Code>& pieces) {
   std::string text;
-  for (const ProgramLine& line : code) text += asm86::source_text(line);
+  for (const Code& code : pieces)
+    for (const ProgramLine& line : code) text += asm86::source_text(line);
   return text;
 }
 

@@ -270,10 +270,11 @@ std::string code_segment(const Unit& unit);
 // segments, data and comments); asm86::source_text prints it as the -S source.
 using Code = std::vector<asm86::ProgramLine>;
 
-// The whole module; declarations receives one bridge declaration per SUBROUTINE and
-// FUNCTION.
-Code generate(std::vector<CheckedUnit>& units, const CodegenOptions& options, Diagnostics& diag,
-              std::string* declarations);
+// The whole module, in pieces to be read one after the other (its head, each unit's
+// code segment, its end); declarations receives one bridge declaration per SUBROUTINE
+// and FUNCTION.
+std::vector<Code> generate(std::vector<CheckedUnit>& units, const CodegenOptions& options, Diagnostics& diag,
+                           std::string* declarations);
 
 // instructions.cpp: one instruction as the generator writes it, "mov     ax, WORD PTR
 // X+2", taken apart (a line of text when of a form it does not know); lines of code,
@@ -282,6 +283,6 @@ asm86::ProgramLine instruction_line(std::string_view text, std::string_view comm
 void take_apart(std::string_view code, Code& out);
 
 // The module's source text, as -S writes it.
-std::string source_text(const Code& code);
+std::string source_text(const std::vector<Code>& pieces);
 
 }  // namespace toolchain::fortran86
