@@ -6,6 +6,7 @@
 #include "toolchain/asm86/program.h"
 
 #include <algorithm>
+#include <array>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -228,29 +229,29 @@ bool Assembler::program_statement() {
     error("an instruction takes at most two operands");
     return true;
   }
-  std::vector<Value> operands;
-  operands.reserve(static_cast<std::size_t>(line.operand_count));
-  for (int i = 0; i < line.operand_count; ++i)
-    operands.push_back(program_operand(line.operands[i], program_symbols_[2 * k + static_cast<std::size_t>(i)]));
+  const auto count = static_cast<std::size_t>(line.operand_count);
+  std::array<Value, 2> values;
+  for (std::size_t i = 0; i < count; ++i) values[i] = program_operand(line.operands[i], program_symbols_[2 * k + i]);
   std::string& mnemonic = program_mnemonics_[k];
   if (mnemonic.empty()) mnemonic = upper(line.text);
-  bool framed = false;
-  if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") framed = procedure_return(operands);
   const int segment = current_segment();
   const std::uint32_t location = segment >= 0 ? segments_[static_cast<std::size_t>(segment)].location : 0;
   ProgramEncoding& first = program_encodings_[k];
   if (pass_ == 2 && first.valid && first.segment == segment && first.location == location &&
-      std::equal(operands.begin(), operands.end(), first.operands.begin())) {
+      std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), first.operands.begin())) {
     emit_encoding(first.encoding);
     return true;
   }
+  std::vector<Value> operands(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+  bool framed = false;
+  if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") framed = procedure_return(operands);
   if (pass_ != 1 || framed) {
     assemble_instruction(mnemonic, std::move(operands));
     return true;
   }
   // The first pass keeps what the instruction gives when it gives bytes and no fault.
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
-  std::copy(operands.begin(), operands.end(), first.operands.begin());
+  first.operands = values;
   captured_ = &first.encoding;
   captures_ = 0;
   assemble_instruction(mnemonic, std::move(operands));
