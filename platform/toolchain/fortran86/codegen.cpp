@@ -314,7 +314,7 @@ class Gen {
   // ---- output ----
 
   void ins(const std::string& text, const std::string& comment = "") {
-    body_.push_back(instruction_line(text, comment));
+    instruction_line(text, comment, body_);
     const asm86::ProgramLine& line = body_.back();
     if (line.kind == LineKind::kInstruction) {
       forget_pointer_if_changed(line);
@@ -347,21 +347,23 @@ class Gen {
   // The same, read from the instruction taken apart.
   void forget_pointer_if_changed(const asm86::ProgramLine& line) {
     if (es_bx_dummy_ < 0) return;
-    static const std::set<std::string_view> kChanging = {"call", "les", "lds", "pop", "int", "xchg"};
+    static constexpr std::string_view kChanging[] = {"call", "les", "lds", "pop", "int", "xchg"};
     const asm86::Register r = line.operand_count > 0 && line.operands[0].kind == OperandKind::kRegister
                                   ? line.operands[0].reg
                                   : asm86::Register{};
     const bool bx_or_es = (r.kind == asm86::RegisterKind::kWord && r.code == asm86::kRegBx) ||
                           (r.kind == asm86::RegisterKind::kByte && (r.code == 3 || r.code == 7)) ||
                           (r.kind == asm86::RegisterKind::kSegment && r.code == asm86::kSegEs);
-    if (!line.prefix.empty() || kChanging.count(line.text) || bx_or_es) es_bx_dummy_ = -1;
+    if (!line.prefix.empty() || bx_or_es || std::find(std::begin(kChanging), std::end(kChanging), line.text) != std::end(kChanging))
+      es_bx_dummy_ = -1;
   }
   void note_cx(const asm86::ProgramLine& line) {
-    static const std::set<std::string_view> kUsing = {"call", "loop", "jcxz", "int"};
+    static constexpr std::string_view kUsing[] = {"call", "loop", "jcxz", "int"};
     auto names_cx = [](std::string_view v) {
       return v.find("cx") != std::string_view::npos || v.find("cl") != std::string_view::npos;
     };
-    bool uses = !line.prefix.empty() || kUsing.count(line.text) || names_cx(line.text);
+    bool uses = !line.prefix.empty() || names_cx(line.text) ||
+                std::find(std::begin(kUsing), std::end(kUsing), line.text) != std::end(kUsing);
     for (int i = 0; i < line.operand_count && !uses; ++i) {
       const asm86::ProgramOperand& o = line.operands[i];
       uses = (o.kind == OperandKind::kRegister && o.reg.code == asm86::kRegCx &&
