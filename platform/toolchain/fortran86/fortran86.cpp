@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/stages.h"
@@ -86,6 +87,18 @@ CompileResult compile(std::string_view source, const std::string& file_name,
     } else {
       result.module = std::move(a.module);
     }
+  }
+  // What the link must find elsewhere, each with its first call.
+  if (!diag.has_errors()) {
+    std::set<std::string> defined;
+    for (const CheckedUnit& cu : checked) defined.insert(cu.unit->name);
+    std::set<std::string> named;
+    for (const CheckedUnit& cu : checked)
+      for (const auto& call : cu.externals_called)
+        if (!defined.count(call.name) && named.insert(call.name).second)
+          result.externals.push_back(
+              {call.name, diag.format({true, call.pos, call.name + " is called here, but no source given defines it "
+                                                                   "and neither does the run-time"})});
   }
   for (const Diagnostic& d : diag.all()) {
     result.diagnostics.push_back(diag.format(d));

@@ -24,6 +24,13 @@ struct CompileOptions {
   bool assembly = false;  // also CompileResult::assembly (-S)
 };
 
+// A routine the source calls but does not define, and the error to report at its first
+// call when nothing linked with the source defines it either.
+struct ExternalUse {
+  std::string name;
+  std::string undefined;  // "file:line:column: error: ..." + line + caret
+};
+
 struct CompileResult {
   std::vector<std::string> diagnostics;  // each "file:line:column: error: ..." + line + caret
   int errors = 0;
@@ -31,6 +38,7 @@ struct CompileResult {
   std::string declarations;  // one bridge declaration per SUBROUTINE and FUNCTION
   omf::ObjectModule module;
   bool has_main = false;     // a main program is among the units
+  std::vector<ExternalUse> externals;
 
   bool ok() const { return errors == 0; }
 };

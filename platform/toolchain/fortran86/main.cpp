@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files/files.h"
+#include "format/text.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
 #include "toolchain/link86/library.h"
@@ -189,6 +191,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (auto& r : toolchain::link86::needed_modules(inputs, std::move(runtime))) inputs.push_back(std::move(r));
+    // A routine called but defined nowhere is reported at its first call.
+    std::set<std::string> defined;
+    for (const auto& in : inputs)
+      for (const auto& p : in.module.publics) defined.insert(format::upper(p.name));
+    bool undefined = false;
+    for (const Compiled& c : compiled)
+      for (const auto& e : c.result.externals)
+        if (!defined.count(format::upper(e.name))) {
+          std::cerr << e.undefined;
+          undefined = true;
+        }
+    if (undefined) return 1;
     toolchain::link86::LinkOptions lo;
     lo.map = map;
     toolchain::link86::LinkResult linked = toolchain::link86::link(inputs, lo);
