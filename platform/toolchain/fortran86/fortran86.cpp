@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "format/text.h"
 #include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/stages.h"
 
@@ -105,6 +106,17 @@ CompileResult compile(std::string_view source, const std::string& file_name,
     if (d.error) ++result.errors;
   }
   return result;
+}
+
+std::vector<const ExternalUse*> undefined_calls(const std::vector<ExternalUse>& externals,
+                                                const std::vector<const omf::ObjectModule*>& linked) {
+  std::set<std::string> defined;
+  for (const omf::ObjectModule* m : linked)
+    for (const auto& p : m->publics) defined.insert(format::upper(p.name));
+  std::vector<const ExternalUse*> undefined;
+  for (const ExternalUse& e : externals)
+    if (!defined.count(format::upper(e.name))) undefined.push_back(&e);
+  return undefined;
 }
 
 }  // namespace toolchain::fortran86

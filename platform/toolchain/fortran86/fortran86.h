@@ -46,4 +46,8 @@ struct CompileResult {
 CompileResult compile(std::string_view source, const std::string& file_name,
                       const CompileOptions& options = {});
 
+// The uses in `externals` of routines that none of `linked` defines as a public name.
+std::vector<const ExternalUse*> undefined_calls(const std::vector<ExternalUse>& externals,
+                                                const std::vector<const omf::ObjectModule*>& linked);
+
 }  // namespace toolchain::fortran86

@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "files/files.h"
-#include "format/text.h"
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/fortran86.h"
 #include "toolchain/link86/library.h"
@@ -192,16 +190,14 @@ int main(int argc, char** argv) {
     }
     for (auto& r : toolchain::link86::needed_modules(inputs, std::move(runtime))) inputs.push_back(std::move(r));
     // A routine called but defined nowhere is reported at its first call.
-    std::set<std::string> defined;
-    for (const auto& in : inputs)
-      for (const auto& p : in.module.publics) defined.insert(format::upper(p.name));
+    std::vector<const toolchain::omf::ObjectModule*> modules;
+    for (const auto& in : inputs) modules.push_back(&in.module);
     bool undefined = false;
     for (const Compiled& c : compiled)
-      for (const auto& e : c.result.externals)
-        if (!defined.count(format::upper(e.name))) {
-          std::cerr << e.undefined;
-          undefined = true;
-        }
+      for (const auto* e : toolchain::fortran86::undefined_calls(c.result.externals, modules)) {
+        std::cerr << e->undefined;
+        undefined = true;
+      }
     if (undefined) return 1;
     toolchain::link86::LinkOptions lo;
     lo.map = map;
