@@ -298,6 +298,10 @@ void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start
 
 void Assembler::emit_encoding(const Encoding& encoding) {
   if (!require_segment()) return;
+  if (captured_) {
+    *captured_ = encoding;
+    ++captures_;
+  }
   std::uint32_t start = segments_[static_cast<std::size_t>(current_segment())].location;
   emit(std::span<const std::uint8_t>(encoding.bytes.data(), encoding.bytes.size()));
   if (segments_[static_cast<std::size_t>(current_segment())].overflowed) return;

@@ -238,6 +238,7 @@ class Assembler {
     program_index_ = std::move(index);
     program_symbols_.assign(2 * program_.size(), nullptr);
     program_mnemonics_.assign(program_.size(), std::string());
+    program_encodings_.assign(program_.size(), ProgramEncoding());
   }
 
  private:
@@ -342,6 +343,18 @@ class Assembler {
   std::vector<int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
   std::vector<std::string> program_mnemonics_;  // per statement, upper case, once made
+  // What an instruction gave in the first pass, given again in the second where its
+  // place and its operands' values are the same.
+  struct ProgramEncoding {
+    bool valid = false;
+    int segment = -1;
+    std::uint32_t location = 0;
+    std::array<Value, 2> operands;
+    Encoding encoding;
+  };
+  std::vector<ProgramEncoding> program_encodings_;
+  Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
+  int captures_ = 0;
 
   // --- shared by the stages ------------------------------------------------------
   std::string_view statement_text(std::size_t index) const {
