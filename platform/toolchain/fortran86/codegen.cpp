@@ -301,8 +301,8 @@ class Gen {
     std::set<std::string> placed;
     std::function<void(const CheckedUnit&)> place_code = [&](const CheckedUnit& cu) {
       if (!placed.insert(cu.unit->name).second) return;
-      for (const std::string& callee : cu.externals_called)
-        if (auto it = by_name.find(callee); it != by_name.end()) place_code(*it->second);
+      for (const auto& callee : cu.externals_called)
+        if (auto it = by_name.find(callee.name); it != by_name.end()) place_code(*it->second);
       program.push_back(std::move(unit_code_[cu.unit->name]));
     };
     for (const auto& cu : units) place_code(cu);

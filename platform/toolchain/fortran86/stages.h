@@ -243,7 +243,11 @@ struct CheckedUnit {
   std::vector<bool> local_initialised;
   struct CommonImage { std::int64_t size = 0; std::vector<std::uint8_t> bytes; std::vector<bool> set; };
   std::map<std::string, CommonImage> commons;  // blocks this unit names
-  std::vector<std::string> externals_called;   // procedures it calls
+  struct ExternalCall {
+    std::string name;
+    Position pos;  // the first call
+  };
+  std::vector<ExternalCall> externals_called;  // procedures it calls
 };
 
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings);
