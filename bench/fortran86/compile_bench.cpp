@@ -1,7 +1,9 @@
-// Source lines compiled per second (to an object: the stages and the in-process
-// assembly), for sources of growing size: the rate stays flat when the time is linear.
+// Source lines compiled per second (to an object: the stages, then asm86 on the code
+// generator's statements taken apart), for sources of growing size: the rate stays flat
+// when the time is linear.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <string>
 
 #include "toolchain/asm86/asm86.h"
@@ -70,11 +72,14 @@ void BM_CompileLines(benchmark::State& state) {
 // 100 routines are about 120K of code, each unit in its own segment.
 BENCHMARK(BM_CompileLines)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// The in-process assembly alone, on the text compile() hands it: the rest of
-// BM_CompileLines's time is the compiler's own stages.
+// asm86 reading the same code as text (the -S source), for comparison: the road the
+// object took before the statements went to asm86 taken apart. Also the 8086
+// instructions per source line.
 void BM_AssembleTheirText(benchmark::State& state) {
   int lines = 0;
-  const auto compiled = toolchain::fortran86::compile(source(static_cast<int>(state.range(0)), &lines), "BENCH.F");
+  toolchain::fortran86::CompileOptions options;
+  options.assembly = true;
+  const auto compiled = toolchain::fortran86::compile(source(static_cast<int>(state.range(0)), &lines), "BENCH.F", options);
   if (!compiled.ok()) {
     state.SkipWithError(compiled.diagnostics.front().c_str());
     return;
@@ -83,6 +88,14 @@ void BM_AssembleTheirText(benchmark::State& state) {
     auto assembled = toolchain::asm86::assemble(compiled.assembly, "BENCH.ASM");
     benchmark::DoNotOptimize(assembled.module);
   }
+  // Instructions: the indented lines of lower-case mnemonics.
+  int instructions = 0;
+  for (std::size_t at = 0; at < compiled.assembly.size(); at = compiled.assembly.find('\n', at) + 1) {
+    if (compiled.assembly.compare(at, 8, "        ") == 0 && std::islower(static_cast<unsigned char>(compiled.assembly[at + 8])))
+      ++instructions;
+    if (compiled.assembly.find('\n', at) == std::string::npos) break;
+  }
+  state.counters["instructions/line"] = static_cast<double>(instructions) / lines;
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }

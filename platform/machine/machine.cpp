@@ -48,13 +48,34 @@ std::uint16_t Machine::read_word(std::uint16_t segment, std::uint16_t offset) co
 void Machine::write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   state_->write16(segment, offset, value);
 }
-// Addresses wrap at the top of memory: a span that crosses it is copied in pieces, out of
-// line, so that the usual copy saves no registers and ends in memcpy.
+// Addresses wrap at the top of memory: a span that crosses it is copied in pieces.
 namespace {
 
-[[gnu::noinline]] void copy_wrapping(std::uint8_t* memory, std::uint32_t address,
-                                     std::span<std::uint8_t> to, std::span<const std::uint8_t> from) {
-  // One of `to` and `from` is memory, given as an empty span: the other says the size.
+// Native callers mostly move a few bytes at a time (a call's arguments and frame): from 4
+// to 16 bytes, that is two loads and two stores that may overlap, with no call and no
+// register saved.
+constexpr bool is_short(std::size_t count) { return count - 4 <= 12; }
+[[gnu::always_inline]] inline void copy_short(std::uint8_t* to, const std::uint8_t* from,
+                                              std::size_t count) {
+  if (count >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  }
+}
+
+// Any other span, out of line: in pieces where it crosses the top of memory. One of `to`
+// and `from` is memory, given as an empty span: the other says the size.
+[[gnu::noinline]] void copy_any(std::uint8_t* memory, std::uint32_t address, std::span<std::uint8_t> to,
+              std::span<const std::uint8_t> from) {
   const bool writing = to.empty();
   std::size_t left = writing ? from.size() : to.size();
   std::size_t done = 0;
@@ -75,23 +96,22 @@ namespace {
 }  // namespace
 
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return;  // an empty span may have no storage behind it
   address &= kMemorySize - 1;
-  state_->note_writes(address, static_cast<std::uint32_t>(bytes.size()));
-  if (bytes.size() <= kMemorySize - address) [[likely]] {
-    std::memcpy(state_->memory + address, bytes.data(), bytes.size());
-    return;
+  const auto count = static_cast<std::uint32_t>(bytes.size());
+  if (is_short(bytes.size()) && count <= kMemorySize - address) [[likely]] {
+    copy_short(state_->memory + address, bytes.data(), count);
+  } else {
+    copy_any(state_->memory, address, {}, bytes);
   }
-  copy_wrapping(state_->memory, address, {}, bytes);
+  state_->note_writes(address, count);
 }
 void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
-  if (bytes.empty()) return;
   address &= kMemorySize - 1;
-  if (bytes.size() <= kMemorySize - address) [[likely]] {
-    std::memcpy(bytes.data(), state_->memory + address, bytes.size());
+  if (is_short(bytes.size()) && bytes.size() <= kMemorySize - address) [[likely]] {
+    copy_short(bytes.data(), state_->memory + address, bytes.size());
     return;
   }
-  copy_wrapping(state_->memory, address, bytes, {});
+  copy_any(state_->memory, address, bytes, {});
 }
 
 void Machine::add_trap(std::uint32_t address) { state_->add_trap(address); }

@@ -114,6 +114,13 @@ struct Session::State {
   // every call, written once at the start) and above it the argument block.
   std::array<std::uint8_t, 4 + kBlockRoom> frame;
   std::span<std::uint8_t> block_room() { return std::span(frame).subspan(4); }
+  // The last call's arguments as laid out: the argument block in `frame`, and where each
+  // argument's copy lies (0 for a repeat, whose copy is the first one's). A call that
+  // passes the same caller storage again (a routine called over and over with the same
+  // variables) takes it as it is.
+  std::vector<Argument> laid_out;
+  std::array<std::uint16_t, kMostArguments> offsets;
+  void lay_out(std::span<const Argument> arguments);
 
   std::uint16_t segment() const { return parent.psp; }
   std::uint32_t trap(std::uint16_t offset) const { return machine::physical(segment(), offset); }
@@ -431,6 +438,7 @@ void Session::State::call_with_block(std::int16_t number, std::span<const std::u
                                      const testing::CallSettings& settings) {
   require_running();
   check_block_size(block.size());
+  laid_out.clear();
   std::ranges::copy(block, block_room().begin());
   push_frame(block.size(), settings.stack);
   run_call(number, block.size(), result_size, into, settings);
@@ -438,18 +446,13 @@ void Session::State::call_with_block(std::int16_t number, std::span<const std::u
 
 // Each argument is copied into the storage at an even offset, and its far address goes
 // into the block, the first argument's highest, as pushing them first to last leaves
-// them. The parent's storage and stack are guest memory, written through the machine.
-void Session::State::call(std::int16_t number, std::span<const Argument> arguments,
-                          std::uint16_t result_size, CallResult& into,
-                          const testing::CallSettings& settings) {
-  require_running();
+// them. The storage is laid out before anything is written, so that arguments that do
+// not fit leave the guest as it was.
+void Session::State::lay_out(std::span<const Argument> arguments) {
+  laid_out.clear();
   const std::size_t count = arguments.size();
   check_block_size(4 * count);
   const std::span<std::uint8_t> block = block_room();
-  // Where each argument's copy lies; 0 for a repeat, whose copy is the first one's.
-  std::array<std::uint16_t, kMostArguments> offsets;
-  // The storage is laid out before anything is written, so that arguments that do not
-  // fit leave the guest as it was.
   std::uint32_t next = kArgumentStorage;
   for (std::size_t i = 0; i < count; ++i) {
     const Argument& argument = arguments[i];
@@ -479,6 +482,19 @@ void Session::State::call(std::int16_t number, std::span<const Argument> argumen
     format::put_le16(block, slot, offset);
     format::put_le16(block, slot + 2, segment());
   }
+  laid_out.assign(arguments.begin(), arguments.end());
+}
+
+// The parent's storage and stack are guest memory, written through the machine.
+void Session::State::call(std::int16_t number, std::span<const Argument> arguments,
+                          std::uint16_t result_size, CallResult& into,
+                          const testing::CallSettings& settings) {
+  require_running();
+  const auto same = [](const Argument& a, const Argument& b) {
+    return a.data() == b.data() && a.size() == b.size();
+  };
+  if (!std::ranges::equal(arguments, laid_out, same)) lay_out(arguments);
+  const std::size_t count = arguments.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (offsets[i] != 0) machine.write_bytes(parent_base + offsets[i], arguments[i]);
   }

@@ -92,7 +92,7 @@ TEST_F(Include, ListingMarksIncludedLines) {
   const auto r = assemble(std::string(kHeader) + " INCLUDE ONE.INC\nCODE ENDS\nEND\n", path("src/main.asm"),
                           {.listing = true});
   ASSERT_TRUE(r.ok()) << r.errors.front().with_source();
-  EXPECT_NE(r.listing.find("                          INCLUDE ONE.INC\n0000  90                C NOP\n"),
+  EXPECT_NE(r.listing.find("0000                      INCLUDE ONE.INC\n0000  90                C NOP\n"),
             std::string::npos)
       << r.listing;
 }

@@ -158,17 +158,17 @@ TEST(MacroListing, MarksExpansionsByDepthAndFollowsLallXallSall) {
   const auto r = assemble(in_code_segment(source), "m.asm", {.listing = true});
   ASSERT_TRUE(r.ok()) << r.errors.front().with_source();
   const std::string expected =
-      "                          TWO\n"
+      "0000                      TWO\n"
       "0000  90                1 NOP\n"
       "0001  CC                2 INT 3\n"
-      "                          .LALL\n"
-      "                          TWO\n"
+      "0002                      .LALL\n"
+      "0002                      TWO\n"
       "0002  90                1 NOP\n"
-      "                        1 ONE\n"
+      "0003                    1 ONE\n"
       "0003                    2X = 1\n"
       "0003  CC                2 INT 3\n"
-      "                          .SALL\n"
-      "                          TWO\n"
+      "0004                      .SALL\n"
+      "0004                      TWO\n"
       "0006                     CODE ENDS\n";
   EXPECT_NE(r.listing.find(expected), std::string::npos) << r.listing;
 }

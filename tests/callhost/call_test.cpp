@@ -195,32 +195,50 @@ namespace callhost_test {
 namespace {
 
 // One caller object given twice is one actual argument: both far addresses in the block
-// name the same copy, as FORTRAN's CALL RVADD(X, Y, X) would pass them.
+// name the same copy, as FORTRAN's CALL RVADD(X, Y, X) would pass them. Calls one after
+// another, with the same caller storage or not, each get the aliasing of their own.
 TEST(Call, TheSameArgumentTwiceIsOneCopyInTheGuest) {
   velta::Session session = start_test_host();
-  std::int32_t i = 6, j = 7;
+  std::int32_t i = 6, j = 7, k = 8;
   const velta::Argument x(reinterpret_cast<std::uint8_t*>(&i), 4);
   const velta::Argument y(reinterpret_cast<std::uint8_t*>(&j), 4);
-  const velta::Argument same[] = {x, y, x};
-  std::vector<std::uint32_t> block;
-  session.machine().set_observer([&](const machine::Machine& m) {
-    const machine::Registers& r = m.registers();
-    if (!block.empty() || r.cs != session.hand_over().call_entry.segment ||
-        r.ip != session.hand_over().call_entry.offset) {
-      return;
+  const velta::Argument z(reinterpret_cast<std::uint8_t*>(&k), 4);
+  const velta::Argument x_short(reinterpret_cast<std::uint8_t*>(&i), 2);
+  const velta::Argument aliased[] = {x, y, x}, apart[] = {x, y, z}, shorter[] = {x, y, x_short};
+  // IPROD multiplies the last two arguments it is given.
+  struct Case {
+    std::span<const velta::Argument> arguments;
+    bool first_is_third;
+    const std::int32_t* third;  // null: not a whole INTEGER
+  };
+  const Case cases[] = {{aliased, true, &i}, {apart, false, &k},      {aliased, true, &i},
+                        {aliased, true, &i}, {shorter, false, nullptr}, {apart, false, &k}};
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> block;
+    session.machine().set_observer([&](const machine::Machine& m) {
+      const machine::Registers& r = m.registers();
+      if (!block.empty() || r.cs != session.hand_over().call_entry.segment ||
+          r.ip != session.hand_over().call_entry.offset) {
+        return;
+      }
+      for (int n = 0; n < 3; ++n) {  // above the return address: third, second, first
+        const std::uint16_t at = static_cast<std::uint16_t>(r.sp + 4 + 4 * n);
+        block.push_back(std::uint32_t{m.read_word(r.ss, static_cast<std::uint16_t>(at + 2))}
+                            << 16 |
+                        m.read_word(r.ss, at));
+      }
+    });
+    velta::CallResult result;
+    session.call(kIprod, c.arguments, 0, result);
+    session.machine().set_observer({});
+    ASSERT_EQ(block.size(), 3u);
+    EXPECT_EQ(block[0] == block[2], c.first_is_third);  // the third and the first argument
+    EXPECT_NE(block[0], block[1]);
+    if (c.third) {
+      EXPECT_EQ(result.registers.ax, j * *c.third);
     }
-    for (int k = 0; k < 3; ++k) {  // above the return address: third, second, first
-      const std::uint16_t at = static_cast<std::uint16_t>(r.sp + 4 + 4 * k);
-      block.push_back(std::uint32_t{m.read_word(r.ss, static_cast<std::uint16_t>(at + 2))} << 16 |
-                      m.read_word(r.ss, at));
-    }
-  });
-  velta::CallResult result;
-  session.call(kIprod, same, 0, result);
-  session.machine().set_observer({});
-  ASSERT_EQ(block.size(), 3u);
-  EXPECT_EQ(block[0], block[2]);  // the third and the first argument
-  EXPECT_NE(block[0], block[1]);
+    ++i, ++k;  // the next call sees the caller's values as they are then
+  }
 }
 
 }  // namespace

@@ -213,8 +213,10 @@ const Finding kFindings[] = {
 };
 
 TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {
+  toolchain::fortran86::CompileOptions with_assembly;
+  with_assembly.assembly = true;
   for (const Finding& f : kFindings) {
-    CompileResult r = compile(f.source, "t.f");
+    CompileResult r = compile(f.source, "t.f", with_assembly);
     if (*f.first) {
       ASSERT_FALSE(r.diagnostics.empty()) << f.source;
       EXPECT_EQ(first_line(r.diagnostics.front()), f.first) << f.source;

@@ -1,6 +1,6 @@
-// The object compile() builds from the code generator's statements, taken apart without
-// the assembler reading them, against the assembler's object for the same code as text
-// (what -S writes): byte for byte, over every FORTRAN source of the project.
+// The object compile() builds from the code generator's statements, taken apart, against
+// the assembler's object for the same code printed as text (what -S writes): byte for
+// byte, over every FORTRAN source of the project, at both optimisation levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +40,7 @@ TEST(Fortran86DirectObject, EqualsTheAssembledTextForEverySource) {
       SCOPED_TRACE(source.string() + " -O" + std::to_string(level));
       toolchain::fortran86::CompileOptions options;
       options.optimize = level;
+      options.assembly = true;
       auto direct = toolchain::fortran86::compile(read_file(source), source.string(), options);
       // Of the fuzzer's seeds, some are errors.
       if (source.parent_path().filename() == "fuzz_seeds" && !direct.ok()) continue;
@@ -49,7 +50,10 @@ TEST(Fortran86DirectObject, EqualsTheAssembledTextForEverySource) {
       text.module.name = direct.module.name;
       EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(text.module));
       // Every instruction line is taken apart: none is left for the assembler to read.
-      for (const auto& line : toolchain::fortran86::take_apart(direct.assembly)) {
+      // (Printed, a statement reads back as itself; one left as text stays text.)
+      toolchain::fortran86::Code again;
+      toolchain::fortran86::take_apart(direct.assembly, again);
+      for (const auto& line : again) {
         if (line.kind != toolchain::asm86::ProgramLine::Kind::kText) continue;
         for (std::size_t at = 0; at < line.text.size(); at = line.text.find('\n', at) + 1)
           EXPECT_FALSE(line.text.compare(at, 8, "        ") == 0 && std::islower(static_cast<unsigned char>(line.text[at + 8])))

@@ -222,6 +222,29 @@ TEST(Memory, WrapsAtOneMegabyteAndWordsWrapInsideTheirSegment) {
   EXPECT_EQ(back, bytes);
 }
 
+// Spans of every length up to a few words, where short copies take their own path: each
+// byte lands where it belongs and not one beside it changes, both ways.
+TEST(Memory, SpansOfEveryShortLengthCopyExactly) {
+  Machine m;
+  constexpr std::uint32_t kAt = 0x12345;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::vector<std::uint8_t> around(length + 16, 0xEE);
+    m.write_bytes(kAt - 8, around);
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i + 1);
+    m.write_bytes(kAt, bytes);
+    std::vector<std::uint8_t> back(length + 16, 0);
+    m.read_bytes(kAt - 8, back);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      const std::uint8_t expected = i < 8 || i >= length + 8 ? 0xEE : static_cast<std::uint8_t>(i - 7);
+      ASSERT_EQ(back[i], expected) << "length " << length << ", byte " << i;
+    }
+    std::vector<std::uint8_t> exact(length, 0);
+    m.read_bytes(kAt, exact);
+    EXPECT_EQ(exact, bytes) << "length " << length;
+  }
+}
+
 TEST(Memory, InstructionsWrapTheirFetchesAndStackInsideTheSegment) {
   // mov ax,[FFFFh] at the end of a segment: the fetch, the operand and a push all wrap.
   Machine m = machine_with({});

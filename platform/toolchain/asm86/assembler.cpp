@@ -298,21 +298,28 @@ void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start
 
 void Assembler::emit_encoding(const Encoding& encoding) {
   if (!require_segment()) return;
+  if (captured_) {
+    *captured_ = encoding;
+    ++captures_;
+  }
   std::uint32_t start = segments_[static_cast<std::size_t>(current_segment())].location;
   emit(std::span<const std::uint8_t>(encoding.bytes.data(), encoding.bytes.size()));
   if (segments_[static_cast<std::size_t>(current_segment())].overflowed) return;
   for (const FixupRequest& r : encoding.fixups) emit_fixup(r, start);
 }
 
+void Assembler::list_location() {
+  if (current_segment() < 0 || listing_.empty()) return;
+  ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
+  l.segment = current_segment();
+  l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
+  l.has_offset = true;
+}
+
 void Assembler::statement(const std::vector<Token>& tokens) {
   std::size_t pos = 0;
   if (tokens[0].kind == TokenKind::kEnd) return;
-  if (current_segment() >= 0 && !listing_.empty()) {
-    ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
-    l.segment = current_segment();
-    l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
-    l.has_offset = true;
-  }
+  list_location();
   // name:
   if (tokens[0].kind == TokenKind::kIdentifier && tokens[1].is(':') &&
       !register_named(tokens[0].text)) {
@@ -356,9 +363,8 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   }
   const Token& mnemonic = tokens[pos];
   static constexpr std::string_view kStringForms[] = {"MOVS", "CMPS", "STOS", "LODS", "SCAS"};
-  bool string_form = std::find(std::begin(kStringForms), std::end(kStringForms), mnemonic.text) !=
-                     std::end(kStringForms);
-  if (forms_of(mnemonic.text).empty() && !string_form) {
+  if (forms_of(mnemonic.text).empty() &&
+      std::find(std::begin(kStringForms), std::end(kStringForms), mnemonic.text) == std::end(kStringForms)) {
     if (tokens[pos + 1].kind == TokenKind::kIdentifier && is_named_directive(tokens[pos + 1]))
       error("'" + mnemonic.spelling + "' cannot be named here");
     else
@@ -367,6 +373,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   }
   ++pos;
   std::vector<Value> operands;
+  if (tokens[pos].kind != TokenKind::kEnd) operands.reserve(2);  // as many as an instruction takes
   operand_columns_.clear();
   while (tokens[pos].kind != TokenKind::kEnd) {
     operand_columns_.push_back(tokens[pos].column);
@@ -447,7 +454,10 @@ void Assembler::run_pass() {
     const LexedLine& line = lex_statement();
     expression_depth_ = 0;
     focus_column_ = line.tokens[0].kind == TokenKind::kEnd ? -1 : line.tokens[0].column;
-    if (!skipping() && macro_statement(line)) continue;
+    if (!skipping() && macro_statement(line)) {
+      list_location();  // the macro layer emits nothing: where the line stands
+      continue;
+    }
     if (!line.error.empty()) {
       if (!skipping()) error_at(line.error_column, line.error);
       continue;

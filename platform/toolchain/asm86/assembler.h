@@ -233,9 +233,12 @@ class Assembler {
   AssembleResult run(const AssembleOptions& options = {});
   // program.cpp: statements already taken apart stand for the source's lines where
   // `index` (per line) names one of them.
-  void use_program(std::span<const ProgramLine> program, std::vector<int> index) {
-    program_ = program;
+  void use_program(std::vector<const ProgramLine*> statements, std::vector<int> index) {
+    program_ = std::move(statements);
     program_index_ = std::move(index);
+    program_symbols_.assign(2 * program_.size(), nullptr);
+    program_mnemonics_.assign(program_.size(), std::string());
+    program_encodings_.assign(program_.size(), ProgramEncoding());
   }
 
  private:
@@ -334,10 +337,24 @@ class Assembler {
   // --- program.cpp ---------------------------------------------------------------
   // True when the current statement is one of the program's, which it then assembles.
   bool program_statement();
-  Value program_operand(const ProgramOperand& operand);
-  Value program_symbol(const std::string& name);
-  std::span<const ProgramLine> program_;
+  Value program_operand(const ProgramOperand& operand, Symbol*& known);
+  Value program_symbol(const std::string& name, Symbol*& known);
+  std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;
+  std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
+  std::vector<std::string> program_mnemonics_;  // per statement, upper case, once made
+  // What an instruction gave in the first pass, given again in the second where its
+  // place and its operands' values are the same.
+  struct ProgramEncoding {
+    bool valid = false;
+    int segment = -1;
+    std::uint32_t location = 0;
+    std::array<Value, 2> operands;
+    Encoding encoding;
+  };
+  std::vector<ProgramEncoding> program_encodings_;
+  Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
+  int captures_ = 0;
 
   // --- shared by the stages ------------------------------------------------------
   std::string_view statement_text(std::size_t index) const {
@@ -494,6 +511,8 @@ class Assembler {
 
   void run_pass();
   void statement(const std::vector<Token>& tokens);
+  // The listing shows the current statement at the location it starts at.
+  void list_location();
   void finish_module(AssembleResult& result);
   void add_file(std::string name, std::string_view text);
   // Reads the next statement into statements_ and makes it the current one; false at

@@ -149,6 +149,8 @@ bool Assembler::condition_holds(int test_code, const std::vector<Token>& tokens,
 bool Assembler::conditional(const std::vector<Token>& tokens) {
   const Token& w = tokens[0];
   if (w.kind != TokenKind::kIdentifier) return false;
+  // IF..., ELSE..., ENDIF and .ERR...: most lines are ruled out by their first letter.
+  if (const char first = w.text[0]; first != 'I' && first != 'E' && first != '.') return false;
   bool enclosing = conditions_.empty() || conditions_.back().active;
   if (const TestWord* t = find_test(w.text, "IF", kIfWords)) {
     bool truth = false, known = true;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -14,32 +14,27 @@ namespace {
 
 constexpr int kMaxDupDepth = 32;
 
-using WordSet = std::unordered_set<std::string_view>;
+// What a directive word asks for: carried out, passed over (the printed listing and the
+// processor choice, which change nothing in the object) or refused.
+enum class DirectiveKind : std::uint8_t { kCarriedOut, kHarmless, kUnsupported };
 
-// Directives that a real source carries for the printed listing or the processor
-// choice; they change nothing in the object.
-const WordSet& harmless_words() {
-  static const WordSet words = {"TITLE", "SUBTTL", "PAGE", "%OUT", ".8086", ".8087", ".LIST",
-                                ".XLIST", ".LALL", ".SALL", ".XALL", ".CREF", ".XCREF",
-                                ".LFCOND", ".SFCOND", ".TFCOND"};
-  return words;
-}
-
-const WordSet& unsupported_words() {
-  static const WordSet words = {
-      "INCLUDELIB", ".ALPHA", ".SEQ", ".186",
-      ".286", ".286C", ".286P", ".386", ".386P", ".287", ".387"};
-  return words;
-}
-
-// Every word that starts a directive, for a quick no on instruction lines.
-const WordSet& directive_words() {
-  static const WordSet words = [] {
-    WordSet all = {"SEGMENT", "ENDS", "GROUP", "PROC", "ENDP", "LABEL", "EQU", "DB", "DW",
-                   "DD", "DQ", "DT", "ASSUME", "PUBLIC", "EXTRN", "EXTERN", "ORG", "EVEN",
-                   "ALIGN", "END", "NAME", "COMMENT", "COMM"};
-    all.insert(harmless_words().begin(), harmless_words().end());
-    all.insert(unsupported_words().begin(), unsupported_words().end());
+// Every word that starts a directive, looked up once per statement: a quick no on
+// instruction lines.
+const std::unordered_map<std::string_view, DirectiveKind>& directive_words() {
+  static const auto words = [] {
+    std::unordered_map<std::string_view, DirectiveKind> all;
+    for (std::string_view w :
+         {"SEGMENT", "ENDS", "GROUP", "PROC", "ENDP",   "LABEL",   "EQU",   "DB",
+          "DW",      "DD",   "DQ",    "DT",   "ASSUME", "PUBLIC",  "EXTRN", "EXTERN",
+          "ORG",     "EVEN", "ALIGN", "END",  "NAME",   "COMMENT", "COMM"})
+      all.emplace(w, DirectiveKind::kCarriedOut);
+    for (std::string_view w :
+         {"TITLE", "SUBTTL", "PAGE", "%OUT", ".8086", ".8087", ".LIST", ".XLIST", ".LALL", ".SALL",
+          ".XALL", ".CREF", ".XCREF", ".LFCOND", ".SFCOND", ".TFCOND"})
+      all.emplace(w, DirectiveKind::kHarmless);
+    for (std::string_view w : {"INCLUDELIB", ".ALPHA", ".SEQ", ".186", ".286", ".286C", ".286P",
+                               ".386", ".386P", ".287", ".387"})
+      all.emplace(w, DirectiveKind::kUnsupported);
     return all;
   }();
   return words;
@@ -120,9 +115,11 @@ class DirectiveRunner : TokenCursor {
     std::string_view w = d.text;
     if (d.is('=')) return equate(true);
     if (d.kind == TokenKind::kIdentifier && !name_ && a_.model_directive(t_, pos_)) return true;
-    if (d.kind != TokenKind::kIdentifier || !directive_words().contains(w)) return false;
-    if (harmless_words().contains(w)) return true;
-    if (unsupported_words().contains(w)) {
+    if (d.kind != TokenKind::kIdentifier) return false;
+    const auto word = directive_words().find(w);
+    if (word == directive_words().end()) return false;
+    if (word->second == DirectiveKind::kHarmless) return true;
+    if (word->second == DirectiveKind::kUnsupported) {
       const bool later_processor = (w.starts_with(".1") || w.starts_with(".2") || w.starts_with(".3"));
       a_.error(d.spelling + " is not supported" +
                (later_processor ? ": the routines run on an 8086 with an 8087" : ""));

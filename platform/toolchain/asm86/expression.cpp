@@ -63,23 +63,24 @@ std::optional<DataType> Assembler::type_keyword(std::string_view word) {
 }
 
 std::optional<Register> Assembler::register_named(std::string_view word) {
-  static const auto registers = [] {
-    std::unordered_map<std::string_view, Register> map;
-    static constexpr std::string_view kByte[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
-    static constexpr std::string_view kWord[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
-    static constexpr std::string_view kSegment[] = {"ES", "CS", "SS", "DS"};
-    for (int i = 0; i < 8; ++i) {
-      map.emplace(kByte[i], Register{RegisterKind::kByte, i});
-      map.emplace(kWord[i], Register{RegisterKind::kWord, i});
-    }
-    for (int i = 0; i < 4; ++i) map.emplace(kSegment[i], Register{RegisterKind::kSegment, i});
-    map.emplace("ST", Register{RegisterKind::kStack, 0});
-    return map;
-  }();
   if (word.size() != 2) return std::nullopt;
-  auto it = registers.find(word);
-  if (it == registers.end()) return std::nullopt;
-  return it->second;
+  // By the second letter; the first one's place then gives the register's number.
+  auto named = [&](RegisterKind kind, std::string_view firsts,
+                   int first_number) -> std::optional<Register> {
+    const std::size_t at = firsts.find(word[0]);
+    if (at == std::string_view::npos) return std::nullopt;
+    return Register{kind, first_number + static_cast<int>(at)};
+  };
+  switch (word[1]) {
+    case 'L': return named(RegisterKind::kByte, "ACDB", 0);  // AL CL DL BL
+    case 'H': return named(RegisterKind::kByte, "ACDB", 4);  // AH CH DH BH
+    case 'X': return named(RegisterKind::kWord, "ACDB", 0);  // AX CX DX BX
+    case 'P': return named(RegisterKind::kWord, "SB", 4);  // SP BP
+    case 'I': return named(RegisterKind::kWord, "SD", 6);  // SI DI
+    case 'S': return named(RegisterKind::kSegment, "ECSD", 0);  // ES CS SS DS
+    case 'T': return named(RegisterKind::kStack, "S", 0);  // ST
+    default: return std::nullopt;
+  }
 }
 
 namespace {

@@ -70,14 +70,26 @@ bool parse_number(const std::string& text, int radix, std::uint64_t& value) {
   }
 }
 
+// Where a token lies in its line and what it is, before its text is made.
+struct Extent {
+  TokenKind kind = TokenKind::kEnd;
+  std::size_t start = 0;
+  std::size_t end = 0;  // one past its last character
+  bool closed = true;   // a string: its closing quote was found
+};
+
 // Reads a line token by token; the first fault is kept and reading goes on past it.
 class LineReader {
  public:
   LineReader(std::string_view line, int radix) : line_(line), radix_(radix) {}
 
-  // The next token, or false at the end of the line (or at its comment). Every field
-  // of `token` is set, whatever it held before.
+  // Finds the next token, or false at the end of the line (or at its comment). Inlined:
+  // next() calls it for every token of every line.
+  [[gnu::always_inline]] bool scan(Extent& e);
+  // The next token, or false at the end of the line. Every field of `token` is set,
+  // whatever it held before.
   bool next(Token& token);
+  std::string_view line() const { return line_; }
   const std::string& error() const { return error_; }
   int error_column() const { return error_column_; }
 
@@ -96,7 +108,7 @@ class LineReader {
   int error_column_ = 0;
 };
 
-bool LineReader::next(Token& token) {
+inline bool LineReader::scan(Extent& e) {
   const std::string_view line = line_;
   std::size_t& i = i_;
   while (i < line.size()) {
@@ -107,14 +119,14 @@ bool LineReader::next(Token& token) {
       continue;
     }
     token_start_ = i;
-    const std::size_t start = i;
-    token.number = 0;
+    e.start = i;
+    e.closed = true;
     if (has(c, kDigit)) {
+      e.kind = TokenKind::kNumber;
       while (i < line.size() && has(line[i], kDigit | kLetter)) ++i;
-      bool real = false;
       if (i < line.size() && line[i] == '.') {
         // A decimal real: digits, point, digits, an optional exponent.
-        real = true;
+        e.kind = TokenKind::kReal;
         ++i;
         while (i < line.size() && has(line[i], kDigit)) ++i;
         if (i < line.size() && (line[i] == 'E' || line[i] == 'e')) {
@@ -123,65 +135,95 @@ bool LineReader::next(Token& token) {
           while (i < line.size() && has(line[i], kDigit)) ++i;
         }
       }
-      token.spelling.assign(line.substr(start, i - start));
-      token.text = token.spelling;
-      if (real) {
-        token.kind = TokenKind::kReal;
-        bool digits_only = true;
-        for (char d : token.spelling.substr(0, token.spelling.find('.')))
-          digits_only = digits_only && has(d, kDigit);
-        if (!digits_only) fail("bad real number '" + token.spelling + "'");
-      } else {
-        token.kind = TokenKind::kNumber;
-        format::upper_in_place(token.text);
-        if (!parse_number(token.text, radix_, token.number))
-          fail("bad number '" + token.spelling + "'");
-      }
     } else if (c == '\'' || c == '"') {
-      token.kind = TokenKind::kString;
-      token.text.clear();
+      e.kind = TokenKind::kString;
+      e.closed = false;
       ++i;
-      bool closed = false;
       while (i < line.size()) {
         if (line[i] == c) {
           if (i + 1 < line.size() && line[i + 1] == c) {
-            token.text += c;
             i += 2;
             continue;
           }
           ++i;
-          closed = true;
+          e.closed = true;
           break;
         }
-        token.text += line[i++];
+        ++i;
       }
-      if (!closed) fail("string is not closed");
-      if (token.text.size() > 255) fail("string is longer than 255 characters");
-      token.spelling = token.text;
     } else if (has(c, kNameStart)) {
       ++i;
       while (i < line.size() && has(line[i], kNameChar)) ++i;
-      token.kind = TokenKind::kIdentifier;
-      token.spelling.assign(line.substr(start, i - start));
-      // Object files hold names of up to 255 characters.
-      if (token.spelling.size() > 255) fail("name is longer than 255 characters");
-      token.text = token.spelling;
-      format::upper_in_place(token.text);
-      if (token.text == ".") token.kind = TokenKind::kPunct;
+      e.kind = i - e.start == 1 && c == '.' ? TokenKind::kPunct : TokenKind::kIdentifier;
     } else if (has(c, kPunctChar)) {
-      token.kind = TokenKind::kPunct;
-      token.text.assign(1, c);
-      token.spelling = token.text;
+      e.kind = TokenKind::kPunct;
       ++i;
     } else {
       fail("unexpected character '" + format::visible(std::string_view(&c, 1)) + "'");
       ++i;
       continue;
     }
-    token.column = static_cast<int>(start);
+    e.end = i;
     return true;
   }
   return false;
+}
+
+bool LineReader::next(Token& token) {
+  Extent e;
+  if (!scan(e)) return false;
+  const std::string_view written = line_.substr(e.start, e.end - e.start);
+  token.kind = e.kind;
+  token.column = static_cast<int>(e.start);
+  token.number = 0;
+  switch (e.kind) {
+    case TokenKind::kNumber:
+      token.spelling.assign(written);
+      token.text = token.spelling;
+      format::upper_in_place(token.text);
+      if (!parse_number(token.text, radix_, token.number)) fail("bad number '" + token.spelling + "'");
+      break;
+    case TokenKind::kReal: {
+      token.spelling.assign(written);
+      token.text = token.spelling;
+      bool digits_only = true;
+      for (char d : written.substr(0, written.find('.'))) digits_only = digits_only && has(d, kDigit);
+      if (!digits_only) fail("bad real number '" + token.spelling + "'");
+      break;
+    }
+    case TokenKind::kString: {
+      // Without the quotes, a doubled quote read as one.
+      const char quote = written[0];
+      token.text.clear();
+      for (std::size_t j = 1; j < written.size(); ++j) {
+        if (written[j] == quote) {
+          if (j + 1 < written.size() && written[j + 1] == quote) {
+            token.text += quote;
+            ++j;
+            continue;
+          }
+          break;
+        }
+        token.text += written[j];
+      }
+      if (!e.closed) fail("string is not closed");
+      if (token.text.size() > 255) fail("string is longer than 255 characters");
+      token.spelling = token.text;
+      break;
+    }
+    case TokenKind::kIdentifier:
+      token.spelling.assign(written);
+      // Object files hold names of up to 255 characters.
+      if (token.spelling.size() > 255) fail("name is longer than 255 characters");
+      token.text = token.spelling;
+      format::upper_in_place(token.text);
+      break;
+    default:
+      token.text.assign(written);
+      token.spelling = token.text;
+      break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -215,11 +257,16 @@ LexedLine tokenize(std::string_view line, int radix) {
   return out;
 }
 
-Token first_token(std::string_view line) {
+bool first_token_is(std::string_view line, std::string_view word, int& column) {
   LineReader reader(line, 10);
-  Token token;
-  if (!reader.next(token)) token.column = static_cast<int>(line.size());
-  return token;
+  Extent e;
+  if (!reader.scan(e) || e.kind != TokenKind::kIdentifier || e.end - e.start != word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    const char c = line[e.start + k];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c) != word[k]) return false;
+  }
+  column = static_cast<int>(e.start);
+  return true;
 }
 
 }  // namespace toolchain::asm86

@@ -43,9 +43,10 @@ struct LexedLine {
 LexedLine tokenize(std::string_view line, int radix = 10);
 // The same into `out`, whose storage is used again: one LexedLine can serve line after line.
 void tokenize(std::string_view line, int radix, LexedLine& out);
-// The line's first token as tokenize() reads it (the end token on an empty line),
-// without reading the rest.
-Token first_token(std::string_view line);
+// Whether the line's first token, as tokenize() reads it, is the name `word` (upper
+// case) in any case of its letters; `column` is then where it starts. Nothing else of
+// the line is read.
+bool first_token_is(std::string_view line, std::string_view word, int& column);
 
 // A place in one statement's tokens, for the stages that read a directive's operands;
 // reading past the end gives the end token again.

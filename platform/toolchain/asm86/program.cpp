@@ -1,8 +1,12 @@
 // Programs taken apart: each instruction's operands become the values the expression
 // reader would give for their source text, and go to the encoder as a line of text would.
+// The second pass gives again the bytes of the first wherever an instruction stands at
+// the same place with operands of the same values (all but those that named a label
+// ahead of them), instead of encoding it again.
 #include "toolchain/asm86/program.h"
 
 #include <algorithm>
+#include <array>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -110,17 +114,21 @@ std::string source_text(const ProgramLine& line) {
   return text + "\n";
 }
 
-// The value of a symbol as the expression reader gives it, the symbol made known.
-Value Assembler::program_symbol(const std::string& name) {
-  Token t;
-  t.kind = TokenKind::kIdentifier;
-  t.spelling = name;
-  t.text = upper(name);
-  if (!procedures_.empty()) {
+// The value of a symbol as the expression reader gives it, the symbol made known; `known`
+// keeps where it is for the next pass.
+Value Assembler::program_symbol(const std::string& name, Symbol*& known) {
+  if (!procedures_.empty() && !procedures_.back().arguments.empty()) {
     const auto& arguments = procedures_.back().arguments;
-    if (auto it = arguments.find(t.text); it != arguments.end()) return it->second;
+    if (auto it = arguments.find(upper(name)); it != arguments.end()) return it->second;
   }
-  Symbol& s = symbol(t);
+  if (!known) {
+    Token t;
+    t.kind = TokenKind::kIdentifier;
+    t.spelling = name;
+    t.text = upper(name);
+    known = &symbol(t);
+  }
+  const Symbol& s = *known;
   if (s.kind != SymbolKind::kUndefined) return s.value;
   if (pass_ > 1) error("undefined symbol " + name);
   Value v;
@@ -128,7 +136,7 @@ Value Assembler::program_symbol(const std::string& name) {
   return v;
 }
 
-Value Assembler::program_operand(const ProgramOperand& o) {
+Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
   using Kind = ProgramOperand::Kind;
   Value v;
   switch (o.kind) {
@@ -136,7 +144,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
     case Kind::kRegister: v.reg = o.reg; break;
     case Kind::kNumber: v.number = o.number; break;
     case Kind::kOffset:
-      v = program_symbol(o.symbol);
+      v = program_symbol(o.symbol, known);
       if (v.undefined) return v;
       v.memory = false;
       v.type = DataType::kNone;
@@ -145,7 +153,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
       v.number += o.number;
       break;
     case Kind::kSegment: {
-      Value s = program_symbol(o.symbol);
+      Value s = program_symbol(o.symbol, known);
       if (s.undefined) return s;
       v.ref = s.ref;
       v.frame = s.frame;
@@ -153,7 +161,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
       break;
     }
     case Kind::kTarget:
-      v = program_symbol(o.symbol);
+      v = program_symbol(o.symbol, known);
       if (o.near_ptr) {
         v.type = DataType::kNear;
         v.type_from_ptr = true;
@@ -161,7 +169,7 @@ Value Assembler::program_operand(const ProgramOperand& o) {
       v.is_short = o.is_short;
       break;
     case Kind::kMemory: {
-      if (!o.symbol.empty()) v = program_symbol(o.symbol);
+      if (!o.symbol.empty()) v = program_symbol(o.symbol, known);
       const bool undefined = v.undefined;
       if (undefined) {
         // What the reader keeps of an unknown name: the registers, the override and
@@ -195,7 +203,8 @@ bool Assembler::program_statement() {
   if (s.expanded || s.file != 0 || s.line >= program_index_.size()) return false;
   const int index = program_index_[s.line];
   if (index < 0) return false;
-  const ProgramLine& line = program_[static_cast<std::size_t>(index)];
+  const auto k = static_cast<std::size_t>(index);
+  const ProgramLine& line = *program_[k];
   focus_column_ = -1;
   operand_columns_.clear();
   if (current_segment() >= 0 && !listing_.empty()) {
@@ -216,47 +225,84 @@ bool Assembler::program_statement() {
     if (!require_segment()) return true;
     emit_byte(static_cast<std::uint8_t>(prefix_byte(upper(line.prefix))));
   }
-  std::vector<Value> operands;
-  operands.reserve(static_cast<std::size_t>(line.operand_count));
-  for (int i = 0; i < line.operand_count; ++i) operands.push_back(program_operand(line.operands[i]));
-  const std::string mnemonic = upper(line.text);
-  if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") procedure_return(operands);
+  if (line.operand_count < 0 || line.operand_count > 2) {
+    error("an instruction takes at most two operands");
+    return true;
+  }
+  const auto count = static_cast<std::size_t>(line.operand_count);
+  std::array<Value, 2> values;
+  for (std::size_t i = 0; i < count; ++i) values[i] = program_operand(line.operands[i], program_symbols_[2 * k + i]);
+  std::string& mnemonic = program_mnemonics_[k];
+  if (mnemonic.empty()) mnemonic = upper(line.text);
+  const int segment = current_segment();
+  const std::uint32_t location = segment >= 0 ? segments_[static_cast<std::size_t>(segment)].location : 0;
+  ProgramEncoding& first = program_encodings_[k];
+  if (pass_ == 2 && first.valid && first.segment == segment && first.location == location &&
+      std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), first.operands.begin())) {
+    emit_encoding(first.encoding);
+    return true;
+  }
+  std::vector<Value> operands(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+  bool framed = false;
+  if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") framed = procedure_return(operands);
+  if (pass_ != 1 || framed) {
+    assemble_instruction(mnemonic, std::move(operands));
+    return true;
+  }
+  // The first pass keeps what the instruction gives when it gives bytes and no fault.
+  const std::size_t errors = errors_.size(), warnings = warnings_.size();
+  first.operands = values;
+  captured_ = &first.encoding;
+  captures_ = 0;
   assemble_instruction(mnemonic, std::move(operands));
+  captured_ = nullptr;
+  first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
+  first.segment = segment;
+  first.location = location;
   return true;
 }
 
-AssembleResult assemble(std::span<const ProgramLine> program, const std::string& file_name,
+AssembleResult assemble(std::span<const std::span<const ProgramLine>> pieces, const std::string& file_name,
                         const AssembleOptions& options) {
   // The source the assembler reads: the text lines as they are, an empty line in
   // place of each other statement, so that line numbers are those of the source text.
   std::string source;
-  std::vector<int> index;
-  for (std::size_t i = 0; i < program.size(); ++i) {
-    const ProgramLine& line = program[i];
-    if (line.kind != ProgramLine::Kind::kText) {
-      source += '\n';
-      index.push_back(static_cast<int>(i));
-      continue;
+  std::vector<int> index;  // per line: the statement taken apart that stands there, or -1
+  std::vector<const ProgramLine*> statements;
+  for (std::span<const ProgramLine> piece : pieces)
+    for (const ProgramLine& line : piece) {
+      if (line.kind != ProgramLine::Kind::kText) {
+        source += '\n';
+        index.push_back(static_cast<int>(statements.size()));
+        statements.push_back(&line);
+        continue;
+      }
+      if (line.text.empty()) continue;  // no line at all
+      source += line.text;
+      if (line.text.back() != '\n') source += '\n';
+      index.resize(index.size() + static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), '\n')) +
+                       (line.text.back() != '\n' ? 1 : 0),
+                   -1);
     }
-    source += line.text;
-    if (line.text.empty() || line.text.back() != '\n') source += '\n';
-    index.resize(index.size() + static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), '\n')) +
-                     (line.text.empty() || line.text.back() != '\n' ? 1 : 0),
-                 -1);
-  }
   Assembler assembler(source, file_name);
-  assembler.use_program(program, index);
+  assembler.use_program(statements, index);
   AssembleResult result = assembler.run(options);
   for (auto* faults : {&result.errors, &result.warnings})
     for (Diagnostic& d : *faults) {
       const std::size_t at = static_cast<std::size_t>(d.line - 1);
       if (d.file != file_name || d.line < 1 || at >= index.size()) continue;
       if (int i = index[at]; i >= 0) {
-        d.source_line = source_text(program[static_cast<std::size_t>(i)]);
+        d.source_line = source_text(*statements[static_cast<std::size_t>(i)]);
         d.source_line.pop_back();
       }
     }
   return result;
+}
+
+AssembleResult assemble(std::span<const ProgramLine> program, const std::string& file_name,
+                        const AssembleOptions& options) {
+  const std::span<const ProgramLine> pieces[] = {program};
+  return assemble(std::span<const std::span<const ProgramLine>>(pieces), file_name, options);
 }
 
 }  // namespace toolchain::asm86

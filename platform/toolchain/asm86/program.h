@@ -49,7 +49,7 @@ struct ProgramOperand {
 struct ProgramLine {
   enum class Kind : std::uint8_t { kText, kLabel, kInstruction };
   Kind kind = Kind::kText;
-  std::string text;  // kText: whole lines, each ending in '\n'; kLabel: the name;
+  std::string text;  // kText: whole lines, each ending in '\n' (none when empty); kLabel: the name;
                      // kInstruction: the mnemonic, and a prefix before it ("rep movsb")
   std::string prefix;
   ProgramOperand operands[2];
@@ -76,6 +76,9 @@ std::string source_text(const ProgramLine& line);
 // object, and the same errors for what the lines hold (a fault in a line of kInstruction
 // or kLabel shows that line's source text).
 AssembleResult assemble(std::span<const ProgramLine> program, const std::string& file_name,
+                        const AssembleOptions& options = {});
+// The same for a program in pieces, read one after the other.
+AssembleResult assemble(std::span<const std::span<const ProgramLine>> pieces, const std::string& file_name,
                         const AssembleOptions& options = {});
 
 }  // namespace toolchain::asm86

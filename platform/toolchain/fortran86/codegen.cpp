@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "format/text.h"
+#include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/intrinsics.h"
 #include "toolchain/fortran86/stages.h"
 
@@ -43,6 +44,12 @@ std::string num(std::int64_t v) { return std::to_string(v); }
 
 // The most bytes one line of generated code assembles to: MOV WORD PTR es:[bx+si+d16], i16.
 constexpr std::size_t kLongestInstruction = 7;
+
+// The statements of a routine's frame: a blank line, its heading, PROC, four pushes and
+// the ten lines that set the coprocessor's control word.
+constexpr std::size_t kFrameLines = 17;
+// The statements before an innermost loop that counts in CX.
+constexpr std::size_t kBeforeLoop = 4;
 
 bool is_register(std::string_view op) {
   static const std::set<std::string_view> kRegisters = {
@@ -96,75 +103,120 @@ std::string_view opposite(std::string_view cc) {
   return it == kOpposite.end() ? std::string_view() : it->second;
 }
 
-// Gives each forward JMP of a routine's text its size: SHORT where the lines up to its
-// label surely stay within a byte's reach, NEAR PTR otherwise. With `fold`, a condition
-// that only skips a JMP (jump_if's form for any reach) becomes the opposite condition's
-// jump to the target itself, where that target is surely within a byte's reach. With every size fixed in
-// the text, the assembler's first pass lays the code out as it stays, and a second pass
-// is its last.
-std::string size_forward_jumps(const std::string& code, bool fold) {
-  static constexpr std::string_view kJmp = "        jmp     ";
-  const std::string_view text(code);
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
+using asm86::ProgramLine;
+using LineKind = ProgramLine::Kind;
+using OperandKind = asm86::ProgramOperand::Kind;
+
+bool is_instruction(const ProgramLine& l) { return l.kind == LineKind::kInstruction; }
+
+// The lines of source a statement stands for.
+std::size_t line_count(const ProgramLine& l) {
+  return l.kind == LineKind::kText ? static_cast<std::size_t>(std::count(l.text.begin(), l.text.end(), '\n')) : 1;
+}
+
+// most_bytes() of each line of a statement's source text.
+std::size_t most_bytes(const ProgramLine& l) {
+  if (l.kind == LineKind::kLabel) return 0;
+  if (l.kind == LineKind::kText) {
+    std::size_t bytes = 0;
+    const std::string_view text(l.text);
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = std::min(text.find('\n', at), text.size());
+      bytes += most_bytes(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return bytes;
   }
-  // Each label's line, and before each line the most bytes from the routine's start.
-  // The jumps' targets (their operand) and how many jumps name each.
-  auto jump_target = [](std::string_view line) {
-    if (!line.starts_with("        j")) return std::string_view();
+  if (!l.prefix.empty()) return 4;  // as "rep movsb" reads: a mnemonic and a memory operand
+  if (l.text == "call") return 5;
+  const asm86::ProgramOperand none;
+  const asm86::ProgramOperand& first = l.operand_count > 0 ? l.operands[0] : none;
+  const asm86::ProgramOperand& second = l.operand_count > 1 ? l.operands[1] : none;
+  auto immediate = [](const asm86::ProgramOperand& o) {
+    return o.kind == OperandKind::kNumber || o.kind == OperandKind::kOffset || o.kind == OperandKind::kSegment;
+  };
+  auto memory = [](const asm86::ProgramOperand& o) {
+    return o.kind == OperandKind::kMemory || o.kind == OperandKind::kTarget;
+  };
+  std::size_t bytes = 2;
+  if (l.text[0] == 'f') ++bytes;
+  if (first.segment >= 0 || second.segment >= 0) ++bytes;
+  if (memory(first) || (memory(second) && !memory(first))) bytes += 2;
+  if (immediate(first) || immediate(second) || (memory(first) && memory(second))) bytes += 2;
+  return std::min(bytes, kLongestInstruction);
+}
+
+// The label a jump goes to; empty for anything else.
+std::string_view jump_target(const ProgramLine& l) {
+  if (l.kind == LineKind::kText) {
+    // A jump the generator wrote in a form not taken apart.
+    std::string_view line(l.text);
+    if (!line.starts_with("        j")) return {};
     line.remove_prefix(8);
     line.remove_prefix(std::min(line.size(), line.find(' ')));
     line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
-    return line.substr(0, line.find(' '));
-  };
-  std::unordered_map<std::string_view, std::size_t> label_line, jumps_to;
-  std::vector<std::size_t> before(lines.size() + 1, 0);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    before[i + 1] = before[i] + most_bytes(line);
-    if (std::string_view t = jump_target(line); !t.empty()) ++jumps_to[t];
-    if (!line.empty() && line[0] != ' ' && line[0] != ';' && line.back() == ':')
-      label_line[line.substr(0, line.size() - 1)] = i;
+    return line.substr(0, line.find_first_of(" \n"));
   }
-  std::string out;
-  out.reserve(code.size() + code.size() / 16);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
-    if (fold && i + 2 < lines.size() && line.starts_with("        j") && lines[i + 1].starts_with(kJmp)) {
-      const std::string_view cc = line.substr(8, line.find(' ', 8) - 8);
-      const std::string_view skip = jump_target(line);
-      auto target = label_line.find(jump_target(lines[i + 1]));
-      if (line.starts_with("        j") && !opposite(cc).empty() && jumps_to[skip] == 1 &&
-          lines[i + 2].size() == skip.size() + 1 && lines[i + 2].starts_with(skip) && lines[i + 2].back() == ':' &&
-          target != label_line.end()) {
-        // From the condition's end: forward over the lines up to the target, or back
-        // over the lines from it and the condition's own 2 bytes.
+  if (!is_instruction(l) || l.text[0] != 'j' || l.operand_count == 0) return {};
+  const asm86::ProgramOperand& o = l.operands[0];
+  if (o.kind != OperandKind::kTarget || o.is_short || o.near_ptr) return {};
+  return o.symbol;
+}
+
+// Gives each forward JMP of a routine its size: SHORT where the code up to its label
+// surely stays within a byte's reach, NEAR PTR otherwise. With `fold`, a condition that
+// only skips a JMP (jump_if's form for any reach) becomes the opposite condition's jump
+// to the target itself, where that target is surely within a byte's reach. With every
+// size fixed, the assembler's first pass lays the code out as it stays, and a second
+// pass is its last.
+void size_forward_jumps(Code& code, std::size_t from, bool fold) {
+  // Each label's place, and before each statement the most bytes from the routine's
+  // start; how many jumps name each label.
+  // (Copies of the names: a folded condition becomes a new jump, and the JMP and the
+  // label it replaces are left empty.)
+  std::unordered_map<std::string, std::size_t> label_at, jumps_to;
+  std::vector<std::size_t> before(code.size() + 1, 0);
+  for (std::size_t i = from; i < code.size(); ++i) {
+    before[i + 1] = before[i] + most_bytes(code[i]);
+    if (std::string_view t = jump_target(code[i]); !t.empty()) ++jumps_to[std::string(t)];
+    if (code[i].kind == LineKind::kLabel) label_at[code[i].text] = i;
+  }
+  for (std::size_t i = from; i < code.size(); ++i) {
+    ProgramLine& line = code[i];
+    if (fold && i + 2 < code.size() && is_instruction(line) && line.text[0] == 'j' && is_instruction(code[i + 1]) &&
+        code[i + 1].text == "jmp") {
+      const std::string skip(jump_target(line));
+      auto target = label_at.find(std::string(jump_target(code[i + 1])));
+      const ProgramLine& after = code[i + 2];
+      if (!opposite(line.text).empty() && !skip.empty() && jumps_to[skip] == 1 && after.kind == LineKind::kLabel &&
+          after.text == skip && target != label_at.end()) {
+        // From the condition's end: forward over the code up to the target, or back
+        // over the code from it and the condition's own 2 bytes.
         const std::size_t t = target->second;
         const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
         if (short_reach) {
-          std::string mnemonic(opposite(cc));
-          mnemonic.resize(8, ' ');
-          out.append("        ").append(mnemonic).append(target->first).append("\n");
+          ProgramLine jump;
+          jump.kind = LineKind::kInstruction;
+          jump.text = std::string(opposite(line.text));
+          jump.operand_count = 1;
+          jump.operands[0].kind = OperandKind::kTarget;
+          jump.operands[0].symbol = target->first;
+          code[i + 1] = ProgramLine();
+          code[i + 2] = ProgramLine();
+          line = std::move(jump);
           i += 2;
           continue;
         }
       }
     }
-    if (line.starts_with(kJmp)) {
-      std::string_view target = line.substr(kJmp.size());
-      auto it = label_line.find(target.substr(0, target.find(' ')));
-      if (it != label_line.end() && it->second > i) {
+    if (is_instruction(line) && line.text == "jmp") {
+      auto it = label_at.find(std::string(jump_target(line)));
+      if (it != label_at.end() && it->second > i) {
         const bool short_reach = before[it->second] - before[i + 1] <= 127;
-        out.append(kJmp).append(short_reach ? "SHORT " : "NEAR PTR ").append(target).append("\n");
-        continue;
+        (short_reach ? line.operands[0].is_short : line.operands[0].near_ptr) = true;
       }
     }
-    out.append(line).append("\n");
   }
-  return out;
 }
 
 // A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
@@ -192,7 +244,7 @@ class Gen {
  public:
   Gen(const CodegenOptions& options, Diagnostics& diag) : opt_(options), diag_(diag) {}
 
-  std::string module(std::vector<CheckedUnit>& units, std::string* declarations) {
+  std::vector<Code> module(std::vector<CheckedUnit>& units, std::string* declarations) {
     for (auto& cu : units) {
       if (cu.unit->kind == Unit::kBlockData) {
         block_data(cu);
@@ -240,6 +292,8 @@ class Gen {
     out += "\n_BSS    SEGMENT\n" + bss_ + "_BSS    ENDS\n\n";
     for (const std::string& e : externs_)
       if (!defined_.count(e)) out += "        EXTRN   " + e + ":FAR\n";
+    std::vector<Code> program(1);
+    program[0].push_back(asm86::ProgramLine::lines(std::move(out)));
     // Each unit's code after the code of the units of this source it calls, so that the
     // assembler's first pass already sees every such call's target as FAR.
     std::map<std::string, const CheckedUnit*> by_name;
@@ -247,33 +301,35 @@ class Gen {
     std::set<std::string> placed;
     std::function<void(const CheckedUnit&)> place_code = [&](const CheckedUnit& cu) {
       if (!placed.insert(cu.unit->name).second) return;
-      for (const std::string& callee : cu.externals_called)
-        if (auto it = by_name.find(callee); it != by_name.end()) place_code(*it->second);
-      out += unit_code_[cu.unit->name];
+      for (const auto& callee : cu.externals_called)
+        if (auto it = by_name.find(callee.name); it != by_name.end()) place_code(*it->second);
+      program.push_back(std::move(unit_code_[cu.unit->name]));
     };
     for (const auto& cu : units) place_code(cu);
-    out += "        END\n";
-    return out;
+    program.emplace_back().push_back(asm86::ProgramLine::lines("        END\n"));
+    return program;
   }
 
  private:
   // ---- output ----
 
   void ins(const std::string& text, const std::string& comment = "") {
-    forget_pointer_if_changed(text);
-    note_cx(text);
-    std::string line = "        " + text;
-    if (!comment.empty()) {
-      if (line.size() < 40) line.resize(40, ' ');
-      else line += ' ';
-      line += "; " + comment;
+    instruction_line(text, comment, body_);
+    const asm86::ProgramLine& line = body_.back();
+    if (line.kind == LineKind::kInstruction) {
+      forget_pointer_if_changed(line);
+      note_cx(line);
+    } else {
+      forget_pointer_if_changed(text);
+      note_cx(text);
     }
-    body_ += line + "\n";
   }
   void place(const std::string& label) {
     es_bx_dummy_ = -1;  // control may arrive here from anywhere
-    body_ += label + ":\n";
+    body_.push_back(asm86::ProgramLine::label(label));
   }
+  // A comment line of its own.
+  void remark(const std::string& text) { body_.push_back(asm86::ProgramLine::lines("; " + text + "\n")); }
 
   // ES:BX holds a dummy argument's address from its LES until an instruction changes
   // BX or ES (or a call or a label intervenes); a second LES of the same is left out.
@@ -286,6 +342,35 @@ class Gen {
     static const std::set<std::string> kChanging = {"call", "les", "lds", "pop", "rep", "int", "xchg"};
     if (kChanging.count(mnemonic) || dest == "bx" || dest == "bl" || dest == "bh" || dest == "es")
       es_bx_dummy_ = -1;
+  }
+
+  // The same, read from the instruction taken apart.
+  void forget_pointer_if_changed(const asm86::ProgramLine& line) {
+    if (es_bx_dummy_ < 0) return;
+    static constexpr std::string_view kChanging[] = {"call", "les", "lds", "pop", "int", "xchg"};
+    const asm86::Register r = line.operand_count > 0 && line.operands[0].kind == OperandKind::kRegister
+                                  ? line.operands[0].reg
+                                  : asm86::Register{};
+    const bool bx_or_es = (r.kind == asm86::RegisterKind::kWord && r.code == asm86::kRegBx) ||
+                          (r.kind == asm86::RegisterKind::kByte && (r.code == 3 || r.code == 7)) ||
+                          (r.kind == asm86::RegisterKind::kSegment && r.code == asm86::kSegEs);
+    if (!line.prefix.empty() || bx_or_es || std::find(std::begin(kChanging), std::end(kChanging), line.text) != std::end(kChanging))
+      es_bx_dummy_ = -1;
+  }
+  void note_cx(const asm86::ProgramLine& line) {
+    static constexpr std::string_view kUsing[] = {"call", "loop", "jcxz", "int"};
+    auto names_cx = [](std::string_view v) {
+      return v.find("cx") != std::string_view::npos || v.find("cl") != std::string_view::npos;
+    };
+    bool uses = !line.prefix.empty() || names_cx(line.text) ||
+                std::find(std::begin(kUsing), std::end(kUsing), line.text) != std::end(kUsing);
+    for (int i = 0; i < line.operand_count && !uses; ++i) {
+      const asm86::ProgramOperand& o = line.operands[i];
+      uses = (o.kind == OperandKind::kRegister && o.reg.code == asm86::kRegCx &&
+              (o.reg.kind == asm86::RegisterKind::kWord || o.reg.kind == asm86::RegisterKind::kByte)) ||
+             names_cx(o.symbol);
+    }
+    if (uses) cx_touched_ = true;
   }
 
   // Whether an instruction may read or change CX: it names CX or CL, or counts with
@@ -405,7 +490,13 @@ class Gen {
     cu_ = &cu;
     const Unit& u = *cu.unit;
     P_ = u.name;
+    // The code segment's head, then room for the frame (written last: it depends on
+    // what the code uses); what stays empty there is no line at all.
+    const std::string segment = code_segment(u);
     body_.clear();
+    body_.reserve(code_reserve_);
+    body_.push_back(asm86::ProgramLine::lines("\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n"));
+    body_.resize(1 + kFrameLines);
     temp_ = temp_max_ = slots_ = 0;
     fp_used_ = false;
     fp_depth_ = 0;
@@ -420,10 +511,7 @@ class Gen {
       if (any) common_image_[name] = image.bytes;
     }
     // Adjustable arrays: their lower bounds and extents, fixed at entry.
-    std::string entry_code;
     {
-      std::string saved = std::move(body_);
-      body_.clear();
       for (auto& [name, sym] : cu.symbols) {
         if (sym->kind != Symbol::kArray || !sym->adjustable) continue;
         auto& a = adjustable_[sym.get()];
@@ -445,58 +533,66 @@ class Gen {
           }
         }
       }
-      entry_code = std::move(body_);
-      body_ = std::move(saved);
     }
     for (const auto& s : u.body) statement(*s);
     std::string ret = P_ + "$RET";
-    std::string code;
+    std::string text;  // the frame's code, taken apart below
     // The routine's header comment and frame.
-    code += "\n; " + routine_heading(cu) + "\n";
+    text += "\n; " + routine_heading(cu) + "\n";
     std::string name = public_name(cu);
     publics_.push_back(name);
-    code += name + " PROC FAR\n";
-    code += "        push    bp\n        mov     bp, sp\n        push    si\n        push    di\n";
+    text += name + " PROC FAR\n";
+    text += "        push    bp\n        mov     bp, sp\n        push    si\n        push    di\n";
     if (fp_used_) {
-      code += "        fstcw   " + P_ + "$CW" + "                     ; the caller's control word\n";
-      code += "        mov     ax, " + P_ + "$CW\n";
-      code += "        and     ax, 0FCFFh\n        or      ax, 1200h                       ; 53-bit precision, affine infinity\n";
-      code += "        mov     " + P_ + "$CW+2, ax\n";
-      code += "        or      ax, 0C00h\n        mov     " + P_ + "$CW+4, ax                  ; the same, rounding toward zero\n";
-      code += "        or      ax, 0300h\n        mov     " + P_ + "$CW+6, ax                  ; and at 64-bit precision\n";
-      code += "        fldcw   " + P_ + "$CW+2\n";
+      text += "        fstcw   " + P_ + "$CW" + "                     ; the caller's control word\n";
+      text += "        mov     ax, " + P_ + "$CW\n";
+      text += "        and     ax, 0FCFFh\n        or      ax, 1200h                       ; 53-bit precision, affine infinity\n";
+      text += "        mov     " + P_ + "$CW+2, ax\n";
+      text += "        or      ax, 0C00h\n        mov     " + P_ + "$CW+4, ax                  ; the same, rounding toward zero\n";
+      text += "        or      ax, 0300h\n        mov     " + P_ + "$CW+6, ax                  ; and at 64-bit precision\n";
+      text += "        fldcw   " + P_ + "$CW+2\n";
       bss_ += P_ + "$CW DW 4 DUP (0)\n";
     }
-    code += entry_code;
-    code += body_;
-    code += ret + ":\n";
+    code_segments_.push_back(segment);
+    Code frame;
+    take_apart(text, frame);
+    text.clear();
+    const std::size_t in_place = std::min(frame.size(), kFrameLines);
+    std::move(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(in_place), body_.begin() + 1);
+    body_.insert(body_.begin() + static_cast<std::ptrdiff_t>(1 + kFrameLines),
+                 std::make_move_iterator(frame.begin() + static_cast<std::ptrdiff_t>(in_place)),
+                 std::make_move_iterator(frame.end()));
+    Code& code = unit_code_[u.name];
+    code = std::move(body_);
+    body_ = Code();
+    code_reserve_ = std::max(code_reserve_, code.size() + 64);
+    code.push_back(asm86::ProgramLine::label(ret));
     // The result.
     if (u.kind == Unit::kFunction && cu.result) {
       Symbol* r = cu.result;
       Mem m = static_mem(r);
       if (area_) {
-        code += "        push    ss\n        pop     es\n";
-        code += "        mov     di, [bp+6]                      ; the result area\n";
-        code += "        mov     si, OFFSET " + m.at() + "\n";
-        code += "        mov     cx, " + num(r->type.size) + "\n        rep     movsb\n";
-        code += "        mov     ax, [bp+6]\n        mov     dx, ss\n";
+        text += "        push    ss\n        pop     es\n";
+        text += "        mov     di, [bp+6]                      ; the result area\n";
+        text += "        mov     si, OFFSET " + m.at() + "\n";
+        text += "        mov     cx, " + num(r->type.size) + "\n        rep     movsb\n";
+        text += "        mov     ax, [bp+6]\n        mov     dx, ss\n";
       } else if (r->type.size == 2) {
-        code += "        mov     ax, " + m.w() + "\n        cwd\n";
+        text += "        mov     ax, " + m.w() + "\n        cwd\n";
       } else {
-        code += "        mov     ax, " + m.w() + "\n        mov     dx, " + m.w(2) + "\n";
+        text += "        mov     ax, " + m.w() + "\n        mov     dx, " + m.w(2) + "\n";
       }
     } else if (u.kind == Unit::kProgram) {
-      code += "        xor     ax, ax                          ; exit status 0\n";
+      text += "        xor     ax, ax                          ; exit status 0\n";
     }
-    if (fp_used_) code += "        fldcw   " + P_ + "$CW\n        fwait\n";
-    code += "        pop     di\n        pop     si\n        pop     bp\n";
+    if (fp_used_) text += "        fldcw   " + P_ + "$CW\n        fwait\n";
+    text += "        pop     di\n        pop     si\n        pop     bp\n";
     int bytes = u.kind == Unit::kProgram ? 0 : 4 * n_args_ + (area_ ? 2 : 0);
-    code += bytes ? "        ret     " + num(bytes) + "\n" : "        ret\n";
-    code += name + " ENDP\n";
-    std::string segment = code_segment(u);
-    code_segments_.push_back(segment);
-    unit_code_[u.name] = "\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n" +
-                         size_forward_jumps(code, opt_.optimize > 0) + segment + "  ENDS\n";
+    text += bytes ? "        ret     " + num(bytes) + "\n" : "        ret\n";
+    text += name + " ENDP\n";
+    take_apart(text, code);
+    size_forward_jumps(code, 1, opt_.optimize > 0);
+    code.push_back(asm86::ProgramLine::lines(segment + "  ENDS\n"));
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
@@ -2249,7 +2345,7 @@ class Gen {
     temp_ = 0;
     if (s.kind != Stmt::kStatementFunction && s.kind != Stmt::kFormat) {
       std::string shown = s.shown;
-      body_ += "; " + (s.label ? num(s.label) + " " : std::string()) + shown + "\n";
+      remark((s.label ? num(s.label) + " " : std::string()) + shown);
     }
     if (s.label) place(stmt_label(s.label));
     switch (s.kind) {
@@ -2279,10 +2375,10 @@ class Gen {
           for (const auto& b : body) statement(*b);
           ins("jmp     " + end);
           place(next);
-          body_ += "; ELSE\n";
+          remark("ELSE");
         }
         for (const auto& b : s.else_body) statement(*b);
-        body_ += "; END IF\n";
+        remark("END IF");
         place(end);
         break;
       }
@@ -2297,7 +2393,7 @@ class Gen {
         place(top);
         branch(*s.cond, false, out);
         for (const auto& b : s.body) statement(*b);
-        body_ += "; END DO\n";
+        remark("END DO");
         ins("jmp     " + top);
         place(out);
         break;
@@ -2369,8 +2465,9 @@ class Gen {
     std::size_t before = body_.size();
     statement(s);
     // Drop the repeated comment line statement() wrote for it.
-    std::size_t nl = body_.find('\n', before);
-    if (nl != std::string::npos && body_.compare(before, 2, "; ") == 0) body_.erase(before, nl - before + 1);
+    if (before < body_.size() && body_[before].kind == asm86::ProgramLine::Kind::kText &&
+        body_[before].text.starts_with("; "))
+      body_.erase(body_.begin() + static_cast<std::ptrdiff_t>(before));
     (void)saved;
   }
 
@@ -2569,7 +2666,7 @@ class Gen {
     jump_if("je", out);
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
-    body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
+    remark("the end of the DO of line " + num(s.pos.line));
     Mem w = address(var);
     ins("fld     " + ptr + " " + w.at());
     ins("fadd    " + ptr + " " + step.at());
@@ -2675,16 +2772,17 @@ class Gen {
       loop_var_ = var.symbol;
       loop_size_ = size;
     }
-    // The body first, apart: whether it leaves CX alone decides what comes before it.
-    std::string outside = std::move(body_);
-    body_.clear();
+    // The body first, after room for what comes before it: whether the body leaves CX
+    // alone decides that.
+    const std::size_t room = body_.size();
+    body_.resize(room + kBeforeLoop);
+    const std::size_t body_start = body_.size();
     cx_touched_ = false;
     place(top);
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
-    body_ += "; the end of the DO of line " + num(s.pos.line) + "\n";
-    std::string loop = std::move(body_);
-    body_ = std::move(outside);
+    remark("the end of the DO of line " + num(s.pos.line));
+
     // In an innermost loop whose body leaves CX alone, CX counts the passes (LOOP) and a
     // slot the rounds of 64K; the variable is stored once at the end when nothing in the
     // body reads it but the subscripts SI stands for.
@@ -2692,14 +2790,16 @@ class Gen {
     const bool store_at_end = counter_in_cx && (step == 1 || step == -1) && only_si_reads(s, size);
     Mem rounds;
     if (counter_in_cx) {
+      Code loop;
+      std::swap(loop, body_);
       rounds = slot(2);
       ins("mov     ax, " + count.w(2));
       ins("mov     " + rounds.w() + ", ax", "rounds of 64K passes after the first");
       ins("mov     cx, " + count.w());
       ins("inc     cx", "passes of this round (0: 64K)");
+      std::swap(loop, body_);
+      std::move(loop.begin(), loop.end(), body_.begin() + static_cast<std::ptrdiff_t>(room));
     }
-    std::size_t body_start = body_.size();
-    body_ += loop;
     Mem v = address(var);
     if (constant_step) {
       auto u = static_cast<std::uint32_t>(step);
@@ -2718,7 +2818,8 @@ class Gen {
     loop_size_ = outer_size;
     // A short jump back where the loop surely fits in its reach (an instruction here
     // takes at most 7 bytes, a line at most one instruction).
-    std::size_t lines = static_cast<std::size_t>(std::count(body_.begin() + static_cast<std::ptrdiff_t>(body_start), body_.end(), '\n'));
+    std::size_t lines = 0;
+    for (std::size_t i = body_start; i < body_.size(); ++i) lines += line_count(body_[i]);
     bool short_reach = lines * kLongestInstruction + 2 <= 128;
     if (counter_in_cx) {
       if (short_reach) {
@@ -3092,8 +3193,10 @@ class Gen {
   const CodegenOptions& opt_;
   Diagnostics& diag_;
   std::vector<std::string> code_segments_;
-  std::map<std::string, std::string> unit_code_;  // each unit's code segment, by the unit's name
-  std::string data_, const_, bss_, body_, io_blocks_;
+  std::map<std::string, Code> unit_code_;  // each unit's code segment, by the unit's name
+  std::size_t code_reserve_ = 256;         // statements a unit's code is likely to take
+  std::string data_, const_, bss_, io_blocks_;
+  Code body_;
   std::vector<std::string> publics_;
   std::set<std::string> externs_, defined_;
   std::map<std::string, std::string> constants_;
@@ -3117,8 +3220,8 @@ class Gen {
 
 }  // namespace
 
-std::string generate(std::vector<CheckedUnit>& units, const CodegenOptions& options,
-                     Diagnostics& diag, std::string* declarations) {
+std::vector<Code> generate(std::vector<CheckedUnit>& units, const CodegenOptions& options, Diagnostics& diag,
+                           std::string* declarations) {
   return Gen(options, diag).module(units, declarations);
 }
 

@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 
+#include "format/text.h"
 #include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/stages.h"
 
@@ -64,10 +66,13 @@ CompileResult compile(std::string_view source, const std::string& file_name,
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
     if (cg.module.empty() || std::isdigit(static_cast<unsigned char>(cg.module[0]))) cg.module = "F" + cg.module;
   }
-  if (!diag.has_errors()) result.assembly = generate(checked, cg, diag, &result.declarations);
+  std::vector<Code> code;
+  if (!diag.has_errors()) code = generate(checked, cg, diag, &result.declarations);
+  if (!diag.has_errors() && options.assembly) result.assembly = source_text(code);
 
   if (!diag.has_errors()) {
-    asm86::AssembleResult a = asm86::assemble(take_apart(result.assembly), cg.module + ".ASM");
+    const std::vector<std::span<const asm86::ProgramLine>> pieces(code.begin(), code.end());
+    asm86::AssembleResult a = asm86::assemble(pieces, cg.module + ".ASM");
     if (!a.ok()) {
       for (const auto& e : a.errors) {
         if (e.message.find("larger than 64K") != std::string::npos) {
@@ -84,11 +89,34 @@ CompileResult compile(std::string_view source, const std::string& file_name,
       result.module = std::move(a.module);
     }
   }
+  // What the link must find elsewhere, each with its first call.
+  if (!diag.has_errors()) {
+    std::set<std::string> defined;
+    for (const CheckedUnit& cu : checked) defined.insert(cu.unit->name);
+    std::set<std::string> named;
+    for (const CheckedUnit& cu : checked)
+      for (const auto& call : cu.externals_called)
+        if (!defined.count(call.name) && named.insert(call.name).second)
+          result.externals.push_back(
+              {call.name, diag.format({true, call.pos, call.name + " is called here, but no source given defines it "
+                                                                   "and neither does the run-time"})});
+  }
   for (const Diagnostic& d : diag.all()) {
     result.diagnostics.push_back(diag.format(d));
     if (d.error) ++result.errors;
   }
   return result;
+}
+
+std::vector<const ExternalUse*> undefined_calls(const std::vector<ExternalUse>& externals,
+                                                const std::vector<const omf::ObjectModule*>& linked) {
+  std::set<std::string> defined;
+  for (const omf::ObjectModule* m : linked)
+    for (const auto& p : m->publics) defined.insert(format::upper(p.name));
+  std::vector<const ExternalUse*> undefined;
+  for (const ExternalUse& e : externals)
+    if (!defined.count(format::upper(e.name))) undefined.push_back(&e);
+  return undefined;
 }
 
 }  // namespace toolchain::fortran86

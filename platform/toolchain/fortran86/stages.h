@@ -4,9 +4,9 @@
 //   lexer.cpp        one statement's text        -> Token list
 //   parser.cpp       statements and their tokens -> Unit (a tree per program unit)
 //   checker.cpp      Unit                        -> Unit with symbols typed and placed
-//   codegen.cpp      checked Unit                -> asm86 source text
+//   codegen.cpp      checked Unit                -> asm86 program (instructions taken apart)
 //
-// fortran86.cpp runs them in that order and assembles the text with the asm86 library.
+// fortran86.cpp runs them in that order and assembles the program with the asm86 library.
 #pragma once
 
 #include <cstdint>
@@ -243,7 +243,11 @@ struct CheckedUnit {
   std::vector<bool> local_initialised;
   struct CommonImage { std::int64_t size = 0; std::vector<std::uint8_t> bytes; std::vector<bool> set; };
   std::map<std::string, CommonImage> commons;  // blocks this unit names
-  std::vector<std::string> externals_called;   // procedures it calls
+  struct ExternalCall {
+    std::string name;
+    Position pos;  // the first call
+  };
+  std::vector<ExternalCall> externals_called;  // procedures it calls
 };
 
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings);
@@ -266,13 +270,23 @@ struct CodegenOptions {
 // The code segment of a program unit: NAME_TEXT.
 std::string code_segment(const Unit& unit);
 
-// The whole module's asm86 source; declarations receives one bridge declaration per
-// SUBROUTINE and FUNCTION.
-std::string generate(std::vector<CheckedUnit>& units, const CodegenOptions& options,
-                     Diagnostics& diag, std::string* declarations);
+// The module as the assembler's program: instructions, labels and lines of text (the
+// segments, data and comments); asm86::source_text prints it as the -S source.
+using Code = std::vector<asm86::ProgramLine>;
 
-// The generated source as the assembler's program (instructions.cpp): the same object as
-// the text, without the assembler reading it.
-std::vector<asm86::ProgramLine> take_apart(std::string_view code);
+// The whole module, in pieces to be read one after the other (its head, each unit's
+// code segment, its end); declarations receives one bridge declaration per SUBROUTINE
+// and FUNCTION.
+std::vector<Code> generate(std::vector<CheckedUnit>& units, const CodegenOptions& options, Diagnostics& diag,
+                           std::string* declarations);
+
+// instructions.cpp: one instruction as the generator writes it, "mov     ax, WORD PTR
+// X+2", taken apart (a line of text when of a form it does not know), and lines of code
+// each taken apart so, appended to `out`.
+void instruction_line(std::string_view text, std::string_view comment, Code& out);
+void take_apart(std::string_view code, Code& out);
+
+// The module's source text, as -S writes it.
+std::string source_text(const std::vector<Code>& pieces);
 
 }  // namespace toolchain::fortran86
