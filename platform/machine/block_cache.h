@@ -159,11 +159,11 @@ struct BlockOp {
   // takes its value from), the register it reads, and its immediate or branch target.
   void* destination;
   const void* source;
-  // A near transfer's last successor: the block at IP link_ip of the same code segment,
-  // entered without a lookup while link_epoch is current.
+  // The block an exit here went on to last, at link_cs:link_ip, entered without a
+  // lookup while link_epoch is current.
   struct Block* link;
   std::uint64_t link_epoch;
-  std::uint16_t link_ip;
+  std::uint16_t link_cs, link_ip;
   std::uint16_t immediate;
   OperandForm form;
   std::uint8_t wide;  // 1: word operands

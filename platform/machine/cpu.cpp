@@ -1246,7 +1246,7 @@ std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining,
   std::uint32_t linear = physical(r.cs, ip);
   Block* block;
   BlockOp* op;
-  BlockOp* linking = nullptr;  // a near transfer whose successor is being looked up
+  BlockOp* linking = nullptr;  // a block exit whose successor is being looked up
   std::uint64_t next;
   special = 0;
 next_block:
@@ -1256,10 +1256,10 @@ next_block:
   if (linking != nullptr) {
     linking->link = block;
     linking->link_ip = ip;
+    linking->link_cs = r.cs;
     linking->link_epoch = cpu.code_pages.link_epoch;
   }
 enter_linked:
-  __attribute__((unused));
   cpu.watch_low = block->linear;
   cpu.watch_size = block->size;
 enter_block:
@@ -1431,7 +1431,7 @@ enter_block:
     }                                                                                 \
   }                                                                                   \
   next = op->immediate;                                                               \
-  goto linked_exit
+  goto transferred
   branch:
     if (e.condition(op->opcode & 0x0F)) {
       TAKE_TRANSFER;
@@ -1456,21 +1456,18 @@ enter_block:
   call:
     push(cpu, op->next_ip);
     next = op->immediate;
-    goto linked_exit;
+    goto transferred;
   return_near:
     next = pop(cpu);
-    goto linked_exit;
-  linked_exit:
-    // A near transfer out of the block: its successor follows at once while the link
-    // holds and the block fits the budget. No event can be pending here (see
-    // TAKE_TRANSFER), the code segment is the same, and a link is made only to a block
-    // that does not start at a trap address, the trap set unchanged since.
-    // The hold-off of a segment load in the block has passed: the next block's exit, or
-    // the run loop here, drops it.
+    goto transferred;
+  transferred:
+    // The exit of a near transfer: as at `done`, without the segment load, and a block
+    // runs under one code segment only, so a link from here is always to the same one.
     total += op->position;
     ip = static_cast<U16>(next);
     if (op->link_epoch == cpu.code_pages.link_epoch && op->link_ip == ip &&
         op->link->count <= remaining - total) [[likely]] {
+      cpu.events_ = 0;
       block = op->link;
       goto enter_linked;
     }
@@ -1554,6 +1551,17 @@ done:
   if (!kLoadsSegment[op->opcode]) cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
   total += op->position;
   ip = static_cast<U16>(next);
+  // The block this exit went on to last time follows at once while the link holds and
+  // the block fits the budget: a link is made only to a block that does not start at a
+  // trap address, the trap set unchanged since, and no event but a hold-off can be
+  // pending after a block (see TAKE_TRANSFER), which lapses as the run goes on.
+  if (op->link_epoch == cpu.code_pages.link_epoch && op->link_ip == ip &&
+      op->link_cs == r.cs && op->link->count <= remaining - total) [[likely]] {
+    cpu.events_ = 0;
+    block = op->link;
+    goto enter_linked;
+  }
+  linking = op;
 next_instruction:
   // The next instruction follows at once unless the run loop has to look first: at a
   // pending event or a native trap. A segment register load alone holds interrupts off
