@@ -1315,6 +1315,8 @@ enter_block:
         {&&move_register_0, &&move_register_1}, {&&move_immediate_0, &&move_immediate_1},
         {&&load_0, &&load_1}, {&&store_0, &&store_1},
         {&&store_immediate_0, &&store_immediate_1}};
+    static const void* const kDirectForms[2][2] = {{&&load_direct_0, &&load_direct_1},
+                                                   {&&store_direct_0, &&store_direct_1}};
     if (!block->bound) {
       for (unsigned i = 0; i < block->count; ++i) {
         BlockOp& decoded = block->ops[i];
@@ -1340,6 +1342,15 @@ enter_block:
           case OperandForm::kJump: handler = &&jump; break;
           case OperandForm::kCall: handler = &&call; break;
           case OperandForm::kReturn: handler = &&return_near; break;
+          case OperandForm::kSegmentFromRegister: handler = &&segment_from_register; break;
+          case OperandForm::kSegmentFromMemory: handler = &&segment_from_memory; break;
+          case OperandForm::kLoadDirect: handler = kDirectForms[0][wide]; break;
+          case OperandForm::kStoreDirect: handler = kDirectForms[1][wide]; break;
+          case OperandForm::kPopMemory: handler = &&pop_memory; break;
+          case OperandForm::kPushMemory: handler = &&push_memory; break;
+          case OperandForm::kLoadFarPointer: handler = &&load_far_pointer; break;
+          case OperandForm::kCallFar: handler = &&call_far; break;
+          case OperandForm::kReturnFar: handler = &&return_far; break;
         }
         decoded.handler = handler;
       }
@@ -1406,6 +1417,44 @@ enter_block:
     MOVE_FORMS(0, U8)
     MOVE_FORMS(1, U16)
 #undef MOVE_FORMS
+    // The accumulator and memory at an offset: not a ModRM operand, so not the last one.
+#define DIRECT_FORMS(w, T)                                                                 \
+  load_direct_##w:                                                                         \
+  *static_cast<T*>(op->destination) = load<T>(cpu, *op->segment_register, op->immediate);  \
+  NEXT_OP;                                                                                 \
+  store_direct_##w:                                                                        \
+  store<T>(cpu, *op->segment_register, op->immediate, *static_cast<const T*>(op->destination)); \
+  AFTER_STORE;
+    DIRECT_FORMS(0, U8)
+    DIRECT_FORMS(1, U16)
+#undef DIRECT_FORMS
+  segment_from_register:
+    *static_cast<U16*>(op->destination) = *static_cast<const U16*>(op->source);
+    cpu.events_ |= Cpu::kInhibitEvent;
+    NEXT_OP;
+  segment_from_memory:
+    e.load_form<U16>(*op);
+    cpu.events_ |= Cpu::kInhibitEvent;
+    NEXT_OP;
+  load_far_pointer:
+    e.take_memory_operand(*op);
+    *static_cast<U16*>(op->destination) =
+        cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset));
+    *static_cast<U16*>(op->source) =
+        cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset + 2));
+    cpu.events_ |= Cpu::kInhibitEvent;
+    NEXT_OP;
+  pop_memory: {
+    // The operand's address is taken before the pop, as the instruction decodes it.
+    e.take_memory_operand(*op);
+    const U16 value = pop(cpu);
+    cpu.write16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset), value);
+    AFTER_STORE;
+  }
+  push_memory:
+    e.take_memory_operand(*op);
+    push(cpu, cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset)));
+    AFTER_STORE;
   push_register:
     // PUSH SP stores SP as it is after the decrement.
     r.sp = static_cast<U16>(r.sp - 2);
@@ -1460,6 +1509,17 @@ enter_block:
   return_near:
     next = pop(cpu);
     goto transferred;
+  call_far:
+    push(cpu, r.cs);
+    push(cpu, op->next_ip);
+    r.cs = op->far_segment;
+    next = op->immediate;
+    goto done;
+  return_far:
+    next = pop(cpu);
+    r.cs = pop(cpu);
+    r.sp = static_cast<U16>(r.sp + op->immediate);
+    goto done;
   transferred:
     // The exit of a near transfer: as at `done`, without the segment load, and a block
     // runs under one code segment only, so a link from here is always to the same one.
