@@ -1428,13 +1428,13 @@ enter_block:
     DIRECT_FORMS(0, U8)
     DIRECT_FORMS(1, U16)
 #undef DIRECT_FORMS
+    // Segment register loads. Their hold-off of interrupts is not set: a form runs only
+    // where the block goes on after it, so the boundary it covers is one nobody sees.
   segment_from_register:
     *static_cast<U16*>(op->destination) = *static_cast<const U16*>(op->source);
-    cpu.events_ |= Cpu::kInhibitEvent;
     NEXT_OP;
   segment_from_memory:
     e.load_form<U16>(*op);
-    cpu.events_ |= Cpu::kInhibitEvent;
     NEXT_OP;
   load_far_pointer:
     e.take_memory_operand(*op);
@@ -1442,7 +1442,6 @@ enter_block:
         cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset));
     *static_cast<U16*>(op->source) =
         cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset + 2));
-    cpu.events_ |= Cpu::kInhibitEvent;
     NEXT_OP;
   pop_memory: {
     // The operand's address is taken before the pop, as the instruction decodes it.
