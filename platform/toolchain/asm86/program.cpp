@@ -207,12 +207,7 @@ bool Assembler::program_statement() {
   const ProgramLine& line = *program_[k];
   focus_column_ = -1;
   operand_columns_.clear();
-  if (current_segment() >= 0 && !listing_.empty()) {
-    ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
-    l.segment = current_segment();
-    l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
-    l.has_offset = true;
-  }
+  list_location();
   if (line.kind == ProgramLine::Kind::kLabel) {
     Token t;
     t.kind = TokenKind::kIdentifier;
