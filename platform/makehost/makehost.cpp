@@ -249,6 +249,7 @@ Sources sort_sources(const Options& options, std::vector<std::string>& errors) {
 struct Routines {
   std::vector<toolchain::link86::LinkInput> modules;
   std::string compiled_declarations;
+  std::vector<toolchain::fortran86::ExternalUse> fortran_calls;  // routines the FORTRAN calls
   bool any_fortran = false;
 };
 
@@ -288,6 +289,7 @@ Routines translate(const std::vector<fs::path>& sources, const std::vector<std::
       continue;
     }
     routines.compiled_declarations += compiled.declarations;
+    for (auto& e : compiled.externals) routines.fortran_calls.push_back(std::move(e));
     routines.modules.push_back({module_name, std::move(compiled.module)});
   }
   return routines;
@@ -412,6 +414,15 @@ Host build(const Options& options, std::ostream* steps) {
     objects.runtime.erase(objects.runtime.begin());
   }
   for (auto& r : toolchain::link86::needed_modules(inputs, std::move(objects.runtime))) inputs.push_back(std::move(r));
+  // A routine the FORTRAN calls that nothing defines is named at its first call.
+  std::vector<const toolchain::omf::ObjectModule*> linked_modules;
+  for (const auto& in : inputs) linked_modules.push_back(&in.module);
+  for (const auto* e : toolchain::fortran86::undefined_calls(routines.fortran_calls, linked_modules)) {
+    std::string error = e->undefined;
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    errors.push_back(std::move(error));
+  }
+  if (!errors.empty()) return host;
   if (steps) {
     // Each module by the object file its own step writes (asm86 and fortran86 name it
     // after the source, in its case), so the steps can be typed in order.

@@ -102,6 +102,25 @@ TEST(Fortran86Command, AProgramNeedsTheRunTimesObjects) {
   EXPECT_TRUE(fs::exists(exe));
 }
 
+// A routine that no source and not the run-time defines is named at its first call; one
+// that another source given defines links.
+TEST(Fortran86Command, ARoutineDefinedNowhereIsReportedAtItsCall) {
+  fs::path dir = scratch();
+  std::ofstream(dir / "main.f") << "      PROGRAM M\n      CALL HELPER(1)\n      CALL NOPE\n      CALL NOPE\n      END\n";
+  std::ofstream(dir / "helper.f") << "      SUBROUTINE HELPER(I)\n      END\n";
+  const std::string f86 = std::string(FORTRAN86_BINARY) + " -o " + (dir / "m.exe").string() + " ";
+  std::string err;
+  EXPECT_EQ(run(f86 + (dir / "main.f").string() + " " + (dir / "helper.f").string(), &err), 1);
+  EXPECT_EQ(err, (dir / "main.f").string() +
+                     ":3:12: error: NOPE is called here, but no source given defines it and neither does the "
+                     "run-time\n      CALL NOPE\n           ^\n");
+  EXPECT_FALSE(fs::exists(dir / "m.exe"));
+  std::ofstream(dir / "nope.f") << "      SUBROUTINE NOPE\n      END\n";
+  EXPECT_EQ(run(f86 + (dir / "main.f").string() + " " + (dir / "helper.f").string() + " " +
+                (dir / "nope.f").string(), &err), 0) << err;
+  EXPECT_TRUE(fs::exists(dir / "m.exe"));
+}
+
 TEST(Fortran86Command, CommandLineFaultsExitTwoAndHelpAndVersionZero) {
   const std::string f86 = FORTRAN86_BINARY;
   EXPECT_EQ(run(f86), 2);

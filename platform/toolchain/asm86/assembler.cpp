@@ -363,9 +363,8 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   }
   const Token& mnemonic = tokens[pos];
   static constexpr std::string_view kStringForms[] = {"MOVS", "CMPS", "STOS", "LODS", "SCAS"};
-  bool string_form = std::find(std::begin(kStringForms), std::end(kStringForms), mnemonic.text) !=
-                     std::end(kStringForms);
-  if (forms_of(mnemonic.text).empty() && !string_form) {
+  if (forms_of(mnemonic.text).empty() &&
+      std::find(std::begin(kStringForms), std::end(kStringForms), mnemonic.text) == std::end(kStringForms)) {
     if (tokens[pos + 1].kind == TokenKind::kIdentifier && is_named_directive(tokens[pos + 1]))
       error("'" + mnemonic.spelling + "' cannot be named here");
     else
@@ -374,6 +373,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   }
   ++pos;
   std::vector<Value> operands;
+  if (tokens[pos].kind != TokenKind::kEnd) operands.reserve(2);  // as many as an instruction takes
   operand_columns_.clear();
   while (tokens[pos].kind != TokenKind::kEnd) {
     operand_columns_.push_back(tokens[pos].column);

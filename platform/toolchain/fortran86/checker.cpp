@@ -494,8 +494,8 @@ class Checker {
 
   void note_external(const std::string& name, Position pos) {
     auto& v = cu_->externals_called;
-    if (std::find(v.begin(), v.end(), name) != v.end()) return;
-    v.push_back(name);
+    if (std::any_of(v.begin(), v.end(), [&](const CheckedUnit::ExternalCall& c) { return c.name == name; })) return;
+    v.push_back({name, pos});
     no_assembler_word(name, pos);
   }
 

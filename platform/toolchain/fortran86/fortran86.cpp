@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 
+#include "format/text.h"
 #include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/stages.h"
 
@@ -87,11 +89,34 @@ CompileResult compile(std::string_view source, const std::string& file_name,
       result.module = std::move(a.module);
     }
   }
+  // What the link must find elsewhere, each with its first call.
+  if (!diag.has_errors()) {
+    std::set<std::string> defined;
+    for (const CheckedUnit& cu : checked) defined.insert(cu.unit->name);
+    std::set<std::string> named;
+    for (const CheckedUnit& cu : checked)
+      for (const auto& call : cu.externals_called)
+        if (!defined.count(call.name) && named.insert(call.name).second)
+          result.externals.push_back(
+              {call.name, diag.format({true, call.pos, call.name + " is called here, but no source given defines it "
+                                                                   "and neither does the run-time"})});
+  }
   for (const Diagnostic& d : diag.all()) {
     result.diagnostics.push_back(diag.format(d));
     if (d.error) ++result.errors;
   }
   return result;
+}
+
+std::vector<const ExternalUse*> undefined_calls(const std::vector<ExternalUse>& externals,
+                                                const std::vector<const omf::ObjectModule*>& linked) {
+  std::set<std::string> defined;
+  for (const omf::ObjectModule* m : linked)
+    for (const auto& p : m->publics) defined.insert(format::upper(p.name));
+  std::vector<const ExternalUse*> undefined;
+  for (const ExternalUse& e : externals)
+    if (!defined.count(format::upper(e.name))) undefined.push_back(&e);
+  return undefined;
 }
 
 }  // namespace toolchain::fortran86

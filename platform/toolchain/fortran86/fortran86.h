@@ -24,6 +24,13 @@ struct CompileOptions {
   bool assembly = false;  // also CompileResult::assembly (-S)
 };
 
+// A routine the source calls but does not define, and the error to report at its first
+// call when nothing linked with the source defines it either.
+struct ExternalUse {
+  std::string name;
+  std::string undefined;  // "file:line:column: error: ..." + line + caret
+};
+
 struct CompileResult {
   std::vector<std::string> diagnostics;  // each "file:line:column: error: ..." + line + caret
   int errors = 0;
@@ -31,11 +38,16 @@ struct CompileResult {
   std::string declarations;  // one bridge declaration per SUBROUTINE and FUNCTION
   omf::ObjectModule module;
   bool has_main = false;     // a main program is among the units
+  std::vector<ExternalUse> externals;
 
   bool ok() const { return errors == 0; }
 };
 
 CompileResult compile(std::string_view source, const std::string& file_name,
                       const CompileOptions& options = {});
+
+// The uses in `externals` of routines that none of `linked` defines as a public name.
+std::vector<const ExternalUse*> undefined_calls(const std::vector<ExternalUse>& externals,
+                                                const std::vector<const omf::ObjectModule*>& linked);
 
 }  // namespace toolchain::fortran86

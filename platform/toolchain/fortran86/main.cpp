@@ -189,6 +189,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (auto& r : toolchain::link86::needed_modules(inputs, std::move(runtime))) inputs.push_back(std::move(r));
+    // A routine called but defined nowhere is reported at its first call.
+    std::vector<const toolchain::omf::ObjectModule*> modules;
+    for (const auto& in : inputs) modules.push_back(&in.module);
+    bool undefined = false;
+    for (const Compiled& c : compiled)
+      for (const auto* e : toolchain::fortran86::undefined_calls(c.result.externals, modules)) {
+        std::cerr << e->undefined;
+        undefined = true;
+      }
+    if (undefined) return 1;
     toolchain::link86::LinkOptions lo;
     lo.map = map;
     toolchain::link86::LinkResult linked = toolchain::link86::link(inputs, lo);

@@ -243,7 +243,11 @@ struct CheckedUnit {
   std::vector<bool> local_initialised;
   struct CommonImage { std::int64_t size = 0; std::vector<std::uint8_t> bytes; std::vector<bool> set; };
   std::map<std::string, CommonImage> commons;  // blocks this unit names
-  std::vector<std::string> externals_called;   // procedures it calls
+  struct ExternalCall {
+    std::string name;
+    Position pos;  // the first call
+  };
+  std::vector<ExternalCall> externals_called;  // procedures it calls
 };
 
 std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool warnings);
@@ -277,9 +281,9 @@ std::vector<Code> generate(std::vector<CheckedUnit>& units, const CodegenOptions
                            std::string* declarations);
 
 // instructions.cpp: one instruction as the generator writes it, "mov     ax, WORD PTR
-// X+2", taken apart (a line of text when of a form it does not know); lines of code,
+// X+2", taken apart (a line of text when of a form it does not know), and lines of code
 // each taken apart so, appended to `out`.
-asm86::ProgramLine instruction_line(std::string_view text, std::string_view comment);
+void instruction_line(std::string_view text, std::string_view comment, Code& out);
 void take_apart(std::string_view code, Code& out);
 
 // The module's source text, as -S writes it.
