@@ -451,7 +451,15 @@ void decode_block(Cpu& cpu, U16 ip, std::uint32_t linear, Block& block) {
   }
   if (block.count != 0) block.ops[block.count - 1].traits |= BlockOp::kEndsBlock;
   mark_unread_flags(block);
-  for (unsigned i = 0; i < block.count; ++i) resolve_form(block.ops[i], code, r);
+  const bool trap_at_start = cpu.is_trap(linear);
+  for (unsigned i = 0; i < block.count; ++i) {
+    BlockOp& op = block.ops[i];
+    op.position = static_cast<U8>(i + 1);
+    resolve_form(op, code, r);
+    const bool transfer = op.form == OperandForm::kBranch || op.form == OperandForm::kLoop ||
+                          op.form == OperandForm::kJump;
+    if (transfer && op.immediate == ip && !trap_at_start) op.traits |= BlockOp::kLoopsToStart;
+  }
   std::memcpy(block.bytes, code, block.size);
 }
 
@@ -465,6 +473,7 @@ Block& BlockCache::decode(Cpu& cpu, CodePages& pages, unsigned slot, std::uint64
     tags_ = std::make_unique<std::uint64_t[]>(kEntries);
   }
   Block& block = blocks_[slot];
+  ++pages.link_epoch;  // links into this slot's old block
   decode_block(cpu, ip, linear, block);
   pages.mark(linear, block.size);
   block.versions = pages.versions_at(linear);

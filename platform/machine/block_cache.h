@@ -49,6 +49,7 @@ struct CodePages {
       const std::uint32_t to = std::min(end, (page + 1) << kPageBits);
       if (holds_code(from, to)) {
         ++version[page];
+        ++link_epoch;
         hit = true;
       }
     }
@@ -79,6 +80,7 @@ struct CodePages {
   // Every page may have been written, through a view of memory that bypasses the door.
   void note_everything() {
     for (unsigned page = 0; page < kPages + 2; ++page) ++version[page];
+    ++link_epoch;
   }
   // The versions a block starting at `linear` depends on: its page and the next two (a
   // block is at most two pages long).
@@ -93,6 +95,10 @@ struct CodePages {
     }
   }
 
+  // Links between blocks (BlockOp::link) hold while this is what it was when they were
+  // made: it grows at every write into code, every block decoded and every change of
+  // the trap set. A fresh record's link_epoch, 0, is never current.
+  std::uint64_t link_epoch = 1;
   std::uint8_t marked[kPages + 2] = {};
   std::uint8_t code_bytes[(1u << 20) / 8 + 1] = {};  // one more for is_code's word
   std::uint64_t version[kPages + 2] = {};
@@ -132,6 +138,7 @@ struct BlockOp {
     kWritesMemory = 4,  // the instruction may write memory
     kEndsBlock = 8,     // the block's last instruction
     kFlagsUnread = 16,  // no later instruction reads the flags this one writes
+    kLoopsToStart = 32,  // a transfer to the block's own start, which is no trap address
   };
   const void* handler;                    // the threaded runner's entry for the opcode
   const std::uint16_t* segment_register;  // of the memory operand
@@ -146,11 +153,17 @@ struct BlockOp {
   std::uint8_t start;             // where the instruction's bytes are in the block's copy
   std::uint8_t operands;          // where its immediate bytes start
   std::uint8_t traits;
+  std::uint8_t position;          // the instructions of the block up to this one, itself included
   std::uint32_t modrm_fields[4];  // the ModRM byte, its mod, reg and rm fields
   // The operand form's resolved operands: the register it writes (or the one a store
   // takes its value from), the register it reads, and its immediate or branch target.
   void* destination;
   const void* source;
+  // A near transfer's last successor: the block at IP link_ip of the same code segment,
+  // entered without a lookup while link_epoch is current.
+  struct Block* link;
+  std::uint64_t link_epoch;
+  std::uint16_t link_ip;
   std::uint16_t immediate;
   OperandForm form;
   std::uint8_t wide;  // 1: word operands

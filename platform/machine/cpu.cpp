@@ -65,7 +65,7 @@ constexpr std::array<Lead, 256> kLead = [] {
 
 // CF, PF, ZF and SF where the flags word has them, and OF moved down into bit 3, which
 // the 8086 leaves clear: an index into kConditions.
-constexpr unsigned condition_index(unsigned flags) {
+MACHINE_INLINE constexpr unsigned condition_index(unsigned flags) {
   return (flags & (flag::kCarry | flag::kParity | flag::kZero | flag::kSign)) |
          ((flags >> 8) & 0x08);
 }
@@ -1245,16 +1245,25 @@ std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining,
   std::uint64_t total = 0;
   std::uint32_t linear = physical(r.cs, ip);
   Block* block;
-  const BlockOp* op;
+  BlockOp* op;
+  BlockOp* linking = nullptr;  // a near transfer whose successor is being looked up
   std::uint64_t next;
   special = 0;
 next_block:
   if (total == remaining) goto out;
   block = &cpu.blocks_.find(cpu, cpu.code_pages, cpu.memory, r.cs, ip, linear);
   if (block->count == 0 || block->count > remaining - total) goto interpret;
+  if (linking != nullptr) {
+    linking->link = block;
+    linking->link_ip = ip;
+    linking->link_epoch = cpu.code_pages.link_epoch;
+  }
+enter_linked:
+  __attribute__((unused));
   cpu.watch_low = block->linear;
   cpu.watch_size = block->size;
 enter_block:
+  linking = nullptr;
   cpu.watch_hit = false;
   op = block->ops;
 #if MACHINE_THREADED_DISPATCH
@@ -1407,10 +1416,25 @@ enter_block:
     *static_cast<U16*>(op->destination) = value;
     NEXT_OP;
   }
+    // A transfer taken to the block's own start runs the block again at once when the
+    // whole block fits the budget. Nothing else can stop the run there: no instruction
+    // of a block raises an event but a segment load's hold-off, which has passed by the
+    // transfer (the block's exit drops it), and no store of the block has hit its own
+    // bytes (one that does ends it).
+#define TAKE_TRANSFER                                                                 \
+  if (op->traits & BlockOp::kLoopsToStart) {                                          \
+    const std::uint64_t ran = total + op->position;                                   \
+    if (block->count <= remaining - ran) [[likely]] {                                 \
+      total = ran;                                                                    \
+      op = block->ops;                                                                \
+      goto* op->handler;                                                              \
+    }                                                                                 \
+  }                                                                                   \
+  next = op->immediate;                                                               \
+  goto linked_exit
   branch:
     if (e.condition(op->opcode & 0x0F)) {
-      next = op->immediate;
-      goto done;
+      TAKE_TRANSFER;
     }
     if (op->traits & BlockOp::kEndsBlock) {
       next = op->next_ip;
@@ -1420,8 +1444,7 @@ enter_block:
   loop:
     r.cx = static_cast<U16>(r.cx - 1);
     if (r.cx != 0) {
-      next = op->immediate;
-      goto done;
+      TAKE_TRANSFER;
     }
     if (op->traits & BlockOp::kEndsBlock) {
       next = op->next_ip;
@@ -1429,15 +1452,32 @@ enter_block:
     }
     NEXT_OP;
   jump:
-    next = op->immediate;
-    goto done;
+    TAKE_TRANSFER;
   call:
     push(cpu, op->next_ip);
     next = op->immediate;
-    goto done;
+    goto linked_exit;
   return_near:
     next = pop(cpu);
-    goto done;
+    goto linked_exit;
+  linked_exit:
+    // A near transfer out of the block: its successor follows at once while the link
+    // holds and the block fits the budget. No event can be pending here (see
+    // TAKE_TRANSFER), the code segment is the same, and a link is made only to a block
+    // that does not start at a trap address, the trap set unchanged since.
+    // The hold-off of a segment load in the block has passed: the next block's exit, or
+    // the run loop here, drops it.
+    total += op->position;
+    ip = static_cast<U16>(next);
+    if (op->link_epoch == cpu.code_pages.link_epoch && op->link_ip == ip &&
+        op->link->count <= remaining - total) [[likely]] {
+      block = op->link;
+      goto enter_linked;
+    }
+    cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
+    linking = op;
+    goto next_instruction;
+#undef TAKE_TRANSFER
 #undef AFTER_STORE
 #undef NEXT_OP
     // An opcode that cannot branch goes on to the next instruction: the case's own
@@ -1490,6 +1530,7 @@ enter_block:
     }
   }
 interpret:
+  linking = nullptr;
   // Out of line, so that the interpreter's state does not crowd the handlers' registers.
   e.store_flags();
   e.store_operand();
@@ -1511,7 +1552,7 @@ done:
   // A segment register load holds interrupts off until one more instruction has run:
   // the hold-off is left only when the block's last instruction made one.
   if (!kLoadsSegment[op->opcode]) cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
-  total += static_cast<std::uint64_t>(op - block->ops) + 1;
+  total += op->position;
   ip = static_cast<U16>(next);
 next_instruction:
   // The next instruction follows at once unless the run loop has to look first: at a
@@ -1601,6 +1642,7 @@ void Cpu::add_trap(std::uint32_t address) {
     trap_map_[address] = 1;
     ++trap_count_;
     blocks_.invalidate();
+    ++code_pages.link_epoch;
   }
 }
 
@@ -1610,6 +1652,7 @@ void Cpu::remove_trap(std::uint32_t address) {
     trap_map_[address] = 0;
     --trap_count_;
     blocks_.invalidate();
+    ++code_pages.link_epoch;
   }
 }
 

@@ -3,6 +3,7 @@
 // ports, and the instructions the capture leaves out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -483,6 +484,43 @@ TEST(Coprocessor, AnEncodingOutsideTheSubsetStopsTheRunAndNamesIt) {
   EXPECT_EQ(result.address, physical(kCode, 1));
   EXPECT_NE(result.detail.find("26 D9 FE"), std::string::npos) << result.detail;
   EXPECT_NE(result.detail.find("1000:0001"), std::string::npos) << result.detail;
+}
+
+// A block's near return remembers the block it went on to. Here the return first lands
+// on an INT, which the interpreter runs into another code segment, and then returns to
+// the same offset in its own segment: that must run its own code, not the other
+// segment's. The second run starts with every block decoded, so nothing else disturbs
+// the links.
+TEST(Blocks, ALinkLeadsOnlyToTheBlockAtItsOwnSegmentAndOffset) {
+  std::vector<std::uint8_t> code(0x90, 0x90);
+  const std::vector<std::uint8_t> first = {0xE8, 0x3D, 0x00,  // call 0040h
+                                           0xCD, 0x60};       // int 60h: on to 5000:0080
+  const std::vector<std::uint8_t> second = {0xB8, 0x80, 0x00,  // mov ax,0080h
+                                            0x50,              // push ax
+                                            0xEB, 0x2A};       // jmp 0040h
+  const std::vector<std::uint8_t> own = {0xBB, 0x01, 0x00, 0xF4};  // mov bx,1; hlt
+  std::copy(first.begin(), first.end(), code.begin());
+  std::copy(second.begin(), second.end(), code.begin() + 0x10);
+  code[0x40] = 0xC3;  // ret
+  std::copy(own.begin(), own.end(), code.begin() + 0x80);
+  for (const machine::Engine engine :
+       {machine::Engine::kInterpreter, machine::Engine::kBlocks, machine::Engine::kBlocksLooped}) {
+    Machine m = machine_with(code);
+    m.set_engine(engine);
+    m.write_word(0, 0x60 * 4, 0x0080);
+    m.write_word(0, 0x60 * 4 + 2, 0x5000);
+    // mov bx,2; jmp far 1000:0010
+    m.write_bytes(physical(0x5000, 0x80), std::vector<std::uint8_t>{0xBB, 0x02, 0x00, 0xEA, 0x10,
+                                                                    0x00, 0x00, 0x10});
+    for (int run = 0; run < 2; ++run) {
+      m.registers().ip = 0;
+      m.registers().bx = 0;
+      const auto stopped = m.run(1000);
+      ASSERT_EQ(stopped.reason, StopReason::kHalted) << static_cast<int>(engine) << " run " << run;
+      EXPECT_EQ(m.registers().bx, 1) << static_cast<int>(engine) << " run " << run;
+      EXPECT_EQ(stopped.address, physical(kCode, 0x84));
+    }
+  }
 }
 
 TEST(Machine, TwoMachinesShareNothing) {

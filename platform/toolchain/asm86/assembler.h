@@ -348,13 +348,12 @@ class Assembler {
   std::vector<int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
   std::vector<std::string> program_mnemonics_;  // per statement, upper case, once made
-  // What an instruction gave in the first pass, given again in the second where its
-  // place and its operands' values are the same.
+  // What an instruction whose operands all had values gave in the first pass, given
+  // again in the second where it stands at the same place.
   struct ProgramEncoding {
     bool valid = false;
     int segment = -1;
     std::uint32_t location = 0;
-    std::array<Value, 2> operands;
     Encoding encoding;
   };
   std::vector<ProgramEncoding> program_encodings_;

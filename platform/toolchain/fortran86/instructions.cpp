@@ -3,7 +3,6 @@
 // OFFSET, SEG, labels and memory operands) becomes a structured instruction; anything
 // else stays a line of text.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "toolchain/fortran86/stages.h"
@@ -25,12 +24,16 @@ std::string_view trim(std::string_view v) {
   return v;
 }
 
+// The generator's text is ASCII: plain range tests, no locale.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
 bool symbol_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '_' || c == '@' || c == '?';
+  return is_digit(c) || is_lower(c) || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c == '@' || c == '?';
 }
 
 bool is_symbol(std::string_view v) {
-  if (v.empty() || std::isdigit(static_cast<unsigned char>(v[0]))) return false;
+  if (v.empty() || is_digit(v[0])) return false;
   for (char c : v)
     if (!symbol_char(c)) return false;
   return true;
@@ -38,15 +41,25 @@ bool is_symbol(std::string_view v) {
 
 // The 8086's register numbers: ax cx dx bx sp bp si di; al cl dl bl ah ch dh bh.
 std::optional<Register> register_of(std::string_view v) {
-  static constexpr std::string_view kWord = "axcxdxbxspbpsidi", kByte = "alcldlblahchdhbh", kSeg = "escsssds";
-  if (v == "st") return Register{RegisterKind::kStack, 0};
   if (v.size() == 5 && v.starts_with("st(") && v[4] == ')' && v[3] >= '0' && v[3] <= '7')
     return Register{RegisterKind::kStack, v[3] - '0'};
   if (v.size() != 2) return std::nullopt;
-  for (int i = 0; i < 8; ++i) {
-    if (kWord.substr(static_cast<std::size_t>(2 * i), 2) == v) return Register{RegisterKind::kWord, i};
-    if (kByte.substr(static_cast<std::size_t>(2 * i), 2) == v) return Register{RegisterKind::kByte, i};
-    if (i < 4 && kSeg.substr(static_cast<std::size_t>(2 * i), 2) == v) return Register{RegisterKind::kSegment, i};
+  const char a = v[0], b = v[1];
+  if (a == 's' && b == 't') return Register{RegisterKind::kStack, 0};
+  if (b == 'x' || b == 'l' || b == 'h') {
+    const int i = a == 'a' ? 0 : a == 'c' ? 1 : a == 'd' ? 2 : a == 'b' ? 3 : -1;
+    if (i < 0) return std::nullopt;
+    if (b == 'x') return Register{RegisterKind::kWord, i};
+    return Register{RegisterKind::kByte, b == 'l' ? i : i + 4};
+  }
+  if (b == 'p' || b == 'i') {  // sp bp si di
+    const int i = v == "sp" ? 4 : v == "bp" ? 5 : v == "si" ? 6 : v == "di" ? 7 : -1;
+    if (i >= 0) return Register{RegisterKind::kWord, i};
+    return std::nullopt;
+  }
+  if (b == 's') {  // es cs ss ds
+    const int i = a == 'e' ? 0 : a == 'c' ? 1 : a == 's' ? 2 : a == 'd' ? 3 : -1;
+    if (i >= 0) return Register{RegisterKind::kSegment, i};
   }
   return std::nullopt;
 }
@@ -56,12 +69,12 @@ std::optional<std::int64_t> number_of(std::string_view v, bool* hex = nullptr) {
   if (v.empty()) return std::nullopt;
   bool negative = v[0] == '-';
   if (negative) v.remove_prefix(1);
-  if (v.empty() || v.size() > 17 || !std::isdigit(static_cast<unsigned char>(v[0]))) return std::nullopt;
+  if (v.empty() || v.size() > 17 || !is_digit(v[0])) return std::nullopt;
   const bool h = v.back() == 'h';
   if (h) v.remove_suffix(1);
   std::int64_t n = 0;
   for (char c : v) {
-    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (h && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int d = is_digit(c) ? c - '0' : (h && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
     if (d < 0) return std::nullopt;
     n = n * (h ? 16 : 10) + d;
   }
@@ -106,7 +119,7 @@ bool bracketed(std::string_view v, ProgramOperand& o) {
       else return false;
     } else if (is_symbol(part) && o.symbol.empty() && (at == 0 || plus)) {
       o.symbol = std::string(part);
-    } else if (std::isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-') {
+    } else if (is_digit(part[0]) || part[0] == '-') {
       // The displacement: the numbers to the end.
       return at > 0 && displacements(v.substr(at), o.number);
     } else {
@@ -172,7 +185,7 @@ bool operand_of(std::string_view v, bool jump, ProgramOperand& o) {
 // it is of another form.
 bool instruction_of(std::string_view line, ProgramLine& out) {
   line = trim(line);
-  if (line.empty() || !std::islower(static_cast<unsigned char>(line[0]))) return false;
+  if (line.empty() || !is_lower(line[0])) return false;
   out.kind = ProgramLine::Kind::kInstruction;
   std::size_t space = line.find(' ');
   std::string_view mnemonic = line.substr(0, space);
@@ -185,7 +198,7 @@ bool instruction_of(std::string_view line, ProgramLine& out) {
   }
   if (mnemonic.empty()) return false;
   for (char c : mnemonic)
-    if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!is_lower(c) && !is_digit(c)) return false;
   out.text = std::string(mnemonic);
   const bool jump = mnemonic[0] == 'j' || mnemonic == "call" || mnemonic == "loop";
   while (!rest.empty()) {
@@ -199,11 +212,11 @@ bool instruction_of(std::string_view line, ProgramLine& out) {
 
 }  // namespace
 
-asm86::ProgramLine instruction_line(std::string_view text, std::string_view comment) {
-  ProgramLine line;
+void instruction_line(std::string_view text, std::string_view comment, Code& out) {
+  ProgramLine& line = out.emplace_back();
   if (instruction_of(text, line)) {
-    line.comment = std::string(comment);
-    return line;
+    line.comment.assign(comment);
+    return;
   }
   std::string shown = "        ";
   shown.append(text);
@@ -211,7 +224,7 @@ asm86::ProgramLine instruction_line(std::string_view text, std::string_view comm
     shown.resize(std::max<std::size_t>(shown.size() + 1, 40), ' ');
     shown.append("; ").append(comment);
   }
-  return ProgramLine::lines(shown + "\n");
+  line = ProgramLine::lines(shown + "\n");
 }
 
 void take_apart(std::string_view code, std::vector<asm86::ProgramLine>& out) {
@@ -219,10 +232,10 @@ void take_apart(std::string_view code, std::vector<asm86::ProgramLine>& out) {
     std::size_t end = std::min(code.find('\n', at), code.size());
     const std::string_view line = code.substr(at, end - at);
     at = end + 1;
-    if (line.starts_with("        ") && line.size() > 8 && std::islower(static_cast<unsigned char>(line[8]))) {
+    if (line.starts_with("        ") && line.size() > 8 && is_lower(line[8])) {
       const std::size_t semi = std::min(line.find(';'), line.size());
-      out.push_back(instruction_line(line.substr(8, semi - 8),
-                                     semi < line.size() ? trim(line.substr(semi + 1)) : std::string_view()));
+      instruction_line(line.substr(8, semi - 8), semi < line.size() ? trim(line.substr(semi + 1)) : std::string_view(),
+                       out);
     } else if (line.size() > 1 && line.back() == ':' && is_symbol(line.substr(0, line.size() - 1))) {
       out.push_back(ProgramLine::label(std::string(line.substr(0, line.size() - 1))));
     } else {

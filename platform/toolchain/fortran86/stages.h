@@ -281,9 +281,9 @@ std::vector<Code> generate(std::vector<CheckedUnit>& units, const CodegenOptions
                            std::string* declarations);
 
 // instructions.cpp: one instruction as the generator writes it, "mov     ax, WORD PTR
-// X+2", taken apart (a line of text when of a form it does not know); lines of code,
+// X+2", taken apart (a line of text when of a form it does not know), and lines of code
 // each taken apart so, appended to `out`.
-asm86::ProgramLine instruction_line(std::string_view text, std::string_view comment);
+void instruction_line(std::string_view text, std::string_view comment, Code& out);
 void take_apart(std::string_view code, Code& out);
 
 // The module's source text, as -S writes it.

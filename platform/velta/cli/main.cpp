@@ -268,6 +268,154 @@ int finish(int status) {
   return 1;
 }
 
+// The definitions file, or why it cannot be read (with a hint when the script seems to
+// stand in its place).
+std::optional<std::vector<velta::Definition>> read_definitions(const Arguments& args) {
+  try {
+    return velta::read_definitions(args.files[1]);
+  } catch (const velta::DefinitionError& e) {
+    // A script given before the definitions file is the likely mistake when the
+    // third name is the .DEF.
+    const bool swapped = args.files.size() == 3 &&
+                         format::upper(std::filesystem::path(args.files[2]).extension().string()) == ".DEF";
+    std::cerr << "velta: " << e.what()
+              << (swapped ? "; the definitions file comes second, the script third" : "") << "\n";
+    return std::nullopt;
+  }
+}
+
+// Where the statements come from: the script file, or standard input.
+struct Script {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  std::string name = "<stdin>";
+  bool interactive = false;  // standard input is a terminal: prompt, do not echo
+};
+
+bool open_script(const Arguments& args, Script& script) {
+  if (args.files.size() == 3) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(args.files[2], ec)) {
+      std::cerr << "velta: cannot read " << args.files[2] << ": is a directory\n";
+      return false;
+    }
+    script.file.open(args.files[2], std::ios::binary);
+    if (!script.file) {
+      std::cerr << "velta: cannot open the script " << args.files[2] << ": " << std::strerror(errno)
+                << "\n";
+      return false;
+    }
+    script.in = &script.file;
+    script.name = args.files[2];
+  }
+  script.interactive = script.in == &std::cin && isatty(STDIN_FILENO) != 0;
+  return true;
+}
+
+// The start line (or its JSON record) and the check's warnings.
+void report_start(const Arguments& args, const velta::Session& session, std::size_t definitions,
+                  const HostCheck& check) {
+  const velta::HandOver& h = session.hand_over();
+  if (args.json) {
+    std::cout << "{\"start\": true, \"definitions\": " << definitions
+              << ", \"call_entry\": \"" << velta::cli::hex4(h.call_entry.segment) << ":"
+              << velta::cli::hex4(h.call_entry.offset) << "\", \"exit_entry\": \""
+              << velta::cli::hex4(h.exit_entry.segment) << ":" << velta::cli::hex4(h.exit_entry.offset)
+              << "\", \"check\": " << velta::cli::json_string(check.note) << ", \"warnings\": [";
+    for (std::size_t i = 0; i < check.warnings.size(); ++i) {
+      std::cout << (i ? ", " : "") << velta::cli::json_string(check.warnings[i]);
+    }
+    std::cout << "]}\n";
+  } else {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "host started: %zu definition(s) loaded, call entry %04X:%04X, exit entry "
+                  "%04X:%04X; ",
+                  definitions, h.call_entry.segment, h.call_entry.offset,
+                  h.exit_entry.segment, h.exit_entry.offset);
+    std::cout << line << check.note << "\n";
+  }
+  for (const std::string& warning : check.warnings) {
+    std::cerr << "velta: warning: " << warning << "\n";
+  }
+}
+
+// Each statement of the script through the interpreter, until the script ends or the
+// interpreter stops. False when a line could not be read whole or the script not at all.
+bool run_script(Script& script, velta::cli::Interpreter& interpreter, int& line_number) {
+  std::string line;
+  bool read_all = true;
+  for (;;) {
+    if (script.interactive) {
+      std::cout << "velta> " << std::flush;
+    }
+    const LineRead read = read_line(*script.in, line);
+    if (read == LineRead::kEnd) break;
+    ++line_number;
+    if (read == LineRead::kTooLong) {
+      std::cerr << script.name << ":" << line_number << ": error: the line is longer than "
+                << kLongestLine << " characters; the script ends here\n";
+      read_all = false;
+      break;
+    }
+    if (!interpreter.execute(line, line_number, script.name)) break;
+    if (output_failed()) break;
+  }
+  if (script.in->bad()) {
+    std::cerr << "velta: cannot read " << script.name << "\n";
+    read_all = false;
+  }
+  if (script.interactive) std::cout << "\n";
+  return read_all;
+}
+
+// Why the session ended before the script did: the host ended inside a call, or the
+// session failed and the host was stopped.
+void report_early_ending(const Arguments& args, const velta::cli::Interpreter::Ending& ending) {
+  const bool host_ended = ending.kind == velta::cli::Interpreter::Ending::kHostEnded;
+  std::string why = host_ended ? "the host ended inside a call at line " +
+                                     std::to_string(ending.line)
+                               : "the session failed at line " + std::to_string(ending.line) +
+                                     "; the host was stopped, not ended";
+  if (ending.damaged_at != 0) {
+    why += ", after the call at line " + std::to_string(ending.damaged_at) +
+           " may have damaged the host's stack";
+  }
+  if (args.json) {
+    std::cout << "{\"end\": false, \"reason\": "
+              << velta::cli::json_string(host_ended ? "host ended" : "session failed")
+              << ", \"line\": " << ending.line << ", \"message\": "
+              << velta::cli::json_string(why + ": " + ending.message) << "}\n";
+  } else {
+    std::cout << why << "\n";
+  }
+}
+
+// The host ended through its exit entry; false when it did not end cleanly.
+bool end_host(const Arguments& args, velta::Session& session, const velta::cli::Interpreter& interpreter,
+              int line_number) {
+  try {
+    velta::EndResult end = session.end();
+    print_console(std::cout, end.output);
+    print_console(std::cerr, end.error_output);
+    if (args.json) {
+      std::cout << "{\"end\": true, \"exit_status\": " << unsigned{end.exit_status} << "}\n";
+    } else {
+      std::cout << "host ended through its exit entry, exit status " << unsigned{end.exit_status}
+                << " (the host gives it no meaning)\n";
+    }
+    return true;
+  } catch (const velta::Error& e) {
+    const std::string why = "the host did not end cleanly" + interpreter.damage_note() + ": " + e.what();
+    std::cerr << "velta: " << why << "\n";
+    if (args.json) {
+      std::cout << "{\"end\": false, \"reason\": \"session failed\", \"line\": " << line_number
+                << ", \"message\": " << velta::cli::json_string(why) << "}\n";
+    }
+    return false;
+  }
+}
+
 int main(int argc, char** argv) {
   Arguments args;
   if (auto status = parse_arguments(argc, argv, args)) return *status;
@@ -278,37 +426,10 @@ int main(int argc, char** argv) {
               << " is not an MZ executable; the host comes first, the definitions file second\n";
     return 1;
   }
-  std::vector<velta::Definition> definitions;
-  try {
-    definitions = velta::read_definitions(args.files[1]);
-  } catch (const velta::DefinitionError& e) {
-    // A script given before the definitions file is the likely mistake when the
-    // third name is the .DEF.
-    const bool swapped = args.files.size() == 3 &&
-                         format::upper(std::filesystem::path(args.files[2]).extension().string()) == ".DEF";
-    std::cerr << "velta: " << e.what()
-              << (swapped ? "; the definitions file comes second, the script third" : "") << "\n";
-    return 1;
-  }
-
-  std::ifstream script_file;
-  std::istream* script = &std::cin;
-  std::string script_name = "<stdin>";
-  if (args.files.size() == 3) {
-    if (std::filesystem::is_directory(args.files[2], ec)) {
-      std::cerr << "velta: cannot read " << args.files[2] << ": is a directory\n";
-      return 1;
-    }
-    script_file.open(args.files[2], std::ios::binary);
-    if (!script_file) {
-      std::cerr << "velta: cannot open the script " << args.files[2] << ": " << std::strerror(errno)
-                << "\n";
-      return 1;
-    }
-    script = &script_file;
-    script_name = args.files[2];
-  }
-  bool interactive = script == &std::cin && isatty(STDIN_FILENO) != 0;
+  const std::optional<std::vector<velta::Definition>> definitions = read_definitions(args);
+  if (!definitions) return 1;
+  Script script;
+  if (!open_script(args, script)) return 1;
 
   velta::SessionOptions options;
   options.instruction_budget = args.max_instructions;
@@ -323,30 +444,7 @@ int main(int argc, char** argv) {
   }
   print_console(std::cout, session->start_output());
   print_console(std::cerr, session->start_error_output());
-  const velta::HandOver& h = session->hand_over();
-  const HostCheck check = check_host(args, *session, definitions);
-  if (args.json) {
-    std::cout << "{\"start\": true, \"definitions\": " << definitions.size()
-              << ", \"call_entry\": \"" << velta::cli::hex4(h.call_entry.segment) << ":"
-              << velta::cli::hex4(h.call_entry.offset) << "\", \"exit_entry\": \""
-              << velta::cli::hex4(h.exit_entry.segment) << ":" << velta::cli::hex4(h.exit_entry.offset)
-              << "\", \"check\": " << velta::cli::json_string(check.note) << ", \"warnings\": [";
-    for (std::size_t i = 0; i < check.warnings.size(); ++i) {
-      std::cout << (i ? ", " : "") << velta::cli::json_string(check.warnings[i]);
-    }
-    std::cout << "]}\n";
-  } else {
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "host started: %zu definition(s) loaded, call entry %04X:%04X, exit entry "
-                  "%04X:%04X; ",
-                  definitions.size(), h.call_entry.segment, h.call_entry.offset,
-                  h.exit_entry.segment, h.exit_entry.offset);
-    std::cout << line << check.note << "\n";
-  }
-  for (const std::string& warning : check.warnings) {
-    std::cerr << "velta: warning: " << warning << "\n";
-  }
+  report_start(args, *session, definitions->size(), check_host(args, *session, *definitions));
 
   std::optional<velta::cli::CallTracer> tracer;
   if (args.trace && !args.json) {
@@ -355,73 +453,15 @@ int main(int argc, char** argv) {
   }
   SessionHost host(*session, tracer ? &*tracer : nullptr);
   velta::cli::Interpreter interpreter(
-      definitions, host, std::cout, std::cerr,
-      {.json = args.json, .stop_on_error = args.stop_on_error, .echo = !interactive});
-  std::string line;
+      *definitions, host, std::cout, std::cerr,
+      {.json = args.json, .stop_on_error = args.stop_on_error, .echo = !script.interactive});
   int line_number = 0;
-  bool failed = false;
-  for (;;) {
-    if (interactive) {
-      std::cout << "velta> " << std::flush;
-    }
-    const LineRead read = read_line(*script, line);
-    if (read == LineRead::kEnd) break;
-    ++line_number;
-    if (read == LineRead::kTooLong) {
-      std::cerr << script_name << ":" << line_number << ": error: the line is longer than "
-                << kLongestLine << " characters; the script ends here\n";
-      failed = true;
-      break;
-    }
-    if (!interpreter.execute(line, line_number, script_name)) break;
-    if (output_failed()) break;
-  }
-  if (script->bad()) {
-    std::cerr << "velta: cannot read " << script_name << "\n";
-    failed = true;
-  }
-  if (interactive) std::cout << "\n";
-  if (interpreter.error_count() != 0) failed = true;
+  const bool read_all = run_script(script, interpreter, line_number);
 
-  const velta::cli::Interpreter::Ending& ending = interpreter.ending();
-  if (ending.kind != velta::cli::Interpreter::Ending::kNone) {
-    const bool host_ended = ending.kind == velta::cli::Interpreter::Ending::kHostEnded;
-    std::string why = host_ended ? "the host ended inside a call at line " +
-                                       std::to_string(ending.line)
-                                 : "the session failed at line " + std::to_string(ending.line) +
-                                       "; the host was stopped, not ended";
-    if (ending.damaged_at != 0) {
-      why += ", after the call at line " + std::to_string(ending.damaged_at) +
-             " may have damaged the host's stack";
-    }
-    if (args.json) {
-      std::cout << "{\"end\": false, \"reason\": "
-                << velta::cli::json_string(host_ended ? "host ended" : "session failed")
-                << ", \"line\": " << ending.line << ", \"message\": "
-                << velta::cli::json_string(why + ": " + ending.message) << "}\n";
-    } else {
-      std::cout << why << "\n";
-    }
+  if (interpreter.ending().kind != velta::cli::Interpreter::Ending::kNone) {
+    report_early_ending(args, interpreter.ending());
     return finish(1);
   }
-  try {
-    velta::EndResult end = session->end();
-    print_console(std::cout, end.output);
-    print_console(std::cerr, end.error_output);
-    if (args.json) {
-      std::cout << "{\"end\": true, \"exit_status\": " << unsigned{end.exit_status} << "}\n";
-    } else {
-      std::cout << "host ended through its exit entry, exit status " << unsigned{end.exit_status}
-                << " (the host gives it no meaning)\n";
-    }
-  } catch (const velta::Error& e) {
-    const std::string why = "the host did not end cleanly" + interpreter.damage_note() + ": " + e.what();
-    std::cerr << "velta: " << why << "\n";
-    if (args.json) {
-      std::cout << "{\"end\": false, \"reason\": \"session failed\", \"line\": " << line_number
-                << ", \"message\": " << velta::cli::json_string(why) << "}\n";
-    }
-    return finish(1);
-  }
-  return finish(failed ? 1 : 0);
+  if (!end_host(args, *session, interpreter, line_number)) return finish(1);
+  return finish(read_all && interpreter.error_count() == 0 ? 0 : 1);
 }
