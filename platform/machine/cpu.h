@@ -68,16 +68,19 @@ class Cpu {
     address &= kMemorySize - 1;
     if (code_pages.is_code<1>(address)) [[unlikely]] note_code_write(address, 1);
   }
+  // True when `count` bytes up from physical `address` (masked) need no note: up to a
+  // page, in one piece, with neither the page of its first byte nor that of its last
+  // holding decoded code.
+  bool clear_of_code(std::uint32_t address, std::uint32_t count) const {
+    constexpr std::uint32_t kPage = 1u << CodePages::kPageBits;
+    return count <= kPage && address + count <= kMemorySize &&
+           (count == 0 || (code_pages.marked[address >> CodePages::kPageBits] |
+                           code_pages.marked[(address + count - 1) >> CodePages::kPageBits]) == 0);
+  }
   // Any writer, `count` bytes up from physical `address` (wrapping at 1 MB).
   void note_writes(std::uint32_t address, std::uint32_t count) {
     address &= kMemorySize - 1;
-    constexpr std::uint32_t kPage = 1u << CodePages::kPageBits;
-    // Up to a page, in one piece: the pages of its first and last bytes.
-    if (count <= kPage && address + count <= kMemorySize &&
-        (count == 0 || (code_pages.marked[address >> CodePages::kPageBits] |
-                        code_pages.marked[(address + count - 1) >> CodePages::kPageBits]) == 0)) {
-      return;
-    }
+    if (clear_of_code(address, count)) return;
     note_wrapping_writes(address, count);
   }
   // The same for bytes up from segment:offset, the offset wrapping inside the segment.

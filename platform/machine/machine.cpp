@@ -93,17 +93,23 @@ constexpr bool is_short(std::size_t count) { return count - 4 <= 12; }
   }
 }
 
+[[gnu::noinline]] void write_any(Cpu& cpu, std::uint32_t address,
+                                 std::span<const std::uint8_t> bytes) {
+  copy_any(cpu.memory, address, {}, bytes);
+  cpu.note_writes(address, static_cast<std::uint32_t>(bytes.size()));
+}
+
 }  // namespace
 
+// The usual native write, a few bytes where no decoded code lies, makes no call.
 void Machine::write_bytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
   address &= kMemorySize - 1;
   const auto count = static_cast<std::uint32_t>(bytes.size());
-  if (is_short(bytes.size()) && count <= kMemorySize - address) [[likely]] {
+  if (is_short(bytes.size()) && state_->clear_of_code(address, count)) [[likely]] {
     copy_short(state_->memory + address, bytes.data(), count);
-  } else {
-    copy_any(state_->memory, address, {}, bytes);
+    return;
   }
-  state_->note_writes(address, count);
+  write_any(*state_, address, bytes);
 }
 void Machine::read_bytes(std::uint32_t address, std::span<std::uint8_t> bytes) const {
   address &= kMemorySize - 1;

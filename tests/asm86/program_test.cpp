@@ -60,7 +60,8 @@ ProgramLine instruction(std::string mnemonic, std::vector<ProgramOperand> ops = 
 
 constexpr int kAx = 0, kCx = 1, kBx = 3, kBp = 5, kSi = 6, kEs = 0;
 
-// Every kind of operand, forward and backward jumps of each reach, a FAR procedure's RET.
+// Every kind of operand, forward and backward jumps of each reach, a FAR procedure's RET,
+// and a size that changes after the first pass.
 std::vector<ProgramLine> sample() {
   using RK = RegisterKind;
   ProgramOperand near_target = symbolic(Kind::kTarget, "FAR_AWAY");
@@ -73,6 +74,9 @@ std::vector<ProgramLine> sample() {
                          "        ASSUME CS: CODE, DS: DGROUP\n        EXTRN FRTX:FAR\nP PROC FAR\n"),
       ProgramLine::label("BACK"),
       instruction("mov", {reg(RK::kWord, kAx), number(0xFCFF, true)}),
+      // A constant defined further down: a byte in the first pass, a word in the next,
+      // which moves everything after it.
+      instruction("add", {reg(RK::kWord, kAx), memory(DataType::kNone, "LATER", 0)}),
       instruction("mov", {memory(DataType::kWord, "B", 6), number(-2)}),
       instruction("add", {memory(DataType::kNone, "V", 2), reg(RK::kWord, kAx)}),
       instruction("fld", {memory(DataType::kQword, "", -8, kBx, kSi, kEs)}),
@@ -91,7 +95,7 @@ std::vector<ProgramLine> sample() {
       ProgramLine::lines("        DB 200 DUP (90h)\n"),
       ProgramLine::label("FAR_AWAY"),
       instruction("jmp", {symbolic(Kind::kTarget, "BACK")}),
-      ProgramLine::lines("P ENDP\nCODE ENDS\n        END\n"),
+      ProgramLine::lines("LATER EQU 1000\nP ENDP\nCODE ENDS\n        END\n"),
   };
   return p;
 }
@@ -111,10 +115,10 @@ TEST(Asm86Program, GivesTheObjectOfItsSourceText) {
 
 TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
   std::vector<ProgramLine> p = sample();
-  p[3] = instruction("mov", {memory(DataType::kWord, "NOWHERE", 6), number(1)});
+  p[4] = instruction("mov", {memory(DataType::kWord, "NOWHERE", 6), number(1)});
   auto direct = toolchain::asm86::assemble(p, "P.ASM");
   ASSERT_EQ(direct.errors.size(), 1u);
-  EXPECT_EQ(direct.errors[0].to_string(), "P.ASM(12): error: undefined symbol NOWHERE");
+  EXPECT_EQ(direct.errors[0].to_string(), "P.ASM(13): error: undefined symbol NOWHERE");
   EXPECT_EQ(direct.errors[0].source_line, "        mov     WORD PTR NOWHERE+6, 1");
 }
 

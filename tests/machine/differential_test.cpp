@@ -5,7 +5,8 @@
 // each slice.
 //
 // A short fixed-seed run is part of the suite. MACHINE_DIFFERENTIAL_SECONDS=600 runs
-// fresh seeds for that long instead (by hand); the seed of a failure is printed.
+// fresh seeds for that long instead (by hand); the seed of a failure is printed, and
+// MACHINE_DIFFERENTIAL_SEED=N starts from it again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -394,6 +395,9 @@ TEST(Differential, BlockEnginesAgreeWithTheInterpreterOnRandomPrograms) {
   const auto until = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   std::uint32_t seed = seconds > 0 ? std::random_device{}() : 1;
+  if (const char* first = std::getenv("MACHINE_DIFFERENTIAL_SEED")) {
+    seed = static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10));
+  }
   unsigned programs = 0;
   do {
     for (const Engine engine : {Engine::kBlocks, Engine::kBlocksLooped}) {

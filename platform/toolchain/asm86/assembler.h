@@ -261,7 +261,12 @@ class Assembler {
   static std::optional<Register> register_named(std::string_view word);
 
   // --- encoder.cpp ---------------------------------------------------------------
-  void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands);
+  void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands) {
+    assemble_instruction(mnemonic, forms_of(mnemonic), std::move(operands));
+  }
+  // The same with the mnemonic's rows, where the caller has looked them up already.
+  void assemble_instruction(std::string_view mnemonic, std::span<const InstructionForm> forms,
+                            std::vector<Value> operands);
   bool operand_hint(std::string_view mnemonic, const std::vector<Value>& operands);
   void warn_about(std::string_view mnemonic, const std::vector<Value>& operands, const Encoding& e,
                   std::uint32_t location);
@@ -343,13 +348,12 @@ class Assembler {
   std::vector<int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
   std::vector<std::string> program_mnemonics_;  // per statement, upper case, once made
-  // What an instruction gave in the first pass, given again in the second where its
-  // place and its operands' values are the same.
+  // What an instruction whose operands all had values gave in the first pass, given
+  // again in the second where it stands at the same place.
   struct ProgramEncoding {
     bool valid = false;
     int segment = -1;
     std::uint32_t location = 0;
-    std::array<Value, 2> operands;
     Encoding encoding;
   };
   std::vector<ProgramEncoding> program_encodings_;

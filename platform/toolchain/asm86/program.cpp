@@ -1,12 +1,11 @@
 // Programs taken apart: each instruction's operands become the values the expression
 // reader would give for their source text, and go to the encoder as a line of text would.
 // The second pass gives again the bytes of the first wherever an instruction stands at
-// the same place with operands of the same values (all but those that named a label
-// ahead of them), instead of encoding it again.
+// the same place and its operands had their values in the first pass (all but those
+// that name a label ahead of them), instead of encoding it again.
 #include "toolchain/asm86/program.h"
 
 #include <algorithm>
-#include <array>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -207,12 +206,7 @@ bool Assembler::program_statement() {
   const ProgramLine& line = *program_[k];
   focus_column_ = -1;
   operand_columns_.clear();
-  if (current_segment() >= 0 && !listing_.empty()) {
-    ListingLine& l = listing_[static_cast<std::size_t>(statement_)];
-    l.segment = current_segment();
-    l.offset = segments_[static_cast<std::size_t>(current_segment())].location;
-    l.has_offset = true;
-  }
+  list_location();
   if (line.kind == ProgramLine::Kind::kLabel) {
     Token t;
     t.kind = TokenKind::kIdentifier;
@@ -229,29 +223,34 @@ bool Assembler::program_statement() {
     error("an instruction takes at most two operands");
     return true;
   }
-  const auto count = static_cast<std::size_t>(line.operand_count);
-  std::array<Value, 2> values;
-  for (std::size_t i = 0; i < count; ++i) values[i] = program_operand(line.operands[i], program_symbols_[2 * k + i]);
-  std::string& mnemonic = program_mnemonics_[k];
-  if (mnemonic.empty()) mnemonic = upper(line.text);
   const int segment = current_segment();
   const std::uint32_t location = segment >= 0 ? segments_[static_cast<std::size_t>(segment)].location : 0;
   ProgramEncoding& first = program_encodings_[k];
-  if (pass_ == 2 && first.valid && first.segment == segment && first.location == location &&
-      std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), first.operands.begin())) {
+  // The second pass is kept only when no symbol and no segment's length changed from the
+  // first: then an instruction whose operands all had their values in the first pass
+  // has them again, and its bytes are those of the first pass.
+  if (pass_ == 2 && first.valid && first.segment == segment && first.location == location) {
     emit_encoding(first.encoding);
     return true;
   }
-  std::vector<Value> operands(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+  const auto count = static_cast<std::size_t>(line.operand_count);
+  std::vector<Value> operands;
+  operands.reserve(count);
+  bool known = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    operands.push_back(program_operand(line.operands[i], program_symbols_[2 * k + i]));
+    known = known && !operands.back().undefined;
+  }
+  std::string& mnemonic = program_mnemonics_[k];
+  if (mnemonic.empty()) mnemonic = upper(line.text);
   bool framed = false;
   if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") framed = procedure_return(operands);
-  if (pass_ != 1 || framed) {
+  if (pass_ != 1 || framed || !known) {
     assemble_instruction(mnemonic, std::move(operands));
     return true;
   }
   // The first pass keeps what the instruction gives when it gives bytes and no fault.
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
-  first.operands = values;
   captured_ = &first.encoding;
   captures_ = 0;
   assemble_instruction(mnemonic, std::move(operands));

@@ -51,48 +51,6 @@ constexpr std::size_t kFrameLines = 17;
 // The statements before an innermost loop that counts in CX.
 constexpr std::size_t kBeforeLoop = 4;
 
-bool is_register(std::string_view op) {
-  static const std::set<std::string_view> kRegisters = {
-      "ax", "bx", "cx", "dx", "si", "di", "bp", "sp", "al", "ah", "bl", "bh",
-      "cl", "ch", "dl", "dh", "cs", "ds", "es", "ss", "st"};
-  return kRegisters.count(op) || op.starts_with("st(");
-}
-
-// The most bytes a line of generated code can assemble to, read from its text: an opcode
-// and a ModR/M byte, the WAIT before an 8087 instruction, a segment override, 2 for the
-// displacement of a memory operand and 2 for an immediate (a number, an OFFSET or SEG,
-// or whatever is not a register beside a memory operand); a direct far call is 5.
-// Labels and comments are 0.
-std::size_t most_bytes(std::string_view line) {
-  if (!line.starts_with("        ")) return 0;
-  line.remove_prefix(8);
-  if (line.empty() || line[0] == ';') return 0;
-  line = line.substr(0, line.find(';'));
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-  const std::string_view mnemonic = line.substr(0, line.find(' '));
-  if (mnemonic == "call") return 5;
-  auto trim = [](std::string_view v) {
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-    return v;
-  };
-  const std::string_view operands = trim(line.substr(mnemonic.size()));
-  const std::size_t comma = operands.find(',');
-  const std::string_view first = trim(operands.substr(0, comma));
-  const std::string_view second = comma == std::string_view::npos ? std::string_view() : trim(operands.substr(comma + 1));
-  auto immediate = [](std::string_view op) {
-    return !op.empty() && (std::isdigit(static_cast<unsigned char>(op[0])) || op[0] == '-' ||
-                           op.starts_with("OFFSET") || op.starts_with("SEG"));
-  };
-  auto memory = [&](std::string_view op) { return !op.empty() && !is_register(op) && !immediate(op); };
-  std::size_t bytes = 2;
-  if (mnemonic[0] == 'f') ++bytes;
-  if (line.find("s:") != std::string_view::npos) ++bytes;
-  if (memory(first) || (memory(second) && !memory(first))) bytes += 2;
-  if (immediate(first) || immediate(second) || (memory(first) && memory(second))) bytes += 2;
-  return std::min(bytes, kLongestInstruction);
-}
-
 // The conditional jump taken when `cc` is not; empty for anything else.
 std::string_view opposite(std::string_view cc) {
   static const std::map<std::string_view, std::string_view> kOpposite = {
@@ -114,20 +72,26 @@ std::size_t line_count(const ProgramLine& l) {
   return l.kind == LineKind::kText ? static_cast<std::size_t>(std::count(l.text.begin(), l.text.end(), '\n')) : 1;
 }
 
-// most_bytes() of each line of a statement's source text.
+// A line of text that holds an instruction: one the generator wrote in a form not
+// taken apart. None is expected; where one is, the sizes below stay safe.
+bool instruction_text(const ProgramLine& l) {
+  if (l.kind != LineKind::kText) return false;
+  for (std::size_t at = 0; at < l.text.size(); at = l.text.find('\n', at) + 1) {
+    if (l.text.compare(at, 8, "        ") == 0 && at + 8 < l.text.size() && l.text[at + 8] >= 'a' && l.text[at + 8] <= 'z')
+      return true;
+    if (l.text.find('\n', at) == std::string::npos) break;
+  }
+  return false;
+}
+
+// The most bytes a statement of generated code can assemble to: an opcode and a ModR/M
+// byte, the WAIT before an 8087 instruction, a segment override, 2 for the displacement
+// of a memory operand (or a label) and 2 for an immediate (a number, an OFFSET or SEG,
+// or a second memory operand); a direct far call is 5. Labels and comments are 0.
 std::size_t most_bytes(const ProgramLine& l) {
   if (l.kind == LineKind::kLabel) return 0;
-  if (l.kind == LineKind::kText) {
-    std::size_t bytes = 0;
-    const std::string_view text(l.text);
-    for (std::size_t at = 0; at < text.size();) {
-      std::size_t end = std::min(text.find('\n', at), text.size());
-      bytes += most_bytes(text.substr(at, end - at));
-      at = end + 1;
-    }
-    return bytes;
-  }
-  if (!l.prefix.empty()) return 4;  // as "rep movsb" reads: a mnemonic and a memory operand
+  if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
+  if (!l.prefix.empty()) return 4;  // rep movsb: 2 bytes
   if (l.text == "call") return 5;
   const asm86::ProgramOperand none;
   const asm86::ProgramOperand& first = l.operand_count > 0 ? l.operands[0] : none;
@@ -148,15 +112,6 @@ std::size_t most_bytes(const ProgramLine& l) {
 
 // The label a jump goes to; empty for anything else.
 std::string_view jump_target(const ProgramLine& l) {
-  if (l.kind == LineKind::kText) {
-    // A jump the generator wrote in a form not taken apart.
-    std::string_view line(l.text);
-    if (!line.starts_with("        j")) return {};
-    line.remove_prefix(8);
-    line.remove_prefix(std::min(line.size(), line.find(' ')));
-    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
-    return line.substr(0, line.find_first_of(" \n"));
-  }
   if (!is_instruction(l) || l.text[0] != 'j' || l.operand_count == 0) return {};
   const asm86::ProgramOperand& o = l.operands[0];
   if (o.kind != OperandKind::kTarget || o.is_short || o.near_ptr) return {};
@@ -177,6 +132,8 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   std::unordered_map<std::string, std::size_t> label_at, jumps_to;
   std::vector<std::size_t> before(code.size() + 1, 0);
   for (std::size_t i = from; i < code.size(); ++i) {
+    // A jump left as text would name a label that a fold could take away.
+    if (instruction_text(code[i])) fold = false;
     before[i + 1] = before[i] + most_bytes(code[i]);
     if (std::string_view t = jump_target(code[i]); !t.empty()) ++jumps_to[std::string(t)];
     if (code[i].kind == LineKind::kLabel) label_at[code[i].text] = i;
@@ -315,14 +272,8 @@ class Gen {
 
   void ins(const std::string& text, const std::string& comment = "") {
     instruction_line(text, comment, body_);
-    const asm86::ProgramLine& line = body_.back();
-    if (line.kind == LineKind::kInstruction) {
-      forget_pointer_if_changed(line);
-      note_cx(line);
-    } else {
-      forget_pointer_if_changed(text);
-      note_cx(text);
-    }
+    forget_pointer_if_changed(body_.back());
+    note_cx(body_.back());
   }
   void place(const std::string& label) {
     es_bx_dummy_ = -1;  // control may arrive here from anywhere
@@ -333,20 +284,13 @@ class Gen {
 
   // ES:BX holds a dummy argument's address from its LES until an instruction changes
   // BX or ES (or a call or a label intervenes); a second LES of the same is left out.
-  void forget_pointer_if_changed(const std::string& text) {
-    if (es_bx_dummy_ < 0) return;
-    std::string mnemonic = text.substr(0, text.find(' '));
-    std::size_t comma = text.find(',');
-    std::string dest = text.size() > 8 ? text.substr(8, comma == std::string::npos ? std::string::npos : comma - 8) : "";
-    while (!dest.empty() && dest.back() == ' ') dest.pop_back();
-    static const std::set<std::string> kChanging = {"call", "les", "lds", "pop", "rep", "int", "xchg"};
-    if (kChanging.count(mnemonic) || dest == "bx" || dest == "bl" || dest == "bh" || dest == "es")
-      es_bx_dummy_ = -1;
-  }
-
-  // The same, read from the instruction taken apart.
+  // An instruction left as text counts as changing them.
   void forget_pointer_if_changed(const asm86::ProgramLine& line) {
     if (es_bx_dummy_ < 0) return;
+    if (line.kind != LineKind::kInstruction) {
+      es_bx_dummy_ = -1;
+      return;
+    }
     static constexpr std::string_view kChanging[] = {"call", "les", "lds", "pop", "int", "xchg"};
     const asm86::Register r = line.operand_count > 0 && line.operands[0].kind == OperandKind::kRegister
                                   ? line.operands[0].reg
@@ -357,7 +301,13 @@ class Gen {
     if (!line.prefix.empty() || bx_or_es || std::find(std::begin(kChanging), std::end(kChanging), line.text) != std::end(kChanging))
       es_bx_dummy_ = -1;
   }
+  // Whether an instruction may read or change CX: it names CX or CL, or counts with
+  // it (REP, LOOP), or calls code that may; one left as text may.
   void note_cx(const asm86::ProgramLine& line) {
+    if (line.kind != LineKind::kInstruction) {
+      cx_touched_ = true;
+      return;
+    }
     static constexpr std::string_view kUsing[] = {"call", "loop", "jcxz", "int"};
     auto names_cx = [](std::string_view v) {
       return v.find("cx") != std::string_view::npos || v.find("cl") != std::string_view::npos;
@@ -371,15 +321,6 @@ class Gen {
              names_cx(o.symbol);
     }
     if (uses) cx_touched_ = true;
-  }
-
-  // Whether an instruction may read or change CX: it names CX or CL, or counts with
-  // it (REP, LOOP), or calls code that may.
-  void note_cx(const std::string& text) {
-    static const std::set<std::string> kUsing = {"call", "rep", "loop", "jcxz", "int"};
-    if (text.find("cx") != std::string::npos || text.find("cl") != std::string::npos ||
-        kUsing.count(text.substr(0, text.find(' '))))
-      cx_touched_ = true;
   }
 
   void load_dummy_pointer(const Symbol* s) {
