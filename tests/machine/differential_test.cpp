@@ -432,8 +432,9 @@ TEST(Differential, BlockEnginesAgreeWithTheInterpreterOnRandomPrograms) {
     ++seed;
     ++programs;
   } while (seconds > 0 ? std::chrono::steady_clock::now() < until : programs < 40);
-  std::printf("%u programs, %llu instructions compared between the interpreter and a block engine\n", programs,
-              static_cast<unsigned long long>(instructions));
+  std::printf("%u programs, %llu instructions compared between the interpreter and a block "
+              "engine\n",
+              programs, static_cast<unsigned long long>(instructions));
 }
 
 }  // namespace
