@@ -600,8 +600,8 @@ class Executor {
   MACHINE_INLINE void alu_from_memory_form(const BlockOp& op) {
     take_memory_operand(op);
     if constexpr (kOp == alu::Op::kCmp && !kFlags) return;
-    alu_form<T, kOp, kFlags>(*static_cast<T*>(op.destination),
-                             load<T>(cpu_, static_cast<U16>(m_.segment), static_cast<U16>(m_.offset)));
+    const T source = load<T>(cpu_, static_cast<U16>(m_.segment), static_cast<U16>(m_.offset));
+    alu_form<T, kOp, kFlags>(*static_cast<T*>(op.destination), source);
   }
   template <Operand T, alu::Shift kShift>
   MACHINE_INLINE void shift_form(const BlockOp& op) {
@@ -1326,9 +1326,15 @@ enter_block:
                                          : kFlagsUnreadHandlers[decoded.opcode];
         switch (decoded.form) {
           case OperandForm::kGeneral: break;
-          case OperandForm::kAluRegister: handler = kAluForms[0][wide][operation][flags_read]; break;
-          case OperandForm::kAluImmediate: handler = kAluForms[1][wide][operation][flags_read]; break;
-          case OperandForm::kAluFromMemory: handler = kAluForms[2][wide][operation][flags_read]; break;
+          case OperandForm::kAluRegister:
+            handler = kAluForms[0][wide][operation][flags_read];
+            break;
+          case OperandForm::kAluImmediate:
+            handler = kAluForms[1][wide][operation][flags_read];
+            break;
+          case OperandForm::kAluFromMemory:
+            handler = kAluForms[2][wide][operation][flags_read];
+            break;
           case OperandForm::kMoveRegister: handler = kMoveForms[0][wide]; break;
           case OperandForm::kMoveImmediate: handler = kMoveForms[1][wide]; break;
           case OperandForm::kLoad: handler = kMoveForms[2][wide]; break;
