@@ -141,6 +141,8 @@ enum class OperandForm : std::uint8_t {
   kLoadFarPointer,  // LES, LDS from memory: destination the register, source the sreg
   kCallFar,         // CALL far (9Ah): immediate the offset, far_segment the segment
   kReturnFar,       // RET far (C8h-CBh): immediate the bytes released
+  kMultiply,        // MUL, IMUL (F6h, F7h /4, /5): operation 1 for IMUL
+  kLoadString,      // LODS without a repeat (ACh, ADh)
 };
 
 // One decoded instruction.
