@@ -283,10 +283,20 @@ void resolve_form(BlockOp& op, const U8* code, Registers& r) {
     case 0xC1: case 0xC3:
       op.form = OperandForm::kReturn;
       return;
+    case 0x9A:
+      op.form = OperandForm::kCallFar;
+      op.immediate = word_at(immediate);
+      op.far_segment = word_at(immediate + 2);
+      return;
+    case 0xC8: case 0xC9: case 0xCA: case 0xCB:
+      op.form = OperandForm::kReturnFar;
+      op.immediate = (opcode & 1) ? U16{0} : word_at(immediate);
+      return;
     default:
       break;
   }
   if (op.traits & BlockOp::kEndsBlock) return;
+  U16* const segment_registers[4] = {&r.es, &r.cs, &r.ss, &r.ds};
   op.wide = opcode & 1;
   if (opcode < 0x40 && (opcode & 7) < 6) {
     op.operation = static_cast<U8>(opcode >> 3);
@@ -332,6 +342,42 @@ void resolve_form(BlockOp& op, const U8* code, Registers& r) {
       op.form = register_form ? OperandForm::kMoveImmediate : OperandForm::kStoreImmediate;
       if (register_form) op.destination = operand_register(r, rm, op.wide);
       op.immediate = op.wide ? word_at(immediate) : immediate[0];
+      return;
+    case 0x8C:  // a segment register into a register or memory
+      op.wide = 1;
+      if (register_form) {
+        op.form = OperandForm::kMoveRegister;
+        op.destination = word_register(r, rm);
+        op.source = segment_registers[reg & 3];
+      } else {
+        op.form = OperandForm::kStore;
+        op.destination = segment_registers[reg & 3];
+      }
+      return;
+    case 0x8E:  // CS ends the block: not here
+      op.form = register_form ? OperandForm::kSegmentFromRegister : OperandForm::kSegmentFromMemory;
+      op.destination = segment_registers[reg & 3];
+      if (register_form) op.source = word_register(r, rm);
+      return;
+    case 0x8F:
+      if (!register_form) op.form = OperandForm::kPopMemory;
+      return;
+    case 0xFF:
+      if (reg == 6 && !register_form) op.form = OperandForm::kPushMemory;
+      return;
+    case 0xC4: case 0xC5:
+      if (register_form) return;  // the last memory operand: the general entry
+      op.form = OperandForm::kLoadFarPointer;
+      op.destination = word_register(r, reg);
+      op.source = segment_registers[opcode == 0xC4 ? 0 : 3];
+      return;
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3:
+      op.form = opcode < 0xA2 ? OperandForm::kLoadDirect : OperandForm::kStoreDirect;
+      op.destination = word_register(r, 0);
+      op.immediate = word_at(immediate);
+      op.segment_register = segment_registers[op.override_segment == kNoOverride
+                                                  ? kDs
+                                                  : op.override_segment];
       return;
     case 0xD0: case 0xD1:
       if (!register_form) return;

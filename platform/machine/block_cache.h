@@ -127,6 +127,15 @@ enum class OperandForm : std::uint8_t {
   kJump,            // JMP near or short (E9h, EBh): immediate is the target
   kCall,            // CALL near (E8h): immediate is the target
   kReturn,          // RET near without a release (C3h, C1h)
+  kSegmentFromRegister,  // MOV sreg, register (8Eh, mod 3): destination is the sreg
+  kSegmentFromMemory,    // MOV sreg, memory (8Eh)
+  kLoadDirect,      // the accumulator = memory at an offset (A0h, A1h): immediate
+  kStoreDirect,     // memory at an offset = the accumulator (A2h, A3h)
+  kPopMemory,       // POP into memory (8Fh)
+  kPushMemory,      // PUSH of a memory word (FFh /6)
+  kLoadFarPointer,  // LES, LDS from memory: destination the register, source the sreg
+  kCallFar,         // CALL far (9Ah): immediate the offset, far_segment the segment
+  kReturnFar,       // RET far (C8h-CBh): immediate the bytes released
 };
 
 // One decoded instruction.
@@ -158,13 +167,14 @@ struct BlockOp {
   // The operand form's resolved operands: the register it writes (or the one a store
   // takes its value from), the register it reads, and its immediate or branch target.
   void* destination;
-  const void* source;
-  // A near transfer's last successor: the block at IP link_ip of the same code segment,
-  // entered without a lookup while link_epoch is current.
+  void* source;
+  // The block an exit here went on to last, at link_cs:link_ip, entered without a
+  // lookup while link_epoch is current.
   struct Block* link;
   std::uint64_t link_epoch;
-  std::uint16_t link_ip;
+  std::uint16_t link_cs, link_ip;
   std::uint16_t immediate;
+  std::uint16_t far_segment;
   OperandForm form;
   std::uint8_t wide;  // 1: word operands
   std::uint8_t operation;  // the ALU operation (alu::Op) or shift (alu::Shift)

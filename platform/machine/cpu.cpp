@@ -1246,7 +1246,7 @@ std::uint64_t Executor::run_blocks(Cpu& cpu, U16& ip, std::uint64_t remaining,
   std::uint32_t linear = physical(r.cs, ip);
   Block* block;
   BlockOp* op;
-  BlockOp* linking = nullptr;  // a near transfer whose successor is being looked up
+  BlockOp* linking = nullptr;  // a block exit whose successor is being looked up
   std::uint64_t next;
   special = 0;
 next_block:
@@ -1256,10 +1256,10 @@ next_block:
   if (linking != nullptr) {
     linking->link = block;
     linking->link_ip = ip;
+    linking->link_cs = r.cs;
     linking->link_epoch = cpu.code_pages.link_epoch;
   }
 enter_linked:
-  __attribute__((unused));
   cpu.watch_low = block->linear;
   cpu.watch_size = block->size;
 enter_block:
@@ -1315,6 +1315,8 @@ enter_block:
         {&&move_register_0, &&move_register_1}, {&&move_immediate_0, &&move_immediate_1},
         {&&load_0, &&load_1}, {&&store_0, &&store_1},
         {&&store_immediate_0, &&store_immediate_1}};
+    static const void* const kDirectForms[2][2] = {{&&load_direct_0, &&load_direct_1},
+                                                   {&&store_direct_0, &&store_direct_1}};
     if (!block->bound) {
       for (unsigned i = 0; i < block->count; ++i) {
         BlockOp& decoded = block->ops[i];
@@ -1340,6 +1342,15 @@ enter_block:
           case OperandForm::kJump: handler = &&jump; break;
           case OperandForm::kCall: handler = &&call; break;
           case OperandForm::kReturn: handler = &&return_near; break;
+          case OperandForm::kSegmentFromRegister: handler = &&segment_from_register; break;
+          case OperandForm::kSegmentFromMemory: handler = &&segment_from_memory; break;
+          case OperandForm::kLoadDirect: handler = kDirectForms[0][wide]; break;
+          case OperandForm::kStoreDirect: handler = kDirectForms[1][wide]; break;
+          case OperandForm::kPopMemory: handler = &&pop_memory; break;
+          case OperandForm::kPushMemory: handler = &&push_memory; break;
+          case OperandForm::kLoadFarPointer: handler = &&load_far_pointer; break;
+          case OperandForm::kCallFar: handler = &&call_far; break;
+          case OperandForm::kReturnFar: handler = &&return_far; break;
         }
         decoded.handler = handler;
       }
@@ -1406,6 +1417,43 @@ enter_block:
     MOVE_FORMS(0, U8)
     MOVE_FORMS(1, U16)
 #undef MOVE_FORMS
+    // The accumulator and memory at an offset: not a ModRM operand, so not the last one.
+#define DIRECT_FORMS(w, T)                                                                 \
+  load_direct_##w:                                                                         \
+  *static_cast<T*>(op->destination) = load<T>(cpu, *op->segment_register, op->immediate);  \
+  NEXT_OP;                                                                                 \
+  store_direct_##w:                                                                        \
+  store<T>(cpu, *op->segment_register, op->immediate, *static_cast<const T*>(op->destination)); \
+  AFTER_STORE;
+    DIRECT_FORMS(0, U8)
+    DIRECT_FORMS(1, U16)
+#undef DIRECT_FORMS
+    // Segment register loads. Their hold-off of interrupts is not set: a form runs only
+    // where the block goes on after it, so the boundary it covers is one nobody sees.
+  segment_from_register:
+    *static_cast<U16*>(op->destination) = *static_cast<const U16*>(op->source);
+    NEXT_OP;
+  segment_from_memory:
+    e.load_form<U16>(*op);
+    NEXT_OP;
+  load_far_pointer:
+    e.take_memory_operand(*op);
+    *static_cast<U16*>(op->destination) =
+        cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset));
+    *static_cast<U16*>(op->source) =
+        cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset + 2));
+    NEXT_OP;
+  pop_memory: {
+    // The operand's address is taken before the pop, as the instruction decodes it.
+    e.take_memory_operand(*op);
+    const U16 value = pop(cpu);
+    cpu.write16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset), value);
+    AFTER_STORE;
+  }
+  push_memory:
+    e.take_memory_operand(*op);
+    push(cpu, cpu.read16(static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset)));
+    AFTER_STORE;
   push_register:
     // PUSH SP stores SP as it is after the decrement.
     r.sp = static_cast<U16>(r.sp - 2);
@@ -1431,7 +1479,7 @@ enter_block:
     }                                                                                 \
   }                                                                                   \
   next = op->immediate;                                                               \
-  goto linked_exit
+  goto transferred
   branch:
     if (e.condition(op->opcode & 0x0F)) {
       TAKE_TRANSFER;
@@ -1456,21 +1504,29 @@ enter_block:
   call:
     push(cpu, op->next_ip);
     next = op->immediate;
-    goto linked_exit;
+    goto transferred;
   return_near:
     next = pop(cpu);
-    goto linked_exit;
-  linked_exit:
-    // A near transfer out of the block: its successor follows at once while the link
-    // holds and the block fits the budget. No event can be pending here (see
-    // TAKE_TRANSFER), the code segment is the same, and a link is made only to a block
-    // that does not start at a trap address, the trap set unchanged since.
-    // The hold-off of a segment load in the block has passed: the next block's exit, or
-    // the run loop here, drops it.
+    goto transferred;
+  call_far:
+    push(cpu, r.cs);
+    push(cpu, op->next_ip);
+    r.cs = op->far_segment;
+    next = op->immediate;
+    goto done;
+  return_far:
+    next = pop(cpu);
+    r.cs = pop(cpu);
+    r.sp = static_cast<U16>(r.sp + op->immediate);
+    goto done;
+  transferred:
+    // The exit of a near transfer: as at `done`, without the segment load, and a block
+    // runs under one code segment only, so a link from here is always to the same one.
     total += op->position;
     ip = static_cast<U16>(next);
     if (op->link_epoch == cpu.code_pages.link_epoch && op->link_ip == ip &&
         op->link->count <= remaining - total) [[likely]] {
+      cpu.events_ = 0;
       block = op->link;
       goto enter_linked;
     }
@@ -1554,6 +1610,17 @@ done:
   if (!kLoadsSegment[op->opcode]) cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
   total += op->position;
   ip = static_cast<U16>(next);
+  // The block this exit went on to last time follows at once while the link holds and
+  // the block fits the budget: a link is made only to a block that does not start at a
+  // trap address, the trap set unchanged since, and no event but a hold-off can be
+  // pending after a block (see TAKE_TRANSFER), which lapses as the run goes on.
+  if (op->link_epoch == cpu.code_pages.link_epoch && op->link_ip == ip &&
+      op->link_cs == r.cs && op->link->count <= remaining - total) [[likely]] {
+    cpu.events_ = 0;
+    block = op->link;
+    goto enter_linked;
+  }
+  linking = op;
 next_instruction:
   // The next instruction follows at once unless the run loop has to look first: at a
   // pending event or a native trap. A segment register load alone holds interrupts off

@@ -210,6 +210,10 @@ const Finding kFindings[] = {
      "t.f:1:7: error: the variables of MAIN: 1099511627776 bytes, far beyond the 64K of DGROUP", ""},
     {"      COMMON /B/ A(2000000, 2000)\n      A(1, 1) = 1\n      END\n",
      "t.f:1:18: error: COMMON /B/: 16000000000 bytes, far beyond the 64K of DGROUP", ""},
+    // Such an array named whole in DATA: its elements are counted against the values,
+    // not listed one by one.
+    {"      REAL A(1000000000)\n      DATA A /1, 2/\n      END\n",
+     "t.f:1:7: error: the variables of MAIN: 4000000000 bytes, far beyond the 64K of DGROUP", ""},
 };
 
 TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {

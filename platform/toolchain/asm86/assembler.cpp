@@ -363,7 +363,8 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   }
   const Token& mnemonic = tokens[pos];
   static constexpr std::string_view kStringForms[] = {"MOVS", "CMPS", "STOS", "LODS", "SCAS"};
-  if (forms_of(mnemonic.text).empty() &&
+  const std::span<const InstructionForm> forms = forms_of(mnemonic.text);
+  if (forms.empty() &&
       std::find(std::begin(kStringForms), std::end(kStringForms), mnemonic.text) == std::end(kStringForms)) {
     if (tokens[pos + 1].kind == TokenKind::kIdentifier && is_named_directive(tokens[pos + 1]))
       error("'" + mnemonic.spelling + "' cannot be named here");
@@ -387,7 +388,7 @@ void Assembler::statement(const std::vector<Token>& tokens) {
     }
   }
   if (mnemonic.is("RET") || mnemonic.is("RETF") || mnemonic.is("RETN")) procedure_return(operands);
-  assemble_instruction(mnemonic.text, std::move(operands));
+  assemble_instruction(mnemonic.text, forms, std::move(operands));
 }
 
 Token Assembler::anonymous_label(int number) {

@@ -261,7 +261,12 @@ class Assembler {
   static std::optional<Register> register_named(std::string_view word);
 
   // --- encoder.cpp ---------------------------------------------------------------
-  void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands);
+  void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands) {
+    assemble_instruction(mnemonic, forms_of(mnemonic), std::move(operands));
+  }
+  // The same with the mnemonic's rows, where the caller has looked them up already.
+  void assemble_instruction(std::string_view mnemonic, std::span<const InstructionForm> forms,
+                            std::vector<Value> operands);
   bool operand_hint(std::string_view mnemonic, const std::vector<Value>& operands);
   void warn_about(std::string_view mnemonic, const std::vector<Value>& operands, const Encoding& e,
                   std::uint32_t location);

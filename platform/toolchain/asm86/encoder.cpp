@@ -366,7 +366,8 @@ bool Assembler::operand_hint(std::string_view mnemonic, const std::vector<Value>
   return false;
 }
 
-void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Value> ops) {
+void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const InstructionForm> forms,
+                                     std::vector<Value> ops) {
   if (!require_segment()) return;
   std::uint32_t location = segments_[static_cast<std::size_t>(current_segment())].location;
   InstructionEncoder encoder(*this, location);
@@ -416,7 +417,10 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     return;
   }
 
-  if (mnemonic == "RET" && !procedures_.empty() && procedures_.back().far) mnemonic = "RETF";
+  if (mnemonic == "RET" && !procedures_.empty() && procedures_.back().far) {
+    mnemonic = "RETF";
+    forms = forms_of(mnemonic);
+  }
   if (mnemonic == "ESC") {
     if (ops.size() == 2 && ops[0].is_constant() && (ops[0].number < 0 || ops[0].number > 63)) {
       error("ESC takes an opcode number 0 to 63");
@@ -437,7 +441,6 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::vector<Valu
     return;
   }
 
-  auto forms = forms_of(mnemonic);
   if (ops.size() > 2) {
     error("too many operands for " + std::string(mnemonic));
     return;

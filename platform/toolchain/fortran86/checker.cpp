@@ -1400,8 +1400,11 @@ class Checker {
     std::vector<std::int64_t> offsets;
     std::int64_t length = s->type.size;
     if (e->kind == Expr::kName) {
+      // Each element takes a value; past the values there are, one more is enough to
+      // say so (an array too large to have storage may still be named here).
       std::int64_t n = s->kind == Symbol::kArray ? s->elements : 1;
-      for (std::int64_t i = 0; i < n; ++i) offsets.push_back(i * s->type.size);
+      const std::size_t left = next <= values.size() ? values.size() - next : 0;
+      for (std::int64_t i = 0; i < n && offsets.size() <= left; ++i) offsets.push_back(i * s->type.size);
     } else {
       Symbol* sym;
       std::int64_t off;

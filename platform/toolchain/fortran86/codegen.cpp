@@ -126,24 +126,24 @@ std::string_view jump_target(const ProgramLine& l) {
 // pass is its last.
 void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   // Each label's place, and before each statement the most bytes from the routine's
-  // start; how many jumps name each label.
-  // (Copies of the names: a folded condition becomes a new jump, and the JMP and the
-  // label it replaces are left empty.)
-  std::unordered_map<std::string, std::size_t> label_at, jumps_to;
+  // start; how many jumps name each label. (The names stay in place until the folds
+  // are made, at the end.)
+  std::unordered_map<std::string_view, std::size_t> label_at, jumps_to;
   std::vector<std::size_t> before(code.size() + 1, 0);
   for (std::size_t i = from; i < code.size(); ++i) {
     // A jump left as text would name a label that a fold could take away.
     if (instruction_text(code[i])) fold = false;
     before[i + 1] = before[i] + most_bytes(code[i]);
-    if (std::string_view t = jump_target(code[i]); !t.empty()) ++jumps_to[std::string(t)];
+    if (std::string_view t = jump_target(code[i]); !t.empty()) ++jumps_to[t];
     if (code[i].kind == LineKind::kLabel) label_at[code[i].text] = i;
   }
+  std::vector<std::pair<std::size_t, std::size_t>> folds;  // condition, target label
   for (std::size_t i = from; i < code.size(); ++i) {
     ProgramLine& line = code[i];
     if (fold && i + 2 < code.size() && is_instruction(line) && line.text[0] == 'j' && is_instruction(code[i + 1]) &&
         code[i + 1].text == "jmp") {
-      const std::string skip(jump_target(line));
-      auto target = label_at.find(std::string(jump_target(code[i + 1])));
+      const std::string_view skip = jump_target(line);
+      auto target = label_at.find(jump_target(code[i + 1]));
       const ProgramLine& after = code[i + 2];
       if (!opposite(line.text).empty() && !skip.empty() && jumps_to[skip] == 1 && after.kind == LineKind::kLabel &&
           after.text == skip && target != label_at.end()) {
@@ -152,27 +152,32 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
         const std::size_t t = target->second;
         const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
         if (short_reach) {
-          ProgramLine jump;
-          jump.kind = LineKind::kInstruction;
-          jump.text = std::string(opposite(line.text));
-          jump.operand_count = 1;
-          jump.operands[0].kind = OperandKind::kTarget;
-          jump.operands[0].symbol = target->first;
-          code[i + 1] = ProgramLine();
-          code[i + 2] = ProgramLine();
-          line = std::move(jump);
+          folds.emplace_back(i, t);
           i += 2;
           continue;
         }
       }
     }
     if (is_instruction(line) && line.text == "jmp") {
-      auto it = label_at.find(std::string(jump_target(line)));
+      auto it = label_at.find(jump_target(line));
       if (it != label_at.end() && it->second > i) {
         const bool short_reach = before[it->second] - before[i + 1] <= 127;
         (short_reach ? line.operands[0].is_short : line.operands[0].near_ptr) = true;
       }
     }
+  }
+  // A folded condition becomes the opposite jump to the target; the JMP and the label
+  // it skipped to are left empty.
+  for (auto [i, t] : folds) {
+    ProgramLine jump;
+    jump.kind = LineKind::kInstruction;
+    jump.text = std::string(opposite(code[i].text));
+    jump.operand_count = 1;
+    jump.operands[0].kind = OperandKind::kTarget;
+    jump.operands[0].symbol = code[t].text;
+    code[i] = std::move(jump);
+    code[i + 1] = ProgramLine();
+    code[i + 2] = ProgramLine();
   }
 }
 

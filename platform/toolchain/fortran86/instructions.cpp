@@ -72,6 +72,7 @@ std::optional<std::int64_t> number_of(std::string_view v, bool* hex = nullptr) {
   if (v.empty() || v.size() > 17 || !is_digit(v[0])) return std::nullopt;
   const bool h = v.back() == 'h';
   if (h) v.remove_suffix(1);
+  if (h && v.size() > 9) return std::nullopt;  // more than a 32-bit word (and a digit first)
   std::int64_t n = 0;
   for (char c : v) {
     int d = is_digit(c) ? c - '0' : (h && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
