@@ -85,8 +85,14 @@ class ProgramWriter {
         break;
       }
       case 5:
-      case 6:  // moves, LEA, XCHG, TEST, MOV sreg (ES and DS loads, SS rarely)
-        byte(0x84 + pick(10));
+      case 6:  // moves, LEA, XCHG, TEST, MOV sreg (ES and DS loads, SS rarely), POP r/m,
+               // and the accumulator to and from an offset
+        if (pick(6) == 0) {
+          byte(0xA0 + pick(4));
+          word(random_());
+          break;
+        }
+        byte(0x84 + pick(12));
         if (code_.back() == 0x8E) {
           modrm(pick(8) == 0 ? 2 : std::vector<unsigned>{0, 3}[pick(2)]);
         } else {
@@ -209,7 +215,20 @@ class ProgramWriter {
             byte(0xCF);
             break;
           default:
-            byte(0xCB);
+            switch (pick(3)) {
+              case 0:
+                byte(0xCB);
+                break;
+              case 1:
+                byte(0xCA);
+                word(pick(8));
+                break;
+              default:  // into the code, now and then through a segment one paragraph on
+                byte(0x9A);
+                word(pick(kCodeSize - 0x10));
+                word(kCode + pick(2));
+                break;
+            }
             break;
         }
         break;
