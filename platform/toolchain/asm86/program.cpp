@@ -168,6 +168,11 @@ Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
       v.is_short = o.is_short;
       break;
     case Kind::kMemory: {
+      if ((o.base >= 0 && o.base != kRegBx && o.base != kRegBp) || (o.index >= 0 && o.index != kRegSi && o.index != kRegDi)) {
+        error("only BX, BP, SI and DI can address memory");
+        v.undefined = true;
+        return v;
+      }
       if (!o.symbol.empty()) v = program_symbol(o.symbol, known);
       const bool undefined = v.undefined;
       if (undefined) {
