@@ -510,8 +510,13 @@ void Fpu::stack_operation(const Instruction& instruction) {
     case Shape::kKeep:
       st(0) = Register{result.top, false};
       if (operation == StackOperation::kPartialRemainder) {
-        status_ =
-            static_cast<std::uint16_t>((status_ & ~kConditions) | (result.status & kConditions));
+        // Only a complete reduction to a remainder gives quotient bits; an incomplete one
+        // (C2) or a NaN leaves C0, C1 and C3 as they were, as the x87 does. The host's
+        // bits there are what its own last operation left, for another machine perhaps.
+        const bool quotient =
+            (result.status & fpu_host::kC2) == 0 && class_of(result.top) != Class::kNan;
+        const std::uint16_t given = quotient ? kConditions : fpu_host::kC2;
+        status_ = static_cast<std::uint16_t>((status_ & ~given) | (result.status & given));
       }
       break;
     case Shape::kPop:

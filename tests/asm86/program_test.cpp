@@ -114,12 +114,25 @@ TEST(Asm86Program, GivesTheObjectOfItsSourceText) {
 }
 
 TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
-  std::vector<ProgramLine> p = sample();
-  p[4] = instruction("mov", {memory(DataType::kWord, "NOWHERE", 6), number(1)});
-  auto direct = toolchain::asm86::assemble(p, "P.ASM");
-  ASSERT_EQ(direct.errors.size(), 1u);
-  EXPECT_EQ(direct.errors[0].to_string(), "P.ASM(13): error: undefined symbol NOWHERE");
-  EXPECT_EQ(direct.errors[0].source_line, "        mov     WORD PTR NOWHERE+6, 1");
+  struct Case {
+    ProgramLine line;
+    const char* error;
+    const char* source;
+  };
+  const Case cases[] = {
+      {instruction("mov", {memory(DataType::kWord, "NOWHERE", 6), number(1)}),
+       "P.ASM(13): error: undefined symbol NOWHERE", "        mov     WORD PTR NOWHERE+6, 1"},
+      {instruction("mov", {reg(RegisterKind::kWord, kAx), memory(DataType::kWord, "", 2, kCx)}),
+       "P.ASM(13): error: only BX, BP, SI and DI can address memory", "        mov     ax, WORD PTR [cx+2]"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ProgramLine> p = sample();
+    p[4] = c.line;
+    auto direct = toolchain::asm86::assemble(p, "P.ASM");
+    ASSERT_EQ(direct.errors.size(), 1u) << c.error;
+    EXPECT_EQ(direct.errors[0].to_string(), c.error);
+    EXPECT_EQ(direct.errors[0].source_line, c.source);
+  }
 }
 
 }  // namespace

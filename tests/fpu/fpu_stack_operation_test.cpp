@@ -225,6 +225,42 @@ TEST_F(FpuTest, PartialRemainderInStepsWithTheQuotientBits) {
   }
 }
 
+// FPREM gives quotient bits only when it completes a reduction: incomplete (C2) or of a
+// NaN, C0, C1 and C3 stay as this coprocessor had them, whatever another one (another
+// machine in the process) compared last.
+TEST_F(FpuTest, PartialRemainderWithoutAQuotientKeepsItsOwnConditions) {
+  struct Case {
+    const char* name;
+    long double dividend;
+    bool incomplete;
+  };
+  const Case cases[] = {{"2^200 rem 3, more than one step", ldexpl(1.0L, 200), true},
+                        {"NaN rem 3", NAN, false}};
+  for (const Case& c : cases) {
+    for (const bool equal_before : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (equal_before ? ", C3 set" : ", C3 clear"));
+      fpu_ = machine::Fpu();
+      push(3.0L);
+      push(equal_before ? 3.0L : 2.0L);
+      run(0xD8, 0xD1);  // FCOM ST(1): C3 tells whether they were equal
+      ASSERT_EQ((fpu_.status_word() & kC3) != 0, equal_before);
+      const std::uint16_t before = fpu_.status_word() & (kC0 | kC3 | 0x0200);
+      pop();
+      push(c.dividend);
+      // Another coprocessor compares the other way just before.
+      machine::Fpu other;
+      std::swap(fpu_, other);
+      push(1.0L);
+      push(equal_before ? 2.0L : 1.0L);
+      run(0xD8, 0xD1);
+      std::swap(fpu_, other);
+      run(0xD9, kFprem);
+      EXPECT_EQ((fpu_.status_word() & kC2) != 0, c.incomplete);
+      EXPECT_EQ(fpu_.status_word() & (kC0 | kC3 | 0x0200), before);
+    }
+  }
+}
+
 // Rounds a quadruple-precision value to the 64-bit significand, to nearest (done by the
 // compiler's soft-float conversion, not by the x87).
 Extended nearest_extended(__float128 q) {

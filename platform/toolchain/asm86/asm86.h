@@ -2,7 +2,8 @@
 //
 // assemble() reads one source text and returns the object module it defines, every
 // diagnostic and, when asked for, the listing. The module is meaningful only when ok(); write it with
-// toolchain::omf::write_object (omf/omf.h).
+// toolchain::omf::write_object (omf/omf.h). A compiler hands over its code with the
+// instructions already taken apart instead (program.h).
 #pragma once
 
 #include <string>

@@ -353,7 +353,8 @@ class Assembler {
   struct ProgramEncoding {
     bool valid = false;
     int segment = -1;
-    std::uint32_t location = 0;
+    std::uint32_t location = 0;  // of the statement, its prefix included
+    int prefix = -1;             // the prefix byte emitted before the encoding
     Encoding encoding;
   };
   std::vector<ProgramEncoding> program_encodings_;

@@ -168,6 +168,11 @@ Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
       v.is_short = o.is_short;
       break;
     case Kind::kMemory: {
+      if ((o.base >= 0 && o.base != kRegBx && o.base != kRegBp) || (o.index >= 0 && o.index != kRegSi && o.index != kRegDi)) {
+        error("only BX, BP, SI and DI can address memory");
+        v.undefined = true;
+        return v;
+      }
       if (!o.symbol.empty()) v = program_symbol(o.symbol, known);
       const bool undefined = v.undefined;
       if (undefined) {
@@ -203,10 +208,21 @@ bool Assembler::program_statement() {
   const int index = program_index_[s.line];
   if (index < 0) return false;
   const auto k = static_cast<std::size_t>(index);
-  const ProgramLine& line = *program_[k];
   focus_column_ = -1;
   operand_columns_.clear();
   list_location();
+  const int segment = current_segment();
+  const std::uint32_t location = segment >= 0 ? segments_[static_cast<std::size_t>(segment)].location : 0;
+  ProgramEncoding& first = program_encodings_[k];
+  // The second pass is kept only when no symbol and no segment's length changed from the
+  // first: then an instruction whose operands all had their values in the first pass
+  // has them again, and its bytes are those of the first pass.
+  if (pass_ == 2 && first.valid && first.segment == segment && first.location == location) {
+    if (first.prefix >= 0) emit_byte(static_cast<std::uint8_t>(first.prefix));
+    emit_encoding(first.encoding);
+    return true;
+  }
+  const ProgramLine& line = *program_[k];
   if (line.kind == ProgramLine::Kind::kLabel) {
     Token t;
     t.kind = TokenKind::kIdentifier;
@@ -215,22 +231,14 @@ bool Assembler::program_statement() {
     define_label(t, DataType::kNear);
     return true;
   }
+  int prefix = -1;
   if (!line.prefix.empty()) {
     if (!require_segment()) return true;
-    emit_byte(static_cast<std::uint8_t>(prefix_byte(upper(line.prefix))));
+    prefix = prefix_byte(upper(line.prefix));
+    emit_byte(static_cast<std::uint8_t>(prefix));
   }
   if (line.operand_count < 0 || line.operand_count > 2) {
     error("an instruction takes at most two operands");
-    return true;
-  }
-  const int segment = current_segment();
-  const std::uint32_t location = segment >= 0 ? segments_[static_cast<std::size_t>(segment)].location : 0;
-  ProgramEncoding& first = program_encodings_[k];
-  // The second pass is kept only when no symbol and no segment's length changed from the
-  // first: then an instruction whose operands all had their values in the first pass
-  // has them again, and its bytes are those of the first pass.
-  if (pass_ == 2 && first.valid && first.segment == segment && first.location == location) {
-    emit_encoding(first.encoding);
     return true;
   }
   const auto count = static_cast<std::size_t>(line.operand_count);
@@ -258,6 +266,7 @@ bool Assembler::program_statement() {
   first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
   first.segment = segment;
   first.location = location;
+  first.prefix = prefix;
   return true;
 }
 

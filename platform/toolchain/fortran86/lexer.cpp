@@ -4,7 +4,6 @@
 // token (INTEGERFUNCTIONIMULT); the parser splits such a token where the statement's
 // form says a keyword ends. A digit string followed by a dotted operator is an integer
 // (1.EQ.J), otherwise a point makes it a real constant.
-#include <cctype>
 #include <string_view>
 
 #include "toolchain/fortran86/stages.h"
@@ -16,14 +15,16 @@ constexpr std::string_view kDotted[] = {".EQ.",  ".NE.",   ".LT.",  ".LE.",   ".
                                         ".GE.",  ".AND.",  ".OR.",  ".NOT.",  ".EQV.",
                                         ".NEQV.", ".TRUE.", ".FALSE."};
 
-bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+// The statement's text is upper case outside character constants: plain ASCII tests.
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t begin,
                             std::size_t end, Diagnostics& diag) {
   std::vector<Token> out;
+  out.reserve((end - begin) / 2 + 2);
   auto at = [&](std::size_t i) { return i < end ? text[i].c : '\0'; };
   // The dotted operator starting at i, or an empty view.
   auto dotted = [&](std::size_t i) -> std::string_view {
