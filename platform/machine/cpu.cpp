@@ -1519,25 +1519,24 @@ enter_block:
   }                                                                                   \
   next = op->immediate;                                                               \
   goto transferred
+    // A conditional transfer not taken: the next instruction, in the block or after it.
+#define NOT_TAKEN                           \
+  if (op->traits & BlockOp::kEndsBlock) {   \
+    next = op->next_ip;                     \
+    goto done;                              \
+  }                                         \
+  NEXT_OP
   branch:
     if (e.condition(op->opcode & 0x0F)) {
       TAKE_TRANSFER;
     }
-    if (op->traits & BlockOp::kEndsBlock) {
-      next = op->next_ip;
-      goto done;
-    }
-    NEXT_OP;
+    NOT_TAKEN;
   loop:
     r.cx = static_cast<U16>(r.cx - 1);
     if (r.cx != 0) {
       TAKE_TRANSFER;
     }
-    if (op->traits & BlockOp::kEndsBlock) {
-      next = op->next_ip;
-      goto done;
-    }
-    NEXT_OP;
+    NOT_TAKEN;
   jump:
     TAKE_TRANSFER;
   call:
@@ -1572,6 +1571,7 @@ enter_block:
     cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
     linking = op;
     goto next_instruction;
+#undef NOT_TAKEN
 #undef TAKE_TRANSFER
 #undef AFTER_STORE
 #undef NEXT_OP
