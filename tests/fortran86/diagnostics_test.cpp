@@ -231,6 +231,15 @@ TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {
   }
 }
 
+// DATA for an array whose storage was refused says nothing more: its values cannot be
+// counted against elements that have no place.
+TEST(Fortran86Diagnostics, DataForStorageRefusedAddsNoSecondError) {
+  for (const char* data : {"DATA A /1, 2/", "DATA A /1000000000*1.0/", "DATA A(1), A(2) /1, 2/"}) {
+    CompileResult r = compile(std::string("      REAL A(1000000000)\n      ") + data + "\n      END\n", "t.f");
+    EXPECT_EQ(r.errors, 1) << data << "\n" << (r.diagnostics.empty() ? "" : r.diagnostics.back());
+  }
+}
+
 // -W's warnings: each source compiles, and its first warning is the one named.
 const Case kWarnings[] = {
     {"      REAL X\n      X = 3.14159265358979\n      PRINT *, X\n      END\n",
