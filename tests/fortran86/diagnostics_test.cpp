@@ -124,6 +124,9 @@ const Case kErrors[] = {
     {"      SUBROUTINE S(X)\n      DATA X /1.0/\n      END\n", "t.f:2:12: error: X cannot be given a value by DATA"},
     {"      REAL A(2)\n      EQUIVALENCE (A(1), B), (A(2), B)\n      END\n", "t.f:2:37: error: this EQUIVALENCE contradicts an earlier one"},
     {"      SUBROUTINE S(X)\n      EQUIVALENCE (X, Y)\n      END\n", "t.f:2:20: error: a dummy argument cannot be in EQUIVALENCE"},
+    // A variable given a subscript it does not have: not silently taken for a function.
+    {"      SUBROUTINE S(Y)\n      REAL A, Y\n      A = 1.0\n      Y = A(2)\n      END\n", "t.f:4:11: error: A is a variable, not a function"},
+    {"      SUBROUTINE S(X, Y)\n      X = 1.0\n      Y = X(2)\n      END\n", "t.f:3:11: error: X is a variable, not a function"},
 };
 
 TEST(Fortran86Diagnostics, EveryErrorNamesItsPlaceAndItsFault) {

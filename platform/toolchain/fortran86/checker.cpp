@@ -709,6 +709,7 @@ class Checker {
     }
     need_type(s, x.pos);
     (void)define;
+    s->as_value = true;
     x.type = s->type;
   }
 
@@ -751,7 +752,7 @@ class Checker {
     }
     // An external function.
     if (!s) s = symbol(x.text, x.pos);
-    if (s->kind == Symbol::kVariable && (common_member_.count(s))) {
+    if (s->kind == Symbol::kVariable && (common_member_.count(s) || s->as_value)) {
       diag_.error(x.pos, s->name + " is a variable, not a function");
       return;
     }
