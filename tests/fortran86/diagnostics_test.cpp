@@ -234,6 +234,18 @@ TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {
   }
 }
 
+// A fault on a line with text past column 72 says that text is cut off.
+TEST(Fortran86Diagnostics, AFaultOnALineLongerThan72ColumnsNotesTheCut) {
+  const std::string line = "      X = (1.0 + 2.0 + 3.0 + 4.0 + 5.0 + 6.0 + 7.0 + 8.0 + 9.0 + 10.0 + 11.0)";
+  CompileResult r = compile(line + "\n      END\n", "t.f");
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_NE(r.diagnostics.front().find("\nt.f:1:73: note: the text from column 73 on is not part of the statement"),
+            std::string::npos) << r.diagnostics.front();
+  CompileResult short_line = compile("      X = (1.0\n      END\n", "t.f");
+  ASSERT_FALSE(short_line.diagnostics.empty());
+  EXPECT_EQ(short_line.diagnostics.front().find("note:"), std::string::npos) << short_line.diagnostics.front();
+}
+
 // DATA for an array whose storage was refused says nothing more: its values cannot be
 // counted against elements that have no place.
 TEST(Fortran86Diagnostics, DataForStorageRefusedAddsNoSecondError) {
