@@ -503,7 +503,7 @@ class Checker {
   // A routine's name is its public symbol, and the assembler keeps its own words.
   void no_assembler_word(const std::string& name, Position pos) {
     if (asm86::is_reserved_word(name))
-      diag_.error(pos, name + " is a register, type or instruction of the assembler and cannot name a routine");
+      diag_.error(pos, name + " is a word of the assembler (a register, type, instruction or operator) and cannot name a routine");
   }
 
   void actual_argument(ExprPtr& a) {
