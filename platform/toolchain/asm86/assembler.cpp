@@ -613,7 +613,8 @@ AssembleResult Assembler::run(const AssembleOptions& options) {
 }
 
 bool is_reserved_word(std::string_view word) {
-  return Assembler::register_named(word) || Assembler::type_keyword(word) || !forms_of(word).empty();
+  return Assembler::register_named(word) || Assembler::type_keyword(word) || !forms_of(word).empty() ||
+         is_operator_word(format::upper(word));
 }
 
 }  // namespace toolchain::asm86

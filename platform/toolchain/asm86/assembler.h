@@ -54,6 +54,9 @@ enum class SymbolKind : std::uint8_t {
 // The memory model of .MODEL: the distance of code and of data.
 enum class MemoryModel : std::uint8_t { kNone, kSmall, kMedium, kCompact, kLarge, kHuge };
 bool far_code(MemoryModel model);
+
+// A word of the expression syntax (OFFSET, PTR, SHORT, MOD, ...), given in upper case.
+bool is_operator_word(std::string_view word);
 int data_size(MemoryModel model);  // @DataSize: 0 near, 1 far, 2 huge
 // The order of a procedure's arguments: FORTRAN and PASCAL push the first argument
 // first and the procedure removes them; C pushes the last first and the caller removes.
