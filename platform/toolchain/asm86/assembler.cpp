@@ -387,8 +387,10 @@ void Assembler::statement(const std::vector<Token>& tokens) {
       }
     }
   }
-  if (mnemonic.is("RET") || mnemonic.is("RETF") || mnemonic.is("RETN")) procedure_return(operands);
-  assemble_instruction(mnemonic.text, forms, std::move(operands));
+  std::span<const Value> given(operands);
+  Value count;
+  if (mnemonic.is("RET") || mnemonic.is("RETF") || mnemonic.is("RETN")) procedure_return(given, count);
+  assemble_instruction(mnemonic.text, forms, given);
 }
 
 Token Assembler::anonymous_label(int number) {
