@@ -371,6 +371,20 @@ void resolve_form(BlockOp& op, const U8* code, Registers& r) {
       op.destination = word_register(r, reg);
       op.source = segment_registers[opcode == 0xC4 ? 0 : 3];
       return;
+    case 0xF6: case 0xF7:
+      if (reg != 4 && reg != 5) return;
+      op.form = OperandForm::kMultiply;
+      op.operation = static_cast<U8>(reg - 4);
+      if (register_form) op.source = operand_register(r, rm, op.wide);
+      return;
+    case 0xAC: case 0xAD:
+      if (op.repeat != 0) return;  // the interpreter's, and not in a block
+      op.form = OperandForm::kLoadString;
+      op.destination = word_register(r, 0);
+      op.segment_register = segment_registers[op.override_segment == kNoOverride
+                                                  ? kDs
+                                                  : op.override_segment];
+      return;
     case 0xA0: case 0xA1: case 0xA2: case 0xA3:
       op.form = opcode < 0xA2 ? OperandForm::kLoadDirect : OperandForm::kStoreDirect;
       op.destination = word_register(r, 0);

@@ -15,6 +15,11 @@
 // it was last checked runs at once, and one whose pages have compares its bytes first.
 // While it runs, the CPU watches its bytes: an instruction of the block that stores
 // into them ends the block.
+//
+// Speed: each instruction is decoded into a record whose operands are resolved where
+// its operand form allows (OperandForm), and each exit of a block remembers the block
+// it went on to (BlockOp::link), which the runner enters again without a lookup while
+// nothing that could change it has happened (CodePages::link_epoch).
 #pragma once
 
 #include <algorithm>
@@ -136,6 +141,8 @@ enum class OperandForm : std::uint8_t {
   kLoadFarPointer,  // LES, LDS from memory: destination the register, source the sreg
   kCallFar,         // CALL far (9Ah): immediate the offset, far_segment the segment
   kReturnFar,       // RET far (C8h-CBh): immediate the bytes released
+  kMultiply,        // MUL, IMUL (F6h, F7h /4, /5): operation 1 for IMUL
+  kLoadString,      // LODS without a repeat (ACh, ADh)
 };
 
 // One decoded instruction.
@@ -165,7 +172,8 @@ struct BlockOp {
   std::uint8_t position;          // the instructions of the block up to this one, itself included
   std::uint32_t modrm_fields[4];  // the ModRM byte, its mod, reg and rm fields
   // The operand form's resolved operands: the register it writes (or the one a store
-  // takes its value from), the register it reads, and its immediate or branch target.
+  // takes its value from), the register it reads (for LES and LDS, the segment register
+  // they load), and its immediate or branch target.
   void* destination;
   void* source;
   // The block an exit here went on to last, at link_cs:link_ip, entered without a

@@ -171,11 +171,10 @@ MACHINE_INLINE void write_rm(Cpu& cpu, const ModRm& m, T value) {
 // Inline: compiled code multiplies often (long multiplication in the run-time), and the
 // flags stay where the caller keeps them.
 template <Operand T>
-MACHINE_INLINE void multiply(Cpu& cpu, const ModRm& m, bool is_signed, bool repeat_prefix,
+MACHINE_INLINE void multiply(Cpu& cpu, T source, bool is_signed, bool repeat_prefix,
                              U16& flags) {
   Registers& r = cpu.regs;
   constexpr unsigned kBits = alu::kBits<T>;
-  const T source = read_rm<T>(cpu, m);
   const T accumulator = reg<T>(r, 0);
   std::uint32_t product;
   bool high_significant;
@@ -600,8 +599,8 @@ class Executor {
   MACHINE_INLINE void alu_from_memory_form(const BlockOp& op) {
     take_memory_operand(op);
     if constexpr (kOp == alu::Op::kCmp && !kFlags) return;
-    alu_form<T, kOp, kFlags>(*static_cast<T*>(op.destination),
-                             load<T>(cpu_, static_cast<U16>(m_.segment), static_cast<U16>(m_.offset)));
+    const T source = load<T>(cpu_, static_cast<U16>(m_.segment), static_cast<U16>(m_.offset));
+    alu_form<T, kOp, kFlags>(*static_cast<T*>(op.destination), source);
   }
   template <Operand T, alu::Shift kShift>
   MACHINE_INLINE void shift_form(const BlockOp& op) {
@@ -809,7 +808,7 @@ class Executor {
       commit_ip();
     } else if (m_.reg == 4 || m_.reg == 5) {
       commit_ip();
-      multiply<T>(cpu_, m_, m_.reg == 5, rep_ != 0, flags_);
+      multiply<T>(cpu_, rm<T>(), m_.reg == 5, rep_ != 0, flags_);
     } else {
       commit_ip();
       store_flags();
@@ -1317,18 +1316,31 @@ enter_block:
         {&&store_immediate_0, &&store_immediate_1}};
     static const void* const kDirectForms[2][2] = {{&&load_direct_0, &&load_direct_1},
                                                    {&&store_direct_0, &&store_direct_1}};
+    static const void* const kMultiplyForms[2][2][2] = {
+        {{&&multiply_register_0_0, &&multiply_register_0_1},
+         {&&multiply_register_1_0, &&multiply_register_1_1}},
+        {{&&multiply_memory_0_0, &&multiply_memory_0_1},
+         {&&multiply_memory_1_0, &&multiply_memory_1_1}}};
+    static const void* const kLoadStringForms[2] = {&&load_string_0, &&load_string_1};
     if (!block->bound) {
       for (unsigned i = 0; i < block->count; ++i) {
         BlockOp& decoded = block->ops[i];
+        const unsigned memory = (decoded.traits & BlockOp::kMemory) ? 1 : 0;
         const bool flags_read = !(decoded.traits & BlockOp::kFlagsUnread);
         const unsigned wide = decoded.wide, operation = decoded.operation & 7;
         const void* handler = flags_read ? kHandlers[decoded.opcode]
                                          : kFlagsUnreadHandlers[decoded.opcode];
         switch (decoded.form) {
           case OperandForm::kGeneral: break;
-          case OperandForm::kAluRegister: handler = kAluForms[0][wide][operation][flags_read]; break;
-          case OperandForm::kAluImmediate: handler = kAluForms[1][wide][operation][flags_read]; break;
-          case OperandForm::kAluFromMemory: handler = kAluForms[2][wide][operation][flags_read]; break;
+          case OperandForm::kAluRegister:
+            handler = kAluForms[0][wide][operation][flags_read];
+            break;
+          case OperandForm::kAluImmediate:
+            handler = kAluForms[1][wide][operation][flags_read];
+            break;
+          case OperandForm::kAluFromMemory:
+            handler = kAluForms[2][wide][operation][flags_read];
+            break;
           case OperandForm::kMoveRegister: handler = kMoveForms[0][wide]; break;
           case OperandForm::kMoveImmediate: handler = kMoveForms[1][wide]; break;
           case OperandForm::kLoad: handler = kMoveForms[2][wide]; break;
@@ -1351,6 +1363,8 @@ enter_block:
           case OperandForm::kLoadFarPointer: handler = &&load_far_pointer; break;
           case OperandForm::kCallFar: handler = &&call_far; break;
           case OperandForm::kReturnFar: handler = &&return_far; break;
+          case OperandForm::kMultiply: handler = kMultiplyForms[memory][wide][operation & 1]; break;
+          case OperandForm::kLoadString: handler = kLoadStringForms[wide]; break;
         }
         decoded.handler = handler;
       }
@@ -1428,6 +1442,31 @@ enter_block:
     DIRECT_FORMS(0, U8)
     DIRECT_FORMS(1, U16)
 #undef DIRECT_FORMS
+    // MUL and IMUL; a repeat prefix negates the product, as in the interpreter.
+#define MULTIPLY_FORMS(w, T, kSigned)                                                          \
+  multiply_register_##w##_##kSigned:                                                         \
+  multiply<T>(cpu, *static_cast<const T*>(op->source), kSigned, op->repeat != 0, e.flags_);  \
+  NEXT_OP;                                                                                   \
+  multiply_memory_##w##_##kSigned:                                                           \
+  e.take_memory_operand(*op);                                                                \
+  multiply<T>(cpu, load<T>(cpu, static_cast<U16>(e.m_.segment), static_cast<U16>(e.m_.offset)), \
+              kSigned, op->repeat != 0, e.flags_);                                           \
+  NEXT_OP;
+    MULTIPLY_FORMS(0, U8, 0)
+    MULTIPLY_FORMS(0, U8, 1)
+    MULTIPLY_FORMS(1, U16, 0)
+    MULTIPLY_FORMS(1, U16, 1)
+#undef MULTIPLY_FORMS
+    // LODS without a repeat: the accumulator from the source segment at SI, SI stepped.
+#define LOAD_STRING_FORM(w, T)                                                             \
+  load_string_##w:                                                                         \
+  *static_cast<T*>(op->destination) = load<T>(cpu, *op->segment_register, r.si);           \
+  r.si = static_cast<U16>(r.si + ((e.flags_ & flag::kDirection) ? -int{sizeof(T)}         \
+                                                                 : int{sizeof(T)}));       \
+  NEXT_OP;
+    LOAD_STRING_FORM(0, U8)
+    LOAD_STRING_FORM(1, U16)
+#undef LOAD_STRING_FORM
     // Segment register loads. Their hold-off of interrupts is not set: a form runs only
     // where the block goes on after it, so the boundary it covers is one nobody sees.
   segment_from_register:
@@ -1480,25 +1519,24 @@ enter_block:
   }                                                                                   \
   next = op->immediate;                                                               \
   goto transferred
+    // A conditional transfer not taken: the next instruction, in the block or after it.
+#define NOT_TAKEN                           \
+  if (op->traits & BlockOp::kEndsBlock) {   \
+    next = op->next_ip;                     \
+    goto done;                              \
+  }                                         \
+  NEXT_OP
   branch:
     if (e.condition(op->opcode & 0x0F)) {
       TAKE_TRANSFER;
     }
-    if (op->traits & BlockOp::kEndsBlock) {
-      next = op->next_ip;
-      goto done;
-    }
-    NEXT_OP;
+    NOT_TAKEN;
   loop:
     r.cx = static_cast<U16>(r.cx - 1);
     if (r.cx != 0) {
       TAKE_TRANSFER;
     }
-    if (op->traits & BlockOp::kEndsBlock) {
-      next = op->next_ip;
-      goto done;
-    }
-    NEXT_OP;
+    NOT_TAKEN;
   jump:
     TAKE_TRANSFER;
   call:
@@ -1533,6 +1571,7 @@ enter_block:
     cpu.events_ &= static_cast<std::uint8_t>(~Cpu::kInhibitEvent);
     linking = op;
     goto next_instruction;
+#undef NOT_TAKEN
 #undef TAKE_TRANSFER
 #undef AFTER_STORE
 #undef NEXT_OP

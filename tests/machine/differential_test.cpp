@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -329,7 +330,9 @@ std::string compare(const Pair& pair, const RunResult& a, const RunResult& b) {
 }
 
 // Runs one program under a random schedule; empty when the engines agreed throughout.
-std::string run_program(std::uint32_t seed, Engine engine, unsigned slices) {
+// Adds the instructions the reference ran to `instructions`.
+std::string run_program(std::uint32_t seed, Engine engine, unsigned slices,
+                        std::uint64_t& instructions) {
   std::mt19937 random(seed);
   Pair pair;
   prepare(pair, random, engine);
@@ -394,6 +397,7 @@ std::string run_program(std::uint32_t seed, Engine engine, unsigned slices) {
     }
     const RunResult a = pair.reference.run(budget);
     const RunResult b = pair.tested.run(budget);
+    instructions += a.executed;
     std::string difference = compare(pair, a, b);
     if (!difference.empty()) {
       std::ostringstream out;
@@ -418,15 +422,19 @@ TEST(Differential, BlockEnginesAgreeWithTheInterpreterOnRandomPrograms) {
     seed = static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10));
   }
   unsigned programs = 0;
+  std::uint64_t instructions = 0;
   do {
     for (const Engine engine : {Engine::kBlocks, Engine::kBlocksLooped}) {
-      const std::string failure = run_program(seed, engine, 300);
+      const std::string failure = run_program(seed, engine, 300, instructions);
       ASSERT_TRUE(failure.empty())
           << (engine == Engine::kBlocks ? "threaded " : "looped ") << failure;
     }
     ++seed;
     ++programs;
   } while (seconds > 0 ? std::chrono::steady_clock::now() < until : programs < 40);
+  std::printf("%u programs, %llu instructions compared between the interpreter and a block "
+              "engine\n",
+              programs, static_cast<unsigned long long>(instructions));
 }
 
 }  // namespace

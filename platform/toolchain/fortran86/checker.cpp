@@ -68,6 +68,7 @@ class Checker {
   void check_unit(Unit& u, CheckedUnit& cu) {
     u_ = &u;
     cu_ = &cu;
+    storage_refused_ = false;
     cu.unit = &u;
     if (u.kind == Unit::kSubroutine || u.kind == Unit::kFunction) no_assembler_word(u.name, u.pos);
     block_ = u.name + "$L";
@@ -502,7 +503,7 @@ class Checker {
   // A routine's name is its public symbol, and the assembler keeps its own words.
   void no_assembler_word(const std::string& name, Position pos) {
     if (asm86::is_reserved_word(name))
-      diag_.error(pos, name + " is a register, type or instruction of the assembler and cannot name a routine");
+      diag_.error(pos, name + " is a word of the assembler (a register, type, instruction or operator) and cannot name a routine");
   }
 
   void actual_argument(ExprPtr& a) {
@@ -708,6 +709,7 @@ class Checker {
     }
     need_type(s, x.pos);
     (void)define;
+    s->as_value = true;
     x.type = s->type;
   }
 
@@ -750,7 +752,7 @@ class Checker {
     }
     // An external function.
     if (!s) s = symbol(x.text, x.pos);
-    if (s->kind == Symbol::kVariable && (common_member_.count(s))) {
+    if (s->kind == Symbol::kVariable && (common_member_.count(s) || s->as_value)) {
       diag_.error(x.pos, s->name + " is a variable, not a function");
       return;
     }
@@ -1307,6 +1309,7 @@ class Checker {
   // source; a block far beyond it is refused here already, before its image is made.
   bool fits_a_segment(std::int64_t bytes, Position pos, const std::string& what) {
     if (bytes >= 0 && bytes <= (std::int64_t{1} << 20)) return true;
+    storage_refused_ = true;
     diag_.error(pos, what + ": " + (bytes < 0 ? std::string("more") : std::to_string(bytes)) +
                          " bytes, far beyond the 64K of DGROUP");
     return false;
@@ -1364,7 +1367,8 @@ class Checker {
         loop_vars.erase(var);
       };
       for (auto& t : d.targets) target(t);
-      if (next < values.size()) diag_.error(d.pos, "more DATA values than items");
+      // Where storage was refused (and said so), the values cannot be counted against it.
+      if (next < values.size() && !storage_refused_) diag_.error(d.pos, "more DATA values than items");
     }
   }
 
@@ -1524,6 +1528,7 @@ class Checker {
   bool warnings_;
   Unit* u_ = nullptr;
   CheckedUnit* cu_ = nullptr;
+  bool storage_refused_ = false;  // this unit's storage or a COMMON block was too large
   std::string block_;
   Type implicit_[26];
   std::vector<Symbol*> order_;
