@@ -96,9 +96,10 @@ const Case kErrors[] = {
     {"      INTRINSIC SQRT\n      CALL SQRT(X)\n      END\n", "t.f:2:12: error: the intrinsic function SQRT cannot be CALLed"},
     {"      REAL A(2)\n      CALL A(1)\n      END\n", "t.f:2:12: error: A is not a subroutine"},
     {"      FUNCTION F(X)\n      F = F(X)\n      END\n", "t.f:2:11: error: a function cannot call itself"},
-    {"      SUBROUTINE ADD(X)\n      END\n", "t.f:1:18: error: ADD is a register, type or instruction of the assembler and cannot name a routine"},
-    {"      CALL OUT(1)\n      END\n", "t.f:1:12: error: OUT is a register, type or instruction of the assembler and cannot name a routine"},
-    {"      X = DX(1.0)\n      END\n", "t.f:1:11: error: DX is a register, type or instruction of the assembler and cannot name a routine"},
+    {"      SUBROUTINE ADD(X)\n      END\n", "t.f:1:18: error: ADD is a word of the assembler (a register, type, instruction or operator) and cannot name a routine"},
+    {"      CALL OUT(1)\n      END\n", "t.f:1:12: error: OUT is a word of the assembler (a register, type, instruction or operator) and cannot name a routine"},
+    {"      CALL OFFSET\n      END\n", "t.f:1:12: error: OFFSET is a word of the assembler (a register, type, instruction or operator) and cannot name a routine"},
+    {"      X = DX(1.0)\n      END\n", "t.f:1:11: error: DX is a word of the assembler (a register, type, instruction or operator) and cannot name a routine"},
     {"      COMPLEX C\n      DO 10 C = 1, 2\n   10 CONTINUE\n      END\n", "t.f:2:13: error: a DO variable is an INTEGER, REAL or DOUBLE PRECISION variable"},
     {"      DO 10 X = 1, 'A'\n   10 CONTINUE\n      END\n", "t.f:1:20: error: a DO parameter is an INTEGER, REAL or DOUBLE PRECISION expression"},
     {"      DO 10 X = 1, 2, 0.0\n   10 CONTINUE\n      END\n", "t.f:1:23: error: a DO increment of zero"},
@@ -124,6 +125,9 @@ const Case kErrors[] = {
     {"      SUBROUTINE S(X)\n      DATA X /1.0/\n      END\n", "t.f:2:12: error: X cannot be given a value by DATA"},
     {"      REAL A(2)\n      EQUIVALENCE (A(1), B), (A(2), B)\n      END\n", "t.f:2:37: error: this EQUIVALENCE contradicts an earlier one"},
     {"      SUBROUTINE S(X)\n      EQUIVALENCE (X, Y)\n      END\n", "t.f:2:20: error: a dummy argument cannot be in EQUIVALENCE"},
+    // A variable given a subscript it does not have: not silently taken for a function.
+    {"      SUBROUTINE S(Y)\n      REAL A, Y\n      A = 1.0\n      Y = A(2)\n      END\n", "t.f:4:11: error: A is a variable, not a function"},
+    {"      SUBROUTINE S(X, Y)\n      X = 1.0\n      Y = X(2)\n      END\n", "t.f:3:11: error: X is a variable, not a function"},
 };
 
 TEST(Fortran86Diagnostics, EveryErrorNamesItsPlaceAndItsFault) {
@@ -229,6 +233,18 @@ TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {
       EXPECT_NE(r.assembly.find(f.text), std::string::npos) << r.assembly;
     }
   }
+}
+
+// A fault on a line with text past column 72 says that text is cut off.
+TEST(Fortran86Diagnostics, AFaultOnALineLongerThan72ColumnsNotesTheCut) {
+  const std::string line = "      X = (1.0 + 2.0 + 3.0 + 4.0 + 5.0 + 6.0 + 7.0 + 8.0 + 9.0 + 10.0 + 11.0)";
+  CompileResult r = compile(line + "\n      END\n", "t.f");
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_NE(r.diagnostics.front().find("\nt.f:1:73: note: the text from column 73 on is not part of the statement"),
+            std::string::npos) << r.diagnostics.front();
+  CompileResult short_line = compile("      X = (1.0\n      END\n", "t.f");
+  ASSERT_FALSE(short_line.diagnostics.empty());
+  EXPECT_EQ(short_line.diagnostics.front().find("note:"), std::string::npos) << short_line.diagnostics.front();
 }
 
 // DATA for an array whose storage was refused says nothing more: its values cannot be

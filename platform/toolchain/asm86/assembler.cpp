@@ -387,8 +387,10 @@ void Assembler::statement(const std::vector<Token>& tokens) {
       }
     }
   }
-  if (mnemonic.is("RET") || mnemonic.is("RETF") || mnemonic.is("RETN")) procedure_return(operands);
-  assemble_instruction(mnemonic.text, forms, std::move(operands));
+  std::span<const Value> given(operands);
+  Value count;
+  if (mnemonic.is("RET") || mnemonic.is("RETF") || mnemonic.is("RETN")) procedure_return(given, count);
+  assemble_instruction(mnemonic.text, forms, given);
 }
 
 Token Assembler::anonymous_label(int number) {
@@ -611,7 +613,8 @@ AssembleResult Assembler::run(const AssembleOptions& options) {
 }
 
 bool is_reserved_word(std::string_view word) {
-  return Assembler::register_named(word) || Assembler::type_keyword(word) || !forms_of(word).empty();
+  return Assembler::register_named(word) || Assembler::type_keyword(word) || !forms_of(word).empty() ||
+         is_operator_word(format::upper(word));
 }
 
 }  // namespace toolchain::asm86

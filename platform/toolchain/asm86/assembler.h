@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 #include <optional>
 #include <span>
@@ -53,6 +54,9 @@ enum class SymbolKind : std::uint8_t {
 // The memory model of .MODEL: the distance of code and of data.
 enum class MemoryModel : std::uint8_t { kNone, kSmall, kMedium, kCompact, kLarge, kHuge };
 bool far_code(MemoryModel model);
+
+// A word of the expression syntax (OFFSET, PTR, SHORT, MOD, ...), given in upper case.
+bool is_operator_word(std::string_view word);
 int data_size(MemoryModel model);  // @DataSize: 0 near, 1 far, 2 huge
 // The order of a procedure's arguments: FORTRAN and PASCAL push the first argument
 // first and the procedure removes them; C pushes the last first and the caller removes.
@@ -105,6 +109,7 @@ class InlineVector {
   void push_back(const T& value) {
     if (size_ < N) items_[size_++] = value;
   }
+  void clear() { size_ = 0; }
   std::size_t size() const { return size_; }
   T& back() { return items_[size_ - 1]; }
   const T* begin() const { return items_.data(); }
@@ -120,6 +125,12 @@ struct Encoding {
   InlineVector<std::uint8_t, 16> bytes;
   InlineVector<FixupRequest, 2> fixups;
   int truncated_operand = -1;  // an immediate byte below -128, kept as its low eight bits
+
+  void clear() {
+    bytes.clear();
+    fixups.clear();
+    truncated_operand = -1;
+  }
 };
 
 // A structure (STRUC) or record (RECORD) type and its fields.
@@ -237,7 +248,7 @@ class Assembler {
     program_ = std::move(statements);
     program_index_ = std::move(index);
     program_symbols_.assign(2 * program_.size(), nullptr);
-    program_mnemonics_.assign(program_.size(), std::string());
+    program_mnemonics_.assign(program_.size(), ProgramMnemonic());
     program_encodings_.assign(program_.size(), ProgramEncoding());
   }
 
@@ -261,14 +272,14 @@ class Assembler {
   static std::optional<Register> register_named(std::string_view word);
 
   // --- encoder.cpp ---------------------------------------------------------------
-  void assemble_instruction(std::string_view mnemonic, std::vector<Value> operands) {
-    assemble_instruction(mnemonic, forms_of(mnemonic), std::move(operands));
+  void assemble_instruction(std::string_view mnemonic, std::initializer_list<Value> operands) {
+    assemble_instruction(mnemonic, forms_of(mnemonic), std::span<const Value>(operands.begin(), operands.size()));
   }
   // The same with the mnemonic's rows, where the caller has looked them up already.
   void assemble_instruction(std::string_view mnemonic, std::span<const InstructionForm> forms,
-                            std::vector<Value> operands);
-  bool operand_hint(std::string_view mnemonic, const std::vector<Value>& operands);
-  void warn_about(std::string_view mnemonic, const std::vector<Value>& operands, const Encoding& e,
+                            std::span<const Value> operands);
+  bool operand_hint(std::string_view mnemonic, std::span<const Value> operands);
+  void warn_about(std::string_view mnemonic, std::span<const Value> operands, const Encoding& e,
                   std::uint32_t location);
 
   // --- directives.cpp ------------------------------------------------------------
@@ -283,8 +294,9 @@ class Assembler {
   struct Procedure;
   // The frame of `name PROC ... USES ... args` from tokens[pos] on.
   void procedure_frame(const std::vector<Token>& tokens, std::size_t pos, Procedure& p);
-  // Restores what the procedure's frame saved before a RET; true when it had one.
-  bool procedure_return(std::vector<Value>& operands);
+  // Restores what the procedure's frame saved before a RET; true when it had one. A RET
+  // without operands that removes the arguments gets their byte count, kept in `count`.
+  bool procedure_return(std::span<const Value>& operands, Value& count);
   void close_simplified_segment();
   // Assembles one line written here rather than in the source, as part of the line
   // being assembled.
@@ -347,7 +359,11 @@ class Assembler {
   std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
-  std::vector<std::string> program_mnemonics_;  // per statement, upper case, once made
+  struct ProgramMnemonic {
+    std::string name;  // upper case, empty until made
+    std::span<const InstructionForm> forms;
+  };
+  std::vector<ProgramMnemonic> program_mnemonics_;  // per statement
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
   struct ProgramEncoding {

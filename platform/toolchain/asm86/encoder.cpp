@@ -143,7 +143,7 @@ class InstructionEncoder {
 
   // Encodes `form`; false with `reason` when the operands fit the classes but not
   // the form (a short jump out of range, ...).
-  bool encode(const InstructionForm& form, const std::vector<Value>& ops, Encoding& e,
+  bool encode(const InstructionForm& form, std::span<const Value> ops, Encoding& e,
               std::string& reason) {
     if (form.flags & kWait) e.bytes.push_back(0x9B);
     int memory_operand = -1;
@@ -348,7 +348,7 @@ constexpr StringInstruction kStringInstructions[] = {
 }  // namespace
 
 // A message that says more than "invalid operands" for the faults people make most.
-bool Assembler::operand_hint(std::string_view mnemonic, const std::vector<Value>& ops) {
+bool Assembler::operand_hint(std::string_view mnemonic, std::span<const Value> ops) {
   auto column_of = [&](std::size_t i) { return i < operand_columns_.size() ? operand_columns_[i] : focus_column_; };
   static constexpr std::string_view kShifts[] = {"SHL", "SAL", "SHR", "SAR", "ROL", "ROR", "RCL", "RCR"};
   const bool shift = std::find(std::begin(kShifts), std::end(kShifts), mnemonic) != std::end(kShifts);
@@ -367,7 +367,7 @@ bool Assembler::operand_hint(std::string_view mnemonic, const std::vector<Value>
 }
 
 void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const InstructionForm> forms,
-                                     std::vector<Value> ops) {
+                                     std::span<const Value> ops) {
   if (!require_segment()) return;
   std::uint32_t location = segments_[static_cast<std::size_t>(current_segment())].location;
   InstructionEncoder encoder(*this, location);
@@ -445,7 +445,11 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
     error("too many operands for " + std::string(mnemonic));
     return;
   }
-  std::optional<Encoding> best, fallback;
+  // Candidates are encoded in turn into the slot that does not hold the shortest so far.
+  Encoding slots[2];
+  Encoding* best = nullptr;
+  Encoding* e = &slots[0];
+  std::optional<Encoding> fallback;
   std::string reason;
   bool size_unknown = false;
   SizeHints* kept = nullptr;  // what this statement kept from the pass before, once looked up
@@ -466,7 +470,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
     if (!ok) continue;
     bool short_jump = form.operands[0] == Operand::kRel8 && form.mnemonic == "JMP";
     if (short_jump && !ops[0].is_short && hints().long_jump) continue;
-    Encoding e;
+    e->clear();
     if (mnemonic == "ESC") {
       // ESC n, r/m: opcode D8h + n / 8, ModRM reg field n mod 8.
       int n = ops[0].undefined ? 0 : static_cast<int>(ops[0].number);
@@ -475,21 +479,23 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
       esc.modrm = static_cast<std::int8_t>(n % 8);
       esc.operands[0] = Operand::kRmEsc;
       esc.operands[1] = Operand::kNone;
-      std::vector<Value> rm_only = {ops[1]};
-      if (!encoder.encode(esc, rm_only, e, reason)) continue;
+      if (!encoder.encode(esc, ops.subspan(1), *e, reason)) continue;
     } else {
       std::string why;
-      if (!encoder.encode(form, ops, e, why)) {
+      if (!encoder.encode(form, ops, *e, why)) {
         if (short_jump && !why.empty() && pass_ > 1 && !ops[0].is_short) hints().long_jump = true;
         if (!why.empty()) reason = why;
         // A jump that cannot reach keeps its size, so that the labels after it (and
         // the distance in the message) stay where they are.
-        if (form.operands[0] == Operand::kRel8 && e.bytes.size() == form.opcode_length + 1u)
-          fallback = std::move(e);
+        if (form.operands[0] == Operand::kRel8 && e->bytes.size() == form.opcode_length + 1u)
+          fallback = *e;
         continue;
       }
     }
-    if (!best || e.bytes.size() < best->bytes.size()) best = std::move(e);
+    if (!best || e->bytes.size() < best->bytes.size()) {
+      best = e;
+      e = e == &slots[0] ? &slots[1] : &slots[0];
+    }
   }
   if (!best) {
     if (forms.empty()) error("unknown instruction " + std::string(mnemonic));
@@ -510,7 +516,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
   emit_encoding(*best);
 }
 
-void Assembler::warn_about(std::string_view mnemonic, const std::vector<Value>& ops,
+void Assembler::warn_about(std::string_view mnemonic, std::span<const Value> ops,
                            const Encoding& e, std::uint32_t location) {
   auto column_of = [&](std::size_t i) { return i < operand_columns_.size() ? operand_columns_[i] : focus_column_; };
   if (e.truncated_operand >= 0) {

@@ -83,10 +83,6 @@ std::optional<Register> Assembler::register_named(std::string_view word) {
   }
 }
 
-namespace {
-
-constexpr int kMaxExpressionDepth = 200;
-
 bool is_operator_word(std::string_view w) {
   static const std::unordered_set<std::string_view> words = {
       "OR", "XOR", "AND", "NOT", "EQ", "NE", "LT", "LE", "GT", "GE", "MOD", "SHL", "SHR",
@@ -94,6 +90,10 @@ bool is_operator_word(std::string_view w) {
       "MASK", "WIDTH"};
   return words.contains(w);
 }
+
+namespace {
+
+constexpr int kMaxExpressionDepth = 200;
 
 }  // namespace
 

@@ -282,7 +282,7 @@ void Assembler::procedure_frame(const std::vector<Token>& tokens, std::size_t po
 
 // RET inside a procedure with a frame: the USES registers and BP are restored first,
 // and a FORTRAN or PASCAL procedure removes its arguments.
-bool Assembler::procedure_return(std::vector<Value>& operands) {
+bool Assembler::procedure_return(std::span<const Value>& operands, Value& count) {
   if (procedures_.empty()) return false;
   const Procedure& p = procedures_.back();
   if (!p.frame && p.uses.empty()) return false;
@@ -294,9 +294,9 @@ bool Assembler::procedure_return(std::vector<Value>& operands) {
   for (auto it = p.uses.rbegin(); it != p.uses.rend(); ++it) assemble_instruction("POP", {reg_value(*it)});
   if (p.frame) assemble_instruction("POP", {reg_value({RegisterKind::kWord, kRegBp})});
   if (operands.empty() && language_ != Language::kC && p.argument_bytes > 0) {
-    Value n;
-    n.number = p.argument_bytes;
-    operands.push_back(n);
+    count = Value{};
+    count.number = p.argument_bytes;
+    operands = std::span<const Value>(&count, 1);
   }
   return true;
 }

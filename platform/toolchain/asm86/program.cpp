@@ -242,26 +242,31 @@ bool Assembler::program_statement() {
     return true;
   }
   const auto count = static_cast<std::size_t>(line.operand_count);
-  std::vector<Value> operands;
-  operands.reserve(count);
+  Value values[2];
   bool known = true;
   for (std::size_t i = 0; i < count; ++i) {
-    operands.push_back(program_operand(line.operands[i], program_symbols_[2 * k + i]));
-    known = known && !operands.back().undefined;
+    values[i] = program_operand(line.operands[i], program_symbols_[2 * k + i]);
+    known = known && !values[i].undefined;
   }
-  std::string& mnemonic = program_mnemonics_[k];
-  if (mnemonic.empty()) mnemonic = upper(line.text);
+  std::span<const Value> operands(values, count);
+  ProgramMnemonic& mnemonic = program_mnemonics_[k];
+  if (mnemonic.name.empty()) {
+    mnemonic.name = upper(line.text);
+    mnemonic.forms = forms_of(mnemonic.name);
+  }
   bool framed = false;
-  if (mnemonic == "RET" || mnemonic == "RETF" || mnemonic == "RETN") framed = procedure_return(operands);
+  Value argument_bytes;
+  if (mnemonic.name == "RET" || mnemonic.name == "RETF" || mnemonic.name == "RETN")
+    framed = procedure_return(operands, argument_bytes);
   if (pass_ != 1 || framed || !known) {
-    assemble_instruction(mnemonic, std::move(operands));
+    assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;
   }
   // The first pass keeps what the instruction gives when it gives bytes and no fault.
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
   captured_ = &first.encoding;
   captures_ = 0;
-  assemble_instruction(mnemonic, std::move(operands));
+  assemble_instruction(mnemonic.name, mnemonic.forms, operands);
   captured_ = nullptr;
   first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
   first.segment = segment;

@@ -503,7 +503,7 @@ class Checker {
   // A routine's name is its public symbol, and the assembler keeps its own words.
   void no_assembler_word(const std::string& name, Position pos) {
     if (asm86::is_reserved_word(name))
-      diag_.error(pos, name + " is a register, type or instruction of the assembler and cannot name a routine");
+      diag_.error(pos, name + " is a word of the assembler (a register, type, instruction or operator) and cannot name a routine");
   }
 
   void actual_argument(ExprPtr& a) {
@@ -709,6 +709,7 @@ class Checker {
     }
     need_type(s, x.pos);
     (void)define;
+    s->as_value = true;
     x.type = s->type;
   }
 
@@ -751,7 +752,7 @@ class Checker {
     }
     // An external function.
     if (!s) s = symbol(x.text, x.pos);
-    if (s->kind == Symbol::kVariable && (common_member_.count(s))) {
+    if (s->kind == Symbol::kVariable && (common_member_.count(s) || s->as_value)) {
       diag_.error(x.pos, s->name + " is a variable, not a function");
       return;
     }

@@ -48,6 +48,10 @@ std::string Diagnostics::format(const Diagnostic& d) const {
     for (int i = 1; i < d.pos.column && i <= static_cast<int>(line.size()); ++i)
       caret += line[static_cast<std::size_t>(i - 1)] == '\t' ? '\t' : ' ';
     out += caret + "^\n";
+    // A statement cut at column 72 is the likely cause of a fault on its line.
+    if (line.size() > 72 && line.find_first_not_of(" \t", 72) != std::string::npos)
+      out += name + ":" + std::to_string(d.pos.line) +
+             ":73: note: the text from column 73 on is not part of the statement (fixed form ends at column 72)\n";
   }
   return out;
 }

@@ -218,6 +218,7 @@ struct Symbol {
   Type type;
   bool typed = false;   // declared, not implicitly typed
   bool used = false;
+  bool as_value = false;  // a statement has read or set it as a variable
   int dummy = -1;       // index of the dummy argument, or -1
   // Arrays: bounds (constant, or expressions of dummies and COMMON for adjustable arrays)
   std::vector<const Expr*> lower, upper;  // nullptr upper for '*'
