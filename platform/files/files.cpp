@@ -36,6 +36,10 @@ std::filesystem::path share_folder(const char* argv0, std::string_view name) {
   return program.parent_path().parent_path() / "share" / name;
 }
 
+std::filesystem::path default_output(const std::filesystem::path& source, std::string_view extension) {
+  return with_extension(source.filename(), extension);
+}
+
 Input read_input(const std::filesystem::path& path, std::size_t limit) {
   Input input;
   const std::string name = path.string();

@@ -64,6 +64,11 @@ class Output {
 // hello.asm -> hello.obj, HELLO.ASM -> HELLO.OBJ, Prog.f -> Prog.obj.
 std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension);
 
+// An output's name when none is given: the source's name with `extension`, in the
+// current folder (as compilers and linkers do), not in the source's: src/hello.f ->
+// hello.obj.
+std::filesystem::path default_output(const std::filesystem::path& source, std::string_view extension);
+
 // PREFIX/share/NAME, where this program lies in PREFIX/bin: where a command finds the
 // files installed with it, in the build tree as after an install. `argv0` serves when
 // the system cannot say where the program is.

@@ -80,6 +80,15 @@ TEST_F(Command, OutputNameAndListing) {
   EXPECT_NE(listing.find("0003  CD 21                     INT 21h\r\n"), std::string::npos);
   EXPECT_NE(listing.find("start                           NEAR    0000  CODE"), std::string::npos)
       << listing;
+
+  // Without -o the object, like the listing, goes into the current folder.
+  fs::create_directories(dir_ / "src");
+  put("src/other.asm", kProgram);
+  ASSERT_EQ(run("-l src/other.asm"), 0) << errors;
+  for (const char* name : {"other.obj", "other.lst"}) {
+    EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    EXPECT_FALSE(fs::exists(dir_ / "src" / name)) << name;
+  }
 }
 
 TEST_F(Command, ErrorsGoToStandardErrorAndNoObjectIsWritten) {

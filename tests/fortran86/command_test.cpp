@@ -52,7 +52,8 @@ TEST(Fortran86Command, AssemblyAndObjectAgreeAndDeclarationsListTheRoutines) {
   fs::path dir = scratch();
   std::ofstream(dir / "lib.f") << kRoutines;
   const std::string f86 = FORTRAN86_BINARY;
-  ASSERT_EQ(run(f86 + " -c --declarations " + (dir / "lib.dcl").string() + " " + (dir / "lib.f").string()), 0);
+  // Without -o the object lands in the current folder.
+  ASSERT_EQ(run("cd " + dir.string() + " && " + f86 + " -c --declarations lib.dcl lib.f"), 0);
   ASSERT_EQ(run(f86 + " -S -o " + (dir / "lib.asm").string() + " " + (dir / "lib.f").string()), 0);
   ASSERT_EQ(run(std::string(ASM86_BINARY) + " -o " + (dir / "again.obj").string() + " " +
                 (dir / "lib.asm").string()),
@@ -71,7 +72,7 @@ TEST(Fortran86Command, AnErrorWritesNothingAndExitsOne) {
   fs::path dir = scratch();
   std::ofstream(dir / "bad.f") << "      X = (1\n      END\n";
   std::string err;
-  EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " -c " + (dir / "bad.f").string(), &err), 1);
+  EXPECT_EQ(run("cd " + dir.string() + " && " + FORTRAN86_BINARY + " -c bad.f", &err), 1);
   EXPECT_NE(err.find("bad.f:1:13: error: expected ')' at the end of the statement"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir / "bad.obj"));
   EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " -o " + (dir / "bad.exe").string() + " " + (dir / "bad.f").string()), 1);
@@ -82,9 +83,25 @@ TEST(Fortran86Command, RoutinesWithoutAMainProgramAreNotLinked) {
   fs::path dir = scratch();
   std::ofstream(dir / "lib.f") << kRoutines;
   std::string err;
-  EXPECT_EQ(run(std::string(FORTRAN86_BINARY) + " " + (dir / "lib.f").string(), &err), 1);
+  EXPECT_EQ(run("cd " + dir.string() + " && " + FORTRAN86_BINARY + " lib.f", &err), 1);
   EXPECT_NE(err.find("no main program"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir / "lib.exe"));
+}
+
+// An output without -o is named after its source, in the current folder, not the source's.
+TEST(Fortran86Command, OutputsGoIntoTheCurrentFolder) {
+  fs::path dir = scratch();
+  fs::create_directories(dir / "src");
+  std::ofstream(dir / "src" / "lib.f") << kRoutines;
+  std::ofstream(dir / "src" / "prog.f") << "      PROGRAM P\n      END\n";
+  const std::string f86 = "cd " + dir.string() + " && " + FORTRAN86_BINARY;
+  ASSERT_EQ(run(f86 + " -c src/lib.f"), 0);
+  ASSERT_EQ(run(f86 + " -S src/lib.f"), 0);
+  ASSERT_EQ(run(f86 + " src/prog.f"), 0);
+  for (const char* name : {"lib.obj", "lib.asm", "prog.exe"}) {
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / "src" / name)) << name;
+  }
 }
 
 // A program links the run-time's objects that makehost links; a folder without them is

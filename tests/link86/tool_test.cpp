@@ -87,6 +87,13 @@ TEST_F(ToolTest, WritesExeAndMapWithDosLineEnds) {
   ASSERT_EQ(run(std::string(LINK86_PATH) + " -m LOUD.OBJ"), 0) << errors;
   EXPECT_TRUE(fs::exists(dir_ / "LOUD.EXE"));
   EXPECT_TRUE(fs::exists(dir_ / "LOUD.MAP"));
+
+  // The default output goes into the current folder, not the object's.
+  fs::create_directories(dir_ / "lib");
+  put("lib/part.obj", write_object(main));
+  ASSERT_EQ(run(std::string(LINK86_PATH) + " lib/part.obj"), 0) << errors;
+  EXPECT_TRUE(fs::exists(dir_ / "part.exe"));
+  EXPECT_FALSE(fs::exists(dir_ / "lib" / "part.exe"));
 }
 
 TEST_F(ToolTest, ErrorsWriteNothingAndExitNonZero) {

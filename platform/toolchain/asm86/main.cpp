@@ -16,8 +16,9 @@ constexpr const char* kUsage =
     "usage: asm86 [-l] [-W0|-W1|-W2] [-I DIR]... [-o OUT.OBJ] SOURCE.ASM\n"
     "Assembles an 8086/8087 source in the Microsoft macro assembler's syntax into an\n"
     "OMF object file.\n"
-    "  -o OUT.OBJ  the object file (default: the source's name with .OBJ)\n"
-    "  -l          also write a listing, the source's name with .LST\n"
+    "  -o OUT.OBJ  the object file (default: the source's name with .OBJ, in the\n"
+    "              current folder)\n"
+    "  -l          also write a listing, the source's name with .LST, in the current folder\n"
     "              (an output's extension is lower case when the source's is)\n"
     "  -I DIR      look for INCLUDE files in DIR after the including file's folder\n"
     "              (may be given more than once; searched in order)\n"
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "              could be better: a near JMP that could be SHORT, an ALIGN beyond the\n"
     "              segment's own alignment (-W2). Warnings never stop the object.\n"
     "  --help      this text\n"
+    "  --version   the version\n"
     "Errors are reported as file(line,column): error: message, with the source line\n"
     "and a caret under the fault; then no object is written\n"
     "and the exit status is 1.\n";
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "asm86 1.0\n";
       return 0;
     }
     if (arg == "-l" || arg == "/l" || arg == "/L") {
@@ -91,7 +97,7 @@ int main(int argc, char** argv) {
   for (const auto& w : result.warnings) std::cerr << w.with_source() << "\n";
 
   if (want_listing) {
-    std::filesystem::path listing_path = files::with_extension(source, ".LST");
+    std::filesystem::path listing_path = files::default_output(source, ".LST");
     std::string listing;
     for (char c : result.listing) {
       if (c == '\n') listing += '\r';
@@ -116,7 +122,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::filesystem::path object_path =
-      output.empty() ? files::with_extension(source, ".OBJ") : std::filesystem::path(output);
+      output.empty() ? files::default_output(source, ".OBJ") : std::filesystem::path(output);
   if (const std::string error = files::write_file(object_path, object); !error.empty()) {
     std::cerr << "asm86: " << error << "\n";
     return 1;

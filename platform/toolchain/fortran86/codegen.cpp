@@ -275,7 +275,7 @@ class Gen {
  private:
   // ---- output ----
 
-  void ins(const std::string& text, const std::string& comment = "") {
+  void ins(std::string_view text, std::string_view comment = {}) {
     instruction_line(text, comment, body_);
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
@@ -314,8 +314,10 @@ class Gen {
       return;
     }
     static constexpr std::string_view kUsing[] = {"call", "loop", "jcxz", "int"};
-    auto names_cx = [](std::string_view v) {
-      return v.find("cx") != std::string_view::npos || v.find("cl") != std::string_view::npos;
+    auto names_cx = [](std::string_view v) {  // "cx" or "cl" anywhere in it
+      for (std::size_t i = 1; i < v.size(); ++i)
+        if (v[i - 1] == 'c' && (v[i] == 'x' || v[i] == 'l')) return true;
+      return false;
     };
     bool uses = !line.prefix.empty() || names_cx(line.text) ||
                 std::find(std::begin(kUsing), std::end(kUsing), line.text) != std::end(kUsing);

@@ -32,6 +32,14 @@ bool symbol_char(char c) {
   return is_digit(c) || is_lower(c) || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c == '@' || c == '?';
 }
 
+// Where the first of the characters `a` or `b` is at or after `from`, else the size: the
+// generator's operands are a few characters long, too short for a library search to pay.
+std::size_t first_of(std::string_view v, char a, char b, std::size_t from = 0) {
+  for (std::size_t i = from; i < v.size(); ++i)
+    if (v[i] == a || v[i] == b) return i;
+  return v.size();
+}
+
 bool is_symbol(std::string_view v) {
   if (v.empty() || is_digit(v[0])) return false;
   for (char c : v)
@@ -87,20 +95,20 @@ std::optional<std::int64_t> number_of(std::string_view v, bool* hex = nullptr) {
 bool displacements(std::string_view v, std::int64_t& sum) {
   while (!v.empty()) {
     if (v[0] != '+' && v[0] != '-') return false;
-    std::size_t end = v.find_first_of("+-", 1);
-    auto n = number_of(v[0] == '+' ? v.substr(1, end == std::string_view::npos ? end : end - 1) : v.substr(0, end));
+    const std::size_t end = first_of(v, '+', '-', 1);
+    auto n = number_of(v[0] == '+' ? v.substr(1, end - 1) : v.substr(0, end));
     if (!n) return false;
     sum += *n;
-    v = end == std::string_view::npos ? std::string_view() : v.substr(end);
+    v.remove_prefix(end);
   }
   return true;
 }
 
 // symbol, symbol+n, symbol-n+m: the symbol and the displacement.
 bool symbol_and_displacement(std::string_view v, ProgramOperand& o) {
-  std::size_t sign = std::min(v.find_first_of("+-"), v.size());
+  const std::size_t sign = first_of(v, '+', '-');
   if (!is_symbol(v.substr(0, sign))) return false;
-  o.symbol = std::string(v.substr(0, sign));
+  o.symbol.assign(v.substr(0, sign));
   return displacements(v.substr(sign), o.number);
 }
 
@@ -109,8 +117,8 @@ bool bracketed(std::string_view v, ProgramOperand& o) {
   o.brackets = true;
   std::size_t at = 0;
   while (at < v.size()) {
-    std::size_t end = v.find_first_of("+-", at + 1);
-    std::string_view part = v.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    const std::size_t end = first_of(v, '+', '-', at + 1);
+    std::string_view part = v.substr(at, end - at);
     const bool plus = part[0] == '+';
     if (plus) part.remove_prefix(1);
     if (part.empty()) return false;
@@ -119,14 +127,14 @@ bool bracketed(std::string_view v, ProgramOperand& o) {
       else if (r->code == asm86::kRegSi || r->code == asm86::kRegDi) o.index = r->code;
       else return false;
     } else if (is_symbol(part) && o.symbol.empty() && (at == 0 || plus)) {
-      o.symbol = std::string(part);
+      o.symbol.assign(part);
     } else if (is_digit(part[0]) || part[0] == '-') {
       // The displacement: the numbers to the end.
       return at > 0 && displacements(v.substr(at), o.number);
     } else {
       return false;
     }
-    at = end == std::string_view::npos ? v.size() : end;
+    at = end;
   }
   return true;
 }
@@ -143,8 +151,10 @@ bool operand_of(std::string_view v, bool jump, ProgramOperand& o) {
     o.number = *n;
     return true;
   }
+  // Every keyword is followed by a space: an operand without one names none.
+  const bool spaced = first_of(v, ' ', ' ') < v.size();
   auto word = [&](std::string_view w) {
-    if (!v.starts_with(w)) return false;
+    if (!spaced || !v.starts_with(w)) return false;
     v = trim(v.substr(w.size()));
     return true;
   };
@@ -154,24 +164,25 @@ bool operand_of(std::string_view v, bool jump, ProgramOperand& o) {
   }
   if (word("SEG ")) {
     o.kind = Kind::kSegment;
-    return is_symbol(v) && (o.symbol = std::string(v), true);
+    return is_symbol(v) && (o.symbol.assign(v), true);
   }
   if (jump) {
     // A label, or else memory that holds the address (CALL DWORD PTR [bp+10]).
     o.kind = Kind::kTarget;
     if (word("SHORT ")) o.is_short = true;
     else if (word("NEAR PTR ")) o.near_ptr = true;
-    if (o.is_short || o.near_ptr || is_symbol(v)) return is_symbol(v) && (o.symbol = std::string(v), true);
+    if (o.is_short || o.near_ptr || is_symbol(v)) return is_symbol(v) && (o.symbol.assign(v), true);
   }
   o.kind = Kind::kMemory;
   static constexpr std::pair<std::string_view, DataType> kTypes[] = {
       {"BYTE PTR ", DataType::kByte}, {"WORD PTR ", DataType::kWord}, {"DWORD PTR ", DataType::kDword},
       {"QWORD PTR ", DataType::kQword}, {"TBYTE PTR ", DataType::kTbyte}};
-  for (auto [name, type] : kTypes)
-    if (word(name)) {
-      o.type = type;
-      break;
-    }
+  if (spaced)
+    for (auto [name, type] : kTypes)
+      if (word(name)) {
+        o.type = type;
+        break;
+      }
   if (v.size() > 3 && v[2] == ':') {
     auto r = register_of(v.substr(0, 2));
     if (!r || r->kind != RegisterKind::kSegment) return false;
@@ -188,25 +199,25 @@ bool instruction_of(std::string_view line, ProgramLine& out) {
   line = trim(line);
   if (line.empty() || !is_lower(line[0])) return false;
   out.kind = ProgramLine::Kind::kInstruction;
-  std::size_t space = line.find(' ');
+  std::size_t space = first_of(line, ' ', ' ');
   std::string_view mnemonic = line.substr(0, space);
-  std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
+  std::string_view rest = trim(line.substr(space));
   if (mnemonic == "rep") {
     out.prefix = "rep";
-    space = rest.find(' ');
+    space = first_of(rest, ' ', ' ');
     mnemonic = rest.substr(0, space);
-    rest = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space));
+    rest = trim(rest.substr(space));
   }
   if (mnemonic.empty()) return false;
   for (char c : mnemonic)
     if (!is_lower(c) && !is_digit(c)) return false;
-  out.text = std::string(mnemonic);
+  out.text.assign(mnemonic);
   const bool jump = mnemonic[0] == 'j' || mnemonic == "call" || mnemonic == "loop";
   while (!rest.empty()) {
     if (out.operand_count == 2) return false;
-    std::size_t comma = rest.find(',');
+    const std::size_t comma = first_of(rest, ',', ',');
     if (!operand_of(rest.substr(0, comma), jump, out.operands[out.operand_count++])) return false;
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    rest = comma == rest.size() ? std::string_view() : rest.substr(comma + 1);
   }
   return true;
 }

@@ -27,11 +27,12 @@ constexpr const char* kUsage =
     "Without -c or -S every source is compiled and linked with the FORTRAN run-time\n"
     "into an MS-DOS program; its main program becomes the run-time's main.\n"
     "\n"
-    "  -c                 one object per source (NAME.OBJ), not linked\n"
+    "  -c                 one object per source (NAME.OBJ in the current folder), not linked\n"
     "  -S                 the assembler source instead (NAME.ASM), each statement\n"
     "                     as a comment above its code\n"
-    "  -o FILE            the output: the program (default the first source's name\n"
-    "                     with .EXE), or with -c / -S and one source, that file;\n"
+    "  -o FILE            the output: the program (default the first source's name,\n"
+    "                     in the current folder, with .EXE), or with -c / -S and one\n"
+    "                     source, that file;\n"
     "                     an extension is lower case when the source's is\n"
     "  --declarations F   also write one declaration per SUBROUTINE and FUNCTION\n"
     "                     into F, for bridgegen\n"
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<fs::path, std::string>> outputs;
   if (assembly_only || object_only) {
     for (const Compiled& c : compiled) {
-      fs::path path = !output.empty() ? fs::path(output) : files::with_extension(c.source, assembly_only ? ".ASM" : ".OBJ");
+      fs::path path = !output.empty() ? fs::path(output) : files::default_output(c.source, assembly_only ? ".ASM" : ".OBJ");
       if (assembly_only) {
         outputs.emplace_back(path, crlf(c.result.assembly));
       } else {
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
     for (const std::string& w : linked.warnings) std::cerr << w << "\n";
     for (const std::string& e : linked.errors) std::cerr << e << "\n";
     if (!linked.ok()) return 1;
-    fs::path path = !output.empty() ? fs::path(output) : files::with_extension(sources.front(), ".EXE");
+    fs::path path = !output.empty() ? fs::path(output) : files::default_output(sources.front(), ".EXE");
     outputs.emplace_back(path, std::string(linked.file.begin(), linked.file.end()));
     if (map) outputs.emplace_back(files::with_extension(path, ".MAP"), crlf(linked.map));
   }

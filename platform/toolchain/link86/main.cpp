@@ -22,12 +22,13 @@ constexpr const char* kUsage =
     "Links OMF object files into an MS-DOS executable.\n"
     "\n"
     "  -o FILE      output file (default: the first object's name with .EXE, .exe\n"
-    "               when its extension is lower case);\n"
+    "               when its extension is lower case, in the current folder);\n"
     "               a name ending in .COM makes a COM program (entry at 0000:0100H,\n"
     "               no segment relocations)\n"
     "  -m, /MAP     also write a map file next to the output (.MAP): segments,\n"
     "               groups, publics by name and by address, the entry point\n"
     "  -h, --help   this text\n"
+    "  --version    the version\n"
     "\n"
     "Segments of the same name and class are combined (PUBLIC, STACK: end to end;\n"
     "COMMON: overlaid; PRIVATE: never) and placed by class in order of first\n"
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
+    if (arg == "--version") {
+      std::cout << "link86 1.0\n";
+      return 0;
+    }
     if (arg == "-m" || upper(arg) == "/MAP") {
       map = true;
     } else if (arg == "-o") {
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path output_path =
-      output.empty() ? files::with_extension(objects.front(), ".EXE") : std::filesystem::path(output);
+      output.empty() ? files::default_output(objects.front(), ".EXE") : std::filesystem::path(output);
 
   bool failed = false;
   std::vector<toolchain::link86::LinkInput> inputs;
