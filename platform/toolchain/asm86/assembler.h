@@ -355,7 +355,7 @@ class Assembler {
   // --- program.cpp ---------------------------------------------------------------
   // True when the current statement is one of the program's, which it then assembles.
   bool program_statement();
-  Value program_operand(const ProgramOperand& operand, Symbol*& known);
+  void program_operand(const ProgramOperand& operand, Symbol*& known, Value& value);
   Value program_symbol(const std::string& name, Symbol*& known);
   std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;

@@ -135,16 +135,16 @@ Value Assembler::program_symbol(const std::string& name, Symbol*& known) {
   return v;
 }
 
-Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
+void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& v) {
   using Kind = ProgramOperand::Kind;
-  Value v;
+  v = Value{};
   switch (o.kind) {
     case Kind::kNone: break;
     case Kind::kRegister: v.reg = o.reg; break;
     case Kind::kNumber: v.number = o.number; break;
     case Kind::kOffset:
       v = program_symbol(o.symbol, known);
-      if (v.undefined) return v;
+      if (v.undefined) return;
       v.memory = false;
       v.type = DataType::kNone;
       v.type_from_ptr = false;
@@ -153,7 +153,10 @@ Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
       break;
     case Kind::kSegment: {
       Value s = program_symbol(o.symbol, known);
-      if (s.undefined) return s;
+      if (s.undefined) {
+        v = s;
+        return;
+      }
       v.ref = s.ref;
       v.frame = s.frame;
       v.segment_value = true;
@@ -171,7 +174,7 @@ Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
       if ((o.base >= 0 && o.base != kRegBx && o.base != kRegBp) || (o.index >= 0 && o.index != kRegSi && o.index != kRegDi)) {
         error("only BX, BP, SI and DI can address memory");
         v.undefined = true;
-        return v;
+        return;
       }
       if (!o.symbol.empty()) v = program_symbol(o.symbol, known);
       const bool undefined = v.undefined;
@@ -198,7 +201,6 @@ Value Assembler::program_operand(const ProgramOperand& o, Symbol*& known) {
       break;
     }
   }
-  return v;
 }
 
 bool Assembler::program_statement() {
@@ -245,7 +247,7 @@ bool Assembler::program_statement() {
   Value values[2];
   bool known = true;
   for (std::size_t i = 0; i < count; ++i) {
-    values[i] = program_operand(line.operands[i], program_symbols_[2 * k + i]);
+    program_operand(line.operands[i], program_symbols_[2 * k + i], values[i]);
     known = known && !values[i].undefined;
   }
   std::span<const Value> operands(values, count);
