@@ -108,7 +108,7 @@ TEST(VeltaCommand, ScriptErrorsNameLineAndColumnAndTheHostCarriesOn) {
   Output o = run_velta(kHost + " " + ERRORS_SCRIPT);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
-            std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB( is no routine of the definitions file\n" +
+            std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB is no routine of the definitions file\n" +
                 ERRORS_SCRIPT +
                 ":3:15: error: constant does not fit: 40000 is out of range for INTEGER*2\n" +
                 ERRORS_SCRIPT + ":4:13: error: wrong type: 'TEXT' is not an INTEGER value\n" +
@@ -125,7 +125,7 @@ TEST(VeltaCommand, ScriptErrorsNameLineAndColumnAndTheHostCarriesOn) {
 TEST(VeltaCommand, StopOnErrorEndsAtTheFirstErrorAndStillEndsTheHost) {
   Output o = run_velta("--stop-on-error " + kHost + " " + ERRORS_SCRIPT);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB( is no routine of the definitions file\n");
+  EXPECT_EQ(o.err, std::string(ERRORS_SCRIPT) + ":2:1: error: unknown word: FROB is no routine of the definitions file\n");
   EXPECT_EQ(o.out.find("IMULT("), std::string::npos);
   EXPECT_NE(o.out.find("host ended through its exit entry, exit status"), std::string::npos);
 }

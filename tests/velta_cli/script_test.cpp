@@ -146,14 +146,21 @@ TEST(ScriptLanguage, ErrorsNameLineAndColumnAndLeaveTheHostAlone) {
     const char* line;
     const char* message;
   } cases[] = {
-      {"FROB( 1 )", "s.vlt:1:1: error: unknown word: FROB( is no routine of the definitions file"},
+      {"FROB( 1 )", "s.vlt:1:1: error: unknown word: FROB is no routine of the definitions file"},
       {"ISUM( I 7 )", "s.vlt:1:7: error: unknown word: I is not a variable"},
       {"INTEGER*2 K = 40000", "s.vlt:1:15: error: constant does not fit: 40000 is out of range for INTEGER*2"},
       {"INTEGER K = 'ABC'", "s.vlt:1:13: error: wrong type: 'ABC' is not an INTEGER value"},
       {"INTEGER K = 1.5", "s.vlt:1:13: error: wrong type: 1.5 is not an INTEGER value"},
-      {"REAL R = 1.5.5", "s.vlt:1:10: error: malformed number: 1.5...."},
+      {"REAL R = 1.5.5", "s.vlt:1:10: error: malformed number: 1.5.5"},
+      {"INTEGER K = 12AB, 3", "s.vlt:1:13: error: malformed number: 12AB"},
+      {"REAL R = 1E+5X", "s.vlt:1:10: error: malformed number: 1E+5X"},
       {"LOGICAL L = 1", "s.vlt:1:13: error: wrong type: 1 is not a LOGICAL value"},
       {"REAL X = 1E39", "s.vlt:1:10: error: constant does not fit: 1E39 is out of range for REAL"},
+      // Nonzero constants that would be stored as zero.
+      {"REAL X = 1E-50", "s.vlt:1:10: error: constant does not fit: 1E-50 is too small for REAL and would be stored as 0.0"},
+      {"DOUBLE PRECISION X = -1D-400", "s.vlt:1:22: error: constant does not fit: -1D-400 is too small for DOUBLE PRECISION and would be stored as 0.0"},
+      {"INEG( (1, 1E-46) )", "s.vlt:1:7: error: constant does not fit: (1,1E-46) is too small for COMPLEX and would be stored as 0.0"},
+      {"REAL X = 1E-5000", "s.vlt:1:10: error: constant does not fit: 1E-5000"},
       {"CHARACTER*2 S = 'ABC'", "s.vlt:1:17: error: constant does not fit: 'ABC' is longer than CHARACTER*2"},
       {"IZERO( 1 )", "s.vlt:1:1: error: IZERO is LANG.NO.ARGS: it takes no arguments"},
       {"ISUM", "s.vlt:1:1: error: ISUM( is LANG.CALL: write ISUM( arguments )"},
@@ -223,6 +230,17 @@ TEST(ScriptLimits, UsesOfAFailedDeclarationSayItFailed) {
   EXPECT_NE(run.out.str().find("  C INTEGER = 4\n"), std::string::npos);
 }
 
+// A variable keeps the type and shape of its one declaration.
+TEST(ScriptLanguage, ASecondDeclarationIsRefused) {
+  ScriptRun run;
+  run.lines({"INTEGER IA(3) = 1 2 3", "REAL IA", "SHOW IA"});
+  EXPECT_EQ(run.err.str(), "s.vlt:2:6: error: IA is declared twice: first at line 1\n");
+  const Variable* ia = run.interpreter.find_variable("IA");
+  ASSERT_NE(ia, nullptr);
+  EXPECT_EQ(ia->type.base, BaseType::kInteger);
+  EXPECT_EQ(ia->dimensions, std::vector<int>{3});
+}
+
 // Whatever the library throws is caught at the statement: a refused call is a script
 // error and the session goes on; a failed session ends the script and says where.
 TEST(ScriptLimits, LibraryExceptionsAreCaughtAtTheStatement) {
@@ -264,7 +282,10 @@ TEST(ScriptValues, StoreAndFormatRoundTrip) {
       {"REAL V = 1.5", "1.5"},
       {"REAL V = 0.1", "0.1"},
       {"REAL V = 3", "3.0"},
+      {"REAL V = 1E-40", "1e-40"},  // subnormal
+      {"REAL V = 0E-50", "0.0"},
       {"DOUBLE PRECISION V = 0.1D0", "0.1"},
+      {"DOUBLE PRECISION V = 1D-310", "1e-310"},  // subnormal
       {"DOUBLE PRECISION V = Z'7FF8000000000001'", "NaN(Z'7FF8000000000001')"},
       {"COMPLEX V = (1, 2.5)", "(1.0, 2.5)"},
       {"COMPLEX*16 V = (1D0, -2)", "(1.0, -2.0)"},

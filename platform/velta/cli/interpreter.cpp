@@ -203,6 +203,11 @@ void Interpreter::declaration(Parser& p) {
   p.next();
   v.name = bare_name(name);
   if (find_definition(v.name)) throw ScriptError(name.column, v.name + " is the name of a routine");
+  // A variable keeps its one type and shape: a second declaration is refused, not a new one.
+  if (const auto first = declared_at_.find(v.name); first != declared_at_.end()) {
+    throw ScriptError(name.column, v.name + " is declared twice: first at line " +
+                                       std::to_string(first->second));
+  }
   try {
     // No variable is larger than the parent's argument storage, where it has to fit to be
     // passed; checked at every dimension, so the product never wraps.
@@ -231,6 +236,7 @@ void Interpreter::declaration(Parser& p) {
     throw;
   }
   failed_declarations_.erase(v.name);
+  declared_at_[v.name] = line_number_;
   variables_[v.name] = std::move(v);
 }
 
@@ -515,7 +521,7 @@ void Interpreter::statement(Parser& p) {
   } else if (failed_declarations_.count(name)) {
     throw ScriptError(first.column, unknown(name, ""));
   } else {
-    throw ScriptError(first.column, "unknown word: " + first.text +
+    throw ScriptError(first.column, "unknown word: " + name +
                                         (first.kind == Kind::kCallWord
                                              ? " is no routine of the definitions file"
                                              : " is no routine, variable or statement"));

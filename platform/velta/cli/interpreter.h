@@ -120,6 +120,8 @@ class Interpreter {
   InterpreterOptions options_;
   std::map<std::string, Variable, std::less<>> variables_;
   std::map<std::string, int, std::less<>> character_lengths_;
+  // The line of each variable's declaration, for a second one to name.
+  std::map<std::string, int, std::less<>> declared_at_;
   // Names whose declaration failed, with its line, so that a later use says so.
   std::map<std::string, int, std::less<>> failed_declarations_;
   int errors_ = 0;

@@ -41,6 +41,20 @@ std::size_t number_length(std::string_view text) {
   return i;
 }
 
+// Length of the malformed number at `text`: the whole run of characters that continue it,
+// so that the message shows it as written.
+std::size_t malformed_length(std::string_view text) {
+  std::size_t i = 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    const char before = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i - 1])));
+    const bool exponent_sign = (c == '+' || c == '-') && (before == 'E' || before == 'D');
+    if (!is_name_char(c) && c != '\'' && !exponent_sign) break;
+    ++i;
+  }
+  return i;
+}
+
 }  // namespace
 
 std::vector<Token> tokenize(std::string_view line) {
@@ -95,8 +109,8 @@ std::vector<Token> tokenize(std::string_view line) {
     } else if (number_length(line.substr(i)) > 0) {
       const std::size_t n = number_length(line.substr(i));
       if (i + n < line.size() && (is_name_char(line[i + n]) || line[i + n] == '\'')) {
-        throw ScriptError(int(start) + 1, "malformed number: " +
-                                              std::string(line.substr(i, n + 1)) + "...");
+        const std::string_view written = line.substr(i, malformed_length(line.substr(i)));
+        throw ScriptError(int(start) + 1, "malformed number: " + std::string(written));
       }
       add(Token::Kind::kNumber, upper(line.substr(i, n)), start);
       i += n;

@@ -33,7 +33,8 @@ Literal read_number(const Token& t) {
   errno = 0;
   char* end = nullptr;
   const long double value = std::strtold(text.c_str(), &end);
-  if (errno == ERANGE && value != 0) throw ScriptError(t.column, "constant does not fit: " + t.text);
+  // Out of even the widest range: too large, or nonzero and read as zero.
+  if (errno == ERANGE) throw ScriptError(t.column, "constant does not fit: " + t.text);
   lit.kind = is_double ? Literal::Kind::kDouble : Literal::Kind::kReal;
   lit.real = value;
   return lit;

@@ -68,18 +68,29 @@ T get(const std::uint8_t* in) {
                    type.name());
 }
 
-float to_single(const Literal& literal, const Type& type, long double value) {
-  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+// A nonzero constant too small for the type: it would be stored as zero. Values that
+// round to a subnormal are kept.
+[[noreturn]] void rounds_to_zero(const Literal& literal, const Type& type) {
+  throw ValueError("constant does not fit: " + literal.text + " is too small for " +
+                   type.name() + " and would be stored as 0.0");
+}
+
+template <class T>
+T to_binary(const Literal& literal, const Type& type, long double value) {
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<T>::max()) {
     does_not_fit(literal, type);
   }
-  return static_cast<float>(value);
+  const T stored = static_cast<T>(value);
+  if (value != 0 && stored == 0) rounds_to_zero(literal, type);
+  return stored;
+}
+
+float to_single(const Literal& literal, const Type& type, long double value) {
+  return to_binary<float>(literal, type, value);
 }
 
 double to_double(const Literal& literal, const Type& type, long double value) {
-  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<double>::max()) {
-    does_not_fit(literal, type);
-  }
-  return static_cast<double>(value);
+  return to_binary<double>(literal, type, value);
 }
 
 // Shortest text that reads back as the same value.
