@@ -81,8 +81,8 @@ struct NativeParent {
 struct ExecRequest {
   std::span<const std::uint8_t> image;  // the whole file: MZ executable or COM program
   std::string path;                     // DOS path stored after the environment, e.g.
-                                        // "C:\CALLHOST.EXE"; a COM program is one whose
-                                        // image has no MZ signature
+                                        // "C:\CALLHOST.EXE"; an image without the MZ
+                                        // signature runs only when it ends in ".COM"
   // Command tail: PSP:80h receives `tail_length` as given, PSP:81h onwards receives
   // `tail_text` byte for byte (at most 127 bytes; the rest of the tail is zero). Nothing
   // is added, not even a carriage return.

@@ -155,7 +155,7 @@ Kernel::Loaded Kernel::load(const LoadRequest& request) {
     loaded.message = std::move(message);
     return loaded;
   };
-  const ParsedProgram program = parse_program(request.file);
+  const ParsedProgram program = parse_program(request.file, request.path);
   if (!program) return refuse(error::kBadFormat, program.error);
   const ProgramImage& image = program.image;
   const auto environment = inherit_environment(*machine_, request.environment_source, request.path);

@@ -1,5 +1,8 @@
 #include "dos/loader.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "dos/text.h"
 #include "format/mz.h"
 
@@ -84,12 +87,24 @@ ParsedProgram parse_com(std::span<const std::uint8_t> file) {
   return {.error = {}, .image = std::move(image)};
 }
 
+// Without the MZ signature only the name tells a program from any other file.
+bool names_com_file(std::string_view name) {
+  constexpr std::string_view kExtension = ".COM";
+  if (name.size() < kExtension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - kExtension.size());
+  return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  });
+}
+
 }  // namespace
 
-ParsedProgram parse_program(std::span<const std::uint8_t> file) {
+ParsedProgram parse_program(std::span<const std::uint8_t> file, std::string_view name) {
   const bool mz = file.size() >= 2 &&
                   ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
-  return mz ? parse_exe(file) : parse_com(file);
+  if (mz) return parse_exe(file);
+  if (!names_com_file(name)) return failure("not an MS-DOS program (no MZ header, and not a .COM file)");
+  return parse_com(file);
 }
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
@@ -37,8 +38,9 @@ struct ParsedProgram {
 inline constexpr std::size_t kMaxComSize = 0xFF00;
 
 // Reads `file` as an MZ executable when it begins with "MZ" or "ZM", else as a COM
-// program. Every size and offset of the header is checked against the file, so a damaged
-// or hostile file gives an error, never an access outside `file`.
-ParsedProgram parse_program(std::span<const std::uint8_t> file);
+// program when `name` (its name or path) ends in ".COM", in any case; any other file is
+// no program. Every size and offset of the header is checked against the file, so a
+// damaged or hostile file gives an error, never an access outside `file`.
+ParsedProgram parse_program(std::span<const std::uint8_t> file, std::string_view name);
 
 }  // namespace dos

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: run86 [--max-instructions N] [--max-seconds S] [--stats] [--trace] [--trace-limit N]\n"
     "             [--dir DIR[:rw] | --write-dir DIR] PROGRAM.EXE [arguments]\n"
-    "Runs an MS-DOS program (MZ executable or COM) on the 8086 model.\n"
+    "Runs an MS-DOS program (an MZ executable, or a .COM file) on the 8086 model.\n"
     "  --max-instructions N  stop the program after N instructions (exit status 1);\n"
     "                        default 1000000000, 0 for no limit; what DOS services do\n"
     "                        for the program counts too (one per byte they move)\n"
@@ -54,8 +54,7 @@ constexpr int kBadUsage = 2;
 constexpr std::size_t kProgramLimit = 4 << 20;
 
 struct Settings {
-  // A runaway program (or a file that is no program: one without the MZ signature runs
-  // as a COM image) ends with a message instead of spinning for ever.
+  // A runaway program ends with a message instead of spinning for ever.
   std::uint64_t max_instructions = 1'000'000'000;
   std::optional<double> max_seconds;
   bool stats = false;

@@ -92,6 +92,24 @@ std::optional<std::string> read_text(const fs::path& path, std::vector<std::stri
   return std::string(input.bytes.begin(), input.bytes.end());
 }
 
+// Each declared routine's kind and argument count, by name, as bridgegen reads them;
+// empty when the file does not read (make_table has reported that already).
+struct Shape {
+  std::int16_t type_code;
+  std::int16_t argument_count;
+};
+
+std::map<std::string, Shape> declared_shapes(const fs::path& file) {
+  std::istringstream no_answers;
+  std::ostringstream ignored;
+  generator::Run run({no_answers, ignored, ignored});
+  std::map<std::string, Shape> shapes;
+  if (generator::read_declarations(run, file.string()) != 0) return shapes;
+  for (const generator::Declaration* d = run.declarations.first; d != nullptr; d = d->link)
+    shapes.emplace(format::upper(d->name()), Shape{d->type_code, d->argument_count});
+  return shapes;
+}
+
 // The table module and the definitions file from a declarations file. bridgegen ends
 // with status 0 whatever became of its input, so success is judged by its fault stream
 // and the two files it was asked for. Its fault message shows the line as read; the
@@ -123,8 +141,9 @@ std::string locate_declaration_fault(const std::string& text, const std::string&
   return shown_as + ": error: " + first;
 }
 
+// `step` is the declarations file as the -v step names it, with any note after it.
 std::optional<Table> make_table(const fs::path& declarations, const std::string& shown_as,
-                                const fs::path& scratch, std::ostream* steps,
+                                const std::string& step, const fs::path& scratch, std::ostream* steps,
                                 std::vector<std::string>& errors) {
   std::optional<std::string> text = read_text(declarations, errors);
   if (!text) return std::nullopt;
@@ -133,7 +152,7 @@ std::optional<Table> make_table(const fs::path& declarations, const std::string&
     errors.push_back("makehost: " + e);
     return std::nullopt;
   }
-  if (steps) *steps << "bridgegen " << shown_as << " /T=HOST /D=HOST\n";
+  if (steps) *steps << "bridgegen " << step << "\n";
   std::ostringstream out, faults;
   {
     std::istringstream no_answers;
@@ -146,6 +165,12 @@ std::optional<Table> make_table(const fs::path& declarations, const std::string&
   if (!faults.str().empty() || !table.ok() || !definitions.ok()) {
     errors.push_back(faults.str().empty() ? shown_as + ": error: bridgegen wrote no routine table"
                                           : locate_declaration_fault(*text, shown_as, faults.str()));
+    return std::nullopt;
+  }
+  // bridgegen makes a table of nothing from a file with no declaration; the table would
+  // then not assemble, in a file the user never wrote.
+  if (declared_shapes(copy).empty()) {
+    errors.push_back(shown_as + ": error: no declarations (one SUBROUTINE or FUNCTION statement a line)");
     return std::nullopt;
   }
   return Table{std::string(table.bytes.begin(), table.bytes.end()),
@@ -288,29 +313,17 @@ Routines translate(const std::vector<fs::path>& sources, const std::vector<std::
       }
       continue;
     }
+    // The host entry module is the program; a main program would be a second one.
+    if (compiled.has_main) {
+      errors.push_back(compiled.main_at + ": error: a host's routines cannot include a main program (PROGRAM " +
+                       compiled.main_name + ")");
+      continue;
+    }
     routines.compiled_declarations += compiled.declarations;
     for (auto& e : compiled.externals) routines.fortran_calls.push_back(std::move(e));
     routines.modules.push_back({module_name, std::move(compiled.module)});
   }
   return routines;
-}
-
-// Each declared routine's kind and argument count, by name, as bridgegen reads them;
-// empty when the file does not read (make_table has reported that already).
-struct Shape {
-  std::int16_t type_code;
-  std::int16_t argument_count;
-};
-
-std::map<std::string, Shape> declared_shapes(const fs::path& file) {
-  std::istringstream no_answers;
-  std::ostringstream ignored;
-  generator::Run run({no_answers, ignored, ignored});
-  std::map<std::string, Shape> shapes;
-  if (generator::read_declarations(run, file.string()) != 0) return shapes;
-  for (const generator::Declaration* d = run.declarations.first; d != nullptr; d = d->link)
-    shapes.emplace(format::upper(d->name()), Shape{d->type_code, d->argument_count});
-  return shapes;
 }
 
 std::string describe(const Shape& shape) {
@@ -350,9 +363,16 @@ void check_against_fortran(const Table& table, const fs::path& declarations, con
 std::optional<Table> routine_table(const fs::path& declarations, const Routines& routines,
                                    const fs::path& scratch, std::ostream* steps,
                                    std::vector<std::string>& errors) {
-  if (!declarations.empty()) return make_table(declarations, declarations.string(), scratch, steps, errors);
+  if (!declarations.empty()) {
+    const std::string shown_as = declarations.string();
+    return make_table(declarations, shown_as, shown_as + " /T=HOST /D=HOST", scratch, steps, errors);
+  }
   if (!routines.any_fortran) {
     errors.push_back("makehost: no declarations: give a .dcl (or -d FILE) for routines not in FORTRAN");
+    return std::nullopt;
+  }
+  if (routines.compiled_declarations.empty()) {
+    errors.push_back("makehost: no declarations: the FORTRAN sources have no SUBROUTINE or FUNCTION");
     return std::nullopt;
   }
   const fs::path taken = scratch / "FORTRAN.DCL";
@@ -360,7 +380,10 @@ std::optional<Table> routine_table(const fs::path& declarations, const Routines&
     errors.push_back("makehost: " + e);
     return std::nullopt;
   }
-  return make_table(taken, "the FORTRAN sources' declarations", scratch, steps, errors);
+  return make_table(taken, "the FORTRAN sources' declarations",
+                    "FORTRAN.DCL /T=HOST /D=HOST   # FORTRAN.DCL: the sources' declarations, as "
+                    "fortran86 --declarations writes them",
+                    scratch, steps, errors);
 }
 
 // The host entry module, then the run-time modules in runtime.txt's order, from `share`.

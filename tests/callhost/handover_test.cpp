@@ -190,6 +190,7 @@ TEST_P(NotAHost, IsReportedAtTheStart) {
   const NotAHostCase& c = GetParam();
   velta::SessionOptions options;
   options.instruction_budget = 100'000;
+  options.program_name = "NOTHOST.COM";  // a name that lets DOS run the bytes as a COM program
   try {
     velta::Session::start(c.image, options);
     FAIL() << "started";

@@ -25,6 +25,8 @@ class HostileInput : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "DIR");
     put("EMPTY", "");
+    put("EMPTY.COM", "");
+    put("F2.F", "* a FORTRAN source, no object\n      END\n");
     put("BINARY", std::string("\x7F\x45\x4C\x46\x00\x01\xFF\xFE\x80\x00", 10));
     put("LONGLINE", std::string(1 << 20, 'A') + "\n");
     // LIDATA: 65535 repeats of an empty block, nested: nothing to copy, much to count.
@@ -99,9 +101,14 @@ TEST_F(HostileInput, EachCommandRefusesWithAMessageAndWritesNothing) {
       {omfdump + " DIR", "omfdump: cannot read DIR: is a directory"},
       {omfdump + " /dev/zero", "/dev/zero is larger than the 16777216 bytes"},
       {omfdump + " BINARY", "BINARY: record at 0000h (type 7Fh): length runs past the end"},
+      {omfdump + " F2.F", "F2.F: record at 0000h (type 2Ah): length runs past the end of the file"},
+      {omfdump + " LIDATA.OBJ F2.F", "F2.F: record at 0000h (type 2Ah)"},  // one bad file of two
+      {omfdump, "usage: omfdump", 2},
       {run86 + " DIR", "run86: cannot read DIR: is a directory"},
       {run86 + " /dev/zero", "/dev/zero is larger than the 4194304 bytes"},
-      {run86 + " EMPTY", "empty program file"},
+      {run86 + " EMPTY", "run86: EMPTY: not an MS-DOS program (no MZ header, and not a .COM file)"},
+      {run86 + " EMPTY.COM", "empty program file"},
+      {run86 + " F2.F", "run86: F2.F: not an MS-DOS program"},
       // bridgegen ends with status 0 once past its usage line; its messages say the rest.
       {bridgegen + " DIR", "COULD NOT READ DIR", 0},
       {bridgegen + " /dev/zero", "UNSUPPORTED KEYWORD", 0},
@@ -112,6 +119,35 @@ TEST_F(HostileInput, EachCommandRefusesWithAMessageAndWritesNothing) {
     EXPECT_EQ(run(c.command), c.status) << c.command << "\n" << errors;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.command << "\n" << errors;
     EXPECT_EQ(listing(), before) << c.command;
+  }
+}
+
+TEST_F(HostileInput, EachCommandShowsItsUsageAndVersion) {
+  const std::string out = (dir_.parent_path() / (dir_.filename().string() + ".out")).string();
+  auto stdout_of = [&](const std::string& command, int& status) {
+    const int raw = std::system((command + " >'" + out + "' 2>/dev/null").c_str());
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(out);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove(out);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string path;
+  } commands[] = {{"asm86", ASM86_PATH},     {"link86", LINK86_PATH},
+                  {"omfdump", OMFDUMP_PATH}, {"run86", RUN86_PATH},
+                  {"fortran86", FORTRAN86_PATH}};
+  for (const auto& c : commands) {
+    int status = -1;
+    const std::string help = stdout_of(c.path + " --help", status);
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_TRUE(help.starts_with(std::string("usage: ") + c.name + " ")) << help;
+    EXPECT_NE(help.find("--version"), std::string::npos) << help;
+    const std::string version = stdout_of(c.path + " --version", status);
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_TRUE(version.starts_with(std::string(c.name) + " 1.0")) << version;
+    EXPECT_TRUE(version.ends_with("\n")) << version;
   }
 }
 

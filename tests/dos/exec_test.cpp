@@ -19,11 +19,11 @@ class ExecTest : public ::testing::Test {
   ExecTest() : dos(machine, Options{}) { parent = *dos.create_native_parent(0x40); }
 
   ExecResult start(std::vector<std::uint8_t> image, std::uint8_t tail_length = 0,
-                   std::vector<std::uint8_t> tail = {}) {
+                   std::vector<std::uint8_t> tail = {}, std::string path = "C:\\PROG.COM") {
     file = std::move(image);
     ExecRequest request;
     request.image = file;
-    request.path = "C:\\PROG.EXE";
+    request.path = std::move(path);
     request.tail_length = tail_length;
     request.tail_text = std::move(tail);
     request.return_point = {0x0000, parent.first_free()};
@@ -85,7 +85,7 @@ TEST_F(ExecTest, ThePspIsLaidOutForTheChild) {
   EXPECT_EQ(block_of(env).owner, psp);
   std::string text;
   for (std::uint16_t i = 0; i < 32; ++i) text.push_back(static_cast<char>(byte(env, i)));
-  EXPECT_EQ(text.substr(0, 25), std::string("PATH=C:\\\0\0\x01\0C:\\PROG.EXE\0", 25));
+  EXPECT_EQ(text.substr(0, 25), std::string("PATH=C:\\\0\0\x01\0C:\\PROG.COM\0", 25));
 }
 
 TEST_F(ExecTest, AComProgramGetsTheLargestBlockAndOneSegment) {
@@ -165,15 +165,17 @@ TEST_F(ExecTest, RefusalsLeaveMemoryAsItWas) {
     std::vector<std::uint8_t> image;
     std::vector<std::uint8_t> tail;
     const char* message;
+    std::string path = "C:\\PROG.COM";
   };
   const Case cases[] = {
       {test::make_mz(greedy), {}, "not enough memory"},
       {{'M', 'Z', 0, 0}, {}, "truncated MZ header"},
       {{0x90}, std::vector<std::uint8_t>(128, 'a'), "longer than the 127"},
+      {{0x90}, {}, "not an MS-DOS program (no MZ header, and not a .COM file)", "C:\\NOTES.TXT"},
   };
   const auto before = dos.memory_blocks();
   for (const Case& c : cases) {
-    const ExecResult child = start(c.image, 0, c.tail);
+    const ExecResult child = start(c.image, 0, c.tail, c.path);
     EXPECT_FALSE(child);
     EXPECT_NE(child.error.find(c.message), std::string::npos) << child.error;
     EXPECT_EQ(dos.current_psp(), parent.psp);

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
-  const dos::ParsedProgram parsed = dos::parse_program(file);
+  const dos::ParsedProgram parsed = dos::parse_program(file, "FUZZ.COM");
   if (parsed) {
     // Every relocation of an accepted file lies inside its load module.
     for (const dos::SegmentOffset& where : parsed.image.relocations) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parent = dos.create_native_parent(0x20);
   dos::ExecRequest request;
   request.image = file;
-  request.path = "C:\\FUZZ.EXE";
+  request.path = "C:\\FUZZ.COM";
   const dos::ExecResult child = dos.exec(*parent, request);
   if (!parsed && child) __builtin_trap();  // EXEC must refuse what the loader refuses
   // Whatever the bytes do as code, the services they reach must hold up.

@@ -25,7 +25,7 @@ TEST(Loader, ReadsTheMzHeaderFields) {
   fields.ss = 0x0020;
   fields.sp = 0x0200;
   const auto file = make_mz(fields);
-  const ParsedProgram parsed = parse_program(file);
+  const ParsedProgram parsed = parse_program(file, "PROG.EXE");
   ASSERT_TRUE(parsed) << parsed.error;
   const ProgramImage& image = parsed.image;
   EXPECT_TRUE(image.is_exe);
@@ -48,18 +48,36 @@ TEST(Loader, IgnoresBytesAfterTheSizeTheHeaderGives) {
   fields.load_module.assign(600, 1);  // a last page of 600 + 20h - 512 bytes
   auto file = make_mz(fields);
   file.insert(file.end(), 100, 0xEE);
-  const ParsedProgram parsed = parse_program(file);
+  const ParsedProgram parsed = parse_program(file, "PROG.EXE");
   ASSERT_TRUE(parsed) << parsed.error;
   EXPECT_EQ(parsed.image.load_module.size(), 600u);
 }
 
 TEST(Loader, ReadsAComProgramWhole) {
   const std::vector<std::uint8_t> file = {0xB4, 0x4C, 0xCD, 0x21};
-  const ParsedProgram parsed = parse_program(file);
+  const ParsedProgram parsed = parse_program(file, "C:\\PROG.COM");
   ASSERT_TRUE(parsed) << parsed.error;
   EXPECT_FALSE(parsed.image.is_exe);
   EXPECT_EQ(parsed.image.load_module.size(), 4u);
   EXPECT_EQ(parsed.image.entry.offset, 0x100);
+}
+
+// Without the MZ signature the name decides: only a .COM file, in any case, is a program.
+TEST(Loader, AFileWithoutTheMzSignatureIsAProgramOnlyByItsComExtension) {
+  const std::vector<std::uint8_t> file = {' ', ' ', ' ', ' ', ' ', ' ', 'P', 'R'};
+  const struct {
+    const char* name;
+    bool program;
+  } cases[] = {{"C:\\SUB\\X.COM", true}, {"x.com", true}, {"x.Com", true},
+               {"f2.f", false},            {"PROG.EXE", false}, {"COM", false},
+               {"X.COMX", false},          {"", false}};
+  for (const auto& c : cases) {
+    const ParsedProgram parsed = parse_program(file, c.name);
+    EXPECT_EQ(static_cast<bool>(parsed), c.program) << c.name << ": " << parsed.error;
+    if (!c.program) {
+      EXPECT_EQ(parsed.error, "not an MS-DOS program (no MZ header, and not a .COM file)");
+    }
+  }
 }
 
 TEST(Loader, RefusesDamagedFilesWithAReason) {
@@ -130,7 +148,7 @@ TEST(Loader, RefusesDamagedFilesWithAReason) {
   };
   for (const Case& c : cases) {
     const auto file = c.file();
-    const ParsedProgram parsed = parse_program(file);
+    const ParsedProgram parsed = parse_program(file, "PROG.COM");
     EXPECT_FALSE(parsed) << c.name;
     EXPECT_NE(parsed.error.find(c.message), std::string::npos)
         << c.name << ": got \"" << parsed.error << "\"";

@@ -70,6 +70,14 @@ TEST_F(Run86, RunsHelloWorld) {
   EXPECT_EQ(o.err, "");
 }
 
+// Without the MZ signature the .COM extension, in any case, makes a file a program.
+TEST_F(Run86, RunsAComFileByItsExtension) {
+  fs::copy_file(dos::test::programs_dir() / "HELLO.COM", scratch / "hello.com");
+  const Outcome o = run86(quoted(scratch / "hello.com"));
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Hello, world!");
+}
+
 TEST_F(Run86, PassesArgumentsAndTheExitStatus) {
   const Outcome tail = run86(program("TAIL.EXE") + " one 'two words'");
   EXPECT_EQ(tail.status, 0) << tail.err;
@@ -155,6 +163,7 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
   {
     std::ofstream bad(scratch / "BAD.EXE", std::ios::binary);
     bad << "MZ\x10";
+    std::ofstream(scratch / "f2.f") << "      PROGRAM P\n      END\n";
   }
   const struct {
     std::string arguments;
@@ -163,6 +172,7 @@ TEST_F(Run86, RefusesBadInputWithAMessage) {
   } cases[] = {
       {quoted(scratch / "BAD.EXE"), 1, "truncated MZ header"},
       {quoted(scratch / "MISSING.EXE"), 1, "MISSING.EXE: No such file or directory"},
+      {quoted(scratch / "f2.f"), 1, "f2.f: not an MS-DOS program (no MZ header, and not a .COM file)"},
       {"", 2, "no program given"},
       {"--max-instructions x " + program("HELLO.EXE"), 2, "positive number"},
       {"--frobnicate " + program("HELLO.EXE"), 2, "unknown option --frobnicate"},

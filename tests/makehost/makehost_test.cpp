@@ -74,6 +74,14 @@ const std::vector<FaultCase>& fault_cases() {
        {"r.f", "r.dcl"},
        {"r.dcl(2): error: the declaration of ISUM (SUBROUTINE, 1 argument(s)) disagrees with its "
         "FORTRAN source (INTEGER FUNCTION, 2 argument(s))"}},
+      {"EmptyDeclarations", {{"r.asm", kRoutine}, {"d7.dcl", ""}}, {"r.asm", "d7.dcl"},
+       {"d7.dcl: error: no declarations"}},
+      {"FortranWithoutRoutines", {{"b.f", "      BLOCK DATA\n      END\n"}}, {"b.f"},
+       {"makehost: no declarations: the FORTRAN sources have no SUBROUTINE or FUNCTION"}},
+      {"MainProgramAmongTheRoutines",
+       {{"r.f", "      SUBROUTINE NOTHING\n      END\n"}, {"p.f", "C A MAIN PROGRAM\n      PROGRAM P\n      END\n"}},
+       {"r.f", "p.f"},
+       {"p.f:2:7: error: a host's routines cannot include a main program (PROGRAM P)"}},
   };
   return cases;
 }
@@ -109,6 +117,35 @@ TEST_P(MakeHostFault, NamesTheSourceAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MakeHostFault, ::testing::ValuesIn(fault_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With -v each step is shown as a command line, the declarations file by its name.
+TEST(MakeHost, EachStepShownIsACommand) {
+  const fs::path folder = fs::temp_directory_path() / "makehost_test_steps";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "r.asm") << kRoutine;
+  std::ofstream(folder / "r.dcl") << kDeclaration;
+  std::ofstream(folder / "f.f") << "      SUBROUTINE NOTHING\n      END\n";
+  const struct {
+    std::vector<std::string> arguments;
+    const char* table_step;
+  } cases[] = {
+      {{"-v", "r.asm", "r.dcl"}, "\nbridgegen r.dcl /T=HOST /D=HOST\n"},
+      {{"-v", "f.f"}, "\nbridgegen FORTRAN.DCL /T=HOST /D=HOST   # FORTRAN.DCL: "},
+  };
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", "HOST.EXE"});
+    std::ostringstream out, err;
+    EXPECT_EQ(makehost::run(arguments, MAKEHOST_SHARE, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(c.table_step), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("the FORTRAN sources"), std::string::npos) << out.str();
+  }
+  fs::current_path(previous);
+  fs::remove_all(folder);
+}
 
 // An existing host is left as it was when the new one cannot be built.
 TEST(MakeHost, AFailedBuildLeavesTheOldHostAlone) {

@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "              could be better: a near JMP that could be SHORT, an ALIGN beyond the\n"
     "              segment's own alignment (-W2). Warnings never stop the object.\n"
     "  --help      this text\n"
+    "  --version   the version\n"
     "Errors are reported as file(line,column): error: message, with the source line\n"
     "and a caret under the fault; then no object is written\n"
     "and the exit status is 1.\n";
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "asm86 1.0\n";
       return 0;
     }
     if (arg == "-l" || arg == "/l" || arg == "/L") {

@@ -54,7 +54,12 @@ CompileResult compile(std::string_view source, const std::string& file_name,
   if (units.empty()) diag.error({file, 1, 1}, "no program unit in the source");
   // The checker runs on whatever parsed, so that its errors are reported with the parser's.
   std::vector<CheckedUnit> checked = check(units, diag, options.warnings);
-  for (const Unit& u : units) result.has_main = result.has_main || u.kind == Unit::kProgram;
+  for (const Unit& u : units) {
+    if (u.kind != Unit::kProgram || result.has_main) continue;
+    result.has_main = true;
+    result.main_name = u.name;
+    result.main_at = file_name + ":" + std::to_string(u.pos.line) + ":" + std::to_string(u.pos.column);
+  }
 
   CodegenOptions cg;
   cg.optimize = options.optimize;

@@ -38,6 +38,10 @@ struct CompileResult {
   std::string declarations;  // one bridge declaration per SUBROUTINE and FUNCTION
   omf::ObjectModule module;
   bool has_main = false;     // a main program is among the units
+  // With has_main: the main program's name (MAIN without a PROGRAM statement) and where
+  // it begins, "file:line:column".
+  std::string main_name;
+  std::string main_at;
   std::vector<ExternalUse> externals;
 
   bool ok() const { return errors == 0; }

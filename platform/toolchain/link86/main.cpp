@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  -m, /MAP     also write a map file next to the output (.MAP): segments,\n"
     "               groups, publics by name and by address, the entry point\n"
     "  -h, --help   this text\n"
+    "  --version    the version\n"
     "\n"
     "Segments of the same name and class are combined (PUBLIC, STACK: end to end;\n"
     "COMMON: overlaid; PRIVATE: never) and placed by class in order of first\n"
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "link86 1.0\n";
       return 0;
     }
     if (arg == "-m" || upper(arg) == "/MAP") {

@@ -11,13 +11,28 @@ namespace {
 // Far more than any 16-bit object module holds.
 constexpr std::size_t kObjectLimit = 16 << 20;
 
+constexpr const char* kUsage =
+    "usage: omfdump FILE.OBJ...\n"
+    "Prints each record of each OMF object file: offset, type, decoded fields.\n"
+    "A file that cannot be read or is not an object module makes the exit status 1.\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
-    std::cout << "usage: omfdump FILE.OBJ...\n"
-                 "Prints each record of each OMF object file: offset, type, decoded fields.\n";
-    return argc < 2 ? 1 : 0;
+  const std::string_view first = argc < 2 ? "" : argv[1];
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (first == "--help" || first == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (first == "--version") {
+    std::cout << "omfdump 1.0\n";
+    return 0;
   }
   int status = 0;
   for (int i = 1; i < argc; ++i) {
