@@ -281,6 +281,7 @@ class Assembler {
   bool operand_hint(std::string_view mnemonic, std::span<const Value> operands);
   void warn_about(std::string_view mnemonic, std::span<const Value> operands, const Encoding& e,
                   std::uint32_t location);
+  Encoding candidates_[2];  // assemble_instruction's encodings in the making, kept to spare their setup
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the

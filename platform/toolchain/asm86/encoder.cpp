@@ -1,6 +1,7 @@
 // Instructions: the rows of the instruction table whose operand classes match the
 // operands are encoded, and the shortest encoding is kept.
 #include <algorithm>
+#include <array>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -127,6 +128,49 @@ Match matches(Operand o, const Value& v, const InstructionForm& form, Operand ot
   }
   return Match::kNo;
 }
+
+// What an operand is, as a bit, and per operand class the kinds that it can take: a row
+// whose class does not take the operand's kind is passed over before the full match.
+enum ValueKind : unsigned {
+  kByteRegister = 1, kWordRegister = 2, kSegmentRegister = 4, kStackRegister = 8, kMemoryValue = 16,
+  kOtherValue = 32,  // a constant, an address, a segment value, a jump target
+};
+
+unsigned value_kind(const Value& v) {
+  switch (v.reg.kind) {
+    case RegisterKind::kByte: return kByteRegister;
+    case RegisterKind::kWord: return kWordRegister;
+    case RegisterKind::kSegment: return kSegmentRegister;
+    case RegisterKind::kStack: return kStackRegister;
+    case RegisterKind::kNone: break;
+  }
+  return is_memory(v) ? kMemoryValue : kOtherValue;
+}
+
+constexpr auto kAccepted = [] {
+  std::array<unsigned, static_cast<std::size_t>(Operand::kRmEsc) + 1> a{};
+  auto take = [&](Operand o, unsigned kinds) { a[static_cast<std::size_t>(o)] = kinds; };
+  take(Operand::kAl, kByteRegister);
+  take(Operand::kCl, kByteRegister);
+  take(Operand::kReg8, kByteRegister);
+  take(Operand::kAx, kWordRegister);
+  take(Operand::kDx, kWordRegister);
+  take(Operand::kReg16, kWordRegister);
+  take(Operand::kSreg, kSegmentRegister);
+  take(Operand::kSt0, kStackRegister);
+  take(Operand::kSti, kStackRegister);
+  take(Operand::kRm8, kByteRegister | kMemoryValue);
+  take(Operand::kRm16, kWordRegister | kMemoryValue);
+  take(Operand::kRmEsc, kByteRegister | kWordRegister | kMemoryValue);
+  for (Operand o : {Operand::kMem, Operand::kMem16, Operand::kMem32, Operand::kMem64, Operand::kMem80,
+                    Operand::kMoffs8, Operand::kMoffs16})
+    take(o, kMemoryValue);
+  for (Operand o : {Operand::kImm8, Operand::kImm16, Operand::kSimm8, Operand::kOne, Operand::kThree})
+    take(o, kOtherValue);
+  // A label is a memory value and a jump's target.
+  for (Operand o : {Operand::kRel8, Operand::kRel16, Operand::kFarPtr}) take(o, kMemoryValue | kOtherValue);
+  return a;
+}();
 
 int default_segment(const Value& v) { return v.base == kRegBp ? kSegSs : kSegDs; }
 
@@ -446,7 +490,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
     return;
   }
   // Candidates are encoded in turn into the slot that does not hold the shortest so far.
-  Encoding slots[2];
+  Encoding* const slots = candidates_;
   Encoding* best = nullptr;
   Encoding* e = &slots[0];
   std::optional<Encoding> fallback;
@@ -457,9 +501,12 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
     if (!kept) kept = &size_hints_[place(static_cast<std::size_t>(statement_))];
     return *kept;
   };
+  const unsigned kinds[2] = {ops.size() > 0 ? value_kind(ops[0]) : 0u, ops.size() > 1 ? value_kind(ops[1]) : 0u};
   for (const InstructionForm& form : forms) {
     if (static_cast<std::size_t>(form.operand_count()) != ops.size()) continue;
     bool ok = true;
+    for (std::size_t i = 0; i < ops.size(); ++i)
+      if (!(kAccepted[static_cast<std::size_t>(form.operands[i])] & kinds[i])) ok = false;
     for (std::size_t i = 0; i < ops.size() && ok; ++i) {
       if (ops[i].is_short && form.operands[i] != Operand::kRel8) ok = false;
       Operand other = ops.size() == 2 ? form.operands[1 - i] : Operand::kNone;
