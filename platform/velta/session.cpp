@@ -129,10 +129,11 @@ struct Session::State {
     if (!running) throw Error(ended_why + ": no further operation on this host");
   }
 
+  template <class Failure = Error>
   [[noreturn]] void fail(std::string message) {
     running = false;
     ended_why = message;
-    throw Error(std::move(message));
+    throw Failure(std::move(message));
   }
 
   // The parent's own stack and segments, as it reloads them after every protocol step.
@@ -426,9 +427,10 @@ void Session::State::not_returned(std::int16_t number, const dos::RunResult& res
     return;
   }
   if (result.reason == dos::StopReason::kBudgetExhausted) {
-    fail("routine " + std::to_string(number) + " ran past the instruction budget of " +
-         std::to_string(options.instruction_budget) + " instructions at " + where(r) +
-         "; the host was stopped");
+    fail<BudgetExhausted>("routine " + std::to_string(number) +
+                          " ran past the instruction budget of " +
+                          std::to_string(options.instruction_budget) + " instructions at " +
+                          where(r) + "; the host was stopped");
   }
   fail("routine " + std::to_string(number) + " stopped the host: " + stop_text(result));
 }

@@ -122,6 +122,13 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A call that ran past the instruction budget: a routine that does not return, or a
+// budget too small for it.
+class BudgetExhausted : public Error {
+ public:
+  using Error::Error;
+};
+
 // Receives console output of the host as it is written (standard output or error).
 using ConsoleSink = std::function<void(std::string_view)>;
 

@@ -72,8 +72,9 @@ TEST(Programs, ParentExecsChildAndReadsItsReturnCode) {
   const std::size_t child_psp_at = out.find("] PSP ");
   ASSERT_NE(child_psp_at, std::string::npos) << out;
   const std::string child_psp = out.substr(child_psp_at + 6, 4);
-  EXPECT_EQ(out, "PARENT " + parent_psp + "\r\n" + "REFUSED 1 0005 " +
-                     out.substr(out.find("REFUSED") + 15, 4) + "\r\n" +
+  const std::string params = out.substr(out.find("REFUSED") + 15, 4);
+  EXPECT_EQ(out, "PARENT " + parent_psp + "\r\n" + "REFUSED 1 0005 " + params + "\r\n" +
+                     "REFUSED 1 000B " + params + "\r\n" +  // no MZ header, not a .COM file
                      "CHILD [ from parent] PSP " + child_psp + " PARENT " + parent_psp + "\r\n" +
                      "HANDLE4 1 0006 0004\r\n" +  // closed by the parent before EXEC
                      "RETURNED 0 002A 0000\r\n" + "STACK SAME\r\n" + "AGAIN 0 0000 0000\r\n");
@@ -81,8 +82,9 @@ TEST(Programs, ParentExecsChildAndReadsItsReturnCode) {
   const auto blocks = g->dos->memory_blocks();
   EXPECT_TRUE(std::none_of(blocks.begin(), blocks.end(),
                            [&](const MemoryBlock& b) { return hex4(b.owner) == child_psp; }));
-  ASSERT_EQ(g->diagnostics.size(), 1u);
+  ASSERT_EQ(g->diagnostics.size(), 2u);
   EXPECT_NE(g->diagnostics[0].find("leaves the program folder"), std::string::npos);
+  EXPECT_EQ(g->diagnostics[1], "INT 21h function 4Bh: C:\\PARENT.OBJ: not an MS-DOS program (no MZ header, and not a .COM file)");
 }
 
 TEST(Programs, AllocationAndResizeAnswerAsDosDoes) {

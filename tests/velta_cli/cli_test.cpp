@@ -174,6 +174,11 @@ TEST(VeltaCommand, BudgetStopsARunawayCallClearly) {
   Output o = run_velta("--max-instructions 2000 " + kHost, "INTEGER A(3,4)\nIMAT34( A )\nIZERO\n");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("instruction budget"), std::string::npos) << o.err;
+  // The message says what to do about it.
+  EXPECT_NE(o.err.find("; the host was stopped; --max-instructions N raises the budget, but a "
+                       "routine that does not return is most often called with the wrong "
+                       "number or types of arguments\n"),
+            std::string::npos) << o.err;
   EXPECT_EQ(o.out.find("IZERO"), std::string::npos);
   // No call ended the host: the session stopped it.
   EXPECT_NE(o.out.find("the session failed at line 2; the host was stopped, not ended\n"),

@@ -191,15 +191,27 @@ struct Mem {
   std::string sym;
   std::int64_t disp = 0;
 
-  std::string at(std::int64_t extra = 0) const {
-    std::int64_t d = disp + extra;
-    std::string dd = d == 0 ? "" : (d > 0 ? "+" + num(d) : num(d));
-    if (es) return "es:[bx" + std::string(si ? "+si" : "") + (sym.empty() ? "" : "+" + sym) + dd + "]";
-    if (bx) return "[bx+" + sym + dd + "]";
-    if (si) return "[si+" + sym + dd + "]";
-    return sym + dd;
+  std::string at(std::int64_t extra = 0) const { return typed("", extra); }
+  std::string w(std::int64_t extra = 0) const { return typed("WORD PTR ", extra); }
+
+ private:
+  // Built in one string: the generator writes several of these per instruction.
+  std::string typed(std::string_view type, std::int64_t extra) const {
+    std::string out;
+    out.reserve(type.size() + sym.size() + 24);
+    out.append(type);
+    if (es) out.append(si ? "es:[bx+si" : "es:[bx");
+    else if (bx) out.append("[bx+");
+    else if (si) out.append("[si+");
+    if (es && !sym.empty()) out.push_back('+');
+    out.append(sym);
+    if (const std::int64_t d = disp + extra; d != 0) {
+      if (d > 0) out.push_back('+');
+      out.append(num(d));
+    }
+    if (es || bx || si) out.push_back(']');
+    return out;
   }
-  std::string w(std::int64_t extra = 0) const { return "WORD PTR " + at(extra); }
 };
 
 class Gen {

@@ -543,6 +543,13 @@ std::string Interpreter::damage_note() const {
          ", which may have damaged the host's stack)";
 }
 
+// What to do about a call that ran past the budget; nothing for other failures.
+std::string Interpreter::budget_hint(const velta::Error& failure) {
+  if (!dynamic_cast<const BudgetExhausted*>(&failure)) return {};
+  return "; --max-instructions N raises the budget, but a routine that does not return is "
+         "most often called with the wrong number or types of arguments";
+}
+
 bool Interpreter::execute(std::string_view line, int line_number, std::string_view source) {
   if (host_ended_) return false;
   line_number_ = line_number;
@@ -564,12 +571,11 @@ bool Interpreter::execute(std::string_view line, int line_number, std::string_vi
     ++errors_;
     host_ended_ = true;
     ending_ = {Ending::kSessionFailed, line_number, e.what(), damaged_at_};
-    err_ << source << ":" << line_number << ": the session failed: " << e.what()
-         << damage_note() << "\n";
+    const std::string message = e.what() + damage_note() + budget_hint(e);
+    err_ << source << ":" << line_number << ": the session failed: " << message << "\n";
     if (options_.json) {
       out_ << "{\"line\": " << line_number << ", \"statement\": " << json_string(statement_text_)
-           << ", \"session_failed\": true, \"message\": " << json_string(e.what() + damage_note())
-           << "}\n";
+           << ", \"session_failed\": true, \"message\": " << json_string(message) << "}\n";
     }
     return false;
   } catch (const std::exception& e) {

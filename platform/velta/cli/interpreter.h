@@ -112,6 +112,7 @@ class Interpreter {
 
   const Definition* find_definition(std::string_view name) const;
   std::string unknown(const std::string& word, const char* what) const;
+  static std::string budget_hint(const velta::Error& failure);
   void script_error(std::string_view source, int column, const std::string& message);
   std::vector<Definition> definitions_;
   Host& host_;

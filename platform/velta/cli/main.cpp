@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "the host at the end of the script.\n"
     "\n"
     "options:\n"
-    "  --json                 one JSON object per call (and per SHOW) instead of text\n"
+    "  --json                 JSON: one object per call and per variable shown\n"
     "  --stop-on-error        end the script at its first error (default: go on)\n"
     "  --max-instructions N   most guest instructions the host's start-up, one call, or\n"
     "                         its end may take (default 50000000)\n"

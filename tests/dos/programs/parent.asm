@@ -1,6 +1,7 @@
 ; Starts CHILD.EXE through EXEC and reports what came back:
 ;   PARENT <psp>            (then it closes handle 4, which the child inherits closed)
 ;   REFUSED <carry> <error> <bx>  EXEC of a path that leaves the program folder
+;   REFUSED <carry> <error> <bx>  EXEC of a file that is no program (an object module)
 ;   (the child's own lines)
 ;   RETURNED <carry> <4Dh word> <bx>, then STACK <SAME|MOVED>
 ;   AGAIN <carry> <4Dh word> <bx> the return code is given once
@@ -34,12 +35,10 @@ start:  mov     ax, DGROUP
         mov     WORD PTR params[4], ds
         push    ds
         pop     es
-        mov     bx, OFFSET DGROUP:params
         mov     dx, OFFSET DGROUP:outside
-        mov     ax, 4B00h
-        int     21h
-        mov     dx, OFFSET DGROUP:refused_label
-        call    print_answer
+        call    refused_exec
+        mov     dx, OFFSET DGROUP:object_name
+        call    refused_exec
 
         mov     saved_sp, sp
         mov     bx, OFFSET DGROUP:params
@@ -72,6 +71,14 @@ failed: mov     dx, OFFSET DGROUP:failed_label
         call    print_answer
         mov     ax, 4C01h
         int     21h
+; EXEC of the path at DS:DX, which DOS refuses: its REFUSED line.
+refused_exec:
+        mov     bx, OFFSET DGROUP:params
+        mov     ax, 4B00h
+        int     21h
+        mov     dx, OFFSET DGROUP:refused_label
+        call    print_answer
+        ret
 _TEXT   ENDS
 
 _DATA   SEGMENT WORD PUBLIC 'DATA'
@@ -84,6 +91,7 @@ params  DW      0
 tail    DB      12, ' from parent', 13
 outside DB      '..\CHILD.EXE', 0
 child_name DB   'child.exe', 0
+object_name DB  'parent.obj', 0
 parent_label   DB 'PARENT $'
 refused_label  DB 'REFUSED$'
 returned_label DB 'RETURNED$'
