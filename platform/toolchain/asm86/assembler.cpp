@@ -119,8 +119,7 @@ void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool rede
   s.redefinable = redefinable;
 }
 
-bool Assembler::require_segment() {
-  if (current_segment() >= 0) return true;
+bool Assembler::no_segment() {
   error("no segment is open");
   return false;
 }

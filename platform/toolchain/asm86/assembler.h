@@ -406,7 +406,9 @@ class Assembler {
   static Token anonymous_label(int number);  // the name of the n-th @@: label
 
   int current_segment() const { return segment_stack_.empty() ? -1 : segment_stack_.back(); }
-  bool require_segment();
+  // True when a segment is open; else an error. Inline: every emitted item asks.
+  bool require_segment() { return current_segment() >= 0 || no_segment(); }
+  bool no_segment();  // the error; false
   void emit(std::span<const std::uint8_t> bytes);
   void emit_byte(std::uint8_t byte) { emit(std::span<const std::uint8_t>(&byte, 1)); }
   void reserve(std::uint64_t count);  // uninitialised bytes
