@@ -236,23 +236,24 @@ struct Mem {
 };
 
 // One operand of an instruction the generator builds without text: a register, a
-// number, or a memory operand or OFFSET of a Mem. Where a Mem's operand is of no form
-// instruction_line knows, the instruction goes to it as text.
+// number, a label, or a memory operand or OFFSET of a Mem. Where a Mem's operand is
+// of no form instruction_line knows, the instruction goes to it as text.
 struct Arg {
-  enum class Is : std::uint8_t { kNone, kRegister, kNumber, kMemory, kOffset };
+  enum class Is : std::uint8_t { kNone, kRegister, kNumber, kLabel, kMemory, kOffset };
   Is is = Is::kNone;
   asm86::ProgramOperand o;
   bool built = true;
-  std::string_view name;     // a register's
-  const Mem* mem = nullptr;  // with the type and displacement added
+  std::string_view name;     // a register's or label's
+  const Mem* mem = nullptr;  // with the type ("WORD PTR") and displacement added
   std::string_view type;
   std::int64_t extra = 0;
 
   std::string text() const {
     switch (is) {
-      case Is::kRegister: return std::string(name);
+      case Is::kRegister:
+      case Is::kLabel: return std::string(name);
       case Is::kNumber: return num(o.number);
-      case Is::kMemory: return type == "WORD PTR " ? mem->w(extra) : mem->at(extra);
+      case Is::kMemory: return type.empty() ? mem->at(extra) : std::string(type) + " " + mem->at(extra);
       case Is::kOffset: return "OFFSET " + mem->at(extra);
       case Is::kNone: break;
     }
@@ -275,25 +276,38 @@ Arg imm(std::int64_t n) {
   a.built = n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000;  // as instruction_line reads numbers
   return a;
 }
-// m.w(extra), m.at(extra), OFFSET m.at(extra).
-Arg word(const Mem& m, std::int64_t extra = 0) {
+// Where a jump or call goes.
+Arg jump_to(std::string_view name) {
+  Arg a;
+  a.is = Arg::Is::kLabel;
+  a.name = name;
+  a.o.kind = OperandKind::kTarget;
+  a.built = is_symbol(name);
+  if (a.built) a.o.symbol = name;
+  return a;
+}
+// type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
+Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
+  static constexpr std::pair<std::string_view, asm86::DataType> kTypes[] = {
+      {"", asm86::DataType::kNone},          {"BYTE PTR", asm86::DataType::kByte},
+      {"WORD PTR", asm86::DataType::kWord},  {"DWORD PTR", asm86::DataType::kDword},
+      {"QWORD PTR", asm86::DataType::kQword}, {"TBYTE PTR", asm86::DataType::kTbyte}};
   Arg a;
   a.is = Arg::Is::kMemory;
   a.mem = &m;
-  a.type = "WORD PTR ";
+  a.type = type;
   a.extra = extra;
-  a.built = m.operand(a.o, extra);
-  a.o.type = asm86::DataType::kWord;
+  a.built = false;
+  for (auto [name, t] : kTypes)
+    if (name == type) {
+      a.built = m.operand(a.o, extra);
+      a.o.type = t;
+    }
   return a;
 }
-Arg at(const Mem& m, std::int64_t extra = 0) {
-  Arg a;
-  a.is = Arg::Is::kMemory;
-  a.mem = &m;
-  a.extra = extra;
-  a.built = m.operand(a.o, extra);
-  return a;
-}
+Arg word(const Mem& m, std::int64_t extra = 0) { return typed(m, "WORD PTR", extra); }
+Arg at(const Mem& m, std::int64_t extra = 0) { return typed(m, "", extra); }
+// OFFSET m.at(extra).
 Arg offset(const Mem& m, std::int64_t extra = 0) {
   Arg a;
   a.is = Arg::Is::kOffset;
@@ -381,10 +395,10 @@ class Gen {
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
   }
-  // The same of an instruction (not a jump) built from its parts: the line instruction_line
-  // makes of "mnemonic a, b".
+  // The same of an instruction built from its parts: the line instruction_line makes of
+  // "mnemonic a, b". Only a jump or call takes a label, and none takes memory.
   void ins(std::string_view mnemonic, const Arg& a, const Arg& b = {}, std::string_view comment = {}) {
-    if (a.built && b.built) {
+    if (a.built && b.built && !mnemonic.empty()) {
       asm86::ProgramLine& line = body_.emplace_back();
       line.kind = LineKind::kInstruction;
       line.text.assign(mnemonic);
@@ -454,21 +468,33 @@ class Gen {
   void load_dummy_pointer(const Symbol* s) {
     int disp = dummy_disp(s);
     if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
-    ins("les     bx, DWORD PTR [bp+" + num(disp) + "]", s->name);
+    Arg frame;  // DWORD PTR [bp+disp]
+    frame.is = Arg::Is::kMemory;
+    frame.o.kind = OperandKind::kMemory;
+    frame.o.type = asm86::DataType::kDword;
+    frame.o.brackets = true;
+    frame.o.base = asm86::kRegBp;
+    frame.o.number = disp;
+    frame.built = disp > 0;
+    if (!frame.built) {
+      ins("les     bx, DWORD PTR [bp+" + num(disp) + "]", s->name);
+    } else {
+      ins("les", reg("bx"), frame, s->name);
+    }
     es_bx_dummy_ = disp;
   }
   std::string fresh() { return P_ + "$" + num(++label_count_); }
   std::string stmt_label(int label) { return P_ + "@" + num(label); }
   void call_runtime(const std::string& name, const std::string& comment = "") {
     externs_.insert(name);
-    ins("call    " + name, comment);
+    ins("call", jump_to(name), {}, comment);
   }
 
   // A conditional jump that reaches any distance: the opposite condition skips a JMP.
   void jump_if(const std::string& cc, const std::string& target) {
     std::string skip = fresh();
-    ins(std::string(opposite(cc)) + "     " + skip);
-    ins("jmp     " + target);
+    ins(opposite(cc), jump_to(skip));
+    ins("jmp", jump_to(target));
     place(skip);
   }
 
@@ -1047,14 +1073,14 @@ class Gen {
     }
     if (is_cx(a.type)) {
       Mem c = complex_value(a);
-      ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(), "its real part");
+      ins("fld", typed(c, fp_ptr(a.type)), {}, "its real part");
       ++fp_depth_;
     } else {
       fp_value(a);
     }
     Mem t = temp(4);
     ins("fldcw   " + P_ + "$CW+4", "truncate");
-    ins("fistp   DWORD PTR " + t.at());
+    ins("fistp", typed(t, "DWORD PTR"));
     ins("fldcw   " + P_ + "$CW+2");
     --fp_depth_;
     ins("fwait");
@@ -1066,7 +1092,7 @@ class Gen {
   // Jumps to `target` when `e` has the truth value `when`; falls through otherwise.
   void branch(const Expr& e, bool when, const std::string& target) {
     if (e.kind == Expr::kConstant) {
-      if ((e.ivalue != 0) == when) ins("jmp     " + target);
+      if ((e.ivalue != 0) == when) ins("jmp", jump_to(target));
       return;
     }
     if (e.kind == Expr::kUnary && e.text == ".NOT.") {
@@ -1125,7 +1151,7 @@ class Gen {
         if (equal_jumps) {
           std::string skip = fresh();
           ins("cmp     ax, " + lo);
-          ins("jne     " + skip);
+          ins("jne", jump_to(skip));
           ins("cmp     dx, " + hi);
           jump_if("je", target);
           place(skip);
@@ -1157,8 +1183,8 @@ class Gen {
       bool equal_jumps = (op == ".EQ.") == when;
       std::string skip = fresh();
       for (int part = 0; part < 2; ++part) {
-        ins("fld     " + std::string(fp_ptr(t)) + " " + x.at(part * part_size(t)));
-        ins("fcomp   " + std::string(fp_ptr(t)) + " " + y.at(part * part_size(t)));
+        ins("fld", typed(x, fp_ptr(t), part * part_size(t)));
+        ins("fcomp", typed(y, fp_ptr(t), part * part_size(t)));
         fp_flags();
         if (equal_jumps) {
           jump_if("jp", skip);
@@ -1168,7 +1194,7 @@ class Gen {
           jump_if("jne", target);
         }
       }
-      if (equal_jumps) ins("jmp     " + target);
+      if (equal_jumps) ins("jmp", jump_to(target));
       place(skip);
       return;
     }
@@ -1189,7 +1215,7 @@ class Gen {
         jump_if("jp", target);
       } else {
         std::string skip = fresh();
-        ins("jp      " + skip);
+        ins("jp", jump_to(skip));
         jump_if(kTrue.at(op), target);
         place(skip);
         return;
@@ -1199,7 +1225,7 @@ class Gen {
       if (!unordered_true) jump_if("jp", target);
       else {
         std::string skip = fresh();
-        ins("jp      " + skip);
+        ins("jp", jump_to(skip));
         jump_if(kFalse.at(op), target);
         place(skip);
         return;
@@ -1234,7 +1260,7 @@ class Gen {
     std::string f = fresh(), done = fresh();
     branch(e, false, f);
     ins("mov", reg("ax"), imm(1));
-    ins("jmp     " + done);
+    ins("jmp", jump_to(done));
     place(f);
     ins("xor", reg("ax"), reg("ax"));
     place(done);
@@ -1263,8 +1289,8 @@ class Gen {
   void round_single(Type t) {
     if (t.base != BaseType::kReal) return;
     Mem r = temp(4);
-    ins("fstp    DWORD PTR " + r.at(), "REAL: rounded to single");
-    ins("fld     DWORD PTR " + r.at());
+    ins("fstp", typed(r, "DWORD PTR"), {}, "REAL: rounded to single");
+    ins("fld", typed(r, "DWORD PTR"));
   }
 
   std::string fp_memory_operand(const Expr& e) {
@@ -1299,13 +1325,13 @@ class Gen {
         if (e.symbol && e.symbol->kind == Symbol::kExternal) {
           Mem area = temp(e.type.size);
           spill_around([&] { call_function(e, area); });
-          ins("fld     " + std::string(fp_ptr(e.type)) + " " + area.at());
+          ins("fld", typed(area, fp_ptr(e.type)));
           push_fp();
           return;
         }
         {
           Mem m = address(e);
-          ins("fld     " + std::string(fp_ptr(e.type)) + " " + m.at());
+          ins("fld", typed(m, fp_ptr(e.type)));
           push_fp();
         }
         return;
@@ -1425,7 +1451,7 @@ class Gen {
     ins("mov", word(negative), reg("dx"));
     std::string positive = fresh();
     ins("or", reg("dx"), reg("dx"));
-    ins("jns     " + positive);
+    ins("jns", jump_to(positive));
     ins("neg", reg("dx"));
     ins("neg", reg("ax"));
     ins("sbb", reg("dx"), imm(0));
@@ -1438,7 +1464,7 @@ class Gen {
     std::string top = fresh(), square = fresh(), done = fresh();
     place(top);
     ins("test", word(count), imm(1));
-    ins("jz      " + square);
+    ins("jz", jump_to(square));
     ins("fmul    st, st(1)");
     round_single(e.type);
     place(square);
@@ -1447,13 +1473,13 @@ class Gen {
     ins("fmul    st, st(0)");
     round_single(e.type);
     ins("fxch");
-    ins("jmp     " + top);
+    ins("jmp", jump_to(top));
     place(done);
     ins("fstp    st(1)");
     --fp_depth_;
     std::string out = fresh();
     ins("test    " + negative.w() + ", 8000h");
-    ins("jz      " + out);
+    ins("jz", jump_to(out));
     ins("fld1");
     ins("fdivrp  st(1), st");
     round_single(e.type);
@@ -1488,7 +1514,7 @@ class Gen {
         Mem t = temp(4);
         ins("mov", word(t), reg("ax"));
         ins("mov", word(t, 2), reg("dx"));
-        ins("fild    DWORD PTR " + t.at());
+        ins("fild", typed(t, "DWORD PTR"));
       }
       push_fp();
       round_single(e.type);
@@ -1496,7 +1522,7 @@ class Gen {
     }
     if (is_cx(a.type)) {
       Mem c = complex_value(a);
-      ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(), "the real part");
+      ins("fld", typed(c, fp_ptr(a.type)), {}, "the real part");
       push_fp();
       round_single(e.type);
       return;
@@ -1511,7 +1537,7 @@ class Gen {
     int depth = fp_depth_;
     for (int i = 0; i < depth; ++i) {
       Mem t = temp(10);
-      ins("fstp    TBYTE PTR " + t.at(), "kept across the call");
+      ins("fstp", typed(t, "TBYTE PTR"), {}, "kept across the call");
       saved.push_back(t);
     }
     fp_depth_ = 0;
@@ -1552,9 +1578,9 @@ class Gen {
         if (e.text != "-") return a;
         Mem r = temp(t.size);
         for (int p = 0; p < 2; ++p) {
-          ins("fld     " + ptr + " " + a.at(p * ps));
+          ins("fld", typed(a, ptr, p * ps));
           ins("fchs");
-          ins("fstp    " + ptr + " " + r.at(p * ps));
+          ins("fstp", typed(r, ptr, p * ps));
         }
         return r;
       }
@@ -1567,14 +1593,14 @@ class Gen {
           Mem s = complex_value(a);
           const int aps = part_size(a.type);
           for (int p = 0; p < 2; ++p) {
-            ins("fld     " + std::string(fp_ptr(a.type)) + " " + s.at(p * aps));
-            ins("fstp    " + ptr + " " + r.at(p * ps));
+            ins("fld", typed(s, fp_ptr(a.type), p * aps));
+            ins("fstp", typed(r, ptr, p * ps));
           }
           return r;
         }
         Expr as_real_expr;  // the value converted to the part's type
         fp_value_as(a, part_type(t));
-        ins("fstp    " + ptr + " " + r.at());
+        ins("fstp", typed(r, ptr));
         --fp_depth_;
         for (int k = 0; k < ps; k += 2) ins("mov", word(r, ps + k), imm(0));
         return r;
@@ -1629,7 +1655,7 @@ class Gen {
     ins("mov", word(count), reg("ax"), "the exponent");
     ins("mov", word(count, 2), reg("dx"));
     ins("fld1");
-    ins("fstp    " + ptr + " " + acc.at(), "the product so far: 1");
+    ins("fstp", typed(acc, ptr), {}, "the product so far: 1");
     for (int k = 0; k < ps; k += 2) ins("mov", word(acc, ps + k), imm(0));
     std::string positive = fresh(), top = fresh(), skip = fresh(), done = fresh();
     ins("or", reg("dx"), reg("dx"));
@@ -1640,20 +1666,20 @@ class Gen {
     ins("mov", word(count), reg("ax"), "|N|, 2**31 as unsigned");
     ins("mov", word(count, 2), reg("dx"));
     copy_words(complex_arith("/", acc, z, t), x, t.size);
-    ins("jmp     " + top);
+    ins("jmp", jump_to(top));
     place(positive);
     copy_words(z, x, t.size);
     place(top);
     ins("mov", reg("ax"), word(count));
     ins("or", reg("ax"), word(count, 2));
     jump_if("je", done);
-    ins("test    BYTE PTR " + count.at() + ", 1");
+    ins("test", typed(count, "BYTE PTR"), imm(1));
     jump_if("je", skip);
     copy_words(complex_arith("*", acc, x, t), acc, t.size);
     place(skip);
     halve_exponent(count, done);
     copy_words(complex_arith("*", x, x, t), x, t.size);
-    ins("jmp     " + top);
+    ins("jmp", jump_to(top));
     place(done);
     return acc;
   }
@@ -1663,12 +1689,12 @@ class Gen {
     const int ps = part_size(t);
     const std::string ptr = fp_ptr(t);
     Mem r = temp(t.size);
-    auto ld = [&](const Mem& m, int part) { ins("fld     " + ptr + " " + m.at(part * ps)); };
+    auto ld = [&](const Mem& m, int part) { ins("fld", typed(m, ptr, part * ps)); };
     auto op_mem = [&](const char* o, const Mem& m, int part) {
-      ins(std::string(o) + "    " + ptr + " " + m.at(part * ps));
+      ins(o, typed(m, ptr, part * ps));
       round_single(part_type(t));
     };
-    auto st = [&](int part) { ins("fstp    " + ptr + " " + r.at(part * ps)); };
+    auto st = [&](int part) { ins("fstp", typed(r, ptr, part * ps)); };
     if (op == "+" || op == "-") {
       const char* o = op == "+" ? "fadd" : "fsub";
       for (int p = 0; p < 2; ++p) {
@@ -1685,7 +1711,7 @@ class Gen {
       ld(a, 1); op_mem("fmul", b, 1);
       ins("fsubp   st(1), st");
       round_single(part_type(t));
-      ins("fstp    " + ptr + " " + hold.at());
+      ins("fstp", typed(hold, ptr));
       ld(a, 0); op_mem("fmul", b, 1);
       ld(a, 1); op_mem("fmul", b, 0);
       ins("faddp   st(1), st");
@@ -1707,10 +1733,10 @@ class Gen {
     // |br| < |bi|: ratio = br/bi, den = bi + br*ratio; re = (ar*ratio + ai)/den, im = (ai*ratio - ar)/den
     auto smith = [&](int big, int small, bool swapped) {
       ld(b, small); op_mem("fdiv", b, big);
-      ins("fstp    " + ptr + " " + ratio.at());
+      ins("fstp", typed(ratio, ptr));
       ld(b, small); op_mem("fmul", ratio, 0);
       op_mem("fadd", b, big);
-      ins("fstp    " + ptr + " " + den.at());
+      ins("fstp", typed(den, ptr));
       // real part
       if (!swapped) {
         ld(a, 0); op_mem("fmul", ratio, 0); op_mem("fadd", a, 1);
@@ -1718,19 +1744,19 @@ class Gen {
         ld(a, 1); op_mem("fmul", ratio, 0); op_mem("fadd", a, 0);
       }
       op_mem("fdiv", den, 0);
-      ins("fstp    " + ptr + " " + hold.at());
+      ins("fstp", typed(hold, ptr));
       if (!swapped) {
         ld(a, 1); op_mem("fmul", ratio, 0); op_mem("fsub", a, 0);
       } else {
         ld(a, 0); op_mem("fmul", ratio, 0);
-        ins("fsubr   " + ptr + " " + a.at(ps));
+        ins("fsubr", typed(a, ptr, ps));
         round_single(part_type(t));
       }
       op_mem("fdiv", den, 0);
-      ins("fstp    " + ptr + " " + hold.at(ps));
+      ins("fstp", typed(hold, ptr, ps));
     };
     smith(1, 0, false);
-    ins("jmp     " + done);
+    ins("jmp", jump_to(done));
     place(other);
     // |br| >= |bi|: ratio = bi/br, den = br + bi*ratio; re = (ar + ai*ratio)/den, im = (ai - ar*ratio)/den
     smith(0, 1, true);
@@ -1770,8 +1796,8 @@ class Gen {
           // CHAR(I)
           int_value(*e.args[0]);
           Mem c = temp(2);
-          ins("mov     BYTE PTR " + c.at() + ", al");
-          ins("mov     " + d.w() + ", OFFSET " + c.at());
+          ins("mov", typed(c, "BYTE PTR"), reg("al"));
+          ins("mov", word(d), offset(c));
           ins("mov", word(d, 2), reg("ds"));
           ins("mov", word(d, 4), imm(1));
           return d;
@@ -1779,7 +1805,7 @@ class Gen {
         if (e.symbol && e.symbol->kind == Symbol::kExternal) {
           Mem area = temp(e.type.size);
           spill_around([&] { call_function(e, area); });
-          ins("mov     " + d.w() + ", OFFSET " + area.at());
+          ins("mov", word(d), offset(area));
           ins("mov", word(d, 2), reg("ds"));
           ins("mov", word(d, 4), imm(e.type.size));
           return d;
@@ -1818,7 +1844,7 @@ class Gen {
         // A // B: both copied into a temporary of their greatest length.
         int room = max_length(e);
         Mem buf = temp(room);
-        ins("mov     " + d.w() + ", OFFSET " + buf.at());
+        ins("mov", word(d), offset(buf));
         ins("mov", word(d, 2), reg("ds"));
         ins("mov", word(d, 4), imm(0));
         append(*e.args[0], d);
@@ -1914,13 +1940,13 @@ class Gen {
         fp_flags();
         std::string positive = fresh(), done = fresh();
         ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero: |X| + 0.5 exact");
-        ins("jae     " + positive);
+        ins("jae", jump_to(positive));
         ins("fsub    DWORD PTR " + k);
-        ins("jmp     " + done);
+        ins("jmp", jump_to(done));
         place(positive);
         ins("fadd    DWORD PTR " + k);
         place(done);
-        ins("fistp   DWORD PTR " + t.at());
+        ins("fistp", typed(t, "DWORD PTR"));
         ins("fldcw   " + P_ + "$CW+2");
         --fp_depth_;
         ins("fwait");
@@ -1931,7 +1957,7 @@ class Gen {
         int_value(*e.args[0]);
         std::string done = fresh();
         ins("or", reg("dx"), reg("dx"));
-        ins("jns     " + done);
+        ins("jns", jump_to(done));
         ins("neg", reg("dx"));
         ins("neg", reg("ax"));
         ins("sbb", reg("dx"), imm(0));
@@ -1956,13 +1982,13 @@ class Gen {
         int_value(*e.args[0]);
         std::string pos = fresh(), done = fresh();
         ins("or", reg("dx"), reg("dx"));
-        ins("jns     " + pos);
+        ins("jns", jump_to(pos));
         ins("neg", reg("dx"));
         ins("neg", reg("ax"));
         ins("sbb", reg("dx"), imm(0));
         place(pos);
         ins("test    " + b.w() + ", 8000h");
-        ins("jz      " + done);
+        ins("jz", jump_to(done));
         ins("neg", reg("dx"));
         ins("neg", reg("ax"));
         ins("sbb", reg("dx"), imm(0));
@@ -1975,7 +2001,7 @@ class Gen {
         std::string done = fresh();
         ins("sub     ax, " + lo);
         ins("sbb     dx, " + hi);
-        ins("jge     " + done);
+        ins("jge", jump_to(done));
         ins("xor", reg("ax"), reg("ax"));
         ins("cwd");
         place(done);
@@ -1988,7 +2014,7 @@ class Gen {
           fp_minmax(e, in.op == Op::kMax);
           Mem t = temp(4);
           ins("fldcw   " + P_ + "$CW+4");
-          ins("fistp   DWORD PTR " + t.at());
+          ins("fistp", typed(t, "DWORD PTR"));
           ins("fldcw   " + P_ + "$CW+2");
           --fp_depth_;
           ins("fwait");
@@ -2055,7 +2081,7 @@ class Gen {
         std::string t = fresh();
         jump_if(cc, t);
         ins("xor", reg("ax"), reg("ax"));
-        ins("jmp     " + done);
+        ins("jmp", jump_to(done));
         place(t);
         ins("mov", reg("ax"), imm(1));
         place(done);
@@ -2093,7 +2119,7 @@ class Gen {
       case Op::kToDouble:
         if (is_cx(a.type)) {
           Mem c = complex_value(a);
-          ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at());
+          ins("fld", typed(c, fp_ptr(a.type)));
           push_fp();
           round_single(e.type);
         } else {
@@ -2102,7 +2128,7 @@ class Gen {
         return;
       case Op::kImag: {
         Mem c = complex_value(a);
-        ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(part_size(a.type)));
+        ins("fld", typed(c, fp_ptr(a.type), part_size(a.type)));
         push_fp();
         return;
       }
@@ -2111,10 +2137,10 @@ class Gen {
           // CABS: the square root of the sum of the parts' squares.
           Mem c = complex_value(a);
           std::string ptr = fp_ptr(a.type);
-          ins("fld     " + ptr + " " + c.at());
+          ins("fld", typed(c, ptr));
           push_fp();
           ins("fmul    st, st");
-          ins("fld     " + ptr + " " + c.at(part_size(a.type)));
+          ins("fld", typed(c, ptr, part_size(a.type)));
           push_fp();
           ins("fmul    st, st");
           ins("faddp   st(1), st");
@@ -2137,12 +2163,12 @@ class Gen {
         ins("fabs");
         Mem bm = temp(8);
         fp_value(*e.args[1]);
-        ins("fstp    " + std::string(fp_ptr(e.type)) + " " + bm.at());
+        ins("fstp", typed(bm, fp_ptr(e.type)));
         --fp_depth_;
         std::string done = fresh();
         ins("fwait");
         ins("test    BYTE PTR " + bm.at(e.type.size - 1) + ", 80h");
-        ins("jz      " + done);
+        ins("jz", jump_to(done));
         ins("fchs");
         place(done);
         return;
@@ -2156,7 +2182,7 @@ class Gen {
         ins("ftst");
         fp_flags();
         std::string done = fresh();
-        ins("ja      " + done);
+        ins("ja", jump_to(done));
         ins("fstp    st(0)");
         ins("fldz");
         place(done);
@@ -2186,8 +2212,8 @@ class Gen {
           ins("frndint");
           std::string done = fresh();
           ins("fwait");
-          ins("test    BYTE PTR " + sign.at(1) + ", 2", "C1: the sign");
-          ins("jz      " + done);
+          ins("test", typed(sign, "BYTE PTR", 1), imm(2), "C1: the sign");
+          ins("jz", jump_to(done));
           ins("fchs");
           place(done);
         }
@@ -2205,8 +2231,8 @@ class Gen {
         ins("fprem");
         ins("fstsw", word(sw));
         ins("fwait");
-        ins("test    BYTE PTR " + sw.at(1) + ", 4", "C2: not yet complete");
-        ins("jnz     " + again);
+        ins("test", typed(sw, "BYTE PTR", 1), imm(4), "C2: not yet complete");
+        ins("jnz", jump_to(again));
         ins("fstp    st(1)");
         --fp_depth_;
         return;
@@ -2247,10 +2273,10 @@ class Gen {
       for (const auto& arg : args) fp_value(*arg);
       call_runtime(entry);
       fp_depth_ -= static_cast<int>(args.size()) - 1;
-      ins("fstp    " + std::string(fp_ptr(type)) + " " + result.at(), "rounded to its type");
+      ins("fstp", typed(result, fp_ptr(type)), {}, "rounded to its type");
       --fp_depth_;
     });
-    ins("fld     " + std::string(fp_ptr(type)) + " " + result.at());
+    ins("fld", typed(result, fp_ptr(type)));
     push_fp();
   }
 
@@ -2266,20 +2292,20 @@ class Gen {
         if (is_cx(a.type)) {
           Mem s = complex_value(a);
           for (int p = 0; p < 2; ++p) {
-            ins("fld     " + std::string(fp_ptr(a.type)) + " " + s.at(p * part_size(a.type)));
-            ins("fstp    " + ptr + " " + r.at(p * ps));
+            ins("fld", typed(s, fp_ptr(a.type), p * part_size(a.type)));
+            ins("fstp", typed(r, ptr, p * ps));
           }
           return r;
         }
         fp_value_as(a, part_type(t));
-        ins("fstp    " + ptr + " " + r.at());
+        ins("fstp", typed(r, ptr));
         --fp_depth_;
         for (int k = 0; k < ps; k += 2) ins("mov", word(r, ps + k), imm(0));
         return r;
       }
       for (int p = 0; p < 2; ++p) {
         fp_value_as(*e.args[static_cast<std::size_t>(p)], part_type(t));
-        ins("fstp    " + ptr + " " + r.at(p * ps));
+        ins("fstp", typed(r, ptr, p * ps));
         --fp_depth_;
       }
       return r;
@@ -2287,9 +2313,9 @@ class Gen {
     if (in.op == Op::kConjg) {
       Mem s = complex_value(*e.args[0]);
       copy_words(s, r, ps);
-      ins("fld     " + ptr + " " + s.at(ps));
+      ins("fld", typed(s, ptr, ps));
       ins("fchs");
-      ins("fstp    " + ptr + " " + r.at(ps));
+      ins("fstp", typed(r, ptr, ps));
       return r;
     }
     static const std::map<Op, const char*> kEntry = {
@@ -2310,11 +2336,11 @@ class Gen {
     const int ps = part_size(t);
     const std::string ptr = fp_ptr(t);
     spill_around([&] {
-      ins("fld     " + ptr + " " + z.at());
-      ins("fld     " + ptr + " " + z.at(ps));
+      ins("fld", typed(z, ptr));
+      ins("fld", typed(z, ptr, ps));
       call_runtime(entry);
-      ins("fstp    " + ptr + " " + r.at(ps), "rounded to its type");
-      ins("fstp    " + ptr + " " + r.at());
+      ins("fstp", typed(r, ptr, ps), {}, "rounded to its type");
+      ins("fstp", typed(r, ptr));
     });
   }
 
@@ -2378,7 +2404,7 @@ class Gen {
       if (a.type.size == 4) ins("mov", word(t, 2), reg("dx"));
     } else if (is_fp(a.type)) {
       fp_value(a);
-      ins("fstp    " + std::string(fp_ptr(a.type)) + " " + t.at());
+      ins("fstp", typed(t, fp_ptr(a.type)));
       --fp_depth_;
       ins("fwait");
     } else if (is_cx(a.type)) {
@@ -2442,7 +2468,7 @@ class Gen {
           temp_ = 0;
           branch(*cond, false, next);
           for (const auto& b : body) statement(*b);
-          ins("jmp     " + end);
+          ins("jmp", jump_to(end));
           place(next);
           remark("ELSE");
         }
@@ -2463,7 +2489,7 @@ class Gen {
         branch(*s.cond, false, out);
         for (const auto& b : s.body) statement(*b);
         remark("END DO");
-        ins("jmp     " + top);
+        ins("jmp", jump_to(top));
         place(out);
         break;
       }
@@ -2556,7 +2582,7 @@ class Gen {
       jump_if("jne", next);
       ins("mov     WORD PTR " + entry + "+2, OFFSET " + k, "FORMAT " + num(label));
       ins("mov     WORD PTR " + entry + "+6, " + num(static_cast<std::int64_t>(text.size())));
-      ins("jmp     " + done);
+      ins("jmp", jump_to(done));
       place(next);
     }
     ins("mov     WORD PTR " + entry + "+6, 0", "no FORMAT has that label");
@@ -2603,7 +2629,7 @@ class Gen {
     if (is_fp(t)) {
       fp_value(rhs);
       Mem m = address(lhs);
-      ins("fstp    " + std::string(fp_ptr(t)) + " " + m.at());
+      ins("fstp", typed(m, fp_ptr(t)));
       --fp_depth_;
       return;
     }
@@ -2670,11 +2696,11 @@ class Gen {
       std::string low = fresh();
       ins("or", reg("dx"), reg("dx"));
       jump_if("jl", neg);
-      ins("jnz     " + low);
+      ins("jnz", jump_to(low));
       ins("or", reg("ax"), reg("ax"));
       jump_if("je", zero);
       place(low);
-      ins("jmp     " + pos);
+      ins("jmp", jump_to(pos));
       return;
     }
     fp_value(e);
@@ -2684,7 +2710,7 @@ class Gen {
     fp_flags();
     jump_if("jb", neg);
     jump_if("je", zero);
-    ins("jmp     " + pos);
+    ins("jmp", jump_to(pos));
   }
 
   // DO: the trip count max(0, (limit - start + step) / step) computed once, the variable
@@ -2699,7 +2725,7 @@ class Gen {
     const std::string ptr = fp_ptr(t);
     Mem count = slot(4), step = slot(t.size), start = temp(t.size);
     fp_value(*s.start);
-    ins("fstp    " + ptr + " " + start.at(), "the start");
+    ins("fstp", typed(start, ptr), {}, "the start");
     --fp_depth_;
     if (s.step) {
       fp_value(*s.step);
@@ -2707,23 +2733,23 @@ class Gen {
       ins("fld1");
       push_fp();
     }
-    ins("fstp    " + ptr + " " + step.at(), "the step");
+    ins("fstp", typed(step, ptr), {}, "the step");
     --fp_depth_;
     fp_value(*s.limit);
-    ins("fsub    " + ptr + " " + start.at());
+    ins("fsub", typed(start, ptr));
     round_single(t);
-    ins("fadd    " + ptr + " " + step.at());
+    ins("fadd", typed(step, ptr));
     round_single(t);
-    ins("fdiv    " + ptr + " " + step.at());
+    ins("fdiv", typed(step, ptr));
     round_single(t);
     ins("fldcw   " + P_ + "$CW+4", "truncate");
-    ins("fistp   DWORD PTR " + count.at(), "the passes (beyond the range: negative)");
+    ins("fistp", typed(count, "DWORD PTR"), {}, "the passes (beyond the range: negative)");
     ins("fldcw   " + P_ + "$CW+2");
     --fp_depth_;
-    ins("fld     " + ptr + " " + start.at());
+    ins("fld", typed(start, ptr));
     push_fp();
     Mem v = address(var);
-    ins("fstp    " + ptr + " " + v.at());
+    ins("fstp", typed(v, ptr));
     --fp_depth_;
     std::string top = fresh(), out = fresh();
     place(top);
@@ -2737,12 +2763,12 @@ class Gen {
     temp_ = 0;
     remark("the end of the DO of line " + num(s.pos.line));
     Mem w = address(var);
-    ins("fld     " + ptr + " " + w.at());
-    ins("fadd    " + ptr + " " + step.at());
-    ins("fstp    " + ptr + " " + w.at(), "rounded to its type");
+    ins("fld", typed(w, ptr));
+    ins("fadd", typed(step, ptr));
+    ins("fstp", typed(w, ptr), {}, "rounded to its type");
     ins("sub", word(count), imm(1));
     ins("sbb", word(count, 2), imm(0));
-    ins("jmp     " + top);
+    ins("jmp", jump_to(top));
     place(out);
   }
 
@@ -2892,7 +2918,7 @@ class Gen {
     bool short_reach = lines * kLongestInstruction + 2 <= 128;
     if (counter_in_cx) {
       if (short_reach) {
-        ins("loop    " + top);
+        ins("loop", jump_to(top));
       } else {
         ins("dec", reg("cx"));
         jump_if("jne", top);
@@ -2911,7 +2937,7 @@ class Gen {
     } else {
       ins("sub", word(count), imm(1));
       ins("sbb", word(count, 2), imm(0));
-      if (short_reach) ins("jns     " + top);
+      if (short_reach) ins("jns", jump_to(top));
       else jump_if("jns", top);
     }
     place(out);
@@ -3152,7 +3178,7 @@ class Gen {
     if (err) {
       std::string skip = fresh();
       ins("or", reg("dx"), reg("dx"));
-      ins("jl      " + skip);
+      ins("jl", jump_to(skip));
       ins("or", reg("ax"), reg("dx"));
       jump_if("jne", stmt_label(err));
       place(skip);
@@ -3240,7 +3266,7 @@ class Gen {
     std::string top = fresh(), out = fresh(), run = fresh();
     ins("cmp", word(count, 2), imm(0));
     jump_if("jl", out);
-    ins("jg      " + run);
+    ins("jg", jump_to(run));
     ins("cmp", word(count), imm(0));
     jump_if("je", out);
     place(run);
