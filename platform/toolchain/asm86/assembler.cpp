@@ -178,7 +178,13 @@ void Assembler::emit(std::span<const std::uint8_t> bytes) {
     s.bytes.resize(size, 0);
     s.initialised.resize(size, 0);
   }
-  std::copy(bytes.begin(), bytes.end(), s.bytes.begin() + s.location);
+  // An instruction's few bytes are copied one by one: a call to copy them costs more.
+  std::uint8_t* to = s.bytes.data() + s.location;
+  if (bytes.size() <= 8) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) to[i] = bytes[i];
+  } else {
+    std::copy(bytes.begin(), bytes.end(), to);
+  }
   std::fill(s.initialised.begin() + s.location, s.initialised.begin() + static_cast<std::ptrdiff_t>(end), 1);
   s.location = static_cast<std::uint32_t>(end);
   s.length = std::max(s.length, s.location);

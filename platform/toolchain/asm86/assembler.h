@@ -356,13 +356,14 @@ class Assembler {
   // True when the current statement is one of the program's, which it then assembles.
   bool program_statement();
   void program_operand(const ProgramOperand& operand, Symbol*& known, Value& value);
-  Value program_symbol(const std::string& name, Symbol*& known);
+  const Value& program_symbol(const std::string& name, Symbol*& known);
   std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
   struct ProgramMnemonic {
     std::string name;  // upper case, empty until made
     std::span<const InstructionForm> forms;
+    bool is_return = false;  // RET, RETF or RETN: a procedure's arguments may give the count
   };
   std::vector<ProgramMnemonic> program_mnemonics_;  // per statement
   // What an instruction whose operands all had values gave in the first pass, given

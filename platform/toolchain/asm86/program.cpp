@@ -114,8 +114,8 @@ std::string source_text(const ProgramLine& line) {
 }
 
 // The value of a symbol as the expression reader gives it, the symbol made known; `known`
-// keeps where it is for the next pass.
-Value Assembler::program_symbol(const std::string& name, Symbol*& known) {
+// keeps where it is for the next pass. The value stays valid until the next symbol is made.
+const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
   if (!procedures_.empty() && !procedures_.back().arguments.empty()) {
     const auto& arguments = procedures_.back().arguments;
     if (auto it = arguments.find(upper(name)); it != arguments.end()) return it->second;
@@ -130,9 +130,12 @@ Value Assembler::program_symbol(const std::string& name, Symbol*& known) {
   const Symbol& s = *known;
   if (s.kind != SymbolKind::kUndefined) return s.value;
   if (pass_ > 1) error("undefined symbol " + name);
-  Value v;
-  v.undefined = true;
-  return v;
+  static const Value kUndefined = [] {
+    Value v;
+    v.undefined = true;
+    return v;
+  }();
+  return kUndefined;
 }
 
 void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& v) {
@@ -152,7 +155,7 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
       v.number += o.number;
       break;
     case Kind::kSegment: {
-      Value s = program_symbol(o.symbol, known);
+      const Value& s = program_symbol(o.symbol, known);
       if (s.undefined) {
         v = s;
         return;
@@ -255,11 +258,12 @@ bool Assembler::program_statement() {
   if (mnemonic.name.empty()) {
     mnemonic.name = upper(line.text);
     mnemonic.forms = forms_of(mnemonic.name);
+    const std::string_view name = mnemonic.name;
+    mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
   }
   bool framed = false;
-  Value argument_bytes;
-  if (mnemonic.name == "RET" || mnemonic.name == "RETF" || mnemonic.name == "RETN")
-    framed = procedure_return(operands, argument_bytes);
+  Value argument_bytes;  // what `operands` may come to name
+  if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes);
   if (pass_ != 1 || framed || !known) {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;

@@ -194,6 +194,27 @@ struct Mem {
   std::string at(std::int64_t extra = 0) const { return typed("", extra); }
   std::string w(std::int64_t extra = 0) const { return typed("WORD PTR ", extra); }
 
+  // The same as operands built without text, as instruction_line reads at() and w(),
+  // and OFFSET at(); `built` is false where it reads them as no operand of its forms.
+  bool operand(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
+    if (!(sym.empty() ? es : is_symbol(sym))) return false;
+    o.kind = OperandKind::kMemory;
+    o.symbol = sym;
+    o.number = disp + extra;
+    o.brackets = es || bx || si;
+    if (es) o.segment = asm86::kSegEs;
+    if (es || bx) o.base = asm86::kRegBx;
+    if (si && (es || !bx)) o.index = asm86::kRegSi;  // [bx+SYM] shows no SI
+    return true;
+  }
+  bool offset(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
+    if (es || bx || si || !is_symbol(sym)) return false;
+    o.kind = OperandKind::kOffset;
+    o.symbol = sym;
+    o.number = disp + extra;
+    return true;
+  }
+
  private:
   // Built in one string: the generator writes several of these per instruction.
   std::string typed(std::string_view type, std::int64_t extra) const {
@@ -213,6 +234,88 @@ struct Mem {
     return out;
   }
 };
+
+// One operand of an instruction the generator builds without text: a register, a
+// number, a label, or a memory operand or OFFSET of a Mem. Where a Mem's operand is
+// of no form instruction_line knows, the instruction goes to it as text.
+struct Arg {
+  enum class Is : std::uint8_t { kNone, kRegister, kNumber, kLabel, kMemory, kOffset };
+  Is is = Is::kNone;
+  asm86::ProgramOperand o;
+  bool built = true;
+  std::string_view name;     // a register's or label's
+  const Mem* mem = nullptr;  // with the type ("WORD PTR") and displacement added
+  std::string_view type;
+  std::int64_t extra = 0;
+
+  std::string text() const {
+    switch (is) {
+      case Is::kRegister:
+      case Is::kLabel: return std::string(name);
+      case Is::kNumber: return num(o.number);
+      case Is::kMemory: return type.empty() ? mem->at(extra) : std::string(type) + " " + mem->at(extra);
+      case Is::kOffset: return "OFFSET " + mem->at(extra);
+      case Is::kNone: break;
+    }
+    return {};
+  }
+};
+
+Arg reg(std::string_view name) {
+  Arg a;
+  a.is = Arg::Is::kRegister;
+  a.name = name;
+  a.built = operand_of(name, a.o) && a.o.kind == OperandKind::kRegister;
+  return a;
+}
+Arg imm(std::int64_t n) {
+  Arg a;
+  a.is = Arg::Is::kNumber;
+  a.o.kind = OperandKind::kNumber;
+  a.o.number = n;
+  a.built = n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000;  // as instruction_line reads numbers
+  return a;
+}
+// Where a jump or call goes.
+Arg jump_to(std::string_view name) {
+  Arg a;
+  a.is = Arg::Is::kLabel;
+  a.name = name;
+  a.o.kind = OperandKind::kTarget;
+  a.built = is_symbol(name);
+  if (a.built) a.o.symbol = name;
+  return a;
+}
+// type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
+Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
+  static constexpr std::pair<std::string_view, asm86::DataType> kTypes[] = {
+      {"", asm86::DataType::kNone},          {"BYTE PTR", asm86::DataType::kByte},
+      {"WORD PTR", asm86::DataType::kWord},  {"DWORD PTR", asm86::DataType::kDword},
+      {"QWORD PTR", asm86::DataType::kQword}, {"TBYTE PTR", asm86::DataType::kTbyte}};
+  Arg a;
+  a.is = Arg::Is::kMemory;
+  a.mem = &m;
+  a.type = type;
+  a.extra = extra;
+  a.built = false;
+  for (auto [name, t] : kTypes)
+    if (name == type) {
+      a.built = m.operand(a.o, extra);
+      a.o.type = t;
+    }
+  return a;
+}
+Arg word(const Mem& m, std::int64_t extra = 0) { return typed(m, "WORD PTR", extra); }
+Arg at(const Mem& m, std::int64_t extra = 0) { return typed(m, "", extra); }
+// OFFSET m.at(extra).
+Arg offset(const Mem& m, std::int64_t extra = 0) {
+  Arg a;
+  a.is = Arg::Is::kOffset;
+  a.mem = &m;
+  a.extra = extra;
+  a.built = m.offset(a.o, extra);
+  return a;
+}
 
 class Gen {
  public:
@@ -292,6 +395,26 @@ class Gen {
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
   }
+  // The same of an instruction built from its parts: the line instruction_line makes of
+  // "mnemonic a, b". Only a jump or call takes a label, and none takes memory.
+  void ins(std::string_view mnemonic, const Arg& a, const Arg& b = {}, std::string_view comment = {}) {
+    if (a.built && b.built && !mnemonic.empty()) {
+      asm86::ProgramLine& line = body_.emplace_back();
+      line.kind = LineKind::kInstruction;
+      line.text.assign(mnemonic);
+      if (a.is != Arg::Is::kNone) line.operands[line.operand_count++] = a.o;
+      if (b.is != Arg::Is::kNone) line.operands[line.operand_count++] = b.o;
+      line.comment.assign(comment);
+      forget_pointer_if_changed(line);
+      note_cx(line);
+      return;
+    }
+    std::string text(mnemonic);
+    text.resize(std::max<std::size_t>(text.size() + 1, 8), ' ');
+    text += a.text();
+    if (b.is != Arg::Is::kNone) text += ", " + b.text();
+    ins(text, comment);
+  }
   void place(const std::string& label) {
     es_bx_dummy_ = -1;  // control may arrive here from anywhere
     body_.push_back(asm86::ProgramLine::label(label));
@@ -345,21 +468,33 @@ class Gen {
   void load_dummy_pointer(const Symbol* s) {
     int disp = dummy_disp(s);
     if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
-    ins("les     bx, DWORD PTR [bp+" + num(disp) + "]", s->name);
+    Arg frame;  // DWORD PTR [bp+disp]
+    frame.is = Arg::Is::kMemory;
+    frame.o.kind = OperandKind::kMemory;
+    frame.o.type = asm86::DataType::kDword;
+    frame.o.brackets = true;
+    frame.o.base = asm86::kRegBp;
+    frame.o.number = disp;
+    frame.built = disp > 0;
+    if (!frame.built) {
+      ins("les     bx, DWORD PTR [bp+" + num(disp) + "]", s->name);
+    } else {
+      ins("les", reg("bx"), frame, s->name);
+    }
     es_bx_dummy_ = disp;
   }
   std::string fresh() { return P_ + "$" + num(++label_count_); }
   std::string stmt_label(int label) { return P_ + "@" + num(label); }
   void call_runtime(const std::string& name, const std::string& comment = "") {
     externs_.insert(name);
-    ins("call    " + name, comment);
+    ins("call", jump_to(name), {}, comment);
   }
 
   // A conditional jump that reaches any distance: the opposite condition skips a JMP.
   void jump_if(const std::string& cc, const std::string& target) {
     std::string skip = fresh();
-    ins(std::string(opposite(cc)) + "     " + skip);
-    ins("jmp     " + target);
+    ins(opposite(cc), jump_to(skip));
+    ins("jmp", jump_to(target));
     place(skip);
   }
 
@@ -481,15 +616,15 @@ class Gen {
           temp_ = 0;
           if (sym->lower[k]) {
             int_value(*sym->lower[k]);
-            ins("mov     " + lo.w() + ", ax", sym->name + ": lower bound " + num(static_cast<std::int64_t>(k) + 1));
+            ins("mov", word(lo), reg("ax"), sym->name + ": lower bound " + num(static_cast<std::int64_t>(k) + 1));
           } else {
-            ins("mov     " + lo.w() + ", 1");
+            ins("mov", word(lo), imm(1));
           }
           if (sym->upper[k]) {
             int_value(*sym->upper[k]);
-            ins("sub     ax, " + lo.w());
-            ins("inc     ax", "extent");
-            ins("mov     " + ext.w() + ", ax");
+            ins("sub", reg("ax"), word(lo));
+            ins("inc", reg("ax"), {}, "extent");
+            ins("mov", word(ext), reg("ax"));
           }
         }
       }
@@ -669,45 +804,45 @@ class Gen {
         } else if (x != "1") {
           int sh;
           if (power_of_two(std::stoll(x), sh) && sh <= 3) {
-            for (int i = 0; i < sh; ++i) ins("shl     ax, 1");
+            for (int i = 0; i < sh; ++i) ins("shl", reg("ax"), imm(1));
           } else {
             ins("mov     cx, " + x);
-            ins("imul    cx");
+            ins("imul", reg("cx"));
           }
         }
         const Expr& sub = *e.args[idx];
         if (sub.kind == Expr::kConstant && strides_constant) {
-          ins("add     ax, " + num(static_cast<std::int16_t>(sub.ivalue)));
+          ins("add", reg("ax"), imm(static_cast<std::int16_t>(sub.ivalue)));
         } else {
-          ins("push    ax");
+          ins("push", reg("ax"));
           int16_value(sub);
-          ins("pop     cx");
-          ins("add     ax, cx");
+          ins("pop", reg("cx"));
+          ins("add", reg("ax"), reg("cx"));
         }
       } else {
         int16_value(*e.args[idx]);
       }
       (void)const_stride;
-      if (s->adjustable) ins("sub     ax, " + adjustable_[s][idx].first.w());
+      if (s->adjustable) ins("sub", reg("ax"), word(adjustable_[s][idx].first));
       else fixed += s->lower_value[idx] * stride_of(s, idx);
     }
     int sh;
     if (power_of_two(size, sh) && sh <= 3) {
-      for (int i = 0; i < sh; ++i) ins("shl     ax, 1");
+      for (int i = 0; i < sh; ++i) ins("shl", reg("ax"), imm(1));
     } else {
-      ins("mov     cx, " + num(size));
-      ins("imul    cx");
+      ins("mov", reg("cx"), imm(size));
+      ins("imul", reg("cx"));
     }
     std::int64_t disp = -fixed * size;
     if (s->dummy >= 0) {
       load_dummy_pointer(s);
-      ins("add     bx, ax");
+      ins("add", reg("bx"), reg("ax"));
       Mem m;
       m.es = true;
       m.disp = disp;
       return m;
     }
-    ins("mov     bx, ax");
+    ins("mov", reg("bx"), reg("ax"));
     Mem m = static_mem(s);
     m.bx = true;
     m.disp += disp;
@@ -764,14 +899,14 @@ class Gen {
   // The far address of a memory operand into DX:AX (segment in DX).
   void far_address(const Mem& m) {
     if (m.es) {
-      ins("lea     ax, " + m.at());
-      ins("mov     dx, es");
+      ins("lea", reg("ax"), at(m));
+      ins("mov", reg("dx"), reg("es"));
     } else if (m.bx) {
-      ins("lea     ax, " + m.at());
-      ins("mov     dx, ds");
+      ins("lea", reg("ax"), at(m));
+      ins("mov", reg("dx"), reg("ds"));
     } else {
-      ins("mov     ax, OFFSET " + m.at());
-      ins("mov     dx, ds");
+      ins("mov", reg("ax"), offset(m));
+      ins("mov", reg("dx"), reg("ds"));
     }
   }
 
@@ -792,11 +927,11 @@ class Gen {
 
   void load_int(const Mem& m, Type t) {
     if (t.size == 2) {
-      ins("mov     ax, " + m.w());
+      ins("mov", reg("ax"), word(m));
       ins("cwd");
     } else {
-      ins("mov     ax, " + m.w());
-      ins("mov     dx, " + m.w(2));
+      ins("mov", reg("ax"), word(m));
+      ins("mov", reg("dx"), word(m, 2));
     }
   }
 
@@ -811,12 +946,12 @@ class Gen {
   // The low word of an INTEGER value in AX (subscripts and offsets).
   void int16_value(const Expr& e) {
     if (e.kind == Expr::kConstant) {
-      ins("mov     ax, " + num(static_cast<std::int16_t>(e.ivalue & 0xFFFF)));
+      ins("mov", reg("ax"), imm(static_cast<std::int16_t>(e.ivalue & 0xFFFF)));
       return;
     }
     if (simple_scalar(e)) {
       Mem m = address(e);
-      ins("mov     ax, " + m.w());
+      ins("mov", reg("ax"), word(m));
       return;
     }
     if (e.kind == Expr::kBinary && (e.text == "+" || e.text == "-") && e.args[1]->kind == Expr::kConstant &&
@@ -851,13 +986,13 @@ class Gen {
   void int_pair(const Expr& a, const Expr& b, std::string& lo, std::string& hi) {
     int_value(a);
     if (direct_operand(b, lo, hi)) return;
-    ins("push    dx");
-    ins("push    ax");
+    ins("push", reg("dx"));
+    ins("push", reg("ax"));
     int_value(b);
-    ins("mov     cx, ax");
-    ins("mov     bx, dx");
-    ins("pop     ax");
-    ins("pop     dx");
+    ins("mov", reg("cx"), reg("ax"));
+    ins("mov", reg("bx"), reg("dx"));
+    ins("pop", reg("ax"));
+    ins("pop", reg("dx"));
     lo = "cx";
     hi = "bx";
   }
@@ -885,9 +1020,9 @@ class Gen {
           int_value(*e.args[0]);
         } else if (e.text == "-") {
           int_value(*e.args[0]);
-          ins("neg     dx");
-          ins("neg     ax");
-          ins("sbb     dx, 0");
+          ins("neg", reg("dx"));
+          ins("neg", reg("ax"));
+          ins("sbb", reg("dx"), imm(0));
         } else {
           logical_value(e);
         }
@@ -921,11 +1056,11 @@ class Gen {
     }
     const char* helper = op == "*" ? "FRTIMUL" : op == "/" ? "FRTIDIV" : "FRTIPOW";
     int_value(a);
-    ins("push    dx");
-    ins("push    ax");
+    ins("push", reg("dx"));
+    ins("push", reg("ax"));
     int_value(b);
-    ins("push    dx");
-    ins("push    ax");
+    ins("push", reg("dx"));
+    ins("push", reg("ax"));
     call_runtime(helper, op == "*" ? "low 32 bits of the product" : op == "/" ? "quotient, toward zero"
                                                                            : "integer power");
   }
@@ -938,14 +1073,14 @@ class Gen {
     }
     if (is_cx(a.type)) {
       Mem c = complex_value(a);
-      ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(), "its real part");
+      ins("fld", typed(c, fp_ptr(a.type)), {}, "its real part");
       ++fp_depth_;
     } else {
       fp_value(a);
     }
     Mem t = temp(4);
     ins("fldcw   " + P_ + "$CW+4", "truncate");
-    ins("fistp   DWORD PTR " + t.at());
+    ins("fistp", typed(t, "DWORD PTR"));
     ins("fldcw   " + P_ + "$CW+2");
     --fp_depth_;
     ins("fwait");
@@ -957,7 +1092,7 @@ class Gen {
   // Jumps to `target` when `e` has the truth value `when`; falls through otherwise.
   void branch(const Expr& e, bool when, const std::string& target) {
     if (e.kind == Expr::kConstant) {
-      if ((e.ivalue != 0) == when) ins("jmp     " + target);
+      if ((e.ivalue != 0) == when) ins("jmp", jump_to(target));
       return;
     }
     if (e.kind == Expr::kUnary && e.text == ".NOT.") {
@@ -988,7 +1123,7 @@ class Gen {
       return;
     }
     int_value(e);
-    ins("or      ax, dx");
+    ins("or", reg("ax"), reg("dx"));
     jump_if(when ? "jne" : "je", target);
   }
 
@@ -1016,7 +1151,7 @@ class Gen {
         if (equal_jumps) {
           std::string skip = fresh();
           ins("cmp     ax, " + lo);
-          ins("jne     " + skip);
+          ins("jne", jump_to(skip));
           ins("cmp     dx, " + hi);
           jump_if("je", target);
           place(skip);
@@ -1048,8 +1183,8 @@ class Gen {
       bool equal_jumps = (op == ".EQ.") == when;
       std::string skip = fresh();
       for (int part = 0; part < 2; ++part) {
-        ins("fld     " + std::string(fp_ptr(t)) + " " + x.at(part * part_size(t)));
-        ins("fcomp   " + std::string(fp_ptr(t)) + " " + y.at(part * part_size(t)));
+        ins("fld", typed(x, fp_ptr(t), part * part_size(t)));
+        ins("fcomp", typed(y, fp_ptr(t), part * part_size(t)));
         fp_flags();
         if (equal_jumps) {
           jump_if("jp", skip);
@@ -1059,7 +1194,7 @@ class Gen {
           jump_if("jne", target);
         }
       }
-      if (equal_jumps) ins("jmp     " + target);
+      if (equal_jumps) ins("jmp", jump_to(target));
       place(skip);
       return;
     }
@@ -1080,7 +1215,7 @@ class Gen {
         jump_if("jp", target);
       } else {
         std::string skip = fresh();
-        ins("jp      " + skip);
+        ins("jp", jump_to(skip));
         jump_if(kTrue.at(op), target);
         place(skip);
         return;
@@ -1090,7 +1225,7 @@ class Gen {
       if (!unordered_true) jump_if("jp", target);
       else {
         std::string skip = fresh();
-        ins("jp      " + skip);
+        ins("jp", jump_to(skip));
         jump_if(kFalse.at(op), target);
         place(skip);
         return;
@@ -1101,8 +1236,8 @@ class Gen {
 
   void fp_flags() {
     Mem sw = temp(2);
-    ins("fstsw   " + sw.w());
-    ins("mov     ax, " + sw.w());
+    ins("fstsw", word(sw));
+    ins("mov", reg("ax"), word(sw));
     ins("sahf");
   }
 
@@ -1110,11 +1245,11 @@ class Gen {
   void logical_value(const Expr& e) {
     if (e.kind == Expr::kBinary && (e.text == ".EQV." || e.text == ".NEQV.")) {
       truth(*e.args[0]);
-      ins("push    ax");
+      ins("push", reg("ax"));
       truth(*e.args[1]);
-      ins("pop     cx");
-      ins("xor     ax, cx");
-      if (e.text == ".EQV.") ins("xor     ax, 1");
+      ins("pop", reg("cx"));
+      ins("xor", reg("ax"), reg("cx"));
+      if (e.text == ".EQV.") ins("xor", reg("ax"), imm(1));
       ins("cwd");
       return;
     }
@@ -1124,10 +1259,10 @@ class Gen {
     }
     std::string f = fresh(), done = fresh();
     branch(e, false, f);
-    ins("mov     ax, 1");
-    ins("jmp     " + done);
+    ins("mov", reg("ax"), imm(1));
+    ins("jmp", jump_to(done));
     place(f);
-    ins("xor     ax, ax");
+    ins("xor", reg("ax"), reg("ax"));
     place(done);
     ins("cwd");
   }
@@ -1135,10 +1270,10 @@ class Gen {
   // 1 or 0 in AX for any LOGICAL value (nonzero counts as true).
   void truth(const Expr& e) {
     logical_value(e);
-    ins("or      ax, dx");
-    ins("neg     ax");
-    ins("sbb     ax, ax");
-    ins("neg     ax");
+    ins("or", reg("ax"), reg("dx"));
+    ins("neg", reg("ax"));
+    ins("sbb", reg("ax"), reg("ax"));
+    ins("neg", reg("ax"));
   }
 
   // ---- REAL and DOUBLE PRECISION: the 8087 stack ----
@@ -1154,8 +1289,8 @@ class Gen {
   void round_single(Type t) {
     if (t.base != BaseType::kReal) return;
     Mem r = temp(4);
-    ins("fstp    DWORD PTR " + r.at(), "REAL: rounded to single");
-    ins("fld     DWORD PTR " + r.at());
+    ins("fstp", typed(r, "DWORD PTR"), {}, "REAL: rounded to single");
+    ins("fld", typed(r, "DWORD PTR"));
   }
 
   std::string fp_memory_operand(const Expr& e) {
@@ -1190,13 +1325,13 @@ class Gen {
         if (e.symbol && e.symbol->kind == Symbol::kExternal) {
           Mem area = temp(e.type.size);
           spill_around([&] { call_function(e, area); });
-          ins("fld     " + std::string(fp_ptr(e.type)) + " " + area.at());
+          ins("fld", typed(area, fp_ptr(e.type)));
           push_fp();
           return;
         }
         {
           Mem m = address(e);
-          ins("fld     " + std::string(fp_ptr(e.type)) + " " + m.at());
+          ins("fld", typed(m, fp_ptr(e.type)));
           push_fp();
         }
         return;
@@ -1253,10 +1388,10 @@ class Gen {
 
   // The repeated squaring's step: the unsigned exponent halved, on to `done` at zero.
   void halve_exponent(const Mem& count, const std::string& done) {
-    ins("shr     " + count.w(2) + ", 1");
-    ins("rcr     " + count.w() + ", 1");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
+    ins("shr", word(count, 2), imm(1));
+    ins("rcr", word(count), imm(1));
+    ins("mov", reg("ax"), word(count));
+    ins("or", reg("ax"), word(count, 2));
     jump_if("je", done);
   }
 
@@ -1313,23 +1448,23 @@ class Gen {
     // An INTEGER exponent: repeated squaring at run time, 1 / X**|N| for N < 0.
     Mem count = temp(4), negative = temp(2);
     int_value(n);
-    ins("mov     " + negative.w() + ", dx");
+    ins("mov", word(negative), reg("dx"));
     std::string positive = fresh();
-    ins("or      dx, dx");
-    ins("jns     " + positive);
-    ins("neg     dx");
-    ins("neg     ax");
-    ins("sbb     dx, 0");
+    ins("or", reg("dx"), reg("dx"));
+    ins("jns", jump_to(positive));
+    ins("neg", reg("dx"));
+    ins("neg", reg("ax"));
+    ins("sbb", reg("dx"), imm(0));
     place(positive);
-    ins("mov     " + count.w() + ", ax");
-    ins("mov     " + count.w(2) + ", dx");
+    ins("mov", word(count), reg("ax"));
+    ins("mov", word(count, 2), reg("dx"));
     fp_value(*e.args[0]);
     ins("fld1", "the power so far, over X");
     push_fp();
     std::string top = fresh(), square = fresh(), done = fresh();
     place(top);
-    ins("test    " + count.w() + ", 1");
-    ins("jz      " + square);
+    ins("test", word(count), imm(1));
+    ins("jz", jump_to(square));
     ins("fmul    st, st(1)");
     round_single(e.type);
     place(square);
@@ -1338,13 +1473,13 @@ class Gen {
     ins("fmul    st, st(0)");
     round_single(e.type);
     ins("fxch");
-    ins("jmp     " + top);
+    ins("jmp", jump_to(top));
     place(done);
     ins("fstp    st(1)");
     --fp_depth_;
     std::string out = fresh();
     ins("test    " + negative.w() + ", 8000h");
-    ins("jz      " + out);
+    ins("jz", jump_to(out));
     ins("fld1");
     ins("fdivrp  st(1), st");
     round_single(e.type);
@@ -1377,9 +1512,9 @@ class Gen {
       } else {
         int_value(a);
         Mem t = temp(4);
-        ins("mov     " + t.w() + ", ax");
-        ins("mov     " + t.w(2) + ", dx");
-        ins("fild    DWORD PTR " + t.at());
+        ins("mov", word(t), reg("ax"));
+        ins("mov", word(t, 2), reg("dx"));
+        ins("fild", typed(t, "DWORD PTR"));
       }
       push_fp();
       round_single(e.type);
@@ -1387,7 +1522,7 @@ class Gen {
     }
     if (is_cx(a.type)) {
       Mem c = complex_value(a);
-      ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(), "the real part");
+      ins("fld", typed(c, fp_ptr(a.type)), {}, "the real part");
       push_fp();
       round_single(e.type);
       return;
@@ -1402,7 +1537,7 @@ class Gen {
     int depth = fp_depth_;
     for (int i = 0; i < depth; ++i) {
       Mem t = temp(10);
-      ins("fstp    TBYTE PTR " + t.at(), "kept across the call");
+      ins("fstp", typed(t, "TBYTE PTR"), {}, "kept across the call");
       saved.push_back(t);
     }
     fp_depth_ = 0;
@@ -1443,9 +1578,9 @@ class Gen {
         if (e.text != "-") return a;
         Mem r = temp(t.size);
         for (int p = 0; p < 2; ++p) {
-          ins("fld     " + ptr + " " + a.at(p * ps));
+          ins("fld", typed(a, ptr, p * ps));
           ins("fchs");
-          ins("fstp    " + ptr + " " + r.at(p * ps));
+          ins("fstp", typed(r, ptr, p * ps));
         }
         return r;
       }
@@ -1458,16 +1593,16 @@ class Gen {
           Mem s = complex_value(a);
           const int aps = part_size(a.type);
           for (int p = 0; p < 2; ++p) {
-            ins("fld     " + std::string(fp_ptr(a.type)) + " " + s.at(p * aps));
-            ins("fstp    " + ptr + " " + r.at(p * ps));
+            ins("fld", typed(s, fp_ptr(a.type), p * aps));
+            ins("fstp", typed(r, ptr, p * ps));
           }
           return r;
         }
         Expr as_real_expr;  // the value converted to the part's type
         fp_value_as(a, part_type(t));
-        ins("fstp    " + ptr + " " + r.at());
+        ins("fstp", typed(r, ptr));
         --fp_depth_;
-        for (int k = 0; k < ps; k += 2) ins("mov     " + r.w(ps + k) + ", 0");
+        for (int k = 0; k < ps; k += 2) ins("mov", word(r, ps + k), imm(0));
         return r;
       }
       default:
@@ -1517,34 +1652,34 @@ class Gen {
     }
     Mem count = temp(4), x = temp(t.size), acc = temp(t.size);
     int_value(n);
-    ins("mov     " + count.w() + ", ax", "the exponent");
-    ins("mov     " + count.w(2) + ", dx");
+    ins("mov", word(count), reg("ax"), "the exponent");
+    ins("mov", word(count, 2), reg("dx"));
     ins("fld1");
-    ins("fstp    " + ptr + " " + acc.at(), "the product so far: 1");
-    for (int k = 0; k < ps; k += 2) ins("mov     " + acc.w(ps + k) + ", 0");
+    ins("fstp", typed(acc, ptr), {}, "the product so far: 1");
+    for (int k = 0; k < ps; k += 2) ins("mov", word(acc, ps + k), imm(0));
     std::string positive = fresh(), top = fresh(), skip = fresh(), done = fresh();
-    ins("or      dx, dx");
+    ins("or", reg("dx"), reg("dx"));
     jump_if("jns", positive);
-    ins("neg     dx");
-    ins("neg     ax");
-    ins("sbb     dx, 0");
-    ins("mov     " + count.w() + ", ax", "|N|, 2**31 as unsigned");
-    ins("mov     " + count.w(2) + ", dx");
+    ins("neg", reg("dx"));
+    ins("neg", reg("ax"));
+    ins("sbb", reg("dx"), imm(0));
+    ins("mov", word(count), reg("ax"), "|N|, 2**31 as unsigned");
+    ins("mov", word(count, 2), reg("dx"));
     copy_words(complex_arith("/", acc, z, t), x, t.size);
-    ins("jmp     " + top);
+    ins("jmp", jump_to(top));
     place(positive);
     copy_words(z, x, t.size);
     place(top);
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
+    ins("mov", reg("ax"), word(count));
+    ins("or", reg("ax"), word(count, 2));
     jump_if("je", done);
-    ins("test    BYTE PTR " + count.at() + ", 1");
+    ins("test", typed(count, "BYTE PTR"), imm(1));
     jump_if("je", skip);
     copy_words(complex_arith("*", acc, x, t), acc, t.size);
     place(skip);
     halve_exponent(count, done);
     copy_words(complex_arith("*", x, x, t), x, t.size);
-    ins("jmp     " + top);
+    ins("jmp", jump_to(top));
     place(done);
     return acc;
   }
@@ -1554,12 +1689,12 @@ class Gen {
     const int ps = part_size(t);
     const std::string ptr = fp_ptr(t);
     Mem r = temp(t.size);
-    auto ld = [&](const Mem& m, int part) { ins("fld     " + ptr + " " + m.at(part * ps)); };
+    auto ld = [&](const Mem& m, int part) { ins("fld", typed(m, ptr, part * ps)); };
     auto op_mem = [&](const char* o, const Mem& m, int part) {
-      ins(std::string(o) + "    " + ptr + " " + m.at(part * ps));
+      ins(o, typed(m, ptr, part * ps));
       round_single(part_type(t));
     };
-    auto st = [&](int part) { ins("fstp    " + ptr + " " + r.at(part * ps)); };
+    auto st = [&](int part) { ins("fstp", typed(r, ptr, part * ps)); };
     if (op == "+" || op == "-") {
       const char* o = op == "+" ? "fadd" : "fsub";
       for (int p = 0; p < 2; ++p) {
@@ -1576,7 +1711,7 @@ class Gen {
       ld(a, 1); op_mem("fmul", b, 1);
       ins("fsubp   st(1), st");
       round_single(part_type(t));
-      ins("fstp    " + ptr + " " + hold.at());
+      ins("fstp", typed(hold, ptr));
       ld(a, 0); op_mem("fmul", b, 1);
       ld(a, 1); op_mem("fmul", b, 0);
       ins("faddp   st(1), st");
@@ -1598,10 +1733,10 @@ class Gen {
     // |br| < |bi|: ratio = br/bi, den = bi + br*ratio; re = (ar*ratio + ai)/den, im = (ai*ratio - ar)/den
     auto smith = [&](int big, int small, bool swapped) {
       ld(b, small); op_mem("fdiv", b, big);
-      ins("fstp    " + ptr + " " + ratio.at());
+      ins("fstp", typed(ratio, ptr));
       ld(b, small); op_mem("fmul", ratio, 0);
       op_mem("fadd", b, big);
-      ins("fstp    " + ptr + " " + den.at());
+      ins("fstp", typed(den, ptr));
       // real part
       if (!swapped) {
         ld(a, 0); op_mem("fmul", ratio, 0); op_mem("fadd", a, 1);
@@ -1609,19 +1744,19 @@ class Gen {
         ld(a, 1); op_mem("fmul", ratio, 0); op_mem("fadd", a, 0);
       }
       op_mem("fdiv", den, 0);
-      ins("fstp    " + ptr + " " + hold.at());
+      ins("fstp", typed(hold, ptr));
       if (!swapped) {
         ld(a, 1); op_mem("fmul", ratio, 0); op_mem("fsub", a, 0);
       } else {
         ld(a, 0); op_mem("fmul", ratio, 0);
-        ins("fsubr   " + ptr + " " + a.at(ps));
+        ins("fsubr", typed(a, ptr, ps));
         round_single(part_type(t));
       }
       op_mem("fdiv", den, 0);
-      ins("fstp    " + ptr + " " + hold.at(ps));
+      ins("fstp", typed(hold, ptr, ps));
     };
     smith(1, 0, false);
-    ins("jmp     " + done);
+    ins("jmp", jump_to(done));
     place(other);
     // |br| >= |bi|: ratio = bi/br, den = br + bi*ratio; re = (ar + ai*ratio)/den, im = (ai - ar*ratio)/den
     smith(0, 1, true);
@@ -1637,8 +1772,8 @@ class Gen {
       return;
     }
     for (int k = 0; k < bytes; k += 2) {
-      ins("mov     ax, " + from.w(k));
-      ins("mov     " + to.w(k) + ", ax");
+      ins("mov", reg("ax"), word(from, k));
+      ins("mov", word(to, k), reg("ax"));
     }
   }
 
@@ -1651,7 +1786,7 @@ class Gen {
       case Expr::kConstant: {
         std::string k = constant_of(e, e.type);
         ins("mov     " + d.w() + ", OFFSET " + k);
-        ins("mov     " + d.w(2) + ", ds");
+        ins("mov", word(d, 2), reg("ds"));
         ins("mov     " + d.w(4) + ", " + num(static_cast<std::int64_t>(e.cvalue.size())));
         return d;
       }
@@ -1661,25 +1796,25 @@ class Gen {
           // CHAR(I)
           int_value(*e.args[0]);
           Mem c = temp(2);
-          ins("mov     BYTE PTR " + c.at() + ", al");
-          ins("mov     " + d.w() + ", OFFSET " + c.at());
-          ins("mov     " + d.w(2) + ", ds");
-          ins("mov     " + d.w(4) + ", 1");
+          ins("mov", typed(c, "BYTE PTR"), reg("al"));
+          ins("mov", word(d), offset(c));
+          ins("mov", word(d, 2), reg("ds"));
+          ins("mov", word(d, 4), imm(1));
           return d;
         }
         if (e.symbol && e.symbol->kind == Symbol::kExternal) {
           Mem area = temp(e.type.size);
           spill_around([&] { call_function(e, area); });
-          ins("mov     " + d.w() + ", OFFSET " + area.at());
-          ins("mov     " + d.w(2) + ", ds");
-          ins("mov     " + d.w(4) + ", " + num(e.type.size));
+          ins("mov", word(d), offset(area));
+          ins("mov", word(d, 2), reg("ds"));
+          ins("mov", word(d, 4), imm(e.type.size));
           return d;
         }
         Mem m = address(e);
         far_address(m);
-        ins("mov     " + d.w() + ", ax");
-        ins("mov     " + d.w(2) + ", dx");
-        ins("mov     " + d.w(4) + ", " + num(e.type.size));
+        ins("mov", word(d), reg("ax"));
+        ins("mov", word(d, 2), reg("dx"));
+        ins("mov", word(d, 4), imm(e.type.size));
         return d;
       }
       case Expr::kSubstring: {
@@ -1688,30 +1823,30 @@ class Gen {
         // lo - 1 into the offset, hi - lo + 1 as the length.
         if (e.lo) {
           int16_value(*e.lo);
-          ins("dec     ax");
+          ins("dec", reg("ax"));
         } else {
-          ins("xor     ax, ax");
+          ins("xor", reg("ax"), reg("ax"));
         }
         Mem lo = temp(2);
-        ins("mov     " + lo.w() + ", ax");
+        ins("mov", word(lo), reg("ax"));
         if (e.hi) int16_value(*e.hi);
-        else ins("mov     ax, " + b.w(4));
-        ins("sub     ax, " + lo.w());
-        ins("mov     " + d.w(4) + ", ax");
-        ins("mov     ax, " + b.w());
-        ins("add     ax, " + lo.w());
-        ins("mov     " + d.w() + ", ax");
-        ins("mov     ax, " + b.w(2));
-        ins("mov     " + d.w(2) + ", ax");
+        else ins("mov", reg("ax"), word(b, 4));
+        ins("sub", reg("ax"), word(lo));
+        ins("mov", word(d, 4), reg("ax"));
+        ins("mov", reg("ax"), word(b));
+        ins("add", reg("ax"), word(lo));
+        ins("mov", word(d), reg("ax"));
+        ins("mov", reg("ax"), word(b, 2));
+        ins("mov", word(d, 2), reg("ax"));
         return d;
       }
       case Expr::kBinary: {
         // A // B: both copied into a temporary of their greatest length.
         int room = max_length(e);
         Mem buf = temp(room);
-        ins("mov     " + d.w() + ", OFFSET " + buf.at());
-        ins("mov     " + d.w(2) + ", ds");
-        ins("mov     " + d.w(4) + ", 0");
+        ins("mov", word(d), offset(buf));
+        ins("mov", word(d, 2), reg("ds"));
+        ins("mov", word(d, 4), imm(0));
         append(*e.args[0], d);
         append(*e.args[1], d);
         return d;
@@ -1739,24 +1874,24 @@ class Gen {
     }
     Mem s = char_value(part);
     // FRTCMOV(to, to length, from, from length) with to = d's end, lengths equal.
-    ins("push    " + d.w(2));
-    ins("mov     ax, " + d.w());
-    ins("add     ax, " + d.w(4));
-    ins("push    ax");
-    ins("push    " + s.w(4));
-    ins("push    " + s.w(2));
-    ins("push    " + s.w());
-    ins("push    " + s.w(4));
+    ins("push", word(d, 2));
+    ins("mov", reg("ax"), word(d));
+    ins("add", reg("ax"), word(d, 4));
+    ins("push", reg("ax"));
+    ins("push", word(s, 4));
+    ins("push", word(s, 2));
+    ins("push", word(s));
+    ins("push", word(s, 4));
     call_runtime("FRTCMOV", "append");
-    ins("mov     ax, " + s.w(4));
-    ins("add     " + d.w(4) + ", ax");
+    ins("mov", reg("ax"), word(s, 4));
+    ins("add", word(d, 4), reg("ax"));
   }
 
   // A descriptor's far address and length, as the CHARACTER helpers take them.
   void push_descriptor(const Mem& d) {
-    ins("push    " + d.w(2));
-    ins("push    " + d.w());
-    ins("push    " + d.w(4));
+    ins("push", word(d, 2));
+    ins("push", word(d));
+    ins("push", word(d, 4));
   }
 
   void char_assign(const Expr& lhs, const Expr& rhs) {
@@ -1774,7 +1909,7 @@ class Gen {
     push_descriptor(x);
     push_descriptor(y);
     call_runtime("FRTCCMP", "compare, blank padded");
-    ins("cmp     ax, 0");
+    ins("cmp", reg("ax"), imm(0));
   }
 
   // ---- intrinsics ----
@@ -1805,13 +1940,13 @@ class Gen {
         fp_flags();
         std::string positive = fresh(), done = fresh();
         ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero: |X| + 0.5 exact");
-        ins("jae     " + positive);
+        ins("jae", jump_to(positive));
         ins("fsub    DWORD PTR " + k);
-        ins("jmp     " + done);
+        ins("jmp", jump_to(done));
         place(positive);
         ins("fadd    DWORD PTR " + k);
         place(done);
-        ins("fistp   DWORD PTR " + t.at());
+        ins("fistp", typed(t, "DWORD PTR"));
         ins("fldcw   " + P_ + "$CW+2");
         --fp_depth_;
         ins("fwait");
@@ -1821,21 +1956,21 @@ class Gen {
       case Op::kAbs: {
         int_value(*e.args[0]);
         std::string done = fresh();
-        ins("or      dx, dx");
-        ins("jns     " + done);
-        ins("neg     dx");
-        ins("neg     ax");
-        ins("sbb     dx, 0");
+        ins("or", reg("dx"), reg("dx"));
+        ins("jns", jump_to(done));
+        ins("neg", reg("dx"));
+        ins("neg", reg("ax"));
+        ins("sbb", reg("dx"), imm(0));
         place(done);
         return;
       }
       case Op::kMod: {
         int_value(*e.args[0]);
-        ins("push    dx");
-        ins("push    ax");
+        ins("push", reg("dx"));
+        ins("push", reg("ax"));
         int_value(*e.args[1]);
-        ins("push    dx");
-        ins("push    ax");
+        ins("push", reg("dx"));
+        ins("push", reg("ax"));
         call_runtime("FRTIREM", "remainder, the sign of the dividend");
         return;
       }
@@ -1843,20 +1978,20 @@ class Gen {
         // |A| when B >= 0, -|A| otherwise.
         int_value(*e.args[1]);
         Mem b = temp(2);
-        ins("mov     " + b.w() + ", dx");
+        ins("mov", word(b), reg("dx"));
         int_value(*e.args[0]);
         std::string pos = fresh(), done = fresh();
-        ins("or      dx, dx");
-        ins("jns     " + pos);
-        ins("neg     dx");
-        ins("neg     ax");
-        ins("sbb     dx, 0");
+        ins("or", reg("dx"), reg("dx"));
+        ins("jns", jump_to(pos));
+        ins("neg", reg("dx"));
+        ins("neg", reg("ax"));
+        ins("sbb", reg("dx"), imm(0));
         place(pos);
         ins("test    " + b.w() + ", 8000h");
-        ins("jz      " + done);
-        ins("neg     dx");
-        ins("neg     ax");
-        ins("sbb     dx, 0");
+        ins("jz", jump_to(done));
+        ins("neg", reg("dx"));
+        ins("neg", reg("ax"));
+        ins("sbb", reg("dx"), imm(0));
         place(done);
         return;
       }
@@ -1866,8 +2001,8 @@ class Gen {
         std::string done = fresh();
         ins("sub     ax, " + lo);
         ins("sbb     dx, " + hi);
-        ins("jge     " + done);
-        ins("xor     ax, ax");
+        ins("jge", jump_to(done));
+        ins("xor", reg("ax"), reg("ax"));
         ins("cwd");
         place(done);
         return;
@@ -1879,7 +2014,7 @@ class Gen {
           fp_minmax(e, in.op == Op::kMax);
           Mem t = temp(4);
           ins("fldcw   " + P_ + "$CW+4");
-          ins("fistp   DWORD PTR " + t.at());
+          ins("fistp", typed(t, "DWORD PTR"));
           ins("fldcw   " + P_ + "$CW+2");
           --fp_depth_;
           ins("fwait");
@@ -1888,18 +2023,18 @@ class Gen {
         }
         int_value(*e.args[0]);
         Mem best = temp(4);
-        ins("mov     " + best.w() + ", ax");
-        ins("mov     " + best.w(2) + ", dx");
+        ins("mov", word(best), reg("ax"));
+        ins("mov", word(best, 2), reg("dx"));
         for (std::size_t i = 1; i < e.args.size(); ++i) {
           int_value(*e.args[i]);
           std::string keep = fresh();
-          ins("cmp     " + best.w() + ", ax");
-          ins("mov     cx, " + best.w(2));
-          ins("sbb     cx, dx");
+          ins("cmp", word(best), reg("ax"));
+          ins("mov", reg("cx"), word(best, 2));
+          ins("sbb", reg("cx"), reg("dx"));
           // best - x: negative when x is greater.
           ins(std::string(in.op == Op::kMax ? "jge" : "jl") + "     " + keep);
-          ins("mov     " + best.w() + ", ax");
-          ins("mov     " + best.w(2) + ", dx");
+          ins("mov", word(best), reg("ax"));
+          ins("mov", word(best, 2), reg("dx"));
           place(keep);
           if (in.op == Op::kMin) {
             // For MIN: keep best when best <= x, i.e. not (best > x).
@@ -1917,8 +2052,8 @@ class Gen {
           int_constant(a.type.size);
         } else {
           Mem d = char_value(a);
-          ins("mov     ax, " + d.w(4));
-          ins("xor     dx, dx");
+          ins("mov", reg("ax"), word(d, 4));
+          ins("xor", reg("dx"), reg("dx"));
         }
         return;
       }
@@ -1926,8 +2061,8 @@ class Gen {
         Mem d = char_value(*e.args[0]);
         ins("les     bx, DWORD PTR " + d.at());
         ins("mov     al, es:[bx]");
-        ins("xor     ah, ah");
-        ins("xor     dx, dx");
+        ins("xor", reg("ah"), reg("ah"));
+        ins("xor", reg("dx"), reg("dx"));
         return;
       }
       case Op::kIndex: {
@@ -1945,10 +2080,10 @@ class Gen {
         const char* cc = in.op == Op::kLge ? "jge" : in.op == Op::kLgt ? "jg" : in.op == Op::kLle ? "jle" : "jl";
         std::string t = fresh();
         jump_if(cc, t);
-        ins("xor     ax, ax");
-        ins("jmp     " + done);
+        ins("xor", reg("ax"), reg("ax"));
+        ins("jmp", jump_to(done));
         place(t);
-        ins("mov     ax, 1");
+        ins("mov", reg("ax"), imm(1));
         place(done);
         ins("cwd");
         (void)f;
@@ -1984,7 +2119,7 @@ class Gen {
       case Op::kToDouble:
         if (is_cx(a.type)) {
           Mem c = complex_value(a);
-          ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at());
+          ins("fld", typed(c, fp_ptr(a.type)));
           push_fp();
           round_single(e.type);
         } else {
@@ -1993,7 +2128,7 @@ class Gen {
         return;
       case Op::kImag: {
         Mem c = complex_value(a);
-        ins("fld     " + std::string(fp_ptr(a.type)) + " " + c.at(part_size(a.type)));
+        ins("fld", typed(c, fp_ptr(a.type), part_size(a.type)));
         push_fp();
         return;
       }
@@ -2002,10 +2137,10 @@ class Gen {
           // CABS: the square root of the sum of the parts' squares.
           Mem c = complex_value(a);
           std::string ptr = fp_ptr(a.type);
-          ins("fld     " + ptr + " " + c.at());
+          ins("fld", typed(c, ptr));
           push_fp();
           ins("fmul    st, st");
-          ins("fld     " + ptr + " " + c.at(part_size(a.type)));
+          ins("fld", typed(c, ptr, part_size(a.type)));
           push_fp();
           ins("fmul    st, st");
           ins("faddp   st(1), st");
@@ -2028,12 +2163,12 @@ class Gen {
         ins("fabs");
         Mem bm = temp(8);
         fp_value(*e.args[1]);
-        ins("fstp    " + std::string(fp_ptr(e.type)) + " " + bm.at());
+        ins("fstp", typed(bm, fp_ptr(e.type)));
         --fp_depth_;
         std::string done = fresh();
         ins("fwait");
         ins("test    BYTE PTR " + bm.at(e.type.size - 1) + ", 80h");
-        ins("jz      " + done);
+        ins("jz", jump_to(done));
         ins("fchs");
         place(done);
         return;
@@ -2047,7 +2182,7 @@ class Gen {
         ins("ftst");
         fp_flags();
         std::string done = fresh();
-        ins("ja      " + done);
+        ins("ja", jump_to(done));
         ins("fstp    st(0)");
         ins("fldz");
         place(done);
@@ -2070,15 +2205,15 @@ class Gen {
           std::string k = constant_bytes({0, 0, 0, 0x3F}, "0.5");
           Mem sign = temp(2);
           ins("fxam");
-          ins("fstsw   " + sign.w());
+          ins("fstsw", word(sign));
           ins("fabs");
           ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero");
           ins("fadd    DWORD PTR " + k);
           ins("frndint");
           std::string done = fresh();
           ins("fwait");
-          ins("test    BYTE PTR " + sign.at(1) + ", 2", "C1: the sign");
-          ins("jz      " + done);
+          ins("test", typed(sign, "BYTE PTR", 1), imm(2), "C1: the sign");
+          ins("jz", jump_to(done));
           ins("fchs");
           place(done);
         }
@@ -2094,10 +2229,10 @@ class Gen {
         Mem sw = temp(2);
         place(again);
         ins("fprem");
-        ins("fstsw   " + sw.w());
+        ins("fstsw", word(sw));
         ins("fwait");
-        ins("test    BYTE PTR " + sw.at(1) + ", 4", "C2: not yet complete");
-        ins("jnz     " + again);
+        ins("test", typed(sw, "BYTE PTR", 1), imm(4), "C2: not yet complete");
+        ins("jnz", jump_to(again));
         ins("fstp    st(1)");
         --fp_depth_;
         return;
@@ -2138,10 +2273,10 @@ class Gen {
       for (const auto& arg : args) fp_value(*arg);
       call_runtime(entry);
       fp_depth_ -= static_cast<int>(args.size()) - 1;
-      ins("fstp    " + std::string(fp_ptr(type)) + " " + result.at(), "rounded to its type");
+      ins("fstp", typed(result, fp_ptr(type)), {}, "rounded to its type");
       --fp_depth_;
     });
-    ins("fld     " + std::string(fp_ptr(type)) + " " + result.at());
+    ins("fld", typed(result, fp_ptr(type)));
     push_fp();
   }
 
@@ -2157,20 +2292,20 @@ class Gen {
         if (is_cx(a.type)) {
           Mem s = complex_value(a);
           for (int p = 0; p < 2; ++p) {
-            ins("fld     " + std::string(fp_ptr(a.type)) + " " + s.at(p * part_size(a.type)));
-            ins("fstp    " + ptr + " " + r.at(p * ps));
+            ins("fld", typed(s, fp_ptr(a.type), p * part_size(a.type)));
+            ins("fstp", typed(r, ptr, p * ps));
           }
           return r;
         }
         fp_value_as(a, part_type(t));
-        ins("fstp    " + ptr + " " + r.at());
+        ins("fstp", typed(r, ptr));
         --fp_depth_;
-        for (int k = 0; k < ps; k += 2) ins("mov     " + r.w(ps + k) + ", 0");
+        for (int k = 0; k < ps; k += 2) ins("mov", word(r, ps + k), imm(0));
         return r;
       }
       for (int p = 0; p < 2; ++p) {
         fp_value_as(*e.args[static_cast<std::size_t>(p)], part_type(t));
-        ins("fstp    " + ptr + " " + r.at(p * ps));
+        ins("fstp", typed(r, ptr, p * ps));
         --fp_depth_;
       }
       return r;
@@ -2178,9 +2313,9 @@ class Gen {
     if (in.op == Op::kConjg) {
       Mem s = complex_value(*e.args[0]);
       copy_words(s, r, ps);
-      ins("fld     " + ptr + " " + s.at(ps));
+      ins("fld", typed(s, ptr, ps));
       ins("fchs");
-      ins("fstp    " + ptr + " " + r.at(ps));
+      ins("fstp", typed(r, ptr, ps));
       return r;
     }
     static const std::map<Op, const char*> kEntry = {
@@ -2201,11 +2336,11 @@ class Gen {
     const int ps = part_size(t);
     const std::string ptr = fp_ptr(t);
     spill_around([&] {
-      ins("fld     " + ptr + " " + z.at());
-      ins("fld     " + ptr + " " + z.at(ps));
+      ins("fld", typed(z, ptr));
+      ins("fld", typed(z, ptr, ps));
       call_runtime(entry);
-      ins("fstp    " + ptr + " " + r.at(ps), "rounded to its type");
-      ins("fstp    " + ptr + " " + r.at());
+      ins("fstp", typed(r, ptr, ps), {}, "rounded to its type");
+      ins("fstp", typed(r, ptr));
     });
   }
 
@@ -2221,9 +2356,9 @@ class Gen {
       } else {
         externs_.insert(s->name);
         ins("mov     ax, SEG " + s->name, s->name + " (a procedure)");
-        ins("push    ax");
+        ins("push", reg("ax"));
         ins("mov     ax, OFFSET " + s->name);
-        ins("push    ax");
+        ins("push", reg("ax"));
       }
       return;
     }
@@ -2236,40 +2371,40 @@ class Gen {
       return;
     }
     if (variable && a.kind == Expr::kName) {
-      ins("push    ds", s->name);
-      ins("mov     ax, OFFSET " + static_mem(s).at());
-      ins("push    ax");
+      ins("push", reg("ds"), {}, s->name);
+      ins("mov", reg("ax"), offset(static_mem(s)));
+      ins("push", reg("ax"));
       return;
     }
     if (variable) {
       Mem m = address(a);
       far_address(m);
-      ins("push    dx");
-      ins("push    ax");
+      ins("push", reg("dx"));
+      ins("push", reg("ax"));
       return;
     }
     if (a.type.base == BaseType::kCharacter) {
       Mem d = char_value(a);
-      ins("push    " + d.w(2));
-      ins("push    " + d.w());
+      ins("push", word(d, 2));
+      ins("push", word(d));
       return;
     }
     // An expression: its value in a temporary, passed by that address.
     Mem t = value_to_temp(a);
-    ins("push    ds", "an expression's value");
-    ins("mov     ax, OFFSET " + t.at());
-    ins("push    ax");
+    ins("push", reg("ds"), {}, "an expression's value");
+    ins("mov", reg("ax"), offset(t));
+    ins("push", reg("ax"));
   }
 
   Mem value_to_temp(const Expr& a) {
     Mem t = temp(a.type.size);
     if (is_int(a.type)) {
       int_value(a);
-      ins("mov     " + t.w() + ", ax");
-      if (a.type.size == 4) ins("mov     " + t.w(2) + ", dx");
+      ins("mov", word(t), reg("ax"));
+      if (a.type.size == 4) ins("mov", word(t, 2), reg("dx"));
     } else if (is_fp(a.type)) {
       fp_value(a);
-      ins("fstp    " + std::string(fp_ptr(a.type)) + " " + t.at());
+      ins("fstp", typed(t, fp_ptr(a.type)));
       --fp_depth_;
       ins("fwait");
     } else if (is_cx(a.type)) {
@@ -2283,8 +2418,8 @@ class Gen {
   void call_function(const Expr& e, const Mem& area) {
     for (const auto& a : e.args) push_argument(*a);
     if (in_area(e.type)) {
-      ins("mov     ax, OFFSET " + area.at(), "the result area");
-      ins("push    ax");
+      ins("mov", reg("ax"), offset(area), "the result area");
+      ins("push", reg("ax"));
     }
     call_symbol(e.symbol);
   }
@@ -2333,7 +2468,7 @@ class Gen {
           temp_ = 0;
           branch(*cond, false, next);
           for (const auto& b : body) statement(*b);
-          ins("jmp     " + end);
+          ins("jmp", jump_to(end));
           place(next);
           remark("ELSE");
         }
@@ -2354,7 +2489,7 @@ class Gen {
         branch(*s.cond, false, out);
         for (const auto& b : s.body) statement(*b);
         remark("END DO");
-        ins("jmp     " + top);
+        ins("jmp", jump_to(top));
         place(out);
         break;
       }
@@ -2364,10 +2499,10 @@ class Gen {
       case Stmt::kComputedGoto: {
         int_value(*s.cond);
         std::string out = fresh();
-        ins("or      dx, dx");
+        ins("or", reg("dx"), reg("dx"));
         jump_if("jne", out);
         for (std::size_t i = 0; i < s.labels.size(); ++i) {
-          ins("cmp     ax, " + num(static_cast<std::int64_t>(i) + 1));
+          ins("cmp", reg("ax"), imm(static_cast<std::int64_t>(i) + 1));
           jump_if("je", stmt_label(s.labels[i]));
         }
         place(out);
@@ -2375,8 +2510,8 @@ class Gen {
       }
       case Stmt::kAssignLabel: {
         Mem m = address(*s.var);
-        ins("mov     " + m.w() + ", " + num(s.labels[0]), "the label's number");
-        ins("mov     " + m.w(2) + ", 0");
+        ins("mov", word(m), imm(s.labels[0]), "the label's number");
+        ins("mov", word(m, 2), imm(0));
         assigned_labels_.insert(s.labels[0]);
         break;
       }
@@ -2386,7 +2521,7 @@ class Gen {
         if (targets.empty()) targets.assign(assigned_labels_all().begin(), assigned_labels_all().end());
         for (int l : targets) {
           if (cu_->unit->formats.count(l)) continue;  // ASSIGNed for a format
-          ins("cmp     ax, " + num(l));
+          ins("cmp", reg("ax"), imm(l));
           jump_if("je", stmt_label(l));
         }
         break;
@@ -2443,11 +2578,11 @@ class Gen {
       c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
       std::string k = constant_of(c, c.type);
       std::string next = fresh();
-      ins("cmp     ax, " + num(label));
+      ins("cmp", reg("ax"), imm(label));
       jump_if("jne", next);
       ins("mov     WORD PTR " + entry + "+2, OFFSET " + k, "FORMAT " + num(label));
       ins("mov     WORD PTR " + entry + "+6, " + num(static_cast<std::int64_t>(text.size())));
-      ins("jmp     " + done);
+      ins("jmp", jump_to(done));
       place(next);
     }
     ins("mov     WORD PTR " + entry + "+6, 0", "no FORMAT has that label");
@@ -2494,7 +2629,7 @@ class Gen {
     if (is_fp(t)) {
       fp_value(rhs);
       Mem m = address(lhs);
-      ins("fstp    " + std::string(fp_ptr(t)) + " " + m.at());
+      ins("fstp", typed(m, fp_ptr(t)));
       --fp_depth_;
       return;
     }
@@ -2506,8 +2641,8 @@ class Gen {
       } else {
         Mem m = address(lhs);
         for (int k = 0; k < t.size; k += 2) {
-          ins("mov     ax, " + c.w(k));
-          ins("mov     " + m.w(k) + ", ax");
+          ins("mov", reg("ax"), word(c, k));
+          ins("mov", word(m, k), reg("ax"));
         }
       }
       return;
@@ -2521,25 +2656,25 @@ class Gen {
     if (opt_.optimize == 0 || !cheap_address(lhs)) return false;
     auto u = static_cast<std::uint32_t>(value);
     Mem m = address(lhs);
-    ins("mov     " + m.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
-    if (size == 4) ins("mov     " + m.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+    ins("mov", word(m), imm(static_cast<std::int16_t>(u & 0xFFFF)));
+    if (size == 4) ins("mov", word(m, 2), imm(static_cast<std::int16_t>(u >> 16)));
     return true;
   }
 
   void store_dx_ax(const Expr& lhs, int size) {
     if (!cheap_address(lhs)) {
-      ins("push    dx");
-      ins("push    ax");
+      ins("push", reg("dx"));
+      ins("push", reg("ax"));
       Mem m = address(lhs);
-      ins("pop     ax");
-      ins("pop     dx");
-      ins("mov     " + m.w() + ", ax");
-      if (size == 4) ins("mov     " + m.w(2) + ", dx");
+      ins("pop", reg("ax"));
+      ins("pop", reg("dx"));
+      ins("mov", word(m), reg("ax"));
+      if (size == 4) ins("mov", word(m, 2), reg("dx"));
       return;
     }
     Mem m = address(lhs);
-    ins("mov     " + m.w() + ", ax");
-    if (size == 4) ins("mov     " + m.w(2) + ", dx");
+    ins("mov", word(m), reg("ax"));
+    if (size == 4) ins("mov", word(m, 2), reg("dx"));
   }
 
   void bit_copy(const Expr& lhs, const Expr& rhs, int bytes) {
@@ -2559,13 +2694,13 @@ class Gen {
     if (is_int(e.type)) {
       int_value(e);
       std::string low = fresh();
-      ins("or      dx, dx");
+      ins("or", reg("dx"), reg("dx"));
       jump_if("jl", neg);
-      ins("jnz     " + low);
-      ins("or      ax, ax");
+      ins("jnz", jump_to(low));
+      ins("or", reg("ax"), reg("ax"));
       jump_if("je", zero);
       place(low);
-      ins("jmp     " + pos);
+      ins("jmp", jump_to(pos));
       return;
     }
     fp_value(e);
@@ -2575,7 +2710,7 @@ class Gen {
     fp_flags();
     jump_if("jb", neg);
     jump_if("je", zero);
-    ins("jmp     " + pos);
+    ins("jmp", jump_to(pos));
   }
 
   // DO: the trip count max(0, (limit - start + step) / step) computed once, the variable
@@ -2590,7 +2725,7 @@ class Gen {
     const std::string ptr = fp_ptr(t);
     Mem count = slot(4), step = slot(t.size), start = temp(t.size);
     fp_value(*s.start);
-    ins("fstp    " + ptr + " " + start.at(), "the start");
+    ins("fstp", typed(start, ptr), {}, "the start");
     --fp_depth_;
     if (s.step) {
       fp_value(*s.step);
@@ -2598,42 +2733,42 @@ class Gen {
       ins("fld1");
       push_fp();
     }
-    ins("fstp    " + ptr + " " + step.at(), "the step");
+    ins("fstp", typed(step, ptr), {}, "the step");
     --fp_depth_;
     fp_value(*s.limit);
-    ins("fsub    " + ptr + " " + start.at());
+    ins("fsub", typed(start, ptr));
     round_single(t);
-    ins("fadd    " + ptr + " " + step.at());
+    ins("fadd", typed(step, ptr));
     round_single(t);
-    ins("fdiv    " + ptr + " " + step.at());
+    ins("fdiv", typed(step, ptr));
     round_single(t);
     ins("fldcw   " + P_ + "$CW+4", "truncate");
-    ins("fistp   DWORD PTR " + count.at(), "the passes (beyond the range: negative)");
+    ins("fistp", typed(count, "DWORD PTR"), {}, "the passes (beyond the range: negative)");
     ins("fldcw   " + P_ + "$CW+2");
     --fp_depth_;
-    ins("fld     " + ptr + " " + start.at());
+    ins("fld", typed(start, ptr));
     push_fp();
     Mem v = address(var);
-    ins("fstp    " + ptr + " " + v.at());
+    ins("fstp", typed(v, ptr));
     --fp_depth_;
     std::string top = fresh(), out = fresh();
     place(top);
     ins("fwait");
-    ins("cmp     " + count.w(2) + ", 0");
+    ins("cmp", word(count, 2), imm(0));
     jump_if("jl", out);
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
+    ins("mov", reg("ax"), word(count));
+    ins("or", reg("ax"), word(count, 2));
     jump_if("je", out);
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
     remark("the end of the DO of line " + num(s.pos.line));
     Mem w = address(var);
-    ins("fld     " + ptr + " " + w.at());
-    ins("fadd    " + ptr + " " + step.at());
-    ins("fstp    " + ptr + " " + w.at(), "rounded to its type");
-    ins("sub     " + count.w() + ", 1");
-    ins("sbb     " + count.w(2) + ", 0");
-    ins("jmp     " + top);
+    ins("fld", typed(w, ptr));
+    ins("fadd", typed(step, ptr));
+    ins("fstp", typed(w, ptr), {}, "rounded to its type");
+    ins("sub", word(count), imm(1));
+    ins("sbb", word(count, 2), imm(0));
+    ins("jmp", jump_to(top));
     place(out);
   }
 
@@ -2651,8 +2786,8 @@ class Gen {
     if (!constant_step) {
       step_slot = slot(4);
       int_value(*s.step);
-      ins("mov     " + step_slot.w() + ", ax", "the step");
-      ins("mov     " + step_slot.w(2) + ", dx");
+      ins("mov", word(step_slot), reg("ax"), "the step");
+      ins("mov", word(step_slot, 2), reg("dx"));
     }
     // The start: an immediate when it is a constant, else its value kept in a temporary.
     const bool constant_start = opt_.optimize > 0 && s.start->kind == Expr::kConstant && is_int(s.start->type);
@@ -2665,8 +2800,8 @@ class Gen {
     } else {
       start = temp(4);
       int_value(*s.start);
-      ins("mov     " + start.w() + ", ax", "the start");
-      ins("mov     " + start.w(2) + ", dx");
+      ins("mov", word(start), reg("ax"), "the start");
+      ins("mov", word(start, 2), reg("dx"));
       start_lo = start.w();
       start_hi = start.w(2);
     }
@@ -2675,9 +2810,9 @@ class Gen {
     ins("sbb     dx, " + start_hi);
     if (constant_step && (step == 1 || step == -1)) {
       if (step == -1) {
-        ins("neg     dx");
-        ins("neg     ax");
-        ins("sbb     dx, 0");
+        ins("neg", reg("dx"));
+        ins("neg", reg("ax"));
+        ins("sbb", reg("dx"), imm(0));
       }
       // (limit - start + 1) passes, less the first: limit - start.
     } else {
@@ -2685,34 +2820,34 @@ class Gen {
       std::string hi = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) >> 16)) : step_slot.w(2);
       ins("add     ax, " + lo);
       ins("adc     dx, " + hi);
-      ins("push    dx");
-      ins("push    ax");
+      ins("push", reg("dx"));
+      ins("push", reg("ax"));
       if (constant_step) {
         int_constant(step);
       } else {
-        ins("mov     ax, " + step_slot.w());
-        ins("mov     dx, " + step_slot.w(2));
+        ins("mov", reg("ax"), word(step_slot));
+        ins("mov", reg("dx"), word(step_slot, 2));
       }
-      ins("push    dx");
-      ins("push    ax");
+      ins("push", reg("dx"));
+      ins("push", reg("ax"));
       call_runtime("FRTIDIV", "the trip count");
-      ins("sub     ax, 1");
-      ins("sbb     dx, 0");
+      ins("sub", reg("ax"), imm(1));
+      ins("sbb", reg("dx"), imm(0));
     }
-    ins("mov     " + count.w() + ", ax", "passes after the first");
-    ins("mov     " + count.w(2) + ", dx");
+    ins("mov", word(count), reg("ax"), "passes after the first");
+    ins("mov", word(count, 2), reg("dx"));
     const int var_size = var.type.size;  // INTEGER*2 variables are stored as 2 bytes
     if (!constant_start || !store_constant(var, s.start->ivalue, var_size)) {
       if (constant_start) {
         int_constant(s.start->ivalue);
       } else {
-        ins("mov     ax, " + start.w());
-        ins("mov     dx, " + start.w(2));
+        ins("mov", reg("ax"), word(start));
+        ins("mov", reg("dx"), word(start, 2));
       }
       store_dx_ax(var, var_size);
     }
     std::string top = fresh(), out = fresh();
-    ins("cmp     " + count.w(2) + ", 0");
+    ins("cmp", word(count, 2), imm(0));
     jump_if("jl", out);
     // An innermost loop with a constant step: SI follows the variable for its elements.
     const Symbol* outer_var = loop_var_;
@@ -2720,15 +2855,15 @@ class Gen {
     std::int64_t size = constant_step && opt_.optimize > 0 ? index_size(s) : 0;
     if (size > 0) {
       Mem v = address(var);
-      ins("mov     ax, " + v.w());
+      ins("mov", reg("ax"), word(v));
       int sh;
       if (power_of_two(size, sh) && sh <= 3) {
-        for (int i = 0; i < sh; ++i) ins("shl     ax, 1");
+        for (int i = 0; i < sh; ++i) ins("shl", reg("ax"), imm(1));
       } else {
-        ins("mov     cx, " + num(size));
-        ins("imul    cx");
+        ins("mov", reg("cx"), imm(size));
+        ins("imul", reg("cx"));
       }
-      ins("mov     si, ax", var.text + " * " + num(size) + " for its elements");
+      ins("mov", reg("si"), reg("ax"), var.text + " * " + num(size) + " for its elements");
       loop_var_ = var.symbol;
       loop_size_ = size;
     }
@@ -2753,10 +2888,10 @@ class Gen {
       Code loop;
       std::swap(loop, body_);
       rounds = slot(2);
-      ins("mov     ax, " + count.w(2));
-      ins("mov     " + rounds.w() + ", ax", "rounds of 64K passes after the first");
-      ins("mov     cx, " + count.w());
-      ins("inc     cx", "passes of this round (0: 64K)");
+      ins("mov", reg("ax"), word(count, 2));
+      ins("mov", word(rounds), reg("ax"), "rounds of 64K passes after the first");
+      ins("mov", reg("cx"), word(count));
+      ins("inc", reg("cx"), {}, "passes of this round (0: 64K)");
       std::swap(loop, body_);
       std::move(loop.begin(), loop.end(), body_.begin() + static_cast<std::ptrdiff_t>(room));
     }
@@ -2764,15 +2899,15 @@ class Gen {
     if (constant_step) {
       auto u = static_cast<std::uint32_t>(step);
       if (!store_at_end) {
-        ins("add     " + v.w() + ", " + num(static_cast<std::int16_t>(u & 0xFFFF)));
-        if (var_size == 4) ins("adc     " + v.w(2) + ", " + num(static_cast<std::int16_t>(u >> 16)));
+        ins("add", word(v), imm(static_cast<std::int16_t>(u & 0xFFFF)));
+        if (var_size == 4) ins("adc", word(v, 2), imm(static_cast<std::int16_t>(u >> 16)));
       }
-      if (size > 0) ins("add     si, " + num(static_cast<std::int16_t>((step * size) & 0xFFFF)));
+      if (size > 0) ins("add", reg("si"), imm(static_cast<std::int16_t>((step * size) & 0xFFFF)));
     } else {
-      ins("mov     ax, " + step_slot.w());
-      ins("mov     dx, " + step_slot.w(2));
-      ins("add     " + v.w() + ", ax");
-      if (var_size == 4) ins("adc     " + v.w(2) + ", dx");
+      ins("mov", reg("ax"), word(step_slot));
+      ins("mov", reg("dx"), word(step_slot, 2));
+      ins("add", word(v), reg("ax"));
+      if (var_size == 4) ins("adc", word(v, 2), reg("dx"));
     }
     loop_var_ = outer_var;
     loop_size_ = outer_size;
@@ -2783,26 +2918,26 @@ class Gen {
     bool short_reach = lines * kLongestInstruction + 2 <= 128;
     if (counter_in_cx) {
       if (short_reach) {
-        ins("loop    " + top);
+        ins("loop", jump_to(top));
       } else {
-        ins("dec     cx");
+        ins("dec", reg("cx"));
         jump_if("jne", top);
       }
-      ins("sub     " + rounds.w() + ", 1");
+      ins("sub", word(rounds), imm(1));
       jump_if("jae", top);
       if (store_at_end) {
         // The variable after the last pass: start + (passes after the first + 1) * step.
-        ins("mov     ax, " + count.w(), var.text + " after the last pass");
-        ins("mov     dx, " + count.w(2));
-        ins("add     ax, 1");
-        ins("adc     dx, 0");
+        ins("mov", reg("ax"), word(count), var.text + " after the last pass");
+        ins("mov", reg("dx"), word(count, 2));
+        ins("add", reg("ax"), imm(1));
+        ins("adc", reg("dx"), imm(0));
         ins((step == 1 ? "add     " : "sub     ") + v.w() + ", ax");
         ins((step == 1 ? "adc     " : "sbb     ") + v.w(2) + ", dx");
       }
     } else {
-      ins("sub     " + count.w() + ", 1");
-      ins("sbb     " + count.w(2) + ", 0");
-      if (short_reach) ins("jns     " + top);
+      ins("sub", word(count), imm(1));
+      ins("sbb", word(count, 2), imm(0));
+      if (short_reach) ins("jns", jump_to(top));
       else jump_if("jns", top);
     }
     place(out);
@@ -2894,24 +3029,24 @@ class Gen {
         text = s.rhs->cvalue;
       }
     }
-    ins("mov     ax, " + num(status & 0xFF));
-    ins("push    ax");
+    ins("mov", reg("ax"), imm(status & 0xFF));
+    ins("push", reg("ax"));
     if (text.empty()) {
-      ins("push    ds");
-      ins("xor     ax, ax");
-      ins("push    ax");
-      ins("push    ax");
+      ins("push", reg("ds"));
+      ins("xor", reg("ax"), reg("ax"));
+      ins("push", reg("ax"));
+      ins("push", reg("ax"));
     } else {
       Expr c;
       c.kind = Expr::kConstant;
       c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
       c.cvalue = text;
       std::string k = constant_of(c, c.type);
-      ins("push    ds");
+      ins("push", reg("ds"));
       ins("mov     ax, OFFSET " + k);
-      ins("push    ax");
-      ins("mov     ax, " + num(static_cast<std::int64_t>(text.size())));
-      ins("push    ax");
+      ins("push", reg("ax"));
+      ins("mov", reg("ax"), imm(static_cast<std::int64_t>(text.size())));
+      ins("push", reg("ax"));
     }
     call_runtime("FRTSTOP", "ends the program");
   }
@@ -2997,11 +3132,11 @@ class Gen {
           ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
         } else {
           Mem d = char_value(*v);
-          ins("mov     ax, " + d.w());
+          ins("mov", reg("ax"), word(d));
           ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
-          ins("mov     ax, " + d.w(2));
+          ins("mov", reg("ax"), word(d, 2));
           ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ax");
-          ins("mov     ax, " + d.w(4));
+          ins("mov", reg("ax"), word(d, 4));
           ins("mov     WORD PTR " + block + "+" + num(field + 6) + ", ax");
           length = v->type.size;
         }
@@ -3017,9 +3152,9 @@ class Gen {
       b += "        DB      " + num(code) + ", 0\n        DW      0, 0, " + num(length) + ", " + num(count) + "\n";
     }
     io_blocks_ += b;
-    ins("push    ds");
+    ins("push", reg("ds"));
     ins("mov     ax, OFFSET " + block);
-    ins("push    ax");
+    ins("push", reg("ax"));
     if (!transfer) {
       call_runtime("FRTIOAUX");
     } else {
@@ -3028,23 +3163,23 @@ class Gen {
       call_runtime("FRTIOEND", "DX:AX = the statement's status");
     }
     if (iostat) {
-      ins("push    dx");
-      ins("push    ax");
+      ins("push", reg("dx"));
+      ins("push", reg("ax"));
       Mem m = address(*iostat);
-      ins("pop     ax");
-      ins("pop     dx");
-      ins("mov     " + m.w() + ", ax");
-      ins("mov     " + m.w(2) + ", dx");
+      ins("pop", reg("ax"));
+      ins("pop", reg("dx"));
+      ins("mov", word(m), reg("ax"));
+      ins("mov", word(m, 2), reg("dx"));
     }
     if (end) {
-      ins("or      dx, dx");
+      ins("or", reg("dx"), reg("dx"));
       jump_if("jl", stmt_label(end));
     }
     if (err) {
       std::string skip = fresh();
-      ins("or      dx, dx");
-      ins("jl      " + skip);
-      ins("or      ax, dx");
+      ins("or", reg("dx"), reg("dx"));
+      ins("jl", jump_to(skip));
+      ins("or", reg("ax"), reg("dx"));
       jump_if("jne", stmt_label(err));
       place(skip);
     }
@@ -3062,9 +3197,9 @@ class Gen {
           // The element count from the extents fixed at entry.
           const auto& a = adjustable_[e.symbol];
           Mem n = temp(2);
-          ins("mov     ax, 1");
-          for (const auto& [lo, ext] : a) ins("imul    " + ext.w());
-          ins("mov     " + n.w() + ", ax");
+          ins("mov", reg("ax"), imm(1));
+          for (const auto& [lo, ext] : a) ins("imul", word(ext));
+          ins("mov", word(n), reg("ax"));
           count_text = n.w();
         } else {
           count = e.symbol->elements;
@@ -3073,11 +3208,11 @@ class Gen {
       int length = e.type.size;
       if (e.type.base == BaseType::kCharacter && !whole_array) {
         Mem d = char_value(e);
-        ins("push    " + d.w(2));
-        ins("push    " + d.w());
-        ins("mov     ax, 8");
-        ins("push    ax");
-        ins("push    " + d.w(4));
+        ins("push", word(d, 2));
+        ins("push", word(d));
+        ins("mov", reg("ax"), imm(8));
+        ins("push", reg("ax"));
+        ins("push", word(d, 4));
       } else {
         bool variable = (e.kind == Expr::kName || e.kind == Expr::kApply) && e.intrinsic < 0 && e.symbol &&
                         (e.symbol->kind == Symbol::kVariable || e.symbol->kind == Symbol::kArray ||
@@ -3085,17 +3220,17 @@ class Gen {
         if (input && !variable) diag_.error(e.pos, "an input item is a variable");
         Mem m = variable ? address(e) : value_to_temp(e);
         far_address(m);
-        ins("push    dx");
-        ins("push    ax");
-        ins("mov     ax, " + num(type));
-        ins("push    ax");
-        ins("mov     ax, " + num(length));
-        ins("push    ax");
+        ins("push", reg("dx"));
+        ins("push", reg("ax"));
+        ins("mov", reg("ax"), imm(type));
+        ins("push", reg("ax"));
+        ins("mov", reg("ax"), imm(length));
+        ins("push", reg("ax"));
       }
       if (!count_text.empty()) ins("push    " + count_text);
       else {
-        ins("mov     ax, " + num(count));
-        ins("push    ax");
+        ins("mov", reg("ax"), imm(count));
+        ins("push", reg("ax"));
       }
       call_runtime("FRTIOITM");
       temp_ = 0;
@@ -3108,44 +3243,44 @@ class Gen {
     Mem count = slot(4);
     Mem start = slot(4);
     int_value(*item.start);
-    ins("mov     " + start.w() + ", ax");
-    ins("mov     " + start.w(2) + ", dx");
+    ins("mov", word(start), reg("ax"));
+    ins("mov", word(start, 2), reg("dx"));
     store_dx_ax(var, var_size);
     Mem step = slot(4);
     if (item.step) int_value(*item.step);
     else int_constant(1);
-    ins("mov     " + step.w() + ", ax");
-    ins("mov     " + step.w(2) + ", dx");
+    ins("mov", word(step), reg("ax"));
+    ins("mov", word(step, 2), reg("dx"));
     int_value(*item.limit);
-    ins("sub     ax, " + start.w());
-    ins("sbb     dx, " + start.w(2));
-    ins("add     ax, " + step.w());
-    ins("adc     dx, " + step.w(2));
-    ins("push    dx");
-    ins("push    ax");
-    ins("push    " + step.w(2));
-    ins("push    " + step.w());
+    ins("sub", reg("ax"), word(start));
+    ins("sbb", reg("dx"), word(start, 2));
+    ins("add", reg("ax"), word(step));
+    ins("adc", reg("dx"), word(step, 2));
+    ins("push", reg("dx"));
+    ins("push", reg("ax"));
+    ins("push", word(step, 2));
+    ins("push", word(step));
     call_runtime("FRTIDIV", "the implied DO's trip count");
-    ins("mov     " + count.w() + ", ax");
-    ins("mov     " + count.w(2) + ", dx");
+    ins("mov", word(count), reg("ax"));
+    ins("mov", word(count, 2), reg("dx"));
     std::string top = fresh(), out = fresh(), run = fresh();
-    ins("cmp     " + count.w(2) + ", 0");
+    ins("cmp", word(count, 2), imm(0));
     jump_if("jl", out);
-    ins("jg      " + run);
-    ins("cmp     " + count.w() + ", 0");
+    ins("jg", jump_to(run));
+    ins("cmp", word(count), imm(0));
     jump_if("je", out);
     place(run);
     place(top);
     for (const auto& sub : item.items) io_item(sub, input);
     Mem v2 = address(var);
-    ins("mov     ax, " + step.w());
-    ins("mov     dx, " + step.w(2));
-    ins("add     " + v2.w() + ", ax");
-    if (var_size == 4) ins("adc     " + v2.w(2) + ", dx");
-    ins("sub     " + count.w() + ", 1");
-    ins("sbb     " + count.w(2) + ", 0");
-    ins("mov     ax, " + count.w());
-    ins("or      ax, " + count.w(2));
+    ins("mov", reg("ax"), word(step));
+    ins("mov", reg("dx"), word(step, 2));
+    ins("add", word(v2), reg("ax"));
+    if (var_size == 4) ins("adc", word(v2, 2), reg("dx"));
+    ins("sub", word(count), imm(1));
+    ins("sbb", word(count, 2), imm(0));
+    ins("mov", reg("ax"), word(count));
+    ins("or", reg("ax"), word(count, 2));
     jump_if("jne", top);
     place(out);
   }

@@ -40,12 +40,17 @@ std::size_t first_of(std::string_view v, char a, char b, std::size_t from = 0) {
   return v.size();
 }
 
+
+}  // namespace
+
 bool is_symbol(std::string_view v) {
   if (v.empty() || is_digit(v[0])) return false;
   for (char c : v)
     if (!symbol_char(c)) return false;
   return true;
 }
+
+namespace {
 
 // The 8086's register numbers: ax cx dx bx sp bp si di; al cl dl bl ah ch dh bh.
 std::optional<Register> register_of(std::string_view v) {
@@ -223,6 +228,8 @@ bool instruction_of(std::string_view line, ProgramLine& out) {
 }
 
 }  // namespace
+
+bool operand_of(std::string_view text, ProgramOperand& out) { return operand_of(text, false, out); }
 
 void instruction_line(std::string_view text, std::string_view comment, Code& out) {
   ProgramLine& line = out.emplace_back();

@@ -286,6 +286,10 @@ std::vector<Code> generate(std::vector<CheckedUnit>& units, const CodegenOptions
 // each taken apart so, appended to `out`.
 void instruction_line(std::string_view text, std::string_view comment, Code& out);
 void take_apart(std::string_view code, Code& out);
+// One operand of such an instruction (not of a jump), and whether a name is a symbol
+// there: for operands the generator builds without text.
+bool operand_of(std::string_view text, asm86::ProgramOperand& out);
+bool is_symbol(std::string_view name);
 
 // The module's source text, as -S writes it.
 std::string source_text(const std::vector<Code>& pieces);
