@@ -6,6 +6,7 @@
 #include "toolchain/asm86/program.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -261,8 +262,8 @@ bool Assembler::program_statement() {
     mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
   }
   bool framed = false;
-  Value argument_bytes;  // what `operands` may come to name
-  if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes);
+  std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only
+  if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes.emplace());
   if (pass_ != 1 || framed || !known) {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;
