@@ -1834,7 +1834,7 @@ std::uint64_t Cpu::run_traced_instruction() {
   return next;
 }
 
-template <bool kWithTraps>
+template <bool kWithTraps, bool kResume>
 RunResult Cpu::run_loop(std::uint64_t budget, std::uint64_t done, std::uint64_t pending) {
   RunResult result;
   std::uint64_t remaining = budget - done;
@@ -1845,7 +1845,9 @@ RunResult Cpu::run_loop(std::uint64_t budget, std::uint64_t done, std::uint64_t 
   std::uint32_t linear = physical(regs.cs, ip);
   set_tracing((regs.flags & flag::kTrap) != 0);
   std::uint64_t next = pending;
-  if (pending != 0) goto executed;
+  if constexpr (kResume) {
+    if (pending != 0) goto executed;
+  }
   for (;;) {
     if (remaining == 0) {
       result.reason = StopReason::kBudgetExhausted;
@@ -1881,7 +1883,7 @@ RunResult Cpu::run_loop(std::uint64_t budget, std::uint64_t done, std::uint64_t 
         }
       }
     }
-    if (engine != Engine::kInterpreter && events_ == 0) {
+    if (kResume && engine != Engine::kInterpreter && events_ == 0) {
       executor.store_flags();
       executor.store_operand();
       std::uint64_t special;
@@ -1962,8 +1964,10 @@ RunResult Cpu::run(std::uint64_t budget) {
       }
     }
   }
-  return trap_count_ == 0 ? run_loop<false>(budget, done, pending)
-                          : run_loop<true>(budget, done, pending);
+  if (engine == Engine::kInterpreter)
+    return trap_count_ == 0 ? run_loop<false, false>(budget, 0, 0) : run_loop<true, false>(budget, 0, 0);
+  return trap_count_ == 0 ? run_loop<false, true>(budget, done, pending)
+                          : run_loop<true, true>(budget, done, pending);
 }
 
 RunResult Cpu::step() {

@@ -129,8 +129,9 @@ class Cpu {
   friend class Executor;
   // Runs until `budget` instructions, of which the caller's block runner has already run
   // `done`; a non-zero `pending` is the result of an instruction it ran but left to the
-  // loop (Executor::run_blocks' `special`).
-  template <bool kWithTraps>
+  // loop (Executor::run_blocks' `special`). kResume: a block engine's loop, which hands
+  // runs back to the block runner and can resume such a result; the interpreter's has neither.
+  template <bool kWithTraps, bool kResume>
   RunResult run_loop(std::uint64_t budget, std::uint64_t done, std::uint64_t pending);
   bool take_pending_interrupts();
   std::uint64_t run_traced_instruction();

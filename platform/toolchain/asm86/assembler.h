@@ -355,6 +355,7 @@ class Assembler {
   // --- program.cpp ---------------------------------------------------------------
   // True when the current statement is one of the program's, which it then assembles.
   bool program_statement();
+  // The operand's value, into `value`, which the caller gives as Value{}.
   void program_operand(const ProgramOperand& operand, Symbol*& known, Value& value);
   const Value& program_symbol(const std::string& name, Symbol*& known);
   std::vector<const ProgramLine*> program_;

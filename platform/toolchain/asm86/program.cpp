@@ -140,7 +140,6 @@ const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) 
 
 void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& v) {
   using Kind = ProgramOperand::Kind;
-  v = Value{};
   switch (o.kind) {
     case Kind::kNone: break;
     case Kind::kRegister: v.reg = o.reg; break;

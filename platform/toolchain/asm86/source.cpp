@@ -46,7 +46,7 @@ void Assembler::add_file(std::string name, std::string_view text) {
     if (comment_delimiter) {
       line.in_comment_block = true;
       if (line_text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
-    } else if (int column = 0; first_token_is(line_text, "COMMENT", column)) {
+    } else if (int column = 0; !line_text.empty() && first_token_is(line_text, "COMMENT", column)) {
       // COMMENT d ... d: everything up to the line holding the second delimiter.
       std::size_t after = static_cast<std::size_t>(column) + 7;
       std::size_t d = line_text.find_first_not_of(" \t", after);
