@@ -19,6 +19,7 @@
 #include "format/text.h"
 #include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/intrinsics.h"
+#include "toolchain/fortran86/operands.h"
 #include "toolchain/fortran86/stages.h"
 
 namespace toolchain::fortran86 {
@@ -39,8 +40,6 @@ Type part_type(Type t) { return t.base == BaseType::kComplex ? Type{BaseType::kR
 
 // A byte as asm86 reads it: a digit first, then the h suffix (0F8h).
 std::string byte_hex(std::uint8_t v) { return format::hex(v, 3, "h"); }
-
-std::string num(std::int64_t v) { return std::to_string(v); }
 
 // The most bytes one line of generated code assembles to: MOV WORD PTR es:[bx+si+d16], i16.
 constexpr std::size_t kLongestInstruction = 7;
@@ -63,7 +62,6 @@ std::string_view opposite(std::string_view cc) {
 
 using asm86::ProgramLine;
 using LineKind = ProgramLine::Kind;
-using OperandKind = asm86::ProgramOperand::Kind;
 
 bool is_instruction(const ProgramLine& l) { return l.kind == LineKind::kInstruction; }
 
@@ -181,142 +179,6 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   }
 }
 
-// A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
-// Inside an optimised loop SI holds the loop variable's multiple of an element size,
-// and the elements it indexes are es:[bx+si+disp] or [si+SYM+disp].
-struct Mem {
-  bool es = false;
-  bool bx = false;
-  bool si = false;
-  std::string sym;
-  std::int64_t disp = 0;
-
-  std::string at(std::int64_t extra = 0) const { return typed("", extra); }
-  std::string w(std::int64_t extra = 0) const { return typed("WORD PTR ", extra); }
-
-  // The same as operands built without text, as instruction_line reads at() and w(),
-  // and OFFSET at(); `built` is false where it reads them as no operand of its forms.
-  bool operand(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
-    if (!(sym.empty() ? es : is_symbol(sym))) return false;
-    o.kind = OperandKind::kMemory;
-    o.symbol = sym;
-    o.number = disp + extra;
-    o.brackets = es || bx || si;
-    if (es) o.segment = asm86::kSegEs;
-    if (es || bx) o.base = asm86::kRegBx;
-    if (si && (es || !bx)) o.index = asm86::kRegSi;  // [bx+SYM] shows no SI
-    return true;
-  }
-  bool offset(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
-    if (es || bx || si || !is_symbol(sym)) return false;
-    o.kind = OperandKind::kOffset;
-    o.symbol = sym;
-    o.number = disp + extra;
-    return true;
-  }
-
- private:
-  // Built in one string: the generator writes several of these per instruction.
-  std::string typed(std::string_view type, std::int64_t extra) const {
-    std::string out;
-    out.reserve(type.size() + sym.size() + 24);
-    out.append(type);
-    if (es) out.append(si ? "es:[bx+si" : "es:[bx");
-    else if (bx) out.append("[bx+");
-    else if (si) out.append("[si+");
-    if (es && !sym.empty()) out.push_back('+');
-    out.append(sym);
-    if (const std::int64_t d = disp + extra; d != 0) {
-      if (d > 0) out.push_back('+');
-      out.append(num(d));
-    }
-    if (es || bx || si) out.push_back(']');
-    return out;
-  }
-};
-
-// One operand of an instruction the generator builds without text: a register, a
-// number, a label, or a memory operand or OFFSET of a Mem. Where a Mem's operand is
-// of no form instruction_line knows, the instruction goes to it as text.
-struct Arg {
-  enum class Is : std::uint8_t { kNone, kRegister, kNumber, kLabel, kMemory, kOffset };
-  Is is = Is::kNone;
-  asm86::ProgramOperand o;
-  bool built = true;
-  std::string_view name;     // a register's or label's
-  const Mem* mem = nullptr;  // with the type ("WORD PTR") and displacement added
-  std::string_view type;
-  std::int64_t extra = 0;
-
-  std::string text() const {
-    switch (is) {
-      case Is::kRegister:
-      case Is::kLabel: return std::string(name);
-      case Is::kNumber: return num(o.number);
-      case Is::kMemory: return type.empty() ? mem->at(extra) : std::string(type) + " " + mem->at(extra);
-      case Is::kOffset: return "OFFSET " + mem->at(extra);
-      case Is::kNone: break;
-    }
-    return {};
-  }
-};
-
-Arg reg(std::string_view name) {
-  Arg a;
-  a.is = Arg::Is::kRegister;
-  a.name = name;
-  a.built = operand_of(name, a.o) && a.o.kind == OperandKind::kRegister;
-  return a;
-}
-Arg imm(std::int64_t n) {
-  Arg a;
-  a.is = Arg::Is::kNumber;
-  a.o.kind = OperandKind::kNumber;
-  a.o.number = n;
-  a.built = n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000;  // as instruction_line reads numbers
-  return a;
-}
-// Where a jump or call goes.
-Arg jump_to(std::string_view name) {
-  Arg a;
-  a.is = Arg::Is::kLabel;
-  a.name = name;
-  a.o.kind = OperandKind::kTarget;
-  a.built = is_symbol(name);
-  if (a.built) a.o.symbol = name;
-  return a;
-}
-// type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
-Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
-  static constexpr std::pair<std::string_view, asm86::DataType> kTypes[] = {
-      {"", asm86::DataType::kNone},          {"BYTE PTR", asm86::DataType::kByte},
-      {"WORD PTR", asm86::DataType::kWord},  {"DWORD PTR", asm86::DataType::kDword},
-      {"QWORD PTR", asm86::DataType::kQword}, {"TBYTE PTR", asm86::DataType::kTbyte}};
-  Arg a;
-  a.is = Arg::Is::kMemory;
-  a.mem = &m;
-  a.type = type;
-  a.extra = extra;
-  a.built = false;
-  for (auto [name, t] : kTypes)
-    if (name == type) {
-      a.built = m.operand(a.o, extra);
-      a.o.type = t;
-    }
-  return a;
-}
-Arg word(const Mem& m, std::int64_t extra = 0) { return typed(m, "WORD PTR", extra); }
-Arg at(const Mem& m, std::int64_t extra = 0) { return typed(m, "", extra); }
-// OFFSET m.at(extra).
-Arg offset(const Mem& m, std::int64_t extra = 0) {
-  Arg a;
-  a.is = Arg::Is::kOffset;
-  a.mem = &m;
-  a.extra = extra;
-  a.built = m.offset(a.o, extra);
-  return a;
-}
-
 class Gen {
  public:
   Gen(const CodegenOptions& options, Diagnostics& diag) : opt_(options), diag_(diag) {}
@@ -395,25 +257,11 @@ class Gen {
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
   }
-  // The same of an instruction built from its parts: the line instruction_line makes of
-  // "mnemonic a, b". Only a jump or call takes a label, and none takes memory.
+  // The same of an instruction built from its parts.
   void ins(std::string_view mnemonic, const Arg& a, const Arg& b = {}, std::string_view comment = {}) {
-    if (a.built && b.built && !mnemonic.empty()) {
-      asm86::ProgramLine& line = body_.emplace_back();
-      line.kind = LineKind::kInstruction;
-      line.text.assign(mnemonic);
-      if (a.is != Arg::Is::kNone) line.operands[line.operand_count++] = a.o;
-      if (b.is != Arg::Is::kNone) line.operands[line.operand_count++] = b.o;
-      line.comment.assign(comment);
-      forget_pointer_if_changed(line);
-      note_cx(line);
-      return;
-    }
-    std::string text(mnemonic);
-    text.resize(std::max<std::size_t>(text.size() + 1, 8), ' ');
-    text += a.text();
-    if (b.is != Arg::Is::kNone) text += ", " + b.text();
-    ins(text, comment);
+    instruction_line(mnemonic, a, b, comment, body_);
+    forget_pointer_if_changed(body_.back());
+    note_cx(body_.back());
   }
   void place(const std::string& label) {
     es_bx_dummy_ = -1;  // control may arrive here from anywhere

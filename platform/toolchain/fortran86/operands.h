@@ -1,0 +1,175 @@
+// The operands of the code generator's instructions, built without text: each is the
+// operand instruction_line reads from the text the generator would write for it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolchain/asm86/program.h"
+#include "toolchain/fortran86/stages.h"
+
+namespace toolchain::fortran86 {
+
+using OperandKind = asm86::ProgramOperand::Kind;
+
+inline std::string num(std::int64_t v) { return std::to_string(v); }
+
+// A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
+// Inside an optimised loop SI holds the loop variable's multiple of an element size,
+// and the elements it indexes are es:[bx+si+disp] or [si+SYM+disp].
+struct Mem {
+  bool es = false;
+  bool bx = false;
+  bool si = false;
+  std::string sym;
+  std::int64_t disp = 0;
+
+  std::string at(std::int64_t extra = 0) const { return typed("", extra); }
+  std::string w(std::int64_t extra = 0) const { return typed("WORD PTR ", extra); }
+
+  // The same as operands built without text, as instruction_line reads at() and w(),
+  // and OFFSET at(); false where it reads them as no operand of its forms.
+  bool operand(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
+    if (!(sym.empty() ? es : is_symbol(sym))) return false;
+    o.kind = OperandKind::kMemory;
+    o.symbol = sym;
+    o.number = disp + extra;
+    o.brackets = es || bx || si;
+    if (es) o.segment = asm86::kSegEs;
+    if (es || bx) o.base = asm86::kRegBx;
+    if (si && (es || !bx)) o.index = asm86::kRegSi;  // [bx+SYM] shows no SI
+    return true;
+  }
+  bool offset(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
+    if (es || bx || si || !is_symbol(sym)) return false;
+    o.kind = OperandKind::kOffset;
+    o.symbol = sym;
+    o.number = disp + extra;
+    return true;
+  }
+
+ private:
+  // Built in one string: the generator writes several of these per instruction.
+  std::string typed(std::string_view type, std::int64_t extra) const {
+    std::string out;
+    out.reserve(type.size() + sym.size() + 24);
+    out.append(type);
+    if (es) out.append(si ? "es:[bx+si" : "es:[bx");
+    else if (bx) out.append("[bx+");
+    else if (si) out.append("[si+");
+    if (es && !sym.empty()) out.push_back('+');
+    out.append(sym);
+    if (const std::int64_t d = disp + extra; d != 0) {
+      if (d > 0) out.push_back('+');
+      out.append(num(d));
+    }
+    if (es || bx || si) out.push_back(']');
+    return out;
+  }
+};
+
+// One operand of an instruction the generator builds without text: a register, a
+// number, a label, or a memory operand or OFFSET of a Mem. Where a Mem's operand is
+// of no form instruction_line knows, the instruction goes to it as text.
+struct Arg {
+  enum class Is : std::uint8_t { kNone, kRegister, kNumber, kLabel, kMemory, kOffset };
+  Is is = Is::kNone;
+  asm86::ProgramOperand o;
+  bool built = true;
+  std::string_view name;     // a register's or label's
+  const Mem* mem = nullptr;  // with the type ("WORD PTR") and displacement added
+  std::string_view type;
+  std::int64_t extra = 0;
+
+  std::string text() const {
+    switch (is) {
+      case Is::kRegister:
+      case Is::kLabel: return std::string(name);
+      case Is::kNumber: return num(o.number);
+      case Is::kMemory: return type.empty() ? mem->at(extra) : std::string(type) + " " + mem->at(extra);
+      case Is::kOffset: return "OFFSET " + mem->at(extra);
+      case Is::kNone: break;
+    }
+    return {};
+  }
+};
+
+inline Arg reg(std::string_view name) {
+  Arg a;
+  a.is = Arg::Is::kRegister;
+  a.name = name;
+  a.built = operand_of(name, a.o) && a.o.kind == OperandKind::kRegister;
+  return a;
+}
+inline Arg imm(std::int64_t n) {
+  Arg a;
+  a.is = Arg::Is::kNumber;
+  a.o.kind = OperandKind::kNumber;
+  a.o.number = n;
+  a.built = n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000;  // as instruction_line reads numbers
+  return a;
+}
+// Where a jump or call goes.
+inline Arg jump_to(std::string_view name) {
+  Arg a;
+  a.is = Arg::Is::kLabel;
+  a.name = name;
+  a.o.kind = OperandKind::kTarget;
+  a.built = is_symbol(name);
+  if (a.built) a.o.symbol = name;
+  return a;
+}
+// type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
+inline Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
+  static constexpr std::pair<std::string_view, asm86::DataType> kTypes[] = {
+      {"", asm86::DataType::kNone},          {"BYTE PTR", asm86::DataType::kByte},
+      {"WORD PTR", asm86::DataType::kWord},  {"DWORD PTR", asm86::DataType::kDword},
+      {"QWORD PTR", asm86::DataType::kQword}, {"TBYTE PTR", asm86::DataType::kTbyte}};
+  Arg a;
+  a.is = Arg::Is::kMemory;
+  a.mem = &m;
+  a.type = type;
+  a.extra = extra;
+  a.built = false;
+  for (auto [name, t] : kTypes)
+    if (name == type) {
+      a.built = m.operand(a.o, extra);
+      a.o.type = t;
+    }
+  return a;
+}
+inline Arg word(const Mem& m, std::int64_t extra = 0) { return typed(m, "WORD PTR", extra); }
+inline Arg at(const Mem& m, std::int64_t extra = 0) { return typed(m, "", extra); }
+// OFFSET m.at(extra).
+inline Arg offset(const Mem& m, std::int64_t extra = 0) {
+  Arg a;
+  a.is = Arg::Is::kOffset;
+  a.mem = &m;
+  a.extra = extra;
+  a.built = m.offset(a.o, extra);
+  return a;
+}
+
+// The line instruction_line makes of "mnemonic a, b", appended to `out`. Only a jump or
+// call takes a label, and none takes memory.
+inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg& b, std::string_view comment,
+                             Code& out) {
+  if (a.built && b.built && !mnemonic.empty()) {
+    asm86::ProgramLine& line = out.emplace_back();
+    line.kind = asm86::ProgramLine::Kind::kInstruction;
+    line.text.assign(mnemonic);
+    if (a.is != Arg::Is::kNone) line.operands[line.operand_count++] = a.o;
+    if (b.is != Arg::Is::kNone) line.operands[line.operand_count++] = b.o;
+    line.comment.assign(comment);
+    return;
+  }
+  std::string text(mnemonic);
+  text.resize(std::max<std::size_t>(text.size() + 1, 8), ' ');
+  text += a.text();
+  if (b.is != Arg::Is::kNone) text += ", " + b.text();
+  instruction_line(text, comment, out);
+}
+
+}  // namespace toolchain::fortran86
