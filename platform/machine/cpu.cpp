@@ -1269,26 +1269,18 @@ enter_block:
   if constexpr (kThreaded) {
     // One entry per opcode, each with the case for that opcode alone, and the address of
     // its entry in every decoded instruction: dispatch is one indirect jump.
-#define HANDLER_ADDRESS16(h)                                                             \
-  &&op_##h##0, &&op_##h##1, &&op_##h##2, &&op_##h##3, &&op_##h##4, &&op_##h##5,            \
-      &&op_##h##6, &&op_##h##7, &&op_##h##8, &&op_##h##9, &&op_##h##A, &&op_##h##B,        \
-      &&op_##h##C, &&op_##h##D, &&op_##h##E, &&op_##h##F
-    static const void* const kHandlers[256] = {
-        HANDLER_ADDRESS16(0), HANDLER_ADDRESS16(1), HANDLER_ADDRESS16(2), HANDLER_ADDRESS16(3),
-        HANDLER_ADDRESS16(4), HANDLER_ADDRESS16(5), HANDLER_ADDRESS16(6), HANDLER_ADDRESS16(7),
-        HANDLER_ADDRESS16(8), HANDLER_ADDRESS16(9), HANDLER_ADDRESS16(A), HANDLER_ADDRESS16(B),
-        HANDLER_ADDRESS16(C), HANDLER_ADDRESS16(D), HANDLER_ADDRESS16(E), HANDLER_ADDRESS16(F)};
-#undef HANDLER_ADDRESS16
-#define HANDLER_ADDRESS16(h)                                                             \
-  &&unread_##h##0, &&unread_##h##1, &&unread_##h##2, &&unread_##h##3, &&unread_##h##4,     \
-      &&unread_##h##5, &&unread_##h##6, &&unread_##h##7, &&unread_##h##8, &&unread_##h##9, \
-      &&unread_##h##A, &&unread_##h##B, &&unread_##h##C, &&unread_##h##D, &&unread_##h##E, \
-      &&unread_##h##F
-    static const void* const kFlagsUnreadHandlers[256] = {
-        HANDLER_ADDRESS16(0), HANDLER_ADDRESS16(1), HANDLER_ADDRESS16(2), HANDLER_ADDRESS16(3),
-        HANDLER_ADDRESS16(4), HANDLER_ADDRESS16(5), HANDLER_ADDRESS16(6), HANDLER_ADDRESS16(7),
-        HANDLER_ADDRESS16(8), HANDLER_ADDRESS16(9), HANDLER_ADDRESS16(A), HANDLER_ADDRESS16(B),
-        HANDLER_ADDRESS16(C), HANDLER_ADDRESS16(D), HANDLER_ADDRESS16(E), HANDLER_ADDRESS16(F)};
+#define HANDLER_ADDRESS16(p, h)                                                                \
+  &&p##h##0, &&p##h##1, &&p##h##2, &&p##h##3, &&p##h##4, &&p##h##5, &&p##h##6, &&p##h##7,      \
+      &&p##h##8, &&p##h##9, &&p##h##A, &&p##h##B, &&p##h##C, &&p##h##D, &&p##h##E, &&p##h##F
+#define HANDLER_ADDRESSES(p)                                                                   \
+  HANDLER_ADDRESS16(p, 0), HANDLER_ADDRESS16(p, 1), HANDLER_ADDRESS16(p, 2), HANDLER_ADDRESS16(p, 3), \
+      HANDLER_ADDRESS16(p, 4), HANDLER_ADDRESS16(p, 5), HANDLER_ADDRESS16(p, 6),                \
+      HANDLER_ADDRESS16(p, 7), HANDLER_ADDRESS16(p, 8), HANDLER_ADDRESS16(p, 9),                \
+      HANDLER_ADDRESS16(p, A), HANDLER_ADDRESS16(p, B), HANDLER_ADDRESS16(p, C),                \
+      HANDLER_ADDRESS16(p, D), HANDLER_ADDRESS16(p, E), HANDLER_ADDRESS16(p, F)
+    static const void* const kHandlers[256] = {HANDLER_ADDRESSES(op_)};
+    static const void* const kFlagsUnreadHandlers[256] = {HANDLER_ADDRESSES(unread_)};
+#undef HANDLER_ADDRESSES
 #undef HANDLER_ADDRESS16
     // The operand forms' entries: ALU forms by kind, width, operation and whether the
     // flags are read; shifts by width and operation; moves by kind and width.
