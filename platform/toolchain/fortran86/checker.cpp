@@ -746,19 +746,13 @@ class Checker {
       intrinsic(e);
       return;
     }
-    if (s && s->type.base == BaseType::kCharacter && s->kind == Symbol::kVariable && s->dummy < 0 &&
-        !x.args.empty() && false) {
-      return;
-    }
     // An external function.
     if (!s) s = symbol(x.text, x.pos);
     if (s->kind == Symbol::kVariable && (common_member_.count(s) || s->as_value)) {
       diag_.error(x.pos, s->name + " is a variable, not a function");
       return;
     }
-    if (s->kind == Symbol::kVariable && s->dummy >= 0 && !s->typed) {
-      // A dummy used as a function without EXTERNAL: FORTRAN 77 lets it be a dummy function.
-    }
+    // A dummy used so without EXTERNAL is a dummy function, as FORTRAN 77 allows.
     s->kind = Symbol::kExternal;
     s->used = true;
     need_type(s, x.pos);
