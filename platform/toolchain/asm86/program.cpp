@@ -100,8 +100,8 @@ std::string source_text(const ProgramLine& line) {
     case ProgramLine::Kind::kInstruction: break;
   }
   std::string text = "        ";
-  if (!line.prefix.empty()) text += line.prefix + " ";
-  text += line.text;
+  if (!line.prefix.empty()) text.append(line.prefix.view()).push_back(' ');
+  text += line.mnemonic.view();
   for (int i = 0; i < line.operand_count; ++i) {
     if (i == 0) text.resize(std::max<std::size_t>(text.size() + 1, 16), ' ');
     else text += ", ";
@@ -239,7 +239,7 @@ bool Assembler::program_statement() {
   int prefix = -1;
   if (!line.prefix.empty()) {
     if (!require_segment()) return true;
-    prefix = prefix_byte(upper(line.prefix));
+    prefix = prefix_byte(upper(line.prefix.view()));
     emit_byte(static_cast<std::uint8_t>(prefix));
   }
   if (line.operand_count < 0 || line.operand_count > 2) {
@@ -256,7 +256,7 @@ bool Assembler::program_statement() {
   std::span<const Value> operands(values, count);
   ProgramMnemonic& mnemonic = program_mnemonics_[k];
   if (mnemonic.name.empty()) {
-    mnemonic.name = upper(line.text);
+    mnemonic.name = upper(line.mnemonic.view());
     mnemonic.forms = forms_of(mnemonic.name);
     const std::string_view name = mnemonic.name;
     mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
