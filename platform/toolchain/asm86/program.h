@@ -38,6 +38,7 @@ class Word {
     std::copy_n(v.data(), size_, chars_);
   }
   Word(const char* v) : Word(std::string_view(v)) {}  // NOLINT
+  Word(const std::string& v) : Word(std::string_view(v)) {}  // NOLINT
 
   std::string_view view() const { return {chars_, size_}; }
   operator std::string_view() const { return view(); }  // NOLINT
