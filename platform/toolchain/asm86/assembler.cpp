@@ -7,6 +7,15 @@ namespace toolchain::asm86 {
 
 std::uint8_t padding_byte(const Segment& segment) { return segment.is_code ? 0x90 : 0x00; }
 
+namespace {
+
+bool blank_or_comment(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  return first == std::string_view::npos || text[first] == ';';
+}
+
+}  // namespace
+
 AssembleResult assemble(std::string_view source, const std::string& file_name,
                         const AssembleOptions& options) {
   Assembler assembler(source, file_name);
@@ -86,16 +95,16 @@ void Assembler::report(std::vector<Fault>& faults, int column, std::string messa
 }
 
 Symbol* Assembler::find_symbol(std::string_view upper_name) {
-  auto it = symbols_.find(std::string(upper_name));
+  auto it = symbols_.find(upper_name);
   return it == symbols_.end() ? nullptr : &it->second;
 }
 
-Symbol& Assembler::symbol(const Token& name_token) {
-  auto it = symbols_.find(name_token.text);
+Symbol& Assembler::symbol(std::string_view upper_name, std::string_view spelling) {
+  auto it = symbols_.find(upper_name);
   if (it != symbols_.end()) return it->second;
   Symbol s;
-  s.name = name_token.spelling;
-  return symbols_.emplace(name_token.text, std::move(s)).first->second;
+  s.name = spelling;
+  return symbols_.emplace(upper_name, std::move(s)).first->second;
 }
 
 void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable) {
@@ -455,6 +464,8 @@ void Assembler::run_pass() {
       continue;
     }
     if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
+    // A blank line or a comment does nothing, whatever the text equates stand for.
+    if (const std::string_view text = statement_text(); blank_or_comment(text)) continue;
     if (!text_equates_.empty() || statement_text().find('@') != std::string_view::npos) {
       std::string text(statement_text());
       if (substitute_text_equates(text)) set_statement_text(text);
