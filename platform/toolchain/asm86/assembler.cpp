@@ -7,15 +7,6 @@ namespace toolchain::asm86 {
 
 std::uint8_t padding_byte(const Segment& segment) { return segment.is_code ? 0x90 : 0x00; }
 
-namespace {
-
-bool blank_or_comment(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  return first == std::string_view::npos || text[first] == ';';
-}
-
-}  // namespace
-
 AssembleResult assemble(std::string_view source, const std::string& file_name,
                         const AssembleOptions& options) {
   Assembler assembler(source, file_name);
@@ -463,9 +454,7 @@ void Assembler::run_pass() {
       collect(statement_text());
       continue;
     }
-    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
-    // A blank line or a comment does nothing, whatever the text equates stand for.
-    if (const std::string_view text = statement_text(); blank_or_comment(text)) continue;
+    if (statements_[static_cast<std::size_t>(statement_)].no_statement) continue;
     if (!text_equates_.empty() || statement_text().find('@') != std::string_view::npos) {
       std::string text(statement_text());
       if (substitute_text_equates(text)) set_statement_text(text);

@@ -161,7 +161,7 @@ struct UserType {
 struct SourceLine {
   std::uint32_t start = 0;
   std::uint32_t length = 0;
-  bool in_comment_block = false;  // inside COMMENT delimiters
+  bool no_statement = false;  // blank, a comment, or inside COMMENT delimiters
 };
 
 struct SourceFile {
@@ -179,7 +179,7 @@ struct Statement {
   std::uint32_t position = 0;   // its line in what it was read from: the file or the expansion
   std::uint16_t file = 0;
   bool expanded = false;     // its text is not the line's but lies in expanded_text_
-  bool in_comment_block = false;
+  bool no_statement = false;  // a SourceLine's no_statement
 };
 
 // Where the text of an expanded statement lies in expanded_text_.
