@@ -1,24 +1,23 @@
 #include "toolchain/fortran86/diagnostics.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace toolchain::fortran86 {
 
 int SourceFiles::add(const std::string& name, const std::string& text) {
-  SourceFile f;
+  SourceFile& f = files.emplace_back();
   f.name = name;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      f.lines.push_back(line);
-      line.clear();
-    } else if (c == '\x1A') {
-      break;  // an MS-DOS end-of-file mark
-    } else {
-      line += c;
-    }
+  std::string_view rest(text);
+  rest = rest.substr(0, rest.find('\x1A'));  // an MS-DOS end-of-file mark ends the text
+  f.lines.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    f.lines.emplace_back(line);
   }
-  if (!line.empty()) f.lines.push_back(line);
-  files.push_back(std::move(f));
   return static_cast<int>(files.size()) - 1;
 }
 

@@ -1,6 +1,7 @@
 // Source files and the diagnostics that point into them.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct SourceFile {
 };
 
 struct SourceFiles {
-  std::vector<SourceFile> files;
+  std::deque<SourceFile> files;  // adding one (an INCLUDE) leaves the others in place
   // Adds a file from its text; returns its index.
   int add(const std::string& name, const std::string& text);
 };

@@ -21,10 +21,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t begin,
-                            std::size_t end, Diagnostics& diag) {
-  std::vector<Token> out;
-  out.reserve((end - begin) / 2 + 2);
+void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostics& diag,
+              std::vector<Token>& out) {
+  const std::vector<SourceChar>& text = s.text;
+  out.reserve(out.size() + (end - begin) / 2 + 2);
   auto at = [&](std::size_t i) { return i < end ? text[i].c : '\0'; };
   // The dotted operator starting at i, or an empty view.
   auto dotted = [&](std::size_t i) -> std::string_view {
@@ -37,13 +37,15 @@ std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t beg
   };
   std::size_t i = begin;
   while (i < end) {
-    Token t;
-    t.pos = text[i].pos;
+    Token& t = out.emplace_back();
+    t.pos = s.position(i);
     t.begin = i;
     char c = text[i].c;
     if (is_letter(c)) {
-      while (i < end && (is_letter(at(i)) || is_digit(at(i)) || at(i) == '_' || at(i) == '$'))
-        t.text += text[i++].c;
+      std::size_t k = i;
+      while (k < end && (is_letter(text[k].c) || is_digit(text[k].c) || text[k].c == '_' || text[k].c == '$')) ++k;
+      t.text.resize(k - i);
+      for (std::size_t j = 0; i < k; ++i, ++j) t.text[j] = text[i].c;
       t.kind = Tok::kName;
     } else if (is_digit(c) || (c == '.' && is_digit(at(i + 1)))) {
       t.kind = Tok::kInteger;
@@ -88,6 +90,7 @@ std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t beg
       std::string_view d = dotted(i);
       if (d.empty()) {
         diag.error(t.pos, "unknown operator starting with '.'");
+        out.pop_back();
         ++i;
         continue;
       }
@@ -101,19 +104,17 @@ std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t beg
       if ((c == '*' || c == '/') && at(i) == c) t.text += text[i++].c;
       if (std::string_view("+-*/(),=:").find(c) == std::string_view::npos) {
         diag.error(t.pos, std::string("unexpected character '") + c + "'");
+        out.pop_back();
         continue;
       }
     }
     t.end = i;
-    out.push_back(std::move(t));
   }
-  Token e;
+  Token& e = out.emplace_back();
   e.kind = Tok::kEnd;
-  e.pos = end > begin ? text[end - 1].pos : (begin < text.size() ? text[begin].pos : Position{});
+  e.pos = end > begin ? s.position(end - 1) : (begin < text.size() ? s.position(begin) : Position{});
   if (end > begin) ++e.pos.column;
   e.begin = e.end = end;
-  out.push_back(e);
-  return out;
 }
 
 }  // namespace toolchain::fortran86

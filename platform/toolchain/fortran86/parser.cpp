@@ -27,7 +27,7 @@ struct BlockEnd {
 class Parser {
  public:
   Parser(const std::vector<Statement>& statements, SourceFiles& files, Diagnostics& diag)
-      : statements_(statements), files_(files), diag_(diag) {}
+      : statements_(statements), files_(files), diag_(diag), lexed_(statements.size()) {}
 
   std::vector<Unit> parse_all() {
     std::vector<Unit> units;
@@ -83,11 +83,11 @@ class Parser {
       ++p_;
       return true;
     }
-    Token whole = cur();
-    std::vector<Token> rest = tokenize(st_->text, whole.begin + kw.size(), whole.end, diag_);
-    rest.pop_back();  // its kEnd
-    toks_.erase(toks_.begin() + static_cast<std::ptrdiff_t>(p_));
-    toks_.insert(toks_.begin() + static_cast<std::ptrdiff_t>(p_), rest.begin(), rest.end());
+    rest_.clear();
+    tokenize(*st_, cur().begin + kw.size(), cur().end, diag_, rest_);
+    rest_.pop_back();  // its kEnd
+    const auto at = toks_.begin() + static_cast<std::ptrdiff_t>(p_);
+    toks_.insert(toks_.erase(at), std::make_move_iterator(rest_.begin()), std::make_move_iterator(rest_.end()));
     return true;
   }
   bool is_keyword(std::string_view kw) const {
@@ -99,10 +99,13 @@ class Parser {
     st_ = &s;
     // A unit's first statement is read twice (is it the unit's header?): its faults count once.
     Diagnostics quiet(files_);
-    bool again = !lexed_.insert(&s).second;
+    const std::size_t index = static_cast<std::size_t>(&s - statements_.data());
+    bool again = lexed_[index];
+    lexed_[index] = true;
     Diagnostics& sink = again ? quiet : diag_;
     std::size_t before = sink.all().size();
-    toks_ = tokenize(s.text, 0, s.text.size(), sink);
+    toks_.clear();
+    tokenize(s, 0, s.text.size(), sink, toks_);
     p_ = 0;
     statement_failed_ = sink.all().size() != before;
   }
@@ -716,9 +719,9 @@ class Parser {
     }
     std::string text;
     bool started = false;
-    for (const SourceChar& c : s.raw) {
-      if (!started && c.c == '(') started = true;
-      if (started) text += c.c;
+    for (char c : s.raw) {
+      if (!started && c == '(') started = true;
+      if (started) text += c;
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
     if (text.empty() || text.back() != ')') {
@@ -1333,12 +1336,13 @@ class Parser {
   std::size_t next_ = 0;
   const Statement* st_ = nullptr;
   std::vector<Token> toks_;
+  std::vector<Token> rest_;  // a keyword's tail, tokenized again
   std::size_t p_ = 0;
   bool statement_failed_ = false;
   bool executable_seen_ = false;
   Unit* unit_ = nullptr;
   std::set<int> labels_;
-  std::set<const Statement*> lexed_;
+  std::vector<bool> lexed_;  // per statement: tokenized before (its faults are reported once)
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ class Reader {
   Reader(SourceFiles& files, Diagnostics& diag) : files_(files), diag_(diag) {}
 
   void read(int file, int depth, std::vector<Statement>& out) {
-    const std::vector<std::string> lines = files_.files[static_cast<std::size_t>(file)].lines;
+    // An INCLUDE adds a file while this one is read: SourceFiles keeps its lines in place.
+    const std::vector<std::string>& lines = files_.files[static_cast<std::size_t>(file)].lines;
     Statement current;
     bool open = false;
     char quote = 0;  // the delimiter of a character constant left open at a line end
@@ -99,31 +100,37 @@ class Reader {
       }
       // The text, to column 72 or a ! comment.
       std::size_t end = std::min<std::size_t>(line.size(), kLastColumn);
-      if (!current.shown.empty()) current.shown += ' ';
-      std::string shown_part;
+      std::size_t stop = end;  // where the statement's part of the line ends
+      current.raw.reserve(current.raw.size() + (end > text_start ? end - text_start : 0));
+      current.text.reserve(current.text.size() + (end > text_start ? end - text_start : 0));
       for (std::size_t i = text_start; i < end; ++i) {
         char c = line[i];
-        Position pos{file, line_no, static_cast<int>(i) + 1};
-        if (quote == 0 && c == '!') break;
-        shown_part += c;
-        current.raw.push_back({c, pos});
+        const SourceChar at{line_no, static_cast<std::uint8_t>(i + 1), c};
+        if (quote == 0 && c == '!') {
+          stop = i;
+          break;
+        }
+        current.raw += c;
         if (quote != 0) {
-          current.text.push_back({c, pos});
+          current.text.push_back(at);
           if (c == quote) quote = 0;  // a doubled delimiter reopens at once
           continue;
         }
         if (c == '\'' || c == '"') {
           quote = c;
-          current.text.push_back({c, pos});
+          current.text.push_back(at);
           continue;
         }
         if (c == ' ' || c == '\t') continue;
-        current.text.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(c))), pos});
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        current.text.push_back({line_no, at.column, c});
       }
-      while (!shown_part.empty() && (shown_part.back() == ' ' || shown_part.back() == '\t'))
-        shown_part.pop_back();
-      std::size_t lead = shown_part.find_first_not_of(" \t");
-      current.shown += lead == std::string::npos ? "" : shown_part.substr(lead);
+      // The line's part as written, without its surrounding blanks, for the -S comment.
+      if (!current.shown.empty()) current.shown += ' ';
+      std::size_t first = std::min(text_start, end), last = std::max(stop, first);
+      while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
+      while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
+      current.shown.append(line, first, last - first);
     }
     if (open) finish(current, depth, out);
   }
@@ -137,13 +144,13 @@ class Reader {
       return;
     }
     if (s.text.size() > kInclude.size() + 2 && s.label == 0) {
-      std::string head;
-      for (std::size_t i = 0; i < kInclude.size(); ++i) head += s.text[i].c;
+      bool head = true;
+      for (std::size_t i = 0; i < kInclude.size() && head; ++i) head = s.text[i].c == kInclude[i];
       char q = s.text[kInclude.size()].c;
-      if (head == kInclude && (q == '\'' || q == '"') && s.text.back().c == q) {
+      if (head && (q == '\'' || q == '"') && s.text.back().c == q) {
         std::string name;
         for (std::size_t i = kInclude.size() + 1; i + 1 < s.text.size(); ++i) name += s.text[i].c;
-        include(name, s.text[kInclude.size()].pos, depth, out);
+        include(name, s.position(kInclude.size()), depth, out);
         return;
       }
     }

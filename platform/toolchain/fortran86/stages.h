@@ -24,10 +24,12 @@ namespace toolchain::fortran86 {
 
 // ---- Stage 1: fixed-form source to statements ------------------------------------------
 
-// One character of a statement's text and where it stands in the source.
+// One character of a statement's text and where it stands in its file (a statement's
+// lines are all of one file; the text ends at column 72).
 struct SourceChar {
+  int line;
+  std::uint8_t column;
   char c;
-  Position pos;
 };
 
 // One statement: its label (0 when none) and its text joined over continuation lines.
@@ -37,8 +39,10 @@ struct Statement {
   int label = 0;
   Position pos;  // of the first character of the text
   std::vector<SourceChar> text;
-  std::vector<SourceChar> raw;
+  std::string raw;
   std::string shown;  // the statement as written, one line, for the -S comments
+  // Where text[i] stands in the source.
+  Position position(std::size_t i) const { return {pos.file, text[i].line, text[i].column}; }
 };
 
 // Reads the fixed-form `source` of `file` (and the files it INCLUDEs) into statements.
@@ -64,9 +68,9 @@ struct Token {
   std::size_t begin = 0, end = 0;  // the characters of Statement::text it spans
 };
 
-// Splits text[begin, end) into tokens; the last token is kEnd.
-std::vector<Token> tokenize(const std::vector<SourceChar>& text, std::size_t begin,
-                            std::size_t end, Diagnostics& diag);
+// Splits s.text[begin, end) into tokens appended to `out`; the last token is kEnd.
+void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostics& diag,
+              std::vector<Token>& out);
 
 // ---- Stage 3: the tree of a program unit -----------------------------------------------
 
