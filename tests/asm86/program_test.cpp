@@ -52,8 +52,8 @@ ProgramOperand symbolic(Kind kind, std::string symbol, std::int64_t disp = 0) {
 ProgramLine instruction(std::string mnemonic, std::vector<ProgramOperand> ops = {}, std::string prefix = "") {
   ProgramLine l;
   l.kind = ProgramLine::Kind::kInstruction;
-  l.text = std::move(mnemonic);
-  l.prefix = std::move(prefix);
+  l.mnemonic = mnemonic;
+  l.prefix = prefix;
   for (auto& o : ops) l.operands[l.operand_count++] = std::move(o);
   return l;
 }
@@ -111,6 +111,47 @@ TEST(Asm86Program, GivesTheObjectOfItsSourceText) {
   EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
   EXPECT_NE(text.find("        mov     ax, 0FCFFh\n"), std::string::npos) << text;
   EXPECT_NE(text.find("fld     QWORD PTR es:[bx+si-8]\n"), std::string::npos) << text;
+}
+
+// Instructions alike but for what their bytes or fixups depend on: the offset and
+// segment of a variable, the segment register an ASSUME gives, a constant's size; and
+// the same warning given twice.
+TEST(Asm86Program, InstructionsOfOneShapeKeepTheirOwnBytesAndWarnings) {
+  using RK = RegisterKind;
+  const ProgramOperand ax = reg(RK::kWord, kAx);
+  const std::vector<ProgramLine> p = {
+      ProgramLine::lines("_DATA SEGMENT WORD PUBLIC 'DATA'\nV DW 4 DUP (0)\n_DATA ENDS\n"
+                         "FAR_DATA SEGMENT WORD 'FAR_DATA'\nB DB 8 DUP (0)\nFAR_DATA ENDS\n"
+                         "DGROUP GROUP _DATA\nCODE SEGMENT BYTE PUBLIC 'CODE'\n"
+                         "        ASSUME CS: CODE, DS: DGROUP, ES: FAR_DATA\n"),
+      instruction("mov", {ax, memory(DataType::kWord, "V", 2)}),
+      instruction("mov", {ax, memory(DataType::kWord, "B", 6)}),
+      instruction("mov", {ax, memory(DataType::kWord, "V", 4)}),
+      instruction("mov", {ax, symbolic(Kind::kOffset, "V", 2)}),
+      instruction("mov", {ax, symbolic(Kind::kOffset, "B", 2)}),
+      instruction("add", {ax, number(5)}),
+      instruction("add", {ax, number(500)}),
+      instruction("push", {memory(DataType::kWord, "", 4, kBp)}),
+      instruction("push", {memory(DataType::kWord, "", 400, kBp)}),
+      instruction("mov", {reg(RK::kByte, kAx), number(-200)}),
+      instruction("mov", {reg(RK::kByte, kAx), number(-200)}),
+      ProgramLine::lines("        ASSUME DS: FAR_DATA, ES: DGROUP\n"),
+      instruction("mov", {ax, memory(DataType::kWord, "V", 2)}),
+      instruction("mov", {ax, memory(DataType::kWord, "B", 6)}),
+      ProgramLine::lines("CODE ENDS\n        END\n"),
+  };
+  std::string text;
+  for (const ProgramLine& l : p) text += toolchain::asm86::source_text(l);
+  auto from_text = toolchain::asm86::assemble(text, "P.ASM");
+  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << text;
+  auto direct = toolchain::asm86::assemble(p, "P.ASM");
+  ASSERT_TRUE(direct.ok()) << direct.errors.front().with_source();
+  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
+  ASSERT_EQ(direct.warnings.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {  // (a statement taken apart has no columns)
+    EXPECT_EQ(direct.warnings[i].line, from_text.warnings[i].line);
+    EXPECT_EQ(direct.warnings[i].message, from_text.warnings[i].message);
+  }
 }
 
 TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {

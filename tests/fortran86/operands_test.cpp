@@ -43,8 +43,9 @@ bool expect_same(const std::string& text, std::string_view mnemonic, const Arg& 
   const ProgramLine& x = built[0];
   const ProgramLine& y = read[0];
   EXPECT_EQ(x.kind, y.kind) << text;
+  EXPECT_EQ(x.mnemonic.view(), y.mnemonic.view()) << text;
+  EXPECT_EQ(x.prefix.view(), y.prefix.view()) << text;
   EXPECT_EQ(x.text, y.text) << text;
-  EXPECT_EQ(x.prefix, y.prefix) << text;
   EXPECT_EQ(x.comment, y.comment) << text;
   EXPECT_EQ(x.operand_count, y.operand_count) << text;
   for (int i = 0; i < 2; ++i) expect_same_operand(x.operands[i], y.operands[i], text);

@@ -86,16 +86,16 @@ void Assembler::report(std::vector<Fault>& faults, int column, std::string messa
 }
 
 Symbol* Assembler::find_symbol(std::string_view upper_name) {
-  auto it = symbols_.find(std::string(upper_name));
+  auto it = symbols_.find(upper_name);
   return it == symbols_.end() ? nullptr : &it->second;
 }
 
-Symbol& Assembler::symbol(const Token& name_token) {
-  auto it = symbols_.find(name_token.text);
+Symbol& Assembler::symbol(std::string_view upper_name, std::string_view spelling) {
+  auto it = symbols_.find(upper_name);
   if (it != symbols_.end()) return it->second;
   Symbol s;
-  s.name = name_token.spelling;
-  return symbols_.emplace(name_token.text, std::move(s)).first->second;
+  s.name = spelling;
+  return symbols_.emplace(upper_name, std::move(s)).first->second;
 }
 
 void Assembler::define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable) {
@@ -454,7 +454,7 @@ void Assembler::run_pass() {
       collect(statement_text());
       continue;
     }
-    if (statements_[static_cast<std::size_t>(statement_)].in_comment_block) continue;
+    if (statements_[static_cast<std::size_t>(statement_)].no_statement) continue;
     if (!text_equates_.empty() || statement_text().find('@') != std::string_view::npos) {
       std::string text(statement_text());
       if (substitute_text_equates(text)) set_statement_text(text);

@@ -111,6 +111,7 @@ class InlineVector {
   }
   void clear() { size_ = 0; }
   std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return items_[i]; }
   T& back() { return items_[size_ - 1]; }
   const T* begin() const { return items_.data(); }
   const T* end() const { return items_.data() + size_; }
@@ -160,7 +161,7 @@ struct UserType {
 struct SourceLine {
   std::uint32_t start = 0;
   std::uint32_t length = 0;
-  bool in_comment_block = false;  // inside COMMENT delimiters
+  bool no_statement = false;  // blank, a comment, or inside COMMENT delimiters
 };
 
 struct SourceFile {
@@ -178,7 +179,7 @@ struct Statement {
   std::uint32_t position = 0;   // its line in what it was read from: the file or the expansion
   std::uint16_t file = 0;
   bool expanded = false;     // its text is not the line's but lies in expanded_text_
-  bool in_comment_block = false;
+  bool no_statement = false;  // a SourceLine's no_statement
 };
 
 // Where the text of an expanded statement lies in expanded_text_.
@@ -282,6 +283,31 @@ class Assembler {
   void warn_about(std::string_view mnemonic, std::span<const Value> operands, const Encoding& e,
                   std::uint32_t location);
   Encoding candidates_[2];  // assemble_instruction's encodings in the making, kept to spare their setup
+  // What an instruction's encoding depends on, as far as its mnemonic has no row whose
+  // bytes depend on where it stands (jumps, calls, LOOP): its rows, and per operand what
+  // the encoder reads of it. Of a relocatable value only that it is one counts (its
+  // offset and base go into a fixup, never into the bytes), with the segment register
+  // through which a memory operand is reached.
+  struct EncodingShape {
+    const InstructionForm* forms = nullptr;
+    std::uint64_t operands[2][2] = {};
+    bool operator==(const EncodingShape&) const = default;
+  };
+  struct EncodingShapeHash {
+    std::size_t operator()(const EncodingShape& shape) const;
+  };
+  // An encoding of a shape; each fixup's value is the operand fixup_operand names.
+  struct ShapedEncoding {
+    Encoding encoding;
+    int fixup_operand[2] = {-1, -1};
+  };
+  // Whether the mnemonic's encodings may be kept by shape.
+  static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
+  EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands);
+  // Gives an encoding of `shape` made before for the operands, into `out`; false when there is none.
+  bool encode_again(const EncodingShape& shape, std::span<const Value> operands, Encoding& out) const;
+  void remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding);
+  std::unordered_map<EncodingShape, ShapedEncoding, EncodingShapeHash> shapes_;  // of the first pass
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the
@@ -358,6 +384,7 @@ class Assembler {
   // The operand's value, into `value`, which the caller gives as Value{}.
   void program_operand(const ProgramOperand& operand, Symbol*& known, Value& value);
   const Value& program_symbol(const std::string& name, Symbol*& known);
+  std::string upper_name_;  // program_symbol's copy of a name written in lower case
   std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
@@ -365,6 +392,7 @@ class Assembler {
     std::string name;  // upper case, empty until made
     std::span<const InstructionForm> forms;
     bool is_return = false;  // RET, RETF or RETN: a procedure's arguments may give the count
+    bool shaped = false;     // its encodings are kept by shape (EncodingShape)
   };
   std::vector<ProgramMnemonic> program_mnemonics_;  // per statement
   // What an instruction whose operands all had values gave in the first pass, given
@@ -398,7 +426,9 @@ class Assembler {
   // A warning of `level` (1: a value changed on the way, 2: code that could be better),
   // reported when the -W level reaches it.
   void warning_at(int level, int column, std::string message);
-  Symbol& symbol(const Token& name_token);  // found or created (kUndefined)
+  Symbol& symbol(const Token& name_token) { return symbol(name_token.text, name_token.spelling); }
+  // Found by its upper-case name or created (kUndefined) with its name as written.
+  Symbol& symbol(std::string_view upper_name, std::string_view spelling);
   Symbol* find_symbol(std::string_view upper_name);
   void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
   void define_label(const Token& name, DataType type, int length = 1);
@@ -425,7 +455,12 @@ class Assembler {
 
   std::string file_name_;
   std::vector<SourceFile> files_;  // the source first
-  std::unordered_map<std::string, Symbol> symbols_;
+  // Looked up by std::string_view as well, without making a string of the name.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+  std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   std::vector<Segment> segments_;
   std::vector<Group> groups_;
   std::vector<std::string> externs_;  // names, in EXTRN order

@@ -418,7 +418,10 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
 
   // String instructions with operands: the operands give the size and the source's
   // segment; the bytes are those of the B or W form.
+  // MOVS, CMPS, STOS, LODS and SCAS have no rows of their own; XLAT and XLATB have one.
+  const bool string_like = forms.empty() || mnemonic.starts_with("XLAT");
   for (const StringInstruction& s : kStringInstructions) {
+    if (!string_like) break;
     if (s.name != mnemonic) continue;
     if (ops.empty() && s.byte_opcode == 0xD7) break;  // XLAT alone: the table row
     if (ops.empty()) {
@@ -465,7 +468,8 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
     mnemonic = "RETF";
     forms = forms_of(mnemonic);
   }
-  if (mnemonic == "ESC") {
+  const bool esc = mnemonic == "ESC";
+  if (esc) {
     if (ops.size() == 2 && ops[0].is_constant() && (ops[0].number < 0 || ops[0].number > 63)) {
       error("ESC takes an opcode number 0 to 63");
       return;
@@ -479,7 +483,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
     return;
   }
 
-  if ((mnemonic == "FSTSW" || mnemonic == "FNSTSW") && !ops.empty() && ops[0].is_register()) {
+  if (!ops.empty() && ops[0].is_register() && (mnemonic == "FSTSW" || mnemonic == "FNSTSW")) {
     error("the 8087 stores its status word only to memory: " + std::string(mnemonic) +
           " takes a word operand, not a register");
     return;
@@ -518,7 +522,7 @@ void Assembler::assemble_instruction(std::string_view mnemonic, std::span<const 
     bool short_jump = form.operands[0] == Operand::kRel8 && form.mnemonic == "JMP";
     if (short_jump && !ops[0].is_short && hints().long_jump) continue;
     e->clear();
-    if (mnemonic == "ESC") {
+    if (esc) {
       // ESC n, r/m: opcode D8h + n / 8, ModRM reg field n mod 8.
       int n = ops[0].undefined ? 0 : static_cast<int>(ops[0].number);
       InstructionForm esc = form;
@@ -581,6 +585,71 @@ void Assembler::warn_about(std::string_view mnemonic, std::span<const Value> ops
       warning_at(2, column_of(0), "this JMP could be SHORT: its target is " + std::to_string(distance) +
                                       " bytes away");
   }
+}
+
+bool Assembler::encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms) {
+  // ESC takes its opcode from an operand's value; a RET may be made a RETF by the
+  // procedure it stands in.
+  if (forms.empty() || mnemonic == "ESC" || mnemonic == "RET" || mnemonic == "RETN" || mnemonic == "RETF")
+    return false;
+  for (const InstructionForm& form : forms)
+    for (Operand o : form.operands)
+      if (o == Operand::kRel8 || o == Operand::kRel16 || o == Operand::kFarPtr) return false;
+  return true;
+}
+
+Assembler::EncodingShape Assembler::shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands) {
+  EncodingShape shape;
+  shape.forms = forms.data();
+  const InstructionEncoder encoder(*this, 0);
+  for (std::size_t i = 0; i < operands.size() && i < 2; ++i) {
+    const Value& v = operands[i];
+    const bool relocatable = static_cast<bool>(v.ref);
+    const int segment = is_memory(v) ? encoder.segment_for(v) : -1;
+    auto field = [](auto x, int at) { return static_cast<std::uint64_t>(static_cast<std::uint8_t>(x)) << at; };
+    shape.operands[i][0] = relocatable ? 0 : static_cast<std::uint64_t>(v.number);
+    shape.operands[i][1] = field(1, 0) | field(relocatable, 1) | field(static_cast<bool>(v.frame), 2) |
+                           field(v.segment_value, 3) | field(v.memory, 4) | field(v.type_from_ptr, 5) |
+                           field(v.is_short, 6) | field(v.undefined, 7) | field(v.base + 1, 8) |
+                           field(v.index + 1, 16) | field(v.segment_override + 1, 24) | field(v.type, 32) |
+                           field(v.reg.kind, 40) | field(v.reg.code, 48) | field(v.part, 56) |
+                           field(segment + 1, 60);
+  }
+  return shape;
+}
+
+std::size_t Assembler::EncodingShapeHash::operator()(const EncodingShape& shape) const {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(shape.forms);
+  for (const auto& operand : shape.operands)
+    for (std::uint64_t x : operand) h = (h ^ x) * 0x9E3779B97F4A7C15u ^ (h >> 32);
+  return static_cast<std::size_t>(h);
+}
+
+bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, Encoding& out) const {
+  const auto it = shapes_.find(shape);
+  if (it == shapes_.end()) return false;
+  out = it->second.encoding;
+  for (std::size_t j = 0; j < out.fixups.size(); ++j)
+    out.fixups[j].value = operands[static_cast<std::size_t>(it->second.fixup_operand[j])];
+  return true;
+}
+
+void Assembler::remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding) {
+  ShapedEncoding kept;
+  kept.encoding = encoding;
+  for (std::size_t j = 0; j < encoding.fixups.size(); ++j) {
+    // Which operand the fixup is of: an encoding whose fixups could be of either is not kept.
+    const Value& value = encoding.fixups.begin()[j].value;
+    int of = -1;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+      if (operands[i] == value) {
+        if (of >= 0) return;
+        of = static_cast<int>(i);
+      }
+    if (of < 0) return;
+    kept.fixup_operand[j] = of;
+  }
+  shapes_.emplace(shape, kept);
 }
 
 }  // namespace toolchain::asm86

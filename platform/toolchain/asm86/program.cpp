@@ -100,8 +100,8 @@ std::string source_text(const ProgramLine& line) {
     case ProgramLine::Kind::kInstruction: break;
   }
   std::string text = "        ";
-  if (!line.prefix.empty()) text += line.prefix + " ";
-  text += line.text;
+  if (!line.prefix.empty()) text.append(line.prefix.view()).push_back(' ');
+  text += line.mnemonic.view();
   for (int i = 0; i < line.operand_count; ++i) {
     if (i == 0) text.resize(std::max<std::size_t>(text.size() + 1, 16), ' ');
     else text += ", ";
@@ -117,16 +117,17 @@ std::string source_text(const ProgramLine& line) {
 // The value of a symbol as the expression reader gives it, the symbol made known; `known`
 // keeps where it is for the next pass. The value stays valid until the next symbol is made.
 const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
-  if (!procedures_.empty() && !procedures_.back().arguments.empty()) {
-    const auto& arguments = procedures_.back().arguments;
-    if (auto it = arguments.find(upper(name)); it != arguments.end()) return it->second;
-  }
-  if (!known) {
-    Token t;
-    t.kind = TokenKind::kIdentifier;
-    t.spelling = name;
-    t.text = upper(name);
-    known = &symbol(t);
+  const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
+  if (arguments || !known) {
+    // Names mostly come in upper case already: those are looked up as they are.
+    std::string_view upper_name = name;
+    if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      upper_name = upper_name_ = upper(name);
+    if (arguments) {
+      const auto& list = procedures_.back().arguments;
+      if (auto it = list.find(std::string(upper_name)); it != list.end()) return it->second;
+    }
+    if (!known) known = &symbol(upper_name, name);
   }
   const Symbol& s = *known;
   if (s.kind != SymbolKind::kUndefined) return s.value;
@@ -239,7 +240,7 @@ bool Assembler::program_statement() {
   int prefix = -1;
   if (!line.prefix.empty()) {
     if (!require_segment()) return true;
-    prefix = prefix_byte(upper(line.prefix));
+    prefix = prefix_byte(upper(line.prefix.view()));
     emit_byte(static_cast<std::uint8_t>(prefix));
   }
   if (line.operand_count < 0 || line.operand_count > 2) {
@@ -256,10 +257,11 @@ bool Assembler::program_statement() {
   std::span<const Value> operands(values, count);
   ProgramMnemonic& mnemonic = program_mnemonics_[k];
   if (mnemonic.name.empty()) {
-    mnemonic.name = upper(line.text);
+    mnemonic.name = upper(line.mnemonic.view());
     mnemonic.forms = forms_of(mnemonic.name);
     const std::string_view name = mnemonic.name;
     mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
+    mnemonic.shaped = encodes_by_shape(name, mnemonic.forms);
   }
   bool framed = false;
   std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only
@@ -268,13 +270,22 @@ bool Assembler::program_statement() {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;
   }
-  // The first pass keeps what the instruction gives when it gives bytes and no fault.
+  // The first pass keeps what the instruction gives when it gives bytes and no fault;
+  // an instruction of a shape met before takes that one's bytes.
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
-  captured_ = &first.encoding;
-  captures_ = 0;
-  assemble_instruction(mnemonic.name, mnemonic.forms, operands);
-  captured_ = nullptr;
-  first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
+  std::optional<EncodingShape> shape;
+  if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands);
+  if (shape && encode_again(*shape, operands, first.encoding)) {
+    emit_encoding(first.encoding);
+    first.valid = errors_.size() == errors && warnings_.size() == warnings;
+  } else {
+    captured_ = &first.encoding;
+    captures_ = 0;
+    assemble_instruction(mnemonic.name, mnemonic.forms, operands);
+    captured_ = nullptr;
+    first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
+    if (shape && first.valid) remember(*shape, operands, first.encoding);
+  }
   first.segment = segment;
   first.location = location;
   first.prefix = prefix;

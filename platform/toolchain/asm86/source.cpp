@@ -26,6 +26,12 @@ std::optional<std::filesystem::path> existing_file(const std::filesystem::path& 
   return std::nullopt;
 }
 
+std::size_t first_nonblank(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i;
+}
+
 }  // namespace
 
 void Assembler::add_file(std::string name, std::string_view text) {
@@ -44,18 +50,21 @@ void Assembler::add_file(std::string name, std::string_view text) {
     if (!line_text.empty() && line_text.back() == '\r') line_text.remove_suffix(1);
     SourceLine line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(line_text.size()), false};
     if (comment_delimiter) {
-      line.in_comment_block = true;
+      line.no_statement = true;
       if (line_text.find(comment_delimiter) != std::string_view::npos) comment_delimiter = 0;
-    } else if (int column = 0; !line_text.empty() && first_token_is(line_text, "COMMENT", column)) {
+    } else if (const std::size_t first = first_nonblank(line_text); first == line_text.size() || line_text[first] == ';') {
+      line.no_statement = true;
+    } else if (int column = 0; (line_text[first] == 'C' || line_text[first] == 'c') &&
+                               first_token_is(line_text.substr(first), "COMMENT", column)) {
       // COMMENT d ... d: everything up to the line holding the second delimiter.
-      std::size_t after = static_cast<std::size_t>(column) + 7;
+      std::size_t after = first + static_cast<std::size_t>(column) + 7;
       std::size_t d = line_text.find_first_not_of(" \t", after);
-      line.in_comment_block = true;
+      line.no_statement = true;
       if (d != std::string_view::npos) {
         char delimiter = line_text[d];
         if (line_text.find(delimiter, d + 1) == std::string_view::npos) comment_delimiter = delimiter;
       } else {
-        line.in_comment_block = false;  // reported as a missing delimiter
+        line.no_statement = false;  // reported as a missing delimiter
       }
     }
     file.lines.push_back(line);
@@ -77,7 +86,7 @@ bool Assembler::next_statement() {
       const SourceLine& line = file.lines[in.next];
       s.file = static_cast<std::uint16_t>(in.file);
       s.line = static_cast<std::uint32_t>(in.next);
-      s.in_comment_block = line.in_comment_block;
+      s.no_statement = line.no_statement;
     } else {
       if (in.next >= in.lines.size()) {
         inputs_.pop_back();

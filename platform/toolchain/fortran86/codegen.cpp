@@ -52,12 +52,13 @@ constexpr std::size_t kBeforeLoop = 4;
 
 // The conditional jump taken when `cc` is not; empty for anything else.
 std::string_view opposite(std::string_view cc) {
-  static const std::map<std::string_view, std::string_view> kOpposite = {
+  static constexpr std::pair<std::string_view, std::string_view> kOpposite[] = {
       {"je", "jne"}, {"jne", "je"}, {"jl", "jge"}, {"jge", "jl"}, {"jg", "jle"},
       {"jle", "jg"}, {"jb", "jae"}, {"jae", "jb"}, {"ja", "jbe"}, {"jbe", "ja"},
       {"jp", "jnp"}, {"jnp", "jp"}, {"js", "jns"}, {"jns", "js"}};
-  auto it = kOpposite.find(cc);
-  return it == kOpposite.end() ? std::string_view() : it->second;
+  for (auto [c, o] : kOpposite)
+    if (c == cc) return o;
+  return {};
 }
 
 using asm86::ProgramLine;
@@ -90,7 +91,7 @@ std::size_t most_bytes(const ProgramLine& l) {
   if (l.kind == LineKind::kLabel) return 0;
   if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
   if (!l.prefix.empty()) return 4;  // rep movsb: 2 bytes
-  if (l.text == "call") return 5;
+  if (l.mnemonic == "call") return 5;
   const asm86::ProgramOperand none;
   const asm86::ProgramOperand& first = l.operand_count > 0 ? l.operands[0] : none;
   const asm86::ProgramOperand& second = l.operand_count > 1 ? l.operands[1] : none;
@@ -101,7 +102,7 @@ std::size_t most_bytes(const ProgramLine& l) {
     return o.kind == OperandKind::kMemory || o.kind == OperandKind::kTarget;
   };
   std::size_t bytes = 2;
-  if (l.text[0] == 'f') ++bytes;
+  if (l.mnemonic[0] == 'f') ++bytes;
   if (first.segment >= 0 || second.segment >= 0) ++bytes;
   if (memory(first) || (memory(second) && !memory(first))) bytes += 2;
   if (immediate(first) || immediate(second) || (memory(first) && memory(second))) bytes += 2;
@@ -110,7 +111,7 @@ std::size_t most_bytes(const ProgramLine& l) {
 
 // The label a jump goes to; empty for anything else.
 std::string_view jump_target(const ProgramLine& l) {
-  if (!is_instruction(l) || l.text[0] != 'j' || l.operand_count == 0) return {};
+  if (!is_instruction(l) || l.mnemonic[0] != 'j' || l.operand_count == 0) return {};
   const asm86::ProgramOperand& o = l.operands[0];
   if (o.kind != OperandKind::kTarget || o.is_short || o.near_ptr) return {};
   return o.symbol;
@@ -123,43 +124,64 @@ std::string_view jump_target(const ProgramLine& l) {
 // size fixed, the assembler's first pass lays the code out as it stays, and a second
 // pass is its last.
 void size_forward_jumps(Code& code, std::size_t from, bool fold) {
-  // Each label's place, and before each statement the most bytes from the routine's
-  // start; how many jumps name each label. (The names stay in place until the folds
-  // are made, at the end.)
-  std::unordered_map<std::string_view, std::size_t> label_at, jumps_to;
+  // Before each statement the most bytes from the routine's start; the labels by name,
+  // each with its place and how many jumps name it. (The names stay in place until the
+  // folds are made, at the end.)
+  struct Label {
+    std::string_view name;
+    std::size_t at;
+    std::size_t jumps = 0;
+    bool operator<(const Label& l) const { return name < l.name; }
+  };
+  std::vector<Label> labels;
   std::vector<std::size_t> before(code.size() + 1, 0);
+  std::size_t jumps = 0;
   for (std::size_t i = from; i < code.size(); ++i) {
     // A jump left as text would name a label that a fold could take away.
     if (instruction_text(code[i])) fold = false;
     before[i + 1] = before[i] + most_bytes(code[i]);
-    if (std::string_view t = jump_target(code[i]); !t.empty()) ++jumps_to[t];
-    if (code[i].kind == LineKind::kLabel) label_at[code[i].text] = i;
+    if (!jump_target(code[i]).empty()) ++jumps;
+    if (code[i].kind == LineKind::kLabel) labels.push_back({code[i].text, i});
   }
+  if (jumps == 0) return;
+  std::stable_sort(labels.begin(), labels.end());
+  // A name given twice keeps its last place, as a later definition would.
+  auto find = [&](std::string_view name) -> Label* {
+    auto it = std::upper_bound(labels.begin(), labels.end(), Label{name, 0});
+    return it != labels.begin() && (it - 1)->name == name ? &*(it - 1) : nullptr;
+  };
+  if (fold)
+    for (std::size_t i = from; i < code.size(); ++i)
+      if (std::string_view t = jump_target(code[i]); !t.empty())
+        if (Label* l = find(t)) ++l->jumps;
   std::vector<std::pair<std::size_t, std::size_t>> folds;  // condition, target label
   for (std::size_t i = from; i < code.size(); ++i) {
     ProgramLine& line = code[i];
-    if (fold && i + 2 < code.size() && is_instruction(line) && line.text[0] == 'j' && is_instruction(code[i + 1]) &&
-        code[i + 1].text == "jmp") {
+    if (!is_instruction(line) || line.mnemonic[0] != 'j') continue;
+    if (fold && i + 2 < code.size() && is_instruction(code[i + 1]) && code[i + 1].mnemonic == "jmp") {
       const std::string_view skip = jump_target(line);
-      auto target = label_at.find(jump_target(code[i + 1]));
+      const Label* target = find(jump_target(code[i + 1]));
       const ProgramLine& after = code[i + 2];
-      if (!opposite(line.text).empty() && !skip.empty() && jumps_to[skip] == 1 && after.kind == LineKind::kLabel &&
-          after.text == skip && target != label_at.end()) {
-        // From the condition's end: forward over the code up to the target, or back
-        // over the code from it and the condition's own 2 bytes.
-        const std::size_t t = target->second;
-        const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
-        if (short_reach) {
-          folds.emplace_back(i, t);
-          i += 2;
-          continue;
+      if (!skip.empty() && after.kind == LineKind::kLabel && after.text == skip && target &&
+          !opposite(line.mnemonic).empty()) {
+        const Label* skipped = find(skip);
+        if (skipped && skipped->jumps == 1) {
+          // From the condition's end: forward over the code up to the target, or back
+          // over the code from it and the condition's own 2 bytes.
+          const std::size_t t = target->at;
+          const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
+          if (short_reach) {
+            folds.emplace_back(i, t);
+            i += 2;
+            continue;
+          }
         }
       }
     }
-    if (is_instruction(line) && line.text == "jmp") {
-      auto it = label_at.find(jump_target(line));
-      if (it != label_at.end() && it->second > i) {
-        const bool short_reach = before[it->second] - before[i + 1] <= 127;
+    if (line.mnemonic == "jmp") {
+      const Label* target = find(jump_target(line));
+      if (target && target->at > i) {
+        const bool short_reach = before[target->at] - before[i + 1] <= 127;
         (short_reach ? line.operands[0].is_short : line.operands[0].near_ptr) = true;
       }
     }
@@ -169,7 +191,7 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   for (auto [i, t] : folds) {
     ProgramLine jump;
     jump.kind = LineKind::kInstruction;
-    jump.text = std::string(opposite(code[i].text));
+    jump.mnemonic = opposite(code[i].mnemonic);
     jump.operand_count = 1;
     jump.operands[0].kind = OperandKind::kTarget;
     jump.operands[0].symbol = code[t].text;
@@ -286,7 +308,8 @@ class Gen {
     const bool bx_or_es = (r.kind == asm86::RegisterKind::kWord && r.code == asm86::kRegBx) ||
                           (r.kind == asm86::RegisterKind::kByte && (r.code == 3 || r.code == 7)) ||
                           (r.kind == asm86::RegisterKind::kSegment && r.code == asm86::kSegEs);
-    if (!line.prefix.empty() || bx_or_es || std::find(std::begin(kChanging), std::end(kChanging), line.text) != std::end(kChanging))
+    if (!line.prefix.empty() || bx_or_es ||
+        std::find(std::begin(kChanging), std::end(kChanging), line.mnemonic.view()) != std::end(kChanging))
       es_bx_dummy_ = -1;
   }
   // Whether an instruction may read or change CX: it names CX or CL, or counts with
@@ -302,8 +325,8 @@ class Gen {
         if (v[i - 1] == 'c' && (v[i] == 'x' || v[i] == 'l')) return true;
       return false;
     };
-    bool uses = !line.prefix.empty() || names_cx(line.text) ||
-                std::find(std::begin(kUsing), std::end(kUsing), line.text) != std::end(kUsing);
+    bool uses = !line.prefix.empty() || names_cx(line.mnemonic) ||
+                std::find(std::begin(kUsing), std::end(kUsing), line.mnemonic.view()) != std::end(kUsing);
     for (int i = 0; i < line.operand_count && !uses; ++i) {
       const asm86::ProgramOperand& o = line.operands[i];
       uses = (o.kind == OperandKind::kRegister && o.reg.code == asm86::kRegCx &&
