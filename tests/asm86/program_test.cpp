@@ -52,8 +52,8 @@ ProgramOperand symbolic(Kind kind, std::string symbol, std::int64_t disp = 0) {
 ProgramLine instruction(std::string mnemonic, std::vector<ProgramOperand> ops = {}, std::string prefix = "") {
   ProgramLine l;
   l.kind = ProgramLine::Kind::kInstruction;
-  l.text = std::move(mnemonic);
-  l.prefix = std::move(prefix);
+  l.mnemonic = mnemonic;
+  l.prefix = prefix;
   for (auto& o : ops) l.operands[l.operand_count++] = std::move(o);
   return l;
 }

@@ -43,20 +43,21 @@ bool expect_same(const std::string& text, std::string_view mnemonic, const Arg& 
   const ProgramLine& x = built[0];
   const ProgramLine& y = read[0];
   EXPECT_EQ(x.kind, y.kind) << text;
+  EXPECT_EQ(x.mnemonic.view(), y.mnemonic.view()) << text;
+  EXPECT_EQ(x.prefix.view(), y.prefix.view()) << text;
   EXPECT_EQ(x.text, y.text) << text;
-  EXPECT_EQ(x.prefix, y.prefix) << text;
   EXPECT_EQ(x.comment, y.comment) << text;
   EXPECT_EQ(x.operand_count, y.operand_count) << text;
   for (int i = 0; i < 2; ++i) expect_same_operand(x.operands[i], y.operands[i], text);
   return y.kind == ProgramLine::Kind::kInstruction;
 }
 
-Mem mem(bool es, bool bx, bool si, std::string sym, std::int64_t disp) {
+Mem mem(bool es, bool bx, bool si, std::string_view sym, std::int64_t disp) {
   Mem m;
   m.es = es;
   m.bx = bx;
   m.si = si;
-  m.sym = std::move(sym);
+  m.sym = sym;
   m.disp = disp;
   return m;
 }

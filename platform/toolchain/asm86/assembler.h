@@ -404,7 +404,7 @@ class Assembler {
   // instruction's) the text.
   std::unordered_map<std::uint64_t, ProgramMnemonic> mnemonics_;
   std::unordered_map<std::string, ProgramMnemonic> long_mnemonics_;
-  const ProgramMnemonic& program_mnemonic(const std::string& written);
+  const ProgramMnemonic& program_mnemonic(std::string_view written);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
   struct ProgramEncoding {

@@ -100,8 +100,8 @@ std::string source_text(const ProgramLine& line) {
     case ProgramLine::Kind::kInstruction: break;
   }
   std::string text = "        ";
-  if (!line.prefix.empty()) text += line.prefix + " ";
-  text += line.text;
+  if (!line.prefix.empty()) text.append(line.prefix.view()).push_back(' ');
+  text += line.mnemonic.view();
   for (int i = 0; i < line.operand_count; ++i) {
     if (i == 0) text.resize(std::max<std::size_t>(text.size() + 1, 16), ' ');
     else text += ", ";
@@ -207,7 +207,7 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
   }
 }
 
-const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const std::string& written) {
+const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view written) {
   bool added = false;
   ProgramMnemonic* found = nullptr;
   std::uint64_t packed = 0;  // a NUL would make two texts one number
@@ -221,7 +221,7 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const std::string&
     found = &at.first->second;
     added = at.second;
   } else {
-    auto at = long_mnemonics_.try_emplace(written);
+    auto at = long_mnemonics_.try_emplace(std::string(written));
     found = &at.first->second;
     added = at.second;
   }
@@ -285,7 +285,7 @@ bool Assembler::program_statement() {
   int prefix = -1;
   if (!line.prefix.empty()) {
     if (!require_segment()) return true;
-    prefix = prefix_byte(upper(line.prefix));
+    prefix = prefix_byte(upper(line.prefix.view()));
     emit_byte(static_cast<std::uint8_t>(prefix));
   }
   if (line.operand_count < 0 || line.operand_count > 2) {
@@ -301,7 +301,7 @@ bool Assembler::program_statement() {
   }
   std::span<const Value> operands(values, count);
   const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
-  if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.text);
+  if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic.view());
   const ProgramMnemonic& mnemonic = *known_mnemonic;
   bool framed = false;
   std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only

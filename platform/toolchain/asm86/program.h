@@ -9,20 +9,50 @@
 //   p.push_back(ProgramLine::label("AGAIN"));
 //   ProgramLine& inc = p.emplace_back();  // inc ax
 //   inc.kind = ProgramLine::Kind::kInstruction;
-//   inc.text = "inc";
+//   inc.mnemonic = "inc";
 //   inc.operands[inc.operand_count++] = {.kind = ProgramOperand::Kind::kRegister, .reg = {RegisterKind::kWord, kRegAx}};
 //   ...
 //   AssembleResult r = assemble(p, "PROG.ASM");
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/asm86/value.h"
 
 namespace toolchain::asm86 {
+
+// A mnemonic or prefix as written ("mov", "rep"), kept in the line itself: no 8086 or
+// 8087 mnemonic is longer than kCapacity letters, and a longer word is cut there (to
+// one the assembler knows as no instruction).
+class Word {
+ public:
+  static constexpr std::size_t kCapacity = 15;
+
+  Word() = default;
+  Word(std::string_view v) : size_(static_cast<std::uint8_t>(std::min(v.size(), kCapacity))) {  // NOLINT: a word is text
+    std::copy_n(v.data(), size_, chars_);
+  }
+  Word(const char* v) : Word(std::string_view(v)) {}  // NOLINT
+  Word(const std::string& v) : Word(std::string_view(v)) {}  // NOLINT
+
+  std::string_view view() const { return {chars_, size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t i) const { return chars_[i]; }
+  bool operator==(const Word& w) const { return view() == w.view(); }
+  bool operator==(std::string_view v) const { return view() == v; }
+  bool operator==(const char* v) const { return view() == std::string_view(v); }
+
+ private:
+  char chars_[kCapacity] = {};
+  std::uint8_t size_ = 0;
+};
 
 struct ProgramOperand {
   enum class Kind : std::uint8_t {
@@ -35,25 +65,25 @@ struct ProgramOperand {
     kTarget,    // a label a jump or call goes to: [SHORT | NEAR PTR] symbol
   };
   Kind kind = Kind::kNone;
+  DataType type = DataType::kNone;  // written with PTR
+  std::int8_t base = -1, index = -1;  // BX or BP, SI or DI in brackets
+  std::int8_t segment = -1;           // ES: CS: SS: DS: written before the operand
+  bool brackets = false;
+  bool is_short = false, near_ptr = false;  // kTarget: SHORT, NEAR PTR
+  bool hex = false;  // kNumber: shown in hexadecimal
   Register reg;
   std::int64_t number = 0;  // a number, or the displacement
   std::string symbol;       // as written; empty when none
-  int base = -1, index = -1;  // BX or BP, SI or DI in brackets
-  int segment = -1;           // ES: CS: SS: DS: written before the operand
-  bool brackets = false;
-  DataType type = DataType::kNone;  // written with PTR
-  bool is_short = false, near_ptr = false;  // kTarget: SHORT, NEAR PTR
-  bool hex = false;  // kNumber: shown in hexadecimal
 };
 
 struct ProgramLine {
   enum class Kind : std::uint8_t { kText, kLabel, kInstruction };
   Kind kind = Kind::kText;
-  std::string text;  // kText: whole lines, each ending in '\n' (none when empty); kLabel: the name;
-                     // kInstruction: the mnemonic, and a prefix before it ("rep movsb")
-  std::string prefix;
+  std::int8_t operand_count = 0;
+  Word mnemonic;  // kInstruction
+  Word prefix;    // kInstruction: before the mnemonic ("rep movsb"); empty when none
+  std::string text;  // kText: whole lines, each ending in '\n' (none when empty); kLabel: the name
   ProgramOperand operands[2];
-  int operand_count = 0;
   std::string comment;  // kInstruction: shown after it
 
   static ProgramLine lines(std::string text) {

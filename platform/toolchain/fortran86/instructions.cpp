@@ -3,9 +3,10 @@
 // OFFSET, SEG, labels and memory operands) becomes a structured instruction; anything
 // else stays a line of text.
 #include <algorithm>
+#include <array>
 #include <optional>
 
-#include "toolchain/fortran86/stages.h"
+#include "toolchain/fortran86/operands.h"
 
 namespace toolchain::fortran86 {
 
@@ -28,9 +29,15 @@ std::string_view trim(std::string_view v) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
-bool symbol_char(char c) {
-  return is_digit(c) || is_lower(c) || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c == '@' || c == '?';
-}
+// The characters of a name, by table: every memory operand's symbol is checked.
+constexpr auto kSymbolChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                     c == '$' || c == '_' || c == '@' || c == '?';
+  return t;
+}();
+bool symbol_char(char c) { return kSymbolChars[static_cast<unsigned char>(c)]; }
 
 // Where the first of the characters `a` or `b` is at or after `from`, else the size: the
 // generator's operands are a few characters long, too short for a library search to pay.
@@ -52,30 +59,7 @@ bool is_symbol(std::string_view v) {
 
 namespace {
 
-// The 8086's register numbers: ax cx dx bx sp bp si di; al cl dl bl ah ch dh bh.
-std::optional<Register> register_of(std::string_view v) {
-  if (v.size() == 5 && v.starts_with("st(") && v[4] == ')' && v[3] >= '0' && v[3] <= '7')
-    return Register{RegisterKind::kStack, v[3] - '0'};
-  if (v.size() != 2) return std::nullopt;
-  const char a = v[0], b = v[1];
-  if (a == 's' && b == 't') return Register{RegisterKind::kStack, 0};
-  if (b == 'x' || b == 'l' || b == 'h') {
-    const int i = a == 'a' ? 0 : a == 'c' ? 1 : a == 'd' ? 2 : a == 'b' ? 3 : -1;
-    if (i < 0) return std::nullopt;
-    if (b == 'x') return Register{RegisterKind::kWord, i};
-    return Register{RegisterKind::kByte, b == 'l' ? i : i + 4};
-  }
-  if (b == 'p' || b == 'i') {  // sp bp si di
-    const int i = v == "sp" ? 4 : v == "bp" ? 5 : v == "si" ? 6 : v == "di" ? 7 : -1;
-    if (i >= 0) return Register{RegisterKind::kWord, i};
-    return std::nullopt;
-  }
-  if (b == 's') {  // es cs ss ds
-    const int i = a == 'e' ? 0 : a == 'c' ? 1 : a == 's' ? 2 : a == 'd' ? 3 : -1;
-    if (i >= 0) return Register{RegisterKind::kSegment, i};
-  }
-  return std::nullopt;
-}
+std::optional<Register> register_of(std::string_view v) { return register_named(v); }
 
 // A number as the generator writes it: decimal, or hexadecimal with an h suffix.
 std::optional<std::int64_t> number_of(std::string_view v, bool* hex = nullptr) {
@@ -213,10 +197,10 @@ bool instruction_of(std::string_view line, ProgramLine& out) {
     mnemonic = rest.substr(0, space);
     rest = trim(rest.substr(space));
   }
-  if (mnemonic.empty()) return false;
+  if (mnemonic.empty() || mnemonic.size() > asm86::Word::kCapacity) return false;
   for (char c : mnemonic)
     if (!is_lower(c) && !is_digit(c)) return false;
-  out.text.assign(mnemonic);
+  out.mnemonic = mnemonic;
   const bool jump = mnemonic[0] == 'j' || mnemonic == "call" || mnemonic == "loop";
   while (!rest.empty()) {
     if (out.operand_count == 2) return false;

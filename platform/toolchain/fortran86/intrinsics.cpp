@@ -113,12 +113,15 @@ constexpr Intrinsic kTable[] = {
     {"LLE", Op::kLle, S, L, 2, 2, false},        {"LLT", Op::kLlt, S, L, 2, 2, false},
 };
 
+// The first letter tells most names apart before the whole is compared.
+bool named(const Intrinsic& i, const std::string& name) { return i.name[0] == name[0] && name == i.name; }
+
 }  // namespace
 
 const Intrinsic* find_intrinsic(const std::string& name, BaseType arg, bool* known) {
   *known = false;
   for (const Intrinsic& i : kTable) {
-    if (name != i.name) continue;
+    if (!named(i, name)) continue;
     *known = true;
     if (i.arg == arg || i.arg == N) return &i;
   }
@@ -127,7 +130,7 @@ const Intrinsic* find_intrinsic(const std::string& name, BaseType arg, bool* kno
 
 bool is_intrinsic_name(const std::string& name) {
   for (const Intrinsic& i : kTable)
-    if (name == i.name) return true;
+    if (named(i, name)) return true;
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,34 @@ using OperandKind = asm86::ProgramOperand::Kind;
 
 inline std::string num(std::int64_t v) { return std::to_string(v); }
 
+// The 8086's register numbers: ax cx dx bx sp bp si di; al cl dl bl ah ch dh bh; es cs
+// ss ds; st, st(i). Inline, so that the generator's reg("ax") is a constant.
+constexpr std::optional<asm86::Register> register_named(std::string_view v) {
+  using asm86::Register;
+  using asm86::RegisterKind;
+  if (v.size() == 5 && v.starts_with("st(") && v[4] == ')' && v[3] >= '0' && v[3] <= '7')
+    return Register{RegisterKind::kStack, v[3] - '0'};
+  if (v.size() != 2) return std::nullopt;
+  const char a = v[0], b = v[1];
+  if (a == 's' && b == 't') return Register{RegisterKind::kStack, 0};
+  if (b == 'x' || b == 'l' || b == 'h') {
+    const int i = a == 'a' ? 0 : a == 'c' ? 1 : a == 'd' ? 2 : a == 'b' ? 3 : -1;
+    if (i < 0) return std::nullopt;
+    if (b == 'x') return Register{RegisterKind::kWord, i};
+    return Register{RegisterKind::kByte, b == 'l' ? i : i + 4};
+  }
+  if (b == 'p' || b == 'i') {  // sp bp si di
+    const int i = v == "sp" ? 4 : v == "bp" ? 5 : v == "si" ? 6 : v == "di" ? 7 : -1;
+    if (i >= 0) return Register{RegisterKind::kWord, i};
+    return std::nullopt;
+  }
+  if (b == 's') {  // es cs ss ds
+    const int i = a == 'e' ? 0 : a == 'c' ? 1 : a == 's' ? 2 : a == 'd' ? 3 : -1;
+    if (i >= 0) return Register{RegisterKind::kSegment, i};
+  }
+  return std::nullopt;
+}
+
 // A memory operand: SYM+disp in DGROUP, [bx+SYM+disp] in DGROUP, or es:[bx+disp].
 // Inside an optimised loop SI holds the loop variable's multiple of an element size,
 // and the elements it indexes are es:[bx+si+disp] or [si+SYM+disp].
@@ -23,18 +52,18 @@ struct Mem {
   bool es = false;
   bool bx = false;
   bool si = false;
-  std::string sym;
+  std::string_view sym;  // a name that stays for the module: a symbol's block, a constant's
   std::int64_t disp = 0;
 
   std::string at(std::int64_t extra = 0) const { return typed("", extra); }
   std::string w(std::int64_t extra = 0) const { return typed("WORD PTR ", extra); }
 
   // The same as operands built without text, as instruction_line reads at() and w(),
-  // and OFFSET at(); false where it reads them as no operand of its forms.
+  // and OFFSET at(), but for the symbol, which is `sym`; false where it reads them as no
+  // operand of its forms.
   bool operand(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
     if (!(sym.empty() ? es : is_symbol(sym))) return false;
     o.kind = OperandKind::kMemory;
-    o.symbol = sym;
     o.number = disp + extra;
     o.brackets = es || bx || si;
     if (es) o.segment = asm86::kSegEs;
@@ -45,7 +74,6 @@ struct Mem {
   bool offset(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
     if (es || bx || si || !is_symbol(sym)) return false;
     o.kind = OperandKind::kOffset;
-    o.symbol = sym;
     o.number = disp + extra;
     return true;
   }
@@ -76,10 +104,11 @@ struct Mem {
 struct Arg {
   enum class Is : std::uint8_t { kNone, kRegister, kNumber, kLabel, kMemory, kOffset };
   Is is = Is::kNone;
-  asm86::ProgramOperand o;
+  asm86::ProgramOperand o;  // but for its symbol:
+  std::string_view symbol;  // a label's or the Mem's, which outlive the instruction's making
   bool built = true;
-  std::string_view name;     // a register's or label's
-  const Mem* mem = nullptr;  // with the type ("WORD PTR") and displacement added
+  std::string_view name;  // a register's or label's
+  Mem mem;                // with the type ("WORD PTR") and displacement added
   std::string_view type;
   std::int64_t extra = 0;
 
@@ -88,8 +117,8 @@ struct Arg {
       case Is::kRegister:
       case Is::kLabel: return std::string(name);
       case Is::kNumber: return num(o.number);
-      case Is::kMemory: return type.empty() ? mem->at(extra) : std::string(type) + " " + mem->at(extra);
-      case Is::kOffset: return "OFFSET " + mem->at(extra);
+      case Is::kMemory: return type.empty() ? mem.at(extra) : std::string(type) + " " + mem.at(extra);
+      case Is::kOffset: return "OFFSET " + mem.at(extra);
       case Is::kNone: break;
     }
     return {};
@@ -100,7 +129,12 @@ inline Arg reg(std::string_view name) {
   Arg a;
   a.is = Arg::Is::kRegister;
   a.name = name;
-  a.built = operand_of(name, a.o) && a.o.kind == OperandKind::kRegister;
+  const std::optional<asm86::Register> r = register_named(name);
+  a.built = r.has_value();
+  if (r) {
+    a.o.kind = OperandKind::kRegister;
+    a.o.reg = *r;
+  }
   return a;
 }
 inline Arg imm(std::int64_t n) {
@@ -111,6 +145,25 @@ inline Arg imm(std::int64_t n) {
   a.built = n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000;  // as instruction_line reads numbers
   return a;
 }
+// A mask or constant word shown in hexadecimal (0FCFFh); not negative.
+inline Arg hex(std::uint16_t n) {
+  Arg a = imm(n);
+  a.o.hex = true;
+  return a;
+}
+// No operand: an instruction without any is ins("cwd", none()).
+inline Arg none() { return {}; }
+// [bp+disp] of the routine's frame, of the given type (none, WORD PTR, DWORD PTR).
+inline Arg frame_at(std::int64_t disp, asm86::DataType type = asm86::DataType::kNone) {
+  Arg a;
+  a.is = Arg::Is::kMemory;
+  a.o.kind = OperandKind::kMemory;
+  a.o.type = type;
+  a.o.brackets = true;
+  a.o.base = asm86::kRegBp;
+  a.o.number = disp;
+  return a;
+}
 // Where a jump or call goes.
 inline Arg jump_to(std::string_view name) {
   Arg a;
@@ -118,7 +171,7 @@ inline Arg jump_to(std::string_view name) {
   a.name = name;
   a.o.kind = OperandKind::kTarget;
   a.built = is_symbol(name);
-  if (a.built) a.o.symbol = name;
+  if (a.built) a.symbol = name;
   return a;
 }
 // type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
@@ -129,10 +182,11 @@ inline Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
       {"QWORD PTR", asm86::DataType::kQword}, {"TBYTE PTR", asm86::DataType::kTbyte}};
   Arg a;
   a.is = Arg::Is::kMemory;
-  a.mem = &m;
+  a.mem = m;
   a.type = type;
   a.extra = extra;
   a.built = false;
+  a.symbol = m.sym;
   for (auto [name, t] : kTypes)
     if (name == type) {
       a.built = m.operand(a.o, extra);
@@ -146,8 +200,9 @@ inline Arg at(const Mem& m, std::int64_t extra = 0) { return typed(m, "", extra)
 inline Arg offset(const Mem& m, std::int64_t extra = 0) {
   Arg a;
   a.is = Arg::Is::kOffset;
-  a.mem = &m;
+  a.mem = m;
   a.extra = extra;
+  a.symbol = m.sym;
   a.built = m.offset(a.o, extra);
   return a;
 }
@@ -156,13 +211,17 @@ inline Arg offset(const Mem& m, std::int64_t extra = 0) {
 // call takes a label, and none takes memory.
 inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg& b, std::string_view comment,
                              Code& out) {
-  if (a.built && b.built && !mnemonic.empty()) {
+  if (a.built && b.built && !mnemonic.empty() && mnemonic.size() <= asm86::Word::kCapacity) {
     asm86::ProgramLine& line = out.emplace_back();
     line.kind = asm86::ProgramLine::Kind::kInstruction;
-    line.text.assign(mnemonic);
-    if (a.is != Arg::Is::kNone) line.operands[line.operand_count++] = a.o;
-    if (b.is != Arg::Is::kNone) line.operands[line.operand_count++] = b.o;
-    line.comment.assign(comment);
+    line.mnemonic = mnemonic;
+    for (const Arg* x : {&a, &b}) {
+      if (x->is == Arg::Is::kNone) continue;
+      asm86::ProgramOperand& o = line.operands[line.operand_count++];
+      o = x->o;
+      if (!x->symbol.empty()) o.symbol.assign(x->symbol);
+    }
+    if (!comment.empty()) line.comment.assign(comment);
     return;
   }
   std::string text(mnemonic);

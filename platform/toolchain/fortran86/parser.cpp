@@ -47,7 +47,9 @@ class Parser {
   }
   bool at_end() const { return cur().kind == Tok::kEnd; }
   bool is_op(std::string_view op) const {
-    return cur().kind == Tok::kOperator && cur().text == op;
+    const Token& t = cur();
+    return t.kind == Tok::kOperator && t.text.size() == op.size() && t.text[0] == op[0] &&
+           std::equal(op.begin() + 1, op.end(), t.text.begin() + 1);
   }
   bool accept(std::string_view op) {
     if (!is_op(op)) return false;
@@ -78,7 +80,7 @@ class Parser {
   // The current kName token starts with `kw`: takes the keyword, and the rest of the
   // name (if any) becomes the tokens that follow.
   bool keyword(std::string_view kw) {
-    if (cur().kind != Tok::kName || cur().text.compare(0, kw.size(), kw) != 0) return false;
+    if (!is_keyword(kw)) return false;
     if (cur().text.size() == kw.size()) {
       ++p_;
       return true;
@@ -91,7 +93,8 @@ class Parser {
     return true;
   }
   bool is_keyword(std::string_view kw) const {
-    return cur().kind == Tok::kName && cur().text.compare(0, kw.size(), kw) == 0;
+    const Token& t = cur();
+    return t.kind == Tok::kName && t.text[0] == kw[0] && std::string_view(t.text).starts_with(kw);
   }
 
   // A statement whose tokens are at fault gets no further errors of its own.
@@ -1134,6 +1137,7 @@ class Parser {
     e->kind = Expr::kBinary;
     e->text = std::move(op);
     e->pos = pos;
+    e->args.reserve(2);
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
     return e;

@@ -37,6 +37,7 @@ class Reader {
   void read(int file, int depth, std::vector<Statement>& out) {
     // An INCLUDE adds a file while this one is read: SourceFiles keeps its lines in place.
     const std::vector<std::string>& lines = files_.files[static_cast<std::size_t>(file)].lines;
+    out.reserve(out.size() + lines.size());
     Statement current;
     bool open = false;
     char quote = 0;  // the delimiter of a character constant left open at a line end
@@ -101,7 +102,6 @@ class Reader {
       // The text, to column 72 or a ! comment.
       std::size_t end = std::min<std::size_t>(line.size(), kLastColumn);
       std::size_t stop = end;  // where the statement's part of the line ends
-      current.raw.reserve(current.raw.size() + (end > text_start ? end - text_start : 0));
       current.text.reserve(current.text.size() + (end > text_start ? end - text_start : 0));
       for (std::size_t i = text_start; i < end; ++i) {
         char c = line[i];
@@ -110,7 +110,6 @@ class Reader {
           stop = i;
           break;
         }
-        current.raw += c;
         if (quote != 0) {
           current.text.push_back(at);
           if (c == quote) quote = 0;  // a doubled delimiter reopens at once
@@ -125,9 +124,10 @@ class Reader {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         current.text.push_back({line_no, at.column, c});
       }
+      std::size_t first = std::min(text_start, end), last = std::max(stop, first);
+      current.raw.append(line, first, last - first);
       // The line's part as written, without its surrounding blanks, for the -S comment.
       if (!current.shown.empty()) current.shown += ' ';
-      std::size_t first = std::min(text_start, end), last = std::max(stop, first);
       while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
       while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
       current.shown.append(line, first, last - first);

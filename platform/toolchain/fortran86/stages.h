@@ -19,6 +19,7 @@
 
 #include "toolchain/asm86/program.h"
 #include "toolchain/fortran86/diagnostics.h"
+#include "toolchain/fortran86/node_pool.h"
 
 namespace toolchain::fortran86 {
 
@@ -110,6 +111,9 @@ struct Expr {
   Type type;
   Symbol* symbol = nullptr;
   int intrinsic = -1;  // index in the intrinsic table for an intrinsic reference
+
+  static void* operator new(std::size_t) { return NodePool<sizeof(Expr)>::take(); }
+  static void operator delete(void* p) { NodePool<sizeof(Expr)>::give(p); }
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -152,6 +156,9 @@ struct Stmt {
   std::string format_text;  // FORMAT statement text from its '('; `FMT=*` is "*"
   std::vector<IoItem> items;
   std::vector<std::string> dummies;  // kStatementFunction
+
+  static void* operator new(std::size_t) { return NodePool<sizeof(Stmt)>::take(); }
+  static void operator delete(void* p) { NodePool<sizeof(Stmt)>::give(p); }
 };
 
 // A declared entity as the declarations give it.

@@ -1,0 +1,79 @@
+// Storage for the nodes of the tree (Expr, Stmt): a compile makes and drops tens of
+// thousands of them, each of one size, so they come from large chunks and, given back,
+// wait on a free list for the next node of that size instead of going through the
+// general allocator. Each thread has its own lists; a node may be given back on any
+// thread. Chunks live as long as the program, so the storage held is the most the
+// trees of a thread ever needed at once. Under the address sanitizer the nodes come
+// from the general allocator, so that it still sees each one.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace toolchain::fortran86 {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FORTRAN86_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FORTRAN86_NODE_POOL 0
+#endif
+#endif
+#ifndef FORTRAN86_NODE_POOL
+#define FORTRAN86_NODE_POOL 1
+#endif
+
+// A new chunk of `bytes` bytes that is never given back.
+void* node_chunk(std::size_t bytes);
+
+template <std::size_t kSize>
+class NodePool {
+  static_assert(kSize >= sizeof(void*));
+
+ public:
+  static void* take() {
+#if FORTRAN86_NODE_POOL
+    Lists& l = lists_;
+    if (Free* f = l.free) {
+      l.free = f->next;
+      return f;
+    }
+    if (l.left == 0) {
+      l.next = static_cast<char*>(node_chunk(kPerChunk * kBlock));
+      l.left = kPerChunk;
+    }
+    --l.left;
+    void* p = l.next;
+    l.next += kBlock;
+    return p;
+#else
+    return ::operator new(kSize);
+#endif
+  }
+
+  static void give(void* p) {
+#if FORTRAN86_NODE_POOL
+    Free* f = static_cast<Free*>(p);
+    f->next = lists_.free;
+    lists_.free = f;
+#else
+    ::operator delete(p);
+#endif
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  static constexpr std::size_t kBlock =
+      (kSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+  static constexpr std::size_t kPerChunk = 256;
+  struct Lists {
+    Free* free = nullptr;
+    char* next = nullptr;
+    std::size_t left = 0;
+  };
+  static inline thread_local Lists lists_;
+};
+
+}  // namespace toolchain::fortran86
