@@ -584,7 +584,7 @@ void Assembler::finish_module(AssembleResult& result) {
   for (std::size_t si = 0; si < segments_.size(); ++si) {
     const Segment& s = segments_[si];
     if (s.hidden) continue;
-    for (const auto [i, j] : s.merged_runs()) {
+    for (const auto& [i, j] : s.merged_runs()) {
       omf::SegmentData d;
       d.offset = static_cast<std::uint32_t>(i);
       d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
