@@ -15,6 +15,12 @@
 namespace toolchain::fortran86 {
 namespace {
 
+// Whether `t` is written `text` (a name, operator or constant; `text` is not empty).
+bool spells(const Token& t, std::string_view text) {
+  return t.text.size() == text.size() && t.text[0] == text[0] &&
+         std::equal(text.begin() + 1, text.end(), t.text.begin() + 1);
+}
+
 enum class Stop : std::uint8_t { kEnd, kElse, kElseIf, kEndIf, kEndDo, kLabel, kEof };
 
 struct BlockEnd {
@@ -46,11 +52,7 @@ class Parser {
     return toks_[std::min(p_ + k, toks_.size() - 1)];
   }
   bool at_end() const { return cur().kind == Tok::kEnd; }
-  bool is_op(std::string_view op) const {
-    const Token& t = cur();
-    return t.kind == Tok::kOperator && t.text.size() == op.size() && t.text[0] == op[0] &&
-           std::equal(op.begin() + 1, op.end(), t.text.begin() + 1);
-  }
+  bool is_op(std::string_view op) const { return cur().kind == Tok::kOperator && spells(cur(), op); }
   bool accept(std::string_view op) {
     if (!is_op(op)) return false;
     ++p_;
@@ -120,10 +122,10 @@ class Parser {
     for (std::size_t i = p_; i < toks_.size(); ++i) {
       const Token& t = toks_[i];
       if (t.kind != Tok::kOperator) continue;
-      if (t.text == "(") ++depth;
-      else if (t.text == ")") --depth;
-      else if (depth == 0 && t.text == "=") equals = true;
-      else if (depth == 0 && t.text == "," && equals) comma_after = true;
+      if (spells(t, "(")) ++depth;
+      else if (spells(t, ")")) --depth;
+      else if (depth == 0 && spells(t, "=")) equals = true;
+      else if (depth == 0 && spells(t, ",") && equals) comma_after = true;
     }
   }
 
@@ -207,7 +209,7 @@ class Parser {
   bool function_header(Unit& u, Type type) {
     std::size_t save = p_;
     if (!keyword("FUNCTION")) return false;
-    if (cur().kind != Tok::kName || peek().kind != Tok::kOperator || peek().text != "(") {
+    if (cur().kind != Tok::kName || peek().kind != Tok::kOperator || !spells(peek(), "(")) {
       p_ = save;
       load(*st_);
       return false;
@@ -252,7 +254,7 @@ class Parser {
     else if (keyword("LOGICAL")) t = {BaseType::kLogical, 4};
     else if (keyword("CHARACTER")) t = {BaseType::kCharacter, 1};
     else return false;
-    if (is_op("*") && !(peek().kind == Tok::kOperator && peek().text == ",")) {
+    if (is_op("*") && !(peek().kind == Tok::kOperator && spells(peek(), ","))) {
       Position pos = cur().pos;
       ++p_;
       if (t.base == BaseType::kCharacter) {
@@ -330,7 +332,7 @@ class Parser {
       bool equals, comma;
       scan_level0(equals, comma);
       if (!equals) {
-        if (cur().kind == Tok::kName && cur().text == "END") {
+        if (cur().kind == Tok::kName && spells(cur(), "END")) {
           ++p_;
           expect_end();
           e.stop = Stop::kEnd;
@@ -345,7 +347,7 @@ class Parser {
           e.stop = Stop::kElseIf;
           return e;
         }
-        if (cur().kind == Tok::kName && cur().text == "ELSE") {
+        if (cur().kind == Tok::kName && spells(cur(), "ELSE")) {
           ++p_;
           expect_end();
           e.stop = Stop::kElse;
@@ -406,11 +408,11 @@ class Parser {
     bool equals, comma;
     scan_level0(equals, comma);
     // IF (...) starts a block, arithmetic or logical IF even with an '=' in the rest.
-    if (cur().kind == Tok::kName && cur().text == "IF" && peek().kind == Tok::kOperator &&
-        peek().text == "(") {
+    if (cur().kind == Tok::kName && spells(cur(), "IF") && peek().kind == Tok::kOperator &&
+        spells(peek(), "(")) {
       std::size_t close = matching(p_ + 1);
       if (close + 1 < toks_.size() && !(toks_[close + 1].kind == Tok::kOperator &&
-                                          toks_[close + 1].text == "="))
+                                          spells(toks_[close + 1], "=")))
         return if_statement(s, do_labels);
     }
     if (equals && !(comma && is_keyword("DO"))) return assignment();
@@ -451,8 +453,8 @@ class Parser {
     int depth = 0;
     for (std::size_t i = open; i < toks_.size(); ++i) {
       if (toks_[i].kind != Tok::kOperator) continue;
-      if (toks_[i].text == "(") ++depth;
-      if (toks_[i].text == ")" && --depth == 0) return i;
+      if (spells(toks_[i], "(")) ++depth;
+      if (spells(toks_[i], ")") && --depth == 0) return i;
     }
     return toks_.size() - 1;
   }
@@ -497,7 +499,7 @@ class Parser {
     expect("(");
     ExprPtr cond = expression();
     expect(")");
-    if (cur().kind == Tok::kName && cur().text == "THEN" && peek().kind == Tok::kEnd) {
+    if (cur().kind == Tok::kName && spells(cur(), "THEN") && peek().kind == Tok::kEnd) {
       ++p_;
       auto st = make(Stmt::kBlockIf);
       ExprPtr arm_cond = std::move(cond);
@@ -538,14 +540,14 @@ class Parser {
       scan_level0(eq, comma);
       if (comma) { error_here("a DO statement cannot follow a logical IF"); return nullptr; }
     }
-    if (cur().kind == Tok::kName && (cur().text == "END" || cur().text == "ENDIF")) {
+    if (cur().kind == Tok::kName && (spells(cur(), "END") || spells(cur(), "ENDIF"))) {
       error_here("END cannot follow a logical IF");
       return nullptr;
     }
-    if (cur().kind == Tok::kName && cur().text == "IF" && peek().text == "(") {
+    if (cur().kind == Tok::kName && spells(cur(), "IF") && spells(peek(), "(")) {
       std::size_t close = matching(p_ + 1);
       if (close + 1 < toks_.size() && toks_[close + 1].kind == Tok::kName &&
-          toks_[close + 1].text == "THEN") {
+          spells(toks_[close + 1], "THEN")) {
         error_here("a block IF cannot follow a logical IF");
         return nullptr;
       }
@@ -761,7 +763,7 @@ class Parser {
     int position = 0;
     do {
       std::string key;
-      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") {
+      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && spells(peek(), "=")) {
         key = cur().text;
         p_ += 2;
       } else if (position == 0) {
@@ -800,8 +802,8 @@ class Parser {
       st.format_text = "*";
       return;
     }
-    if (cur().kind == Tok::kInteger && (peek().kind == Tok::kEnd || peek().text == "," ||
-                                         peek().text == ")")) {
+    if (cur().kind == Tok::kInteger && (peek().kind == Tok::kEnd || spells(peek(), ",") ||
+                                         spells(peek(), ")"))) {
       auto e = std::make_unique<Expr>();
       e->kind = Expr::kConstant;
       e->pos = cur().pos;
@@ -825,11 +827,11 @@ class Parser {
     int depth = 0;
     for (std::size_t i = open + 1; i < close; ++i) {
       const Token& t = toks_[i];
-      if (t.kind == Tok::kOperator && t.text == "(") ++depth;
-      if (t.kind == Tok::kOperator && t.text == ")") --depth;
-      if (depth == 0 && t.kind == Tok::kOperator && t.text == "," &&
+      if (t.kind == Tok::kOperator && spells(t, "(")) ++depth;
+      if (t.kind == Tok::kOperator && spells(t, ")")) --depth;
+      if (depth == 0 && t.kind == Tok::kOperator && spells(t, ",") &&
           toks_[i + 1].kind == Tok::kName && toks_[i + 2].kind == Tok::kOperator &&
-          toks_[i + 2].text == "=")
+          spells(toks_[i + 2], "="))
         return true;
     }
     return false;
@@ -842,7 +844,7 @@ class Parser {
     IoItem item;
     ++p_;
     for (;;) {
-      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") break;
+      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && spells(peek(), "=")) break;
       item.items.push_back(element());
       if (!accept(",")) break;
     }
@@ -877,7 +879,7 @@ class Parser {
     ExprPtr len;
     if (type_spec(t, star, len)) {
       if (cur().kind == Tok::kName && cur().text.rfind("FUNCTION", 0) == 0 &&
-          peek().kind == Tok::kOperator && peek().text == "(" && executable_seen_) {
+          peek().kind == Tok::kOperator && spells(peek(), "(") && executable_seen_) {
         p_ = save;
         return false;
       }
@@ -970,7 +972,7 @@ class Parser {
 
   // implicit := IMPLICIT NONE | IMPLICIT type ( letters {, letters} ) {, type ( ... )}
   void implicit(Unit& u) {
-    if (cur().kind == Tok::kName && cur().text == "NONE") {
+    if (cur().kind == Tok::kName && spells(cur(), "NONE")) {
       ++p_;
       u.implicit_none = true;
       u.implicit_none_pos = st_->pos;
@@ -1247,7 +1249,7 @@ class Parser {
       case Tok::kLogical:
         e->kind = Expr::kConstant;
         e->type = {BaseType::kLogical, 4};
-        e->ivalue = t.text == ".TRUE." ? 1 : 0;
+        e->ivalue = spells(t, ".TRUE.") ? 1 : 0;
         ++p_;
         return e;
       case Tok::kName: {
@@ -1272,7 +1274,7 @@ class Parser {
         return e;
       }
       case Tok::kOperator:
-        if (t.text == "(") {
+        if (spells(t, "(")) {
           ++p_;
           ExprPtr inner = expression();
           if (accept(",")) {
@@ -1312,9 +1314,9 @@ class Parser {
     for (std::size_t i = open + 1; i < close; ++i) {
       const Token& t = toks_[i];
       if (t.kind != Tok::kOperator) continue;
-      if (t.text == "(") ++depth;
-      if (t.text == ")") --depth;
-      if (depth == 0 && t.text == ":") return true;
+      if (spells(t, "(")) ++depth;
+      if (spells(t, ")")) --depth;
+      if (depth == 0 && spells(t, ":")) return true;
     }
     return false;
   }

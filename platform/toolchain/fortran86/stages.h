@@ -243,6 +243,9 @@ struct Symbol {
   const Expr* value = nullptr;     // kParameter
   const Stmt* statement_function = nullptr;
   std::map<std::string, Symbol*> sf_dummies;
+
+  static void* operator new(std::size_t) { return NodePool<sizeof(Symbol)>::take(); }
+  static void operator delete(void* p) { NodePool<sizeof(Symbol)>::give(p); }
 };
 
 struct CheckedUnit {
