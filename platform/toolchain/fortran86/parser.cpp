@@ -21,6 +21,32 @@ bool spells(const Token& t, std::string_view text) {
          std::equal(text.begin() + 1, text.end(), t.text.begin() + 1);
 }
 
+// The binary operators by how tightly they bind (** apart: it groups to the right).
+enum Level : std::uint8_t {
+  kNotBinary, kEquivalence, kDisjunction, kConjunction, kRelation, kConcatenation, kSum, kProduct
+};
+Level binary_level(const Token& t) {
+  if (t.kind != Tok::kOperator) return kNotBinary;
+  const std::string& s = t.text;
+  switch (s[0]) {
+    case '+': case '-': return kSum;
+    case '*': return s.size() == 1 ? kProduct : kNotBinary;
+    case '/': return s.size() == 1 ? kProduct : kConcatenation;
+    case '.':
+      switch (s[1]) {
+        case 'E': return s.size() == 4 ? kRelation : kEquivalence;  // .EQ. .EQV.
+        case 'N':
+          if (s[2] == 'O') return kNotBinary;                        // .NOT.
+          return s.size() == 4 ? kRelation : kEquivalence;           // .NE. .NEQV.
+        case 'L': case 'G': return kRelation;                        // .LT. .LE. .GT. .GE.
+        case 'A': return kConjunction;
+        case 'O': return kDisjunction;
+        default: return kNotBinary;
+      }
+    default: return kNotBinary;
+  }
+}
+
 enum class Stop : std::uint8_t { kEnd, kElse, kElseIf, kEndIf, kEndDo, kLabel, kEof };
 
 struct BlockEnd {
@@ -1134,72 +1160,67 @@ class Parser {
     return e;
   }
 
-  ExprPtr binary(std::string op, Position pos, ExprPtr a, ExprPtr b) {
+  // A node for the operator at the current token, which it takes, with `first` its
+  // first operand (and the only one of a unary operator).
+  ExprPtr operator_node(Expr::Kind kind, ExprPtr first) {
     auto e = std::make_unique<Expr>();
-    e->kind = Expr::kBinary;
-    e->text = std::move(op);
-    e->pos = pos;
-    e->args.reserve(2);
-    e->args.push_back(std::move(a));
-    e->args.push_back(std::move(b));
+    e->kind = kind;
+    e->text = cur().text;
+    e->pos = cur().pos;
+    ++p_;
+    e->args.reserve(kind == Expr::kBinary ? 2 : 1);
+    if (first) e->args.push_back(std::move(first));
     return e;
   }
 
-  // `first` {op first}, the operators in `ops` grouping to the left: A-B-C is (A-B)-C.
-  ExprPtr left_to_right(std::initializer_list<std::string_view> ops, ExprPtr first,
-                        ExprPtr (Parser::*operand)()) {
+  // `first` {op first} for the operators of `level`, grouping to the left: A-B-C is (A-B)-C.
+  ExprPtr left_to_right(int level, ExprPtr first, ExprPtr (Parser::*operand)()) {
     ExprPtr e = std::move(first);
-    while (std::any_of(ops.begin(), ops.end(), [&](std::string_view op) { return is_op(op); })) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), (this->*operand)());
+    while (binary_level(cur()) == level) {
+      e = operator_node(Expr::kBinary, std::move(e));
+      e->args.push_back((this->*operand)());
     }
     return e;
   }
   // The sign or .NOT. at the current token applied to what `operand` reads.
   ExprPtr unary(ExprPtr (Parser::*operand)()) {
-    Token t = toks_[p_++];
-    auto e = std::make_unique<Expr>();
-    e->kind = Expr::kUnary;
-    e->text = t.text;
-    e->pos = t.pos;
+    ExprPtr e = operator_node(Expr::kUnary, nullptr);
     e->args.push_back((this->*operand)());
     return e;
   }
 
   // expr := disjunct {(.EQV. | .NEQV.) disjunct}
-  ExprPtr expression() { return left_to_right({".EQV.", ".NEQV."}, disjunct(), &Parser::disjunct); }
+  ExprPtr expression() { return left_to_right(kEquivalence, disjunct(), &Parser::disjunct); }
   // disjunct := conjunct {.OR. conjunct}
-  ExprPtr disjunct() { return left_to_right({".OR."}, conjunct(), &Parser::conjunct); }
+  ExprPtr disjunct() { return left_to_right(kDisjunction, conjunct(), &Parser::conjunct); }
   // conjunct := negation {.AND. negation}
-  ExprPtr conjunct() { return left_to_right({".AND."}, negation(), &Parser::negation); }
+  ExprPtr conjunct() { return left_to_right(kConjunction, negation(), &Parser::negation); }
   // negation := [.NOT.] relation
   ExprPtr negation() { return is_op(".NOT.") ? unary(&Parser::negation) : relation(); }
   // relation := concatenation [relop concatenation]
   ExprPtr relation() {
     ExprPtr e = concatenation();
-    for (std::string_view op : {".EQ.", ".NE.", ".LT.", ".LE.", ".GT.", ".GE."})
-      if (is_op(op)) {
-        Token t = toks_[p_++];
-        return binary(t.text, t.pos, std::move(e), concatenation());
-      }
+    if (binary_level(cur()) != kRelation) return e;
+    e = operator_node(Expr::kBinary, std::move(e));
+    e->args.push_back(concatenation());
     return e;
   }
   // concatenation := sum {// sum}
-  ExprPtr concatenation() { return left_to_right({"//"}, sum(), &Parser::sum); }
+  ExprPtr concatenation() { return left_to_right(kConcatenation, sum(), &Parser::sum); }
   // sum := [+|-] term {(+|-) term}
   ExprPtr sum() {
-    ExprPtr first = is_op("+") || is_op("-") ? unary(&Parser::term) : term();
-    return left_to_right({"+", "-"}, std::move(first), &Parser::term);
+    ExprPtr first = binary_level(cur()) == kSum ? unary(&Parser::term) : term();
+    return left_to_right(kSum, std::move(first), &Parser::term);
   }
   // term := factor {(* | /) factor}
-  ExprPtr term() { return left_to_right({"*", "/"}, factor(), &Parser::factor); }
+  ExprPtr term() { return left_to_right(kProduct, factor(), &Parser::factor); }
   // factor := primary [** factor]   (a sign after an operator is accepted: A*-B)
   ExprPtr factor() {
-    if (is_op("-") || is_op("+")) return unary(&Parser::factor);
+    if (binary_level(cur()) == kSum) return unary(&Parser::factor);
     ExprPtr e = primary();
     if (is_op("**")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), factor());
+      e = operator_node(Expr::kBinary, std::move(e));
+      e->args.push_back(factor());
     }
     return e;
   }
