@@ -117,7 +117,13 @@ class Parser {
     tokenize(*st_, cur().begin + kw.size(), cur().end, diag_, rest_);
     rest_.pop_back();  // its kEnd
     const auto at = toks_.begin() + static_cast<std::ptrdiff_t>(p_);
-    toks_.insert(toks_.erase(at), std::make_move_iterator(rest_.begin()), std::make_move_iterator(rest_.end()));
+    if (rest_.empty()) {
+      toks_.erase(at);
+      return true;
+    }
+    // Mostly one name follows (INTEGERN): it takes the token's place.
+    *at = std::move(rest_.front());
+    toks_.insert(at + 1, std::make_move_iterator(rest_.begin() + 1), std::make_move_iterator(rest_.end()));
     return true;
   }
   bool is_keyword(std::string_view kw) const {
