@@ -52,12 +52,12 @@ bool expect_same(const std::string& text, std::string_view mnemonic, const Arg& 
   return y.kind == ProgramLine::Kind::kInstruction;
 }
 
-Mem mem(bool es, bool bx, bool si, std::string sym, std::int64_t disp) {
+Mem mem(bool es, bool bx, bool si, std::string_view sym, std::int64_t disp) {
   Mem m;
   m.es = es;
   m.bx = bx;
   m.si = si;
-  m.sym = std::move(sym);
+  m.sym = sym;
   m.disp = disp;
   return m;
 }

@@ -339,19 +339,7 @@ class Gen {
   void load_dummy_pointer(const Symbol* s) {
     int disp = dummy_disp(s);
     if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
-    Arg frame;  // DWORD PTR [bp+disp]
-    frame.is = Arg::Is::kMemory;
-    frame.o.kind = OperandKind::kMemory;
-    frame.o.type = asm86::DataType::kDword;
-    frame.o.brackets = true;
-    frame.o.base = asm86::kRegBp;
-    frame.o.number = disp;
-    frame.built = disp > 0;
-    if (!frame.built) {
-      ins("les     bx, DWORD PTR [bp+" + num(disp) + "]", s->name);
-    } else {
-      ins("les", reg("bx"), frame, s->name);
-    }
+    ins("les", reg("bx"), frame_at(disp, asm86::DataType::kDword), s->name);
     es_bx_dummy_ = disp;
   }
   std::string fresh() { return P_ + "$" + num(++label_count_); }
@@ -393,18 +381,19 @@ class Gen {
   }
 
   // A constant's bytes in CONST under a new label.
-  std::string constant_bytes(const std::vector<std::uint8_t>& b, const std::string& comment) {
+  // The label stays in place (in constants_) for the whole module: a Mem may name it.
+  const std::string& constant_bytes(const std::vector<std::uint8_t>& b, const std::string& comment) {
     std::string key(b.begin(), b.end());
     auto it = constants_.find(key);
     if (it != constants_.end()) return it->second;
-    std::string label = opt_.module + "$K" + num(static_cast<std::int64_t>(constants_.size()) + 1);
-    constants_[key] = label;
+    const std::string& label = constants_[key] =
+        opt_.module + "$K" + num(static_cast<std::int64_t>(constants_.size()) + 1);
     std::string line = label + " DB ";
     for (std::size_t i = 0; i < b.size(); ++i) line += (i ? ", " : "") + byte_hex(b[i]);
     const_ += line + (comment.empty() ? "" : "  ; " + comment) + "\n";
     return label;
   }
-  std::string constant_of(const Expr& e, Type t) {
+  const std::string& constant_of(const Expr& e, Type t) {
     std::int64_t n = t.base == BaseType::kCharacter ? static_cast<std::int64_t>(e.cvalue.size()) : t.size;
     std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(1, n)));
     encode_constant(e, t, n, b.data());
@@ -423,7 +412,7 @@ class Gen {
 
   Mem temp(int bytes) {
     Mem m;
-    m.sym = P_ + "$T";
+    m.sym = temp_name_;
     m.disp = temp_;
     temp_ += (bytes + 1) & ~1;
     temp_max_ = std::max(temp_max_, temp_);
@@ -432,7 +421,7 @@ class Gen {
   // Static slots that live through a whole routine (DO counts, adjustable extents).
   Mem slot(int bytes) {
     Mem m;
-    m.sym = P_ + "$S";
+    m.sym = slot_name_;
     m.disp = slots_;
     slots_ += (bytes + 1) & ~1;
     return m;
@@ -456,6 +445,10 @@ class Gen {
     cu_ = &cu;
     const Unit& u = *cu.unit;
     P_ = u.name;
+    temp_name_ = P_ + "$T";
+    control_words_.sym = cw_name_ = P_ + "$CW";
+    return_label_ = P_ + "$RET";
+    slot_name_ = P_ + "$S";
     // The code segment's head, then room for the frame (written last: it depends on
     // what the code uses); what stays empty there is no line at all.
     const std::string segment = code_segment(u);
@@ -501,28 +494,34 @@ class Gen {
       }
     }
     for (const auto& s : u.body) statement(*s);
-    std::string ret = P_ + "$RET";
-    std::string text;  // the frame's code, taken apart below
     // The routine's header comment and frame.
-    text += "\n; " + routine_heading(cu) + "\n";
+    Code frame;
+    auto put = [](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
+                  std::string_view comment = {}) { instruction_line(mnemonic, a, b, comment, out); };
+    frame.push_back(asm86::ProgramLine::lines("\n"));
+    frame.push_back(asm86::ProgramLine::lines("; " + routine_heading(cu) + "\n"));
     std::string name = public_name(cu);
     publics_.push_back(name);
-    text += name + " PROC FAR\n";
-    text += "        push    bp\n        mov     bp, sp\n        push    si\n        push    di\n";
+    frame.push_back(asm86::ProgramLine::lines(name + " PROC FAR\n"));
+    put(frame, "push", reg("bp"));
+    put(frame, "mov", reg("bp"), reg("sp"));
+    put(frame, "push", reg("si"));
+    put(frame, "push", reg("di"));
+    const Mem& cw = control_words_;
     if (fp_used_) {
-      text += "        fstcw   " + P_ + "$CW" + "                     ; the caller's control word\n";
-      text += "        mov     ax, " + P_ + "$CW\n";
-      text += "        and     ax, 0FCFFh\n        or      ax, 1200h                       ; 53-bit precision, affine infinity\n";
-      text += "        mov     " + P_ + "$CW+2, ax\n";
-      text += "        or      ax, 0C00h\n        mov     " + P_ + "$CW+4, ax                  ; the same, rounding toward zero\n";
-      text += "        or      ax, 0300h\n        mov     " + P_ + "$CW+6, ax                  ; and at 64-bit precision\n";
-      text += "        fldcw   " + P_ + "$CW+2\n";
-      bss_ += P_ + "$CW DW 4 DUP (0)\n";
+      put(frame, "fstcw", at(cw), {}, "the caller's control word");
+      put(frame, "mov", reg("ax"), at(cw));
+      put(frame, "and", reg("ax"), hex(0xFCFF));
+      put(frame, "or", reg("ax"), hex(0x1200), "53-bit precision, affine infinity");
+      put(frame, "mov", at(cw, 2), reg("ax"));
+      put(frame, "or", reg("ax"), hex(0x0C00));
+      put(frame, "mov", at(cw, 4), reg("ax"), "the same, rounding toward zero");
+      put(frame, "or", reg("ax"), hex(0x0300));
+      put(frame, "mov", at(cw, 6), reg("ax"), "and at 64-bit precision");
+      put(frame, "fldcw", at(cw, 2));
+      bss_ += cw_name_ + " DW 4 DUP (0)\n";
     }
     code_segments_.push_back(segment);
-    Code frame;
-    take_apart(text, frame);
-    text.clear();
     const std::size_t in_place = std::min(frame.size(), kFrameLines);
     std::move(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(in_place), body_.begin() + 1);
     body_.insert(body_.begin() + static_cast<std::ptrdiff_t>(1 + kFrameLines),
@@ -532,31 +531,41 @@ class Gen {
     code = std::move(body_);
     body_ = Code();
     code_reserve_ = std::max(code_reserve_, code.size() + 64);
-    code.push_back(asm86::ProgramLine::label(ret));
+    code.push_back(asm86::ProgramLine::label(return_label_));
     // The result.
     if (u.kind == Unit::kFunction && cu.result) {
       Symbol* r = cu.result;
       Mem m = static_mem(r);
       if (area_) {
-        text += "        push    ss\n        pop     es\n";
-        text += "        mov     di, [bp+6]                      ; the result area\n";
-        text += "        mov     si, OFFSET " + m.at() + "\n";
-        text += "        mov     cx, " + num(r->type.size) + "\n        rep     movsb\n";
-        text += "        mov     ax, [bp+6]\n        mov     dx, ss\n";
+        put(code, "push", reg("ss"));
+        put(code, "pop", reg("es"));
+        put(code, "mov", reg("di"), frame_at(6), "the result area");
+        put(code, "mov", reg("si"), offset(m));
+        put(code, "mov", reg("cx"), imm(r->type.size));
+        instruction_line("rep     movsb", {}, code);
+        put(code, "mov", reg("ax"), frame_at(6));
+        put(code, "mov", reg("dx"), reg("ss"));
       } else if (r->type.size == 2) {
-        text += "        mov     ax, " + m.w() + "\n        cwd\n";
+        put(code, "mov", reg("ax"), word(m));
+        put(code, "cwd");
       } else {
-        text += "        mov     ax, " + m.w() + "\n        mov     dx, " + m.w(2) + "\n";
+        put(code, "mov", reg("ax"), word(m));
+        put(code, "mov", reg("dx"), word(m, 2));
       }
     } else if (u.kind == Unit::kProgram) {
-      text += "        xor     ax, ax                          ; exit status 0\n";
+      put(code, "xor", reg("ax"), reg("ax"), "exit status 0");
     }
-    if (fp_used_) text += "        fldcw   " + P_ + "$CW\n        fwait\n";
-    text += "        pop     di\n        pop     si\n        pop     bp\n";
-    int bytes = u.kind == Unit::kProgram ? 0 : 4 * n_args_ + (area_ ? 2 : 0);
-    text += bytes ? "        ret     " + num(bytes) + "\n" : "        ret\n";
-    text += name + " ENDP\n";
-    take_apart(text, code);
+    if (fp_used_) {
+      put(code, "fldcw", at(cw));
+      put(code, "fwait");
+    }
+    put(code, "pop", reg("di"));
+    put(code, "pop", reg("si"));
+    put(code, "pop", reg("bp"));
+    const int bytes = u.kind == Unit::kProgram ? 0 : 4 * n_args_ + (area_ ? 2 : 0);
+    if (bytes) put(code, "ret", imm(bytes));
+    else put(code, "ret");
+    code.push_back(asm86::ProgramLine::lines(name + " ENDP\n"));
     size_forward_jumps(code, 1, opt_.optimize > 0);
     code.push_back(asm86::ProgramLine::lines(segment + "  ENDS\n"));
     // Storage.
@@ -799,7 +808,7 @@ class Gen {
   void load_int(const Mem& m, Type t) {
     if (t.size == 2) {
       ins("mov", reg("ax"), word(m));
-      ins("cwd");
+      ins("cwd", none());
     } else {
       ins("mov", reg("ax"), word(m));
       ins("mov", reg("dx"), word(m, 2));
@@ -809,9 +818,11 @@ class Gen {
   void int_constant(std::int64_t v) {
     auto u = static_cast<std::uint32_t>(v);
     std::uint16_t lo = u & 0xFFFF, hi = u >> 16;
-    ins(lo == 0 ? "xor     ax, ax" : "mov     ax, " + num(static_cast<std::int16_t>(lo)));
-    if (hi == (lo & 0x8000 ? 0xFFFF : 0) && (lo != 0 || hi == 0)) ins("cwd");
-    else ins(hi == 0 ? "xor     dx, dx" : "mov     dx, " + num(static_cast<std::int16_t>(hi)));
+    if (lo == 0) ins("xor", reg("ax"), reg("ax"));
+    else ins("mov", reg("ax"), imm(static_cast<std::int16_t>(lo)));
+    if (hi == (lo & 0x8000 ? 0xFFFF : 0) && (lo != 0 || hi == 0)) ins("cwd", none());
+    else if (hi == 0) ins("xor", reg("dx"), reg("dx"));
+    else ins("mov", reg("dx"), imm(static_cast<std::int16_t>(hi)));
   }
 
   // The low word of an INTEGER value in AX (subscripts and offsets).
@@ -828,33 +839,33 @@ class Gen {
     if (e.kind == Expr::kBinary && (e.text == "+" || e.text == "-") && e.args[1]->kind == Expr::kConstant &&
         opt_.optimize > 0) {
       int16_value(*e.args[0]);
-      ins(std::string(e.text == "+" ? "add" : "sub") + "     ax, " + num(static_cast<std::int16_t>(e.args[1]->ivalue & 0xFFFF)));
+      ins(e.text == "+" ? "add" : "sub", reg("ax"), imm(static_cast<std::int16_t>(e.args[1]->ivalue & 0xFFFF)));
       return;
     }
     int_value(e);
   }
 
-  // The right operand of an integer operation: an immediate or memory text for its low
-  // and high words when it needs no registers but BX and ES, or nothing.
-  bool direct_operand(const Expr& e, std::string& lo, std::string& hi) {
+  // The right operand of an integer operation: an immediate or memory for its low and
+  // high words when it needs no registers but BX and ES, or nothing.
+  bool direct_operand(const Expr& e, Arg& lo, Arg& hi) {
     if (opt_.optimize == 0) return false;
     if (e.kind == Expr::kConstant && e.type.base == BaseType::kInteger) {
       auto u = static_cast<std::uint32_t>(e.ivalue);
-      lo = num(static_cast<std::int16_t>(u & 0xFFFF));
-      hi = num(static_cast<std::int16_t>(u >> 16));
+      lo = imm(static_cast<std::int16_t>(u & 0xFFFF));
+      hi = imm(static_cast<std::int16_t>(u >> 16));
       return true;
     }
     if (cheap_address(e) && e.type.size == 4) {
       Mem m = address(e);
-      lo = m.w();
-      hi = m.w(2);
+      lo = word(m);
+      hi = word(m, 2);
       return true;
     }
     return false;
   }
 
   // Left in DX:AX, right in BX:CX (or directly addressable: see direct_operand).
-  void int_pair(const Expr& a, const Expr& b, std::string& lo, std::string& hi) {
+  void int_pair(const Expr& a, const Expr& b, Arg& lo, Arg& hi) {
     int_value(a);
     if (direct_operand(b, lo, hi)) return;
     ins("push", reg("dx"));
@@ -864,8 +875,8 @@ class Gen {
     ins("mov", reg("bx"), reg("dx"));
     ins("pop", reg("ax"));
     ins("pop", reg("dx"));
-    lo = "cx";
-    hi = "bx";
+    lo = reg("cx");
+    hi = reg("bx");
   }
 
   void int_value(const Expr& e) {
@@ -881,7 +892,7 @@ class Gen {
         }
         if (e.symbol && e.symbol->kind == Symbol::kExternal) {
           call_function(e, Mem{});
-          if (e.type.size == 2) ins("cwd");
+          if (e.type.size == 2) ins("cwd", none());
           return;
         }
         load_int(address(e), e.type);
@@ -919,10 +930,10 @@ class Gen {
     const Expr& a = *e.args[0];
     const Expr& b = *e.args[1];
     if (op == "+" || op == "-") {
-      std::string lo, hi;
+      Arg lo, hi;
       int_pair(a, b, lo, hi);
-      ins(std::string(op == "+" ? "add" : "sub") + "     ax, " + lo);
-      ins(std::string(op == "+" ? "adc" : "sbb") + "     dx, " + hi);
+      ins(op == "+" ? "add" : "sub", reg("ax"), lo);
+      ins(op == "+" ? "adc" : "sbb", reg("dx"), hi);
       return;
     }
     const char* helper = op == "*" ? "FRTIMUL" : op == "/" ? "FRTIDIV" : "FRTIPOW";
@@ -950,11 +961,11 @@ class Gen {
       fp_value(a);
     }
     Mem t = temp(4);
-    ins("fldcw   " + P_ + "$CW+4", "truncate");
+    ins("fldcw", at(control_words_, 4), {}, "truncate");
     ins("fistp", typed(t, "DWORD PTR"));
-    ins("fldcw   " + P_ + "$CW+2");
+    ins("fldcw", at(control_words_, 2));
     --fp_depth_;
-    ins("fwait");
+    ins("fwait", none());
     load_int(t, {BaseType::kInteger, 4});
   }
 
@@ -1016,20 +1027,20 @@ class Gen {
     }
     if (is_int(t)) {
       if (op == ".EQ." || op == ".NE.") {
-        std::string lo, hi;
+        Arg lo, hi;
         int_pair(*a, *b, lo, hi);
         bool equal_jumps = (op == ".EQ.") == when;
         if (equal_jumps) {
           std::string skip = fresh();
-          ins("cmp     ax, " + lo);
+          ins("cmp", reg("ax"), lo);
           ins("jne", jump_to(skip));
-          ins("cmp     dx, " + hi);
+          ins("cmp", reg("dx"), hi);
           jump_if("je", target);
           place(skip);
         } else {
-          ins("cmp     ax, " + lo);
+          ins("cmp", reg("ax"), lo);
           jump_if("jne", target);
-          ins("cmp     dx, " + hi);
+          ins("cmp", reg("dx"), hi);
           jump_if("jne", target);
         }
         return;
@@ -1039,10 +1050,10 @@ class Gen {
         std::swap(a, b);
         op = op == ".GT." ? ".LT." : ".GE.";
       }
-      std::string lo, hi;
+      Arg lo, hi;
       int_pair(*a, *b, lo, hi);
-      ins("cmp     ax, " + lo);
-      ins("sbb     dx, " + hi);
+      ins("cmp", reg("ax"), lo);
+      ins("sbb", reg("dx"), hi);
       bool less = op == ".LT.";
       jump_if(less == when ? "jl" : "jge", target);
       return;
@@ -1109,7 +1120,7 @@ class Gen {
     Mem sw = temp(2);
     ins("fstsw", word(sw));
     ins("mov", reg("ax"), word(sw));
-    ins("sahf");
+    ins("sahf", none());
   }
 
   // A LOGICAL value 1 or 0 in DX:AX.
@@ -1121,7 +1132,7 @@ class Gen {
       ins("pop", reg("cx"));
       ins("xor", reg("ax"), reg("cx"));
       if (e.text == ".EQV.") ins("xor", reg("ax"), imm(1));
-      ins("cwd");
+      ins("cwd", none());
       return;
     }
     if (e.kind == Expr::kName || e.kind == Expr::kApply || e.kind == Expr::kConstant) {
@@ -1135,7 +1146,7 @@ class Gen {
     place(f);
     ins("xor", reg("ax"), reg("ax"));
     place(done);
-    ins("cwd");
+    ins("cwd", none());
   }
 
   // 1 or 0 in AX for any LOGICAL value (nonzero counts as true).
@@ -1164,26 +1175,35 @@ class Gen {
     ins("fld", typed(r, "DWORD PTR"));
   }
 
-  std::string fp_memory_operand(const Expr& e) {
-    if (opt_.optimize == 0) return "";
-    if (e.kind == Expr::kConstant && is_fp(e.type))
-      return std::string(fp_ptr(e.type)) + " " + constant_of(e, e.type);
+  // The operand of an 8087 instruction that takes `e` straight from memory, if it can.
+  bool fp_memory_operand(const Expr& e, Arg& out) {
+    if (opt_.optimize == 0) return false;
+    if (e.kind == Expr::kConstant && is_fp(e.type)) {
+      out = typed(constant_mem(e), fp_ptr(e.type));
+      return true;
+    }
     if ((e.kind == Expr::kName || e.kind == Expr::kApply) && e.symbol &&
         (e.symbol->kind == Symbol::kVariable || e.symbol->kind == Symbol::kArray ||
          e.symbol->kind == Symbol::kFunctionResult) && e.intrinsic < 0 && is_fp(e.type)) {
-      Mem m = address(e);
-      return std::string(fp_ptr(e.type)) + " " + m.at();
+      out = typed(address(e), fp_ptr(e.type));
+      return true;
     }
-    return "";
+    return false;
+  }
+  // A constant's bytes in CONST, as memory.
+  Mem constant_mem(const Expr& e) {
+    Mem k;
+    k.sym = constant_of(e, e.type);
+    return k;
   }
 
   void fp_value(const Expr& e) {
     fp_use();
     switch (e.kind) {
       case Expr::kConstant: {
-        if (e.rvalue == 0 && !std::signbit(e.rvalue)) ins("fldz");
-        else if (e.rvalue == 1) ins("fld1");
-        else ins("fld     " + std::string(fp_ptr(e.type)) + " " + constant_of(e, e.type), e.text);
+        if (e.rvalue == 0 && !std::signbit(e.rvalue)) ins("fldz", none());
+        else if (e.rvalue == 1) ins("fld1", none());
+        else ins("fld", typed(constant_mem(e), fp_ptr(e.type)), {}, e.text);
         push_fp();
         return;
       }
@@ -1208,7 +1228,7 @@ class Gen {
         return;
       case Expr::kUnary:
         fp_value(*e.args[0]);
-        if (e.text == "-") ins("fchs");
+        if (e.text == "-") ins("fchs", none());
         return;
       case Expr::kBinary:
         fp_binary(e);
@@ -1227,22 +1247,22 @@ class Gen {
       fp_power(e);
       return;
     }
-    static const std::map<std::string, std::pair<std::string, std::string>> kOps = {
-        {"+", {"fadd", "faddp   st(1), st"}}, {"-", {"fsub", "fsubp   st(1), st"}},
-        {"*", {"fmul", "fmulp   st(1), st"}}, {"/", {"fdiv", "fdivp   st(1), st"}}};
-    const auto& [memory_form, stack_form] = kOps.at(op);
+    // The form with an operand in memory, and the one that pops the stack.
+    const auto [memory_form, stack_form] = op == "+"   ? std::pair("fadd", "faddp")
+                                           : op == "-" ? std::pair("fsub", "fsubp")
+                                           : op == "*" ? std::pair("fmul", "fmulp")
+                                                       : std::pair("fdiv", "fdivp");
     // A + B and A * B are B + A and B * A to the bit: the operand in memory goes last.
     const Expr* left = e.args[0].get();
     const Expr* right = e.args[1].get();
     if ((op == "+" || op == "*") && opt_.optimize > 0 && in_memory(*left) && !in_memory(*right))
       std::swap(left, right);
     fp_value(*left);
-    std::string m = fp_memory_operand(*right);
-    if (!m.empty()) {
-      ins(memory_form + "    " + m);
+    if (Arg m; fp_memory_operand(*right, m)) {
+      ins(memory_form, m);
     } else {
       fp_value(*right);
-      ins(stack_form);
+      ins(stack_form, reg("st(1)"), reg("st"));
       --fp_depth_;
     }
     round_single(e.type);
@@ -1276,7 +1296,7 @@ class Gen {
       fp_value(*e.args[0]);
       if (k == 0) {
         ins("fstp    st(0)");
-        ins("fld1");
+        ins("fld1", none());
         return;
       }
       // ST = X; result kept in ST(1) once started.
@@ -1301,7 +1321,7 @@ class Gen {
       ins("fstp    st(0)");
       --fp_depth_;
       if (reciprocal) {
-        ins("fld1");
+        ins("fld1", none());
         ins("fdivrp  st(1), st");
         round_single(e.type);
       }
@@ -1340,10 +1360,10 @@ class Gen {
     round_single(e.type);
     place(square);
     halve_exponent(count, done);
-    ins("fxch");
+    ins("fxch", none());
     ins("fmul    st, st(0)");
     round_single(e.type);
-    ins("fxch");
+    ins("fxch", none());
     ins("jmp", jump_to(top));
     place(done);
     ins("fstp    st(1)");
@@ -1351,7 +1371,7 @@ class Gen {
     std::string out = fresh();
     ins("test    " + negative.w() + ", 8000h");
     ins("jz", jump_to(out));
-    ins("fld1");
+    ins("fld1", none());
     ins("fdivrp  st(1), st");
     round_single(e.type);
     place(out);
@@ -1359,9 +1379,9 @@ class Gen {
 
   void round_st1(Type t) {
     if (t.base != BaseType::kReal) return;
-    ins("fxch");
+    ins("fxch", none());
     round_single(t);
-    ins("fxch");
+    ins("fxch", none());
   }
 
   void fp_convert(const Expr& e) {
@@ -1379,7 +1399,7 @@ class Gen {
       }
       if (cheap_address(a) && opt_.optimize > 0 && a.symbol && a.symbol->kind != Symbol::kExternal) {
         Mem m = address(a);
-        ins(std::string("fild    ") + (a.type.size == 2 ? "WORD PTR " : "DWORD PTR ") + m.at());
+        ins("fild", typed(m, a.type.size == 2 ? "WORD PTR" : "DWORD PTR"));
       } else {
         int_value(a);
         Mem t = temp(4);
@@ -1413,7 +1433,7 @@ class Gen {
     }
     fp_depth_ = 0;
     call();
-    for (int i = depth; i-- > 0;) ins("fld     TBYTE PTR " + saved[static_cast<std::size_t>(i)].at());
+    for (int i = depth; i-- > 0;) ins("fld", typed(saved[static_cast<std::size_t>(i)], "TBYTE PTR"));
     fp_depth_ = depth;
   }
 
@@ -1450,7 +1470,7 @@ class Gen {
         Mem r = temp(t.size);
         for (int p = 0; p < 2; ++p) {
           ins("fld", typed(a, ptr, p * ps));
-          ins("fchs");
+          ins("fchs", none());
           ins("fstp", typed(r, ptr, p * ps));
         }
         return r;
@@ -1525,7 +1545,7 @@ class Gen {
     int_value(n);
     ins("mov", word(count), reg("ax"), "the exponent");
     ins("mov", word(count, 2), reg("dx"));
-    ins("fld1");
+    ins("fld1", none());
     ins("fstp", typed(acc, ptr), {}, "the product so far: 1");
     for (int k = 0; k < ps; k += 2) ins("mov", word(acc, ps + k), imm(0));
     std::string positive = fresh(), top = fresh(), skip = fresh(), done = fresh();
@@ -1595,9 +1615,9 @@ class Gen {
     Mem ratio = temp(ps), den = temp(ps), hold = temp(t.size);
     std::string other = fresh(), done = fresh();
     ld(b, 0);
-    ins("fabs");
+    ins("fabs", none());
     ld(b, 1);
-    ins("fabs");
+    ins("fabs", none());
     ins("fcompp", "|bi| against |br|");
     fp_flags();
     jump_if("jbe", other);  // |bi| <= |br|
@@ -1655,10 +1675,9 @@ class Gen {
     Mem d = temp(6);
     switch (e.kind) {
       case Expr::kConstant: {
-        std::string k = constant_of(e, e.type);
-        ins("mov     " + d.w() + ", OFFSET " + k);
+        ins("mov", word(d), offset(constant_mem(e)));
         ins("mov", word(d, 2), reg("ds"));
-        ins("mov     " + d.w(4) + ", " + num(static_cast<std::int64_t>(e.cvalue.size())));
+        ins("mov", word(d, 4), imm(static_cast<std::int64_t>(e.cvalue.size())));
         return d;
       }
       case Expr::kName:
@@ -1807,10 +1826,10 @@ class Gen {
         Mem t = temp(4), half = temp(2);
         (void)half;
         std::string k = constant_bytes({0, 0, 0, 0x3F}, "0.5");
-        ins("ftst");
+        ins("ftst", none());
         fp_flags();
         std::string positive = fresh(), done = fresh();
-        ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero: |X| + 0.5 exact");
+        ins("fldcw", at(control_words_, 6), {}, "64 bits, toward zero: |X| + 0.5 exact");
         ins("jae", jump_to(positive));
         ins("fsub    DWORD PTR " + k);
         ins("jmp", jump_to(done));
@@ -1818,9 +1837,9 @@ class Gen {
         ins("fadd    DWORD PTR " + k);
         place(done);
         ins("fistp", typed(t, "DWORD PTR"));
-        ins("fldcw   " + P_ + "$CW+2");
+        ins("fldcw", at(control_words_, 2));
         --fp_depth_;
-        ins("fwait");
+        ins("fwait", none());
         load_int(t, {BaseType::kInteger, 4});
         return;
       }
@@ -1867,14 +1886,14 @@ class Gen {
         return;
       }
       case Op::kDim: {
-        std::string lo, hi;
+        Arg lo, hi;
         int_pair(*e.args[0], *e.args[1], lo, hi);
         std::string done = fresh();
-        ins("sub     ax, " + lo);
-        ins("sbb     dx, " + hi);
+        ins("sub", reg("ax"), lo);
+        ins("sbb", reg("dx"), hi);
         ins("jge", jump_to(done));
         ins("xor", reg("ax"), reg("ax"));
-        ins("cwd");
+        ins("cwd", none());
         place(done);
         return;
       }
@@ -1884,11 +1903,11 @@ class Gen {
           // MAX1, MIN1: the real maximum, truncated.
           fp_minmax(e, in.op == Op::kMax);
           Mem t = temp(4);
-          ins("fldcw   " + P_ + "$CW+4");
+          ins("fldcw", at(control_words_, 4));
           ins("fistp", typed(t, "DWORD PTR"));
-          ins("fldcw   " + P_ + "$CW+2");
+          ins("fldcw", at(control_words_, 2));
           --fp_depth_;
-          ins("fwait");
+          ins("fwait", none());
           load_int(t, {BaseType::kInteger, 4});
           return;
         }
@@ -1956,7 +1975,7 @@ class Gen {
         place(t);
         ins("mov", reg("ax"), imm(1));
         place(done);
-        ins("cwd");
+        ins("cwd", none());
         (void)f;
         return;
       }
@@ -1975,7 +1994,7 @@ class Gen {
       fp_flags();
       std::string keep = fresh();
       ins(std::string(max ? "jbe" : "jae") + "     " + keep, max ? "x <= best" : "x >= best");
-      ins("fxch");
+      ins("fxch", none());
       place(keep);
       ins("fstp    st(0)");
       --fp_depth_;
@@ -2016,12 +2035,12 @@ class Gen {
           ins("fmul    st, st");
           ins("faddp   st(1), st");
           --fp_depth_;
-          ins("fsqrt");
+          ins("fsqrt", none());
           round_single(e.type);
           return;
         }
         fp_value(a);
-        ins("fabs");
+        ins("fabs", none());
         return;
       case Op::kMax:
       case Op::kMin:
@@ -2031,16 +2050,16 @@ class Gen {
       case Op::kSign: {
         // |A| with the sign bit of B.
         fp_value(a);
-        ins("fabs");
+        ins("fabs", none());
         Mem bm = temp(8);
         fp_value(*e.args[1]);
         ins("fstp", typed(bm, fp_ptr(e.type)));
         --fp_depth_;
         std::string done = fresh();
-        ins("fwait");
+        ins("fwait", none());
         ins("test    BYTE PTR " + bm.at(e.type.size - 1) + ", 80h");
         ins("jz", jump_to(done));
-        ins("fchs");
+        ins("fchs", none());
         place(done);
         return;
       }
@@ -2050,58 +2069,58 @@ class Gen {
         ins("fsubp   st(1), st");
         --fp_depth_;
         round_single(e.type);
-        ins("ftst");
+        ins("ftst", none());
         fp_flags();
         std::string done = fresh();
         ins("ja", jump_to(done));
         ins("fstp    st(0)");
-        ins("fldz");
+        ins("fldz", none());
         place(done);
         return;
       }
       case Op::kSqrt:
         if (is_cx(a.type)) break;
         fp_value(a);
-        ins("fsqrt");
+        ins("fsqrt", none());
         round_single(e.type);
         return;
       case Op::kTruncate:
       case Op::kRoundWhole: {
         fp_value(a);
         if (in.op == Op::kTruncate) {
-          ins("fldcw   " + P_ + "$CW+4", "toward zero");
-          ins("frndint");
+          ins("fldcw", at(control_words_, 4), {}, "toward zero");
+          ins("frndint", none());
         } else {
           // Half away from zero: |X| + 0.5 toward zero at 64 bits, the sign put back.
           std::string k = constant_bytes({0, 0, 0, 0x3F}, "0.5");
           Mem sign = temp(2);
-          ins("fxam");
+          ins("fxam", none());
           ins("fstsw", word(sign));
-          ins("fabs");
-          ins("fldcw   " + P_ + "$CW+6", "64 bits, toward zero");
+          ins("fabs", none());
+          ins("fldcw", at(control_words_, 6), {}, "64 bits, toward zero");
           ins("fadd    DWORD PTR " + k);
-          ins("frndint");
+          ins("frndint", none());
           std::string done = fresh();
-          ins("fwait");
+          ins("fwait", none());
           ins("test", typed(sign, "BYTE PTR", 1), imm(2), "C1: the sign");
           ins("jz", jump_to(done));
-          ins("fchs");
+          ins("fchs", none());
           place(done);
         }
-        ins("fldcw   " + P_ + "$CW+2");
+        ins("fldcw", at(control_words_, 2));
         return;
       }
       case Op::kMod: {
         // FPREM's remainder is exact, with the dividend's sign: MOD as FORTRAN has it.
         fp_value(a);
         fp_value(*e.args[1]);
-        ins("fxch");
+        ins("fxch", none());
         std::string again = fresh();
         Mem sw = temp(2);
         place(again);
-        ins("fprem");
+        ins("fprem", none());
         ins("fstsw", word(sw));
-        ins("fwait");
+        ins("fwait", none());
         ins("test", typed(sw, "BYTE PTR", 1), imm(4), "C2: not yet complete");
         ins("jnz", jump_to(again));
         ins("fstp    st(1)");
@@ -2132,7 +2151,7 @@ class Gen {
     }
     diag_.error(e.pos, std::string("the intrinsic ") + in.name + " is not supported yet");
     fp_use();
-    ins("fldz");
+    ins("fldz", none());
     push_fp();
   }
 
@@ -2185,7 +2204,7 @@ class Gen {
       Mem s = complex_value(*e.args[0]);
       copy_words(s, r, ps);
       ins("fld", typed(s, ptr, ps));
-      ins("fchs");
+      ins("fchs", none());
       ins("fstp", typed(r, ptr, ps));
       return r;
     }
@@ -2222,8 +2241,8 @@ class Gen {
     const Symbol* s = a.symbol;
     if (a.kind == Expr::kName && s && s->kind == Symbol::kExternal) {
       if (s->dummy >= 0) {
-        ins("push    WORD PTR [bp+" + num(dummy_disp(s) + 2) + "]", s->name + " (a dummy procedure)");
-        ins("push    WORD PTR [bp+" + num(dummy_disp(s)) + "]");
+        ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name + " (a dummy procedure)");
+        ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
       } else {
         externs_.insert(s->name);
         ins("mov     ax, SEG " + s->name, s->name + " (a procedure)");
@@ -2237,8 +2256,8 @@ class Gen {
                     (s->kind == Symbol::kVariable || s->kind == Symbol::kArray ||
                      s->kind == Symbol::kFunctionResult);
     if (variable && a.kind == Expr::kName && s->dummy >= 0) {
-      ins("push    WORD PTR [bp+" + num(dummy_disp(s) + 2) + "]", s->name);
-      ins("push    WORD PTR [bp+" + num(dummy_disp(s)) + "]");
+      ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name);
+      ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
       return;
     }
     if (variable && a.kind == Expr::kName) {
@@ -2277,7 +2296,7 @@ class Gen {
       fp_value(a);
       ins("fstp", typed(t, fp_ptr(a.type)));
       --fp_depth_;
-      ins("fwait");
+      ins("fwait", none());
     } else if (is_cx(a.type)) {
       Mem c = complex_value(a);
       copy_words(c, t, a.type.size);
@@ -2301,7 +2320,7 @@ class Gen {
       return;
     }
     externs_.insert(s->name);
-    ins("call    " + s->name);
+    ins("call", jump_to(s->name));
   }
 
   // ---- statements ----
@@ -2365,7 +2384,7 @@ class Gen {
         break;
       }
       case Stmt::kGoto:
-        ins("jmp     " + stmt_label(s.labels[0]));
+        ins("jmp", jump_to(stmt_label(s.labels[0])));
         break;
       case Stmt::kComputedGoto: {
         int_value(*s.cond);
@@ -2403,7 +2422,7 @@ class Gen {
         call_symbol(s.lhs->symbol);
         break;
       case Stmt::kReturn:
-        ins("jmp     " + P_ + "$RET");
+        ins("jmp", jump_to(return_label_));
         break;
       case Stmt::kStop:
         stop(s);
@@ -2575,7 +2594,7 @@ class Gen {
       return;
     }
     fp_value(e);
-    ins("ftst");
+    ins("ftst", none());
     ins("fstp    st(0)");
     --fp_depth_;
     fp_flags();
@@ -2601,7 +2620,7 @@ class Gen {
     if (s.step) {
       fp_value(*s.step);
     } else {
-      ins("fld1");
+      ins("fld1", none());
       push_fp();
     }
     ins("fstp", typed(step, ptr), {}, "the step");
@@ -2613,9 +2632,9 @@ class Gen {
     round_single(t);
     ins("fdiv", typed(step, ptr));
     round_single(t);
-    ins("fldcw   " + P_ + "$CW+4", "truncate");
+    ins("fldcw", at(control_words_, 4), {}, "truncate");
     ins("fistp", typed(count, "DWORD PTR"), {}, "the passes (beyond the range: negative)");
-    ins("fldcw   " + P_ + "$CW+2");
+    ins("fldcw", at(control_words_, 2));
     --fp_depth_;
     ins("fld", typed(start, ptr));
     push_fp();
@@ -2624,7 +2643,7 @@ class Gen {
     --fp_depth_;
     std::string top = fresh(), out = fresh();
     place(top);
-    ins("fwait");
+    ins("fwait", none());
     ins("cmp", word(count, 2), imm(0));
     jump_if("jl", out);
     ins("mov", reg("ax"), word(count));
@@ -2663,22 +2682,22 @@ class Gen {
     // The start: an immediate when it is a constant, else its value kept in a temporary.
     const bool constant_start = opt_.optimize > 0 && s.start->kind == Expr::kConstant && is_int(s.start->type);
     Mem start;
-    std::string start_lo, start_hi;
+    Arg start_lo, start_hi;
     if (constant_start) {
       auto u = static_cast<std::uint32_t>(s.start->ivalue);
-      start_lo = num(static_cast<std::int16_t>(u & 0xFFFF));
-      start_hi = num(static_cast<std::int16_t>(u >> 16));
+      start_lo = imm(static_cast<std::int16_t>(u & 0xFFFF));
+      start_hi = imm(static_cast<std::int16_t>(u >> 16));
     } else {
       start = temp(4);
       int_value(*s.start);
       ins("mov", word(start), reg("ax"), "the start");
       ins("mov", word(start, 2), reg("dx"));
-      start_lo = start.w();
-      start_hi = start.w(2);
+      start_lo = word(start);
+      start_hi = word(start, 2);
     }
     int_value(*s.limit);
-    ins("sub     ax, " + start_lo);
-    ins("sbb     dx, " + start_hi);
+    ins("sub", reg("ax"), start_lo);
+    ins("sbb", reg("dx"), start_hi);
     if (constant_step && (step == 1 || step == -1)) {
       if (step == -1) {
         ins("neg", reg("dx"));
@@ -2687,10 +2706,9 @@ class Gen {
       }
       // (limit - start + 1) passes, less the first: limit - start.
     } else {
-      std::string lo = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) & 0xFFFF)) : step_slot.w();
-      std::string hi = constant_step ? num(static_cast<std::int16_t>(static_cast<std::uint32_t>(step) >> 16)) : step_slot.w(2);
-      ins("add     ax, " + lo);
-      ins("adc     dx, " + hi);
+      const auto u = static_cast<std::uint32_t>(step);
+      ins("add", reg("ax"), constant_step ? imm(static_cast<std::int16_t>(u & 0xFFFF)) : word(step_slot));
+      ins("adc", reg("dx"), constant_step ? imm(static_cast<std::int16_t>(u >> 16)) : word(step_slot, 2));
       ins("push", reg("dx"));
       ins("push", reg("ax"));
       if (constant_step) {
@@ -3170,6 +3188,9 @@ class Gen {
   std::map<std::string, std::vector<std::uint8_t>> common_image_;
   CheckedUnit* cu_ = nullptr;
   std::string P_;
+  std::string temp_name_, slot_name_;  // the unit's temporaries and slots, which Mems name
+  std::string cw_name_, return_label_;
+  Mem control_words_;  // the caller's control word, then the routine's three
   int label_count_ = 0, temp_ = 0, temp_max_ = 0, slots_ = 0, io_count_ = 0;
   int fp_depth_ = 0;
   bool fp_used_ = false;

@@ -3,6 +3,7 @@
 // OFFSET, SEG, labels and memory operands) becomes a structured instruction; anything
 // else stays a line of text.
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "toolchain/fortran86/operands.h"
@@ -28,9 +29,15 @@ std::string_view trim(std::string_view v) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
-bool symbol_char(char c) {
-  return is_digit(c) || is_lower(c) || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c == '@' || c == '?';
-}
+// The characters of a name, by table: every memory operand's symbol is checked.
+constexpr auto kSymbolChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                     c == '$' || c == '_' || c == '@' || c == '?';
+  return t;
+}();
+bool symbol_char(char c) { return kSymbolChars[static_cast<unsigned char>(c)]; }
 
 // Where the first of the characters `a` or `b` is at or after `from`, else the size: the
 // generator's operands are a few characters long, too short for a library search to pay.

@@ -52,7 +52,7 @@ struct Mem {
   bool es = false;
   bool bx = false;
   bool si = false;
-  std::string sym;
+  std::string_view sym;  // a name that stays for the module: a symbol's block, a constant's
   std::int64_t disp = 0;
 
   std::string at(std::int64_t extra = 0) const { return typed("", extra); }
@@ -107,8 +107,8 @@ struct Arg {
   asm86::ProgramOperand o;  // but for its symbol:
   std::string_view symbol;  // a label's or the Mem's, which outlive the instruction's making
   bool built = true;
-  std::string_view name;     // a register's or label's
-  const Mem* mem = nullptr;  // with the type ("WORD PTR") and displacement added
+  std::string_view name;  // a register's or label's
+  Mem mem;                // with the type ("WORD PTR") and displacement added
   std::string_view type;
   std::int64_t extra = 0;
 
@@ -117,8 +117,8 @@ struct Arg {
       case Is::kRegister:
       case Is::kLabel: return std::string(name);
       case Is::kNumber: return num(o.number);
-      case Is::kMemory: return type.empty() ? mem->at(extra) : std::string(type) + " " + mem->at(extra);
-      case Is::kOffset: return "OFFSET " + mem->at(extra);
+      case Is::kMemory: return type.empty() ? mem.at(extra) : std::string(type) + " " + mem.at(extra);
+      case Is::kOffset: return "OFFSET " + mem.at(extra);
       case Is::kNone: break;
     }
     return {};
@@ -145,6 +145,25 @@ inline Arg imm(std::int64_t n) {
   a.built = n > -1'000'000'000'000'000 && n < 1'000'000'000'000'000;  // as instruction_line reads numbers
   return a;
 }
+// A mask or constant word shown in hexadecimal (0FCFFh); not negative.
+inline Arg hex(std::uint16_t n) {
+  Arg a = imm(n);
+  a.o.hex = true;
+  return a;
+}
+// No operand: an instruction without any is ins("cwd", none()).
+inline Arg none() { return {}; }
+// [bp+disp] of the routine's frame, of the given type (none, WORD PTR, DWORD PTR).
+inline Arg frame_at(std::int64_t disp, asm86::DataType type = asm86::DataType::kNone) {
+  Arg a;
+  a.is = Arg::Is::kMemory;
+  a.o.kind = OperandKind::kMemory;
+  a.o.type = type;
+  a.o.brackets = true;
+  a.o.base = asm86::kRegBp;
+  a.o.number = disp;
+  return a;
+}
 // Where a jump or call goes.
 inline Arg jump_to(std::string_view name) {
   Arg a;
@@ -163,7 +182,7 @@ inline Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
       {"QWORD PTR", asm86::DataType::kQword}, {"TBYTE PTR", asm86::DataType::kTbyte}};
   Arg a;
   a.is = Arg::Is::kMemory;
-  a.mem = &m;
+  a.mem = m;
   a.type = type;
   a.extra = extra;
   a.built = false;
@@ -181,7 +200,7 @@ inline Arg at(const Mem& m, std::int64_t extra = 0) { return typed(m, "", extra)
 inline Arg offset(const Mem& m, std::int64_t extra = 0) {
   Arg a;
   a.is = Arg::Is::kOffset;
-  a.mem = &m;
+  a.mem = m;
   a.extra = extra;
   a.symbol = m.sym;
   a.built = m.offset(a.o, extra);
