@@ -1140,20 +1140,13 @@ class Parser {
 
   ExprPtr data_value() {
     if (is_op("(")) return primary();
-    Position pos = cur().pos;
-    bool negative = false;
-    if (accept("-")) negative = true;
-    else accept("+");
-    ExprPtr v = primary();
-    if (negative) {
-      auto n = std::make_unique<Expr>();
-      n->kind = Expr::kUnary;
-      n->text = "-";
-      n->pos = pos;
-      n->args.push_back(std::move(v));
+    if (is_op("-")) {
+      ExprPtr n = operator_node(Expr::kUnary, nullptr);
+      n->args.push_back(primary());
       return n;
     }
-    return v;
+    accept("+");
+    return primary();
   }
 
   // ---- expressions ----
