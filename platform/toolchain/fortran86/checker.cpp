@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string_view>
 
 #include "toolchain/asm86/asm86.h"
 #include "toolchain/fortran86/intrinsics.h"
@@ -17,6 +18,8 @@
 
 namespace toolchain::fortran86 {
 namespace {
+
+using namespace std::string_view_literals;  // compares with a literal of known length
 
 constexpr Type kInteger{BaseType::kInteger, 4};
 constexpr Type kLogical{BaseType::kLogical, 4};
@@ -102,14 +105,15 @@ class Checker {
 
   // The symbol of `name`, made (and typed by the implicit rules) on first sight.
   Symbol* symbol(const std::string& name, Position pos, bool implicit_warning = true) {
-    if (Symbol* s = find(name)) return s;
-    auto s = std::make_unique<Symbol>();
+    auto [at, made] = cu_->symbols.try_emplace(name);
+    if (!made) return at->second.get();
+    auto& s = at->second;
+    s = std::make_unique<Symbol>();
     s->name = name;
     s->pos = pos;
     char first = name.empty() ? 'A' : name[0];
     if (first >= 'A' && first <= 'Z') s->type = implicit_[first - 'A'];
     Symbol* raw = s.get();
-    cu_->symbols[name] = std::move(s);
     order_.push_back(raw);
     (void)implicit_warning;
     return raw;
@@ -533,11 +537,11 @@ class Checker {
 
   void io(Stmt& s) {
     for (auto& [key, value] : s.control) {
-      if (key == "FMTLABEL") {
+      if (key == "FMTLABEL"sv) {
         label_exists(static_cast<int>(value->ivalue), value->pos, true);
         continue;
       }
-      if (key == "ERR" || key == "END") {
+      if (key == "ERR"sv || key == "END"sv) {
         label_exists(static_cast<int>(value->ivalue), value->pos);
         continue;
       }
@@ -559,17 +563,17 @@ class Checker {
           continue;
         }
       }
-      bool result = key == "IOSTAT" || key == "EXIST" || key == "OPENED" || key == "NUMBER" ||
-                    key == "NAMED" || key == "NEXTREC" ||
-                    (s.io == "INQUIRE" && key != "UNIT" && key != "FILE");
+      bool result = key == "IOSTAT"sv || key == "EXIST"sv || key == "OPENED"sv || key == "NUMBER"sv ||
+                    key == "NAMED"sv || key == "NEXTREC"sv ||
+                    (s.io == "INQUIRE"sv && key != "UNIT"sv && key != "FILE"sv);
       if (result) check_variable(value, true);
       else check_expr(value);
       // An INTEGER variable holds a FORMAT's label from an ASSIGN.
       bool assigned = value->kind == Expr::kName && value->type == kInteger;
-      if (key == "FMT" && value->type.base != BaseType::kCharacter && !assigned)
+      if (key == "FMT"sv && value->type.base != BaseType::kCharacter && !assigned)
         diag_.error(value->pos, "a format is a label, * or a CHARACTER expression, or an INTEGER variable ASSIGNed one");
     }
-    for (auto& item : s.items) io_item(item, s.io == "READ");
+    for (auto& item : s.items) io_item(item, s.io == "READ"sv);
   }
 
   void io_item(IoItem& item, bool input) {
@@ -902,18 +906,18 @@ class Checker {
 
   void unary(ExprPtr& e) {
     Expr& x = *e;
-    bool negation = x.text == "-";
+    bool negation = x.text == "-"sv;
     if (negation && x.args[0]->kind == Expr::kConstant) in_negation_ = true;
     check_expr(x.args[0]);
     in_negation_ = false;
     Type t = x.args[0]->type;
-    if (x.text == "(") {
+    if (x.text == "("sv) {
       x.type = t;
       // Parentheses around a constant or a name change nothing for the code.
       if (x.args[0]->kind == Expr::kConstant) e = std::move(x.args[0]);
       return;
     }
-    if (x.text == ".NOT.") {
+    if (x.text == ".NOT."sv) {
       if (t.base != BaseType::kLogical) diag_.error(x.pos, ".NOT. takes a LOGICAL operand");
       x.type = kLogical;
     } else {
@@ -934,7 +938,7 @@ class Checker {
     Type a = x.args[0]->type, b = x.args[1]->type;
     if (a.base == BaseType::kNone || b.base == BaseType::kNone) return;
     const std::string& op = x.text;
-    if (op == "//") {
+    if (op == "//"sv) {
       if (a.base != BaseType::kCharacter || b.base != BaseType::kCharacter) {
         diag_.error(x.pos, "// joins CHARACTER values");
         return;
@@ -942,7 +946,7 @@ class Checker {
       x.type = {BaseType::kCharacter, (a.size && b.size) ? a.size + b.size : 0};
       return;
     }
-    if (op == ".AND." || op == ".OR." || op == ".EQV." || op == ".NEQV.") {
+    if (op == ".AND."sv || op == ".OR."sv || op == ".EQV."sv || op == ".NEQV."sv) {
       if (a.base != BaseType::kLogical || b.base != BaseType::kLogical)
         diag_.error(x.pos, op + " takes LOGICAL operands");
       x.type = kLogical;
@@ -960,7 +964,7 @@ class Checker {
         diag_.error(x.pos, op + " compares numeric or CHARACTER values");
         return;
       }
-      if ((is_complex(a.base) || is_complex(b.base)) && op != ".EQ." && op != ".NE.") {
+      if ((is_complex(a.base) || is_complex(b.base)) && op != ".EQ."sv && op != ".NE."sv) {
         diag_.error(x.pos, "complex values compare with .EQ. and .NE. only");
         return;
       }
@@ -975,7 +979,7 @@ class Checker {
       diag_.error(x.pos, "'" + op + "' takes numeric operands, not " + type_name(a) + " and " + type_name(b));
       return;
     }
-    if (op == "**" && b.base == BaseType::kInteger) {
+    if (op == "**"sv && b.base == BaseType::kInteger) {
       // An integer exponent stays integer: repeated squaring.
       convert(x.args[1], kInteger);
       if (a.base == BaseType::kInteger) convert(x.args[0], kInteger);
@@ -1052,19 +1056,19 @@ class Checker {
       return;
     }
     if (x.kind == Expr::kUnary) {
-      if (x.text == ".NOT." && a.type.base == BaseType::kLogical) {
+      if (x.text == ".NOT."sv && a.type.base == BaseType::kLogical) {
         auto c = make(kLogical);
         c->ivalue = !a.ivalue;
         e = std::move(c);
-      } else if (x.text == "-" && a.type.base == BaseType::kInteger) {
+      } else if (x.text == "-"sv && a.type.base == BaseType::kInteger) {
         auto c = make(kInteger);
         c->ivalue = wrap32(-a.ivalue);
         e = std::move(c);
-      } else if (x.text == "-" && (a.type.base == BaseType::kReal || a.type.base == BaseType::kDouble)) {
+      } else if (x.text == "-"sv && (a.type.base == BaseType::kReal || a.type.base == BaseType::kDouble)) {
         auto c = make(a.type);
         c->rvalue = -a.rvalue;
         e = std::move(c);
-      } else if (x.text == "+") {
+      } else if (x.text == "+"sv) {
         e = std::move(x.args[0]);
       }
       return;
@@ -1074,14 +1078,14 @@ class Checker {
       if (a.type.base == BaseType::kInteger && b.type.base == BaseType::kInteger) {
         std::int64_t p = a.ivalue, q = b.ivalue, r = 0;
         const std::string& op = x.text;
-        if (op == "+") r = p + q;
-        else if (op == "-") r = p - q;
-        else if (op == "*") r = static_cast<std::int64_t>(static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(q));
-        else if (op == "/") {
+        if (op == "+"sv) r = p + q;
+        else if (op == "-"sv) r = p - q;
+        else if (op == "*"sv) r = static_cast<std::int64_t>(static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(q));
+        else if (op == "/"sv) {
           if (q == 0) return;  // left to the divide error at run time
           if (p == -2147483648LL && q == -1) r = p;
           else r = p / q;
-        } else if (op == "**") {
+        } else if (op == "**"sv) {
           if (q < 0) r = (p == 1) ? 1 : (p == -1) ? ((q % 2) ? -1 : 1) : (p == 0 ? 0 : 0);
           else {
             std::uint32_t base = static_cast<std::uint32_t>(p), acc = 1;
@@ -1092,8 +1096,8 @@ class Checker {
           }
           if (q < 0 && p == 0) return;
         } else if (op[0] == '.') {
-          bool v = op == ".EQ." ? p == q : op == ".NE." ? p != q : op == ".LT." ? p < q
-                 : op == ".LE." ? p <= q : op == ".GT." ? p > q : p >= q;
+          bool v = op == ".EQ."sv ? p == q : op == ".NE."sv ? p != q : op == ".LT."sv ? p < q
+                 : op == ".LE."sv ? p <= q : op == ".GT."sv ? p > q : p >= q;
           auto c = make(kLogical);
           c->ivalue = v;
           e = std::move(c);
@@ -1109,10 +1113,10 @@ class Checker {
       if (a.type.base == BaseType::kLogical && b.type.base == BaseType::kLogical) {
         const std::string& op = x.text;
         bool p = a.ivalue != 0, q = b.ivalue != 0, v;
-        if (op == ".AND.") v = p && q;
-        else if (op == ".OR.") v = p || q;
-        else if (op == ".EQV.") v = p == q;
-        else if (op == ".NEQV.") v = p != q;
+        if (op == ".AND."sv) v = p && q;
+        else if (op == ".OR."sv) v = p || q;
+        else if (op == ".EQV."sv) v = p == q;
+        else if (op == ".NEQV."sv) v = p != q;
         else return;
         auto c = make(kLogical);
         c->ivalue = v;

@@ -95,11 +95,11 @@ void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostic
         continue;
       }
       t.kind = d == ".TRUE." || d == ".FALSE." ? Tok::kLogical : Tok::kOperator;
-      t.text = std::string(d);
+      t.text.assign(d);
       i += d.size();
     } else {
       t.kind = Tok::kOperator;
-      t.text = std::string(1, c);
+      t.text.assign(1, c);
       ++i;
       if ((c == '*' || c == '/') && at(i) == c) t.text += text[i++].c;
       if (std::string_view("+-*/(),=:").find(c) == std::string_view::npos) {

@@ -1,4 +1,4 @@
-// Storage for the nodes of the tree (Expr, Stmt): a compile makes and drops tens of
+// Storage for the nodes of the tree and its symbols (Expr, Stmt, Symbol): a compile makes and drops tens of
 // thousands of them, each of one size, so they come from large chunks and, given back,
 // wait on a free list for the next node of that size instead of going through the
 // general allocator. Each thread has its own lists; a node may be given back on any

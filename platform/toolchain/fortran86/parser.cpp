@@ -15,6 +15,38 @@
 namespace toolchain::fortran86 {
 namespace {
 
+// Whether `t` is written `text` (a name, operator or constant; `text` is not empty).
+bool spells(const Token& t, std::string_view text) {
+  return t.text.size() == text.size() && t.text[0] == text[0] &&
+         std::equal(text.begin() + 1, text.end(), t.text.begin() + 1);
+}
+
+// The binary operators by how tightly they bind (** apart: it groups to the right).
+enum Level : std::uint8_t {
+  kNotBinary, kEquivalence, kDisjunction, kConjunction, kRelation, kConcatenation, kSum, kProduct
+};
+Level binary_level(const Token& t) {
+  if (t.kind != Tok::kOperator) return kNotBinary;
+  const std::string& s = t.text;
+  switch (s[0]) {
+    case '+': case '-': return kSum;
+    case '*': return s.size() == 1 ? kProduct : kNotBinary;
+    case '/': return s.size() == 1 ? kProduct : kConcatenation;
+    case '.':
+      switch (s[1]) {
+        case 'E': return s.size() == 4 ? kRelation : kEquivalence;  // .EQ. .EQV.
+        case 'N':
+          if (s[2] == 'O') return kNotBinary;                        // .NOT.
+          return s.size() == 4 ? kRelation : kEquivalence;           // .NE. .NEQV.
+        case 'L': case 'G': return kRelation;                        // .LT. .LE. .GT. .GE.
+        case 'A': return kConjunction;
+        case 'O': return kDisjunction;
+        default: return kNotBinary;
+      }
+    default: return kNotBinary;
+  }
+}
+
 enum class Stop : std::uint8_t { kEnd, kElse, kElseIf, kEndIf, kEndDo, kLabel, kEof };
 
 struct BlockEnd {
@@ -46,11 +78,7 @@ class Parser {
     return toks_[std::min(p_ + k, toks_.size() - 1)];
   }
   bool at_end() const { return cur().kind == Tok::kEnd; }
-  bool is_op(std::string_view op) const {
-    const Token& t = cur();
-    return t.kind == Tok::kOperator && t.text.size() == op.size() && t.text[0] == op[0] &&
-           std::equal(op.begin() + 1, op.end(), t.text.begin() + 1);
-  }
+  bool is_op(std::string_view op) const { return cur().kind == Tok::kOperator && spells(cur(), op); }
   bool accept(std::string_view op) {
     if (!is_op(op)) return false;
     ++p_;
@@ -89,7 +117,13 @@ class Parser {
     tokenize(*st_, cur().begin + kw.size(), cur().end, diag_, rest_);
     rest_.pop_back();  // its kEnd
     const auto at = toks_.begin() + static_cast<std::ptrdiff_t>(p_);
-    toks_.insert(toks_.erase(at), std::make_move_iterator(rest_.begin()), std::make_move_iterator(rest_.end()));
+    if (rest_.empty()) {
+      toks_.erase(at);
+      return true;
+    }
+    // Mostly one name follows (INTEGERN): it takes the token's place.
+    *at = std::move(rest_.front());
+    toks_.insert(at + 1, std::make_move_iterator(rest_.begin() + 1), std::make_move_iterator(rest_.end()));
     return true;
   }
   bool is_keyword(std::string_view kw) const {
@@ -120,10 +154,10 @@ class Parser {
     for (std::size_t i = p_; i < toks_.size(); ++i) {
       const Token& t = toks_[i];
       if (t.kind != Tok::kOperator) continue;
-      if (t.text == "(") ++depth;
-      else if (t.text == ")") --depth;
-      else if (depth == 0 && t.text == "=") equals = true;
-      else if (depth == 0 && t.text == "," && equals) comma_after = true;
+      if (spells(t, "(")) ++depth;
+      else if (spells(t, ")")) --depth;
+      else if (depth == 0 && spells(t, "=")) equals = true;
+      else if (depth == 0 && spells(t, ",") && equals) comma_after = true;
     }
   }
 
@@ -207,7 +241,7 @@ class Parser {
   bool function_header(Unit& u, Type type) {
     std::size_t save = p_;
     if (!keyword("FUNCTION")) return false;
-    if (cur().kind != Tok::kName || peek().kind != Tok::kOperator || peek().text != "(") {
+    if (cur().kind != Tok::kName || peek().kind != Tok::kOperator || !spells(peek(), "(")) {
       p_ = save;
       load(*st_);
       return false;
@@ -252,7 +286,7 @@ class Parser {
     else if (keyword("LOGICAL")) t = {BaseType::kLogical, 4};
     else if (keyword("CHARACTER")) t = {BaseType::kCharacter, 1};
     else return false;
-    if (is_op("*") && !(peek().kind == Tok::kOperator && peek().text == ",")) {
+    if (is_op("*") && !(peek().kind == Tok::kOperator && spells(peek(), ","))) {
       Position pos = cur().pos;
       ++p_;
       if (t.base == BaseType::kCharacter) {
@@ -330,7 +364,7 @@ class Parser {
       bool equals, comma;
       scan_level0(equals, comma);
       if (!equals) {
-        if (cur().kind == Tok::kName && cur().text == "END") {
+        if (cur().kind == Tok::kName && spells(cur(), "END")) {
           ++p_;
           expect_end();
           e.stop = Stop::kEnd;
@@ -345,7 +379,7 @@ class Parser {
           e.stop = Stop::kElseIf;
           return e;
         }
-        if (cur().kind == Tok::kName && cur().text == "ELSE") {
+        if (cur().kind == Tok::kName && spells(cur(), "ELSE")) {
           ++p_;
           expect_end();
           e.stop = Stop::kElse;
@@ -406,11 +440,11 @@ class Parser {
     bool equals, comma;
     scan_level0(equals, comma);
     // IF (...) starts a block, arithmetic or logical IF even with an '=' in the rest.
-    if (cur().kind == Tok::kName && cur().text == "IF" && peek().kind == Tok::kOperator &&
-        peek().text == "(") {
+    if (cur().kind == Tok::kName && spells(cur(), "IF") && peek().kind == Tok::kOperator &&
+        spells(peek(), "(")) {
       std::size_t close = matching(p_ + 1);
       if (close + 1 < toks_.size() && !(toks_[close + 1].kind == Tok::kOperator &&
-                                          toks_[close + 1].text == "="))
+                                          spells(toks_[close + 1], "=")))
         return if_statement(s, do_labels);
     }
     if (equals && !(comma && is_keyword("DO"))) return assignment();
@@ -451,8 +485,8 @@ class Parser {
     int depth = 0;
     for (std::size_t i = open; i < toks_.size(); ++i) {
       if (toks_[i].kind != Tok::kOperator) continue;
-      if (toks_[i].text == "(") ++depth;
-      if (toks_[i].text == ")" && --depth == 0) return i;
+      if (spells(toks_[i], "(")) ++depth;
+      if (spells(toks_[i], ")") && --depth == 0) return i;
     }
     return toks_.size() - 1;
   }
@@ -497,7 +531,7 @@ class Parser {
     expect("(");
     ExprPtr cond = expression();
     expect(")");
-    if (cur().kind == Tok::kName && cur().text == "THEN" && peek().kind == Tok::kEnd) {
+    if (cur().kind == Tok::kName && spells(cur(), "THEN") && peek().kind == Tok::kEnd) {
       ++p_;
       auto st = make(Stmt::kBlockIf);
       ExprPtr arm_cond = std::move(cond);
@@ -538,14 +572,14 @@ class Parser {
       scan_level0(eq, comma);
       if (comma) { error_here("a DO statement cannot follow a logical IF"); return nullptr; }
     }
-    if (cur().kind == Tok::kName && (cur().text == "END" || cur().text == "ENDIF")) {
+    if (cur().kind == Tok::kName && (spells(cur(), "END") || spells(cur(), "ENDIF"))) {
       error_here("END cannot follow a logical IF");
       return nullptr;
     }
-    if (cur().kind == Tok::kName && cur().text == "IF" && peek().text == "(") {
+    if (cur().kind == Tok::kName && spells(cur(), "IF") && spells(peek(), "(")) {
       std::size_t close = matching(p_ + 1);
       if (close + 1 < toks_.size() && toks_[close + 1].kind == Tok::kName &&
-          toks_[close + 1].text == "THEN") {
+          spells(toks_[close + 1], "THEN")) {
         error_here("a block IF cannot follow a logical IF");
         return nullptr;
       }
@@ -761,7 +795,7 @@ class Parser {
     int position = 0;
     do {
       std::string key;
-      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") {
+      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && spells(peek(), "=")) {
         key = cur().text;
         p_ += 2;
       } else if (position == 0) {
@@ -800,8 +834,8 @@ class Parser {
       st.format_text = "*";
       return;
     }
-    if (cur().kind == Tok::kInteger && (peek().kind == Tok::kEnd || peek().text == "," ||
-                                         peek().text == ")")) {
+    if (cur().kind == Tok::kInteger && (peek().kind == Tok::kEnd || spells(peek(), ",") ||
+                                         spells(peek(), ")"))) {
       auto e = std::make_unique<Expr>();
       e->kind = Expr::kConstant;
       e->pos = cur().pos;
@@ -825,11 +859,11 @@ class Parser {
     int depth = 0;
     for (std::size_t i = open + 1; i < close; ++i) {
       const Token& t = toks_[i];
-      if (t.kind == Tok::kOperator && t.text == "(") ++depth;
-      if (t.kind == Tok::kOperator && t.text == ")") --depth;
-      if (depth == 0 && t.kind == Tok::kOperator && t.text == "," &&
+      if (t.kind == Tok::kOperator && spells(t, "(")) ++depth;
+      if (t.kind == Tok::kOperator && spells(t, ")")) --depth;
+      if (depth == 0 && t.kind == Tok::kOperator && spells(t, ",") &&
           toks_[i + 1].kind == Tok::kName && toks_[i + 2].kind == Tok::kOperator &&
-          toks_[i + 2].text == "=")
+          spells(toks_[i + 2], "="))
         return true;
     }
     return false;
@@ -842,7 +876,7 @@ class Parser {
     IoItem item;
     ++p_;
     for (;;) {
-      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && peek().text == "=") break;
+      if (cur().kind == Tok::kName && peek().kind == Tok::kOperator && spells(peek(), "=")) break;
       item.items.push_back(element());
       if (!accept(",")) break;
     }
@@ -877,7 +911,7 @@ class Parser {
     ExprPtr len;
     if (type_spec(t, star, len)) {
       if (cur().kind == Tok::kName && cur().text.rfind("FUNCTION", 0) == 0 &&
-          peek().kind == Tok::kOperator && peek().text == "(" && executable_seen_) {
+          peek().kind == Tok::kOperator && spells(peek(), "(") && executable_seen_) {
         p_ = save;
         return false;
       }
@@ -970,7 +1004,7 @@ class Parser {
 
   // implicit := IMPLICIT NONE | IMPLICIT type ( letters {, letters} ) {, type ( ... )}
   void implicit(Unit& u) {
-    if (cur().kind == Tok::kName && cur().text == "NONE") {
+    if (cur().kind == Tok::kName && spells(cur(), "NONE")) {
       ++p_;
       u.implicit_none = true;
       u.implicit_none_pos = st_->pos;
@@ -1106,20 +1140,13 @@ class Parser {
 
   ExprPtr data_value() {
     if (is_op("(")) return primary();
-    Position pos = cur().pos;
-    bool negative = false;
-    if (accept("-")) negative = true;
-    else accept("+");
-    ExprPtr v = primary();
-    if (negative) {
-      auto n = std::make_unique<Expr>();
-      n->kind = Expr::kUnary;
-      n->text = "-";
-      n->pos = pos;
-      n->args.push_back(std::move(v));
+    if (is_op("-")) {
+      ExprPtr n = operator_node(Expr::kUnary, nullptr);
+      n->args.push_back(primary());
       return n;
     }
-    return v;
+    accept("+");
+    return primary();
   }
 
   // ---- expressions ----
@@ -1132,72 +1159,67 @@ class Parser {
     return e;
   }
 
-  ExprPtr binary(std::string op, Position pos, ExprPtr a, ExprPtr b) {
+  // A node for the operator at the current token, which it takes, with `first` its
+  // first operand (and the only one of a unary operator).
+  ExprPtr operator_node(Expr::Kind kind, ExprPtr first) {
     auto e = std::make_unique<Expr>();
-    e->kind = Expr::kBinary;
-    e->text = std::move(op);
-    e->pos = pos;
-    e->args.reserve(2);
-    e->args.push_back(std::move(a));
-    e->args.push_back(std::move(b));
+    e->kind = kind;
+    e->text = cur().text;
+    e->pos = cur().pos;
+    ++p_;
+    e->args.reserve(kind == Expr::kBinary ? 2 : 1);
+    if (first) e->args.push_back(std::move(first));
     return e;
   }
 
-  // `first` {op first}, the operators in `ops` grouping to the left: A-B-C is (A-B)-C.
-  ExprPtr left_to_right(std::initializer_list<std::string_view> ops, ExprPtr first,
-                        ExprPtr (Parser::*operand)()) {
+  // `first` {op first} for the operators of `level`, grouping to the left: A-B-C is (A-B)-C.
+  ExprPtr left_to_right(int level, ExprPtr first, ExprPtr (Parser::*operand)()) {
     ExprPtr e = std::move(first);
-    while (std::any_of(ops.begin(), ops.end(), [&](std::string_view op) { return is_op(op); })) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), (this->*operand)());
+    while (binary_level(cur()) == level) {
+      e = operator_node(Expr::kBinary, std::move(e));
+      e->args.push_back((this->*operand)());
     }
     return e;
   }
   // The sign or .NOT. at the current token applied to what `operand` reads.
   ExprPtr unary(ExprPtr (Parser::*operand)()) {
-    Token t = toks_[p_++];
-    auto e = std::make_unique<Expr>();
-    e->kind = Expr::kUnary;
-    e->text = t.text;
-    e->pos = t.pos;
+    ExprPtr e = operator_node(Expr::kUnary, nullptr);
     e->args.push_back((this->*operand)());
     return e;
   }
 
   // expr := disjunct {(.EQV. | .NEQV.) disjunct}
-  ExprPtr expression() { return left_to_right({".EQV.", ".NEQV."}, disjunct(), &Parser::disjunct); }
+  ExprPtr expression() { return left_to_right(kEquivalence, disjunct(), &Parser::disjunct); }
   // disjunct := conjunct {.OR. conjunct}
-  ExprPtr disjunct() { return left_to_right({".OR."}, conjunct(), &Parser::conjunct); }
+  ExprPtr disjunct() { return left_to_right(kDisjunction, conjunct(), &Parser::conjunct); }
   // conjunct := negation {.AND. negation}
-  ExprPtr conjunct() { return left_to_right({".AND."}, negation(), &Parser::negation); }
+  ExprPtr conjunct() { return left_to_right(kConjunction, negation(), &Parser::negation); }
   // negation := [.NOT.] relation
   ExprPtr negation() { return is_op(".NOT.") ? unary(&Parser::negation) : relation(); }
   // relation := concatenation [relop concatenation]
   ExprPtr relation() {
     ExprPtr e = concatenation();
-    for (std::string_view op : {".EQ.", ".NE.", ".LT.", ".LE.", ".GT.", ".GE."})
-      if (is_op(op)) {
-        Token t = toks_[p_++];
-        return binary(t.text, t.pos, std::move(e), concatenation());
-      }
+    if (binary_level(cur()) != kRelation) return e;
+    e = operator_node(Expr::kBinary, std::move(e));
+    e->args.push_back(concatenation());
     return e;
   }
   // concatenation := sum {// sum}
-  ExprPtr concatenation() { return left_to_right({"//"}, sum(), &Parser::sum); }
+  ExprPtr concatenation() { return left_to_right(kConcatenation, sum(), &Parser::sum); }
   // sum := [+|-] term {(+|-) term}
   ExprPtr sum() {
-    ExprPtr first = is_op("+") || is_op("-") ? unary(&Parser::term) : term();
-    return left_to_right({"+", "-"}, std::move(first), &Parser::term);
+    ExprPtr first = binary_level(cur()) == kSum ? unary(&Parser::term) : term();
+    return left_to_right(kSum, std::move(first), &Parser::term);
   }
   // term := factor {(* | /) factor}
-  ExprPtr term() { return left_to_right({"*", "/"}, factor(), &Parser::factor); }
+  ExprPtr term() { return left_to_right(kProduct, factor(), &Parser::factor); }
   // factor := primary [** factor]   (a sign after an operator is accepted: A*-B)
   ExprPtr factor() {
-    if (is_op("-") || is_op("+")) return unary(&Parser::factor);
+    if (binary_level(cur()) == kSum) return unary(&Parser::factor);
     ExprPtr e = primary();
     if (is_op("**")) {
-      Token t = toks_[p_++];
-      e = binary(t.text, t.pos, std::move(e), factor());
+      e = operator_node(Expr::kBinary, std::move(e));
+      e->args.push_back(factor());
     }
     return e;
   }
@@ -1247,7 +1269,7 @@ class Parser {
       case Tok::kLogical:
         e->kind = Expr::kConstant;
         e->type = {BaseType::kLogical, 4};
-        e->ivalue = t.text == ".TRUE." ? 1 : 0;
+        e->ivalue = spells(t, ".TRUE.") ? 1 : 0;
         ++p_;
         return e;
       case Tok::kName: {
@@ -1272,7 +1294,7 @@ class Parser {
         return e;
       }
       case Tok::kOperator:
-        if (t.text == "(") {
+        if (spells(t, "(")) {
           ++p_;
           ExprPtr inner = expression();
           if (accept(",")) {
@@ -1312,9 +1334,9 @@ class Parser {
     for (std::size_t i = open + 1; i < close; ++i) {
       const Token& t = toks_[i];
       if (t.kind != Tok::kOperator) continue;
-      if (t.text == "(") ++depth;
-      if (t.text == ")") --depth;
-      if (depth == 0 && t.text == ":") return true;
+      if (spells(t, "(")) ++depth;
+      if (spells(t, ")")) --depth;
+      if (depth == 0 && spells(t, ":")) return true;
     }
     return false;
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "toolchain/fortran86/stages.h"
 
@@ -73,6 +74,7 @@ class Reader {
       } else {
         if (open) finish(current, depth, out);
         current = Statement{};
+        pieces_.clear();
         open = true;
         quote = 0;
         // The label: digits, blanks ignored.
@@ -125,7 +127,7 @@ class Reader {
         current.text.push_back({line_no, at.column, c});
       }
       std::size_t first = std::min(text_start, end), last = std::max(stop, first);
-      current.raw.append(line, first, last - first);
+      pieces_.push_back({line_no, first, last});
       // The line's part as written, without its surrounding blanks, for the -S comment.
       if (!current.shown.empty()) current.shown += ' ';
       while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
@@ -154,6 +156,15 @@ class Reader {
         return;
       }
     }
+    // Only FORMAT reads the text as written.
+    static const std::string_view kFormat = "FORMAT";
+    bool format = s.text.size() >= kFormat.size();
+    for (std::size_t i = 0; i < kFormat.size() && format; ++i) format = s.text[i].c == kFormat[i];
+    if (format) {
+      const std::vector<std::string>& lines = files_.files[static_cast<std::size_t>(s.pos.file)].lines;
+      for (const Piece& p : pieces_)
+        s.raw.append(lines[static_cast<std::size_t>(p.line - 1)], p.first, p.last - p.first);
+    }
     out.push_back(std::move(s));
   }
 
@@ -178,6 +189,12 @@ class Reader {
 
   SourceFiles& files_;
   Diagnostics& diag_;
+  // The part of each line of the statement being read that is its text as written.
+  struct Piece {
+    int line;
+    std::size_t first, last;
+  };
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ struct SourceChar {
 
 // One statement: its label (0 when none) and its text joined over continuation lines.
 // `text` has the blanks outside character constants removed and letters outside them in
-// upper case; `raw` keeps every character (FORMAT needs its blanks and its Hollerith).
+// upper case; `raw` keeps every character of a FORMAT statement (it needs its blanks and
+// its Hollerith), and is empty for the others.
 struct Statement {
   int label = 0;
   Position pos;  // of the first character of the text
@@ -243,6 +244,9 @@ struct Symbol {
   const Expr* value = nullptr;     // kParameter
   const Stmt* statement_function = nullptr;
   std::map<std::string, Symbol*> sf_dummies;
+
+  static void* operator new(std::size_t) { return NodePool<sizeof(Symbol)>::take(); }
+  static void operator delete(void* p) { NodePool<sizeof(Symbol)>::give(p); }
 };
 
 struct CheckedUnit {
