@@ -137,11 +137,23 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   std::vector<std::size_t> before(code.size() + 1, 0);
   std::size_t jumps = 0;
   for (std::size_t i = from; i < code.size(); ++i) {
-    // A jump left as text would name a label that a fold could take away.
-    if (instruction_text(code[i])) fold = false;
-    before[i + 1] = before[i] + most_bytes(code[i]);
-    if (!jump_target(code[i]).empty()) ++jumps;
-    if (code[i].kind == LineKind::kLabel) labels.push_back({code[i].text, i});
+    const ProgramLine& line = code[i];
+    std::size_t bytes = 0;
+    switch (line.kind) {
+      case LineKind::kLabel: labels.push_back({line.text, i}); break;
+      case LineKind::kText:
+        // A jump left as text would name a label that a fold could take away.
+        if (instruction_text(line)) {
+          fold = false;
+          bytes = most_bytes(line);
+        }
+        break;
+      case LineKind::kInstruction:
+        bytes = most_bytes(line);
+        if (!jump_target(line).empty()) ++jumps;
+        break;
+    }
+    before[i + 1] = before[i] + bytes;
   }
   if (jumps == 0) return;
   std::stable_sort(labels.begin(), labels.end());
@@ -496,6 +508,7 @@ class Gen {
     for (const auto& s : u.body) statement(*s);
     // The routine's header comment and frame.
     Code frame;
+    frame.reserve(kFrameLines);
     auto put = [](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
                   std::string_view comment = {}) { instruction_line(mnemonic, a, b, comment, out); };
     frame.push_back(asm86::ProgramLine::lines("\n"));
