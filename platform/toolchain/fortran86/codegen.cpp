@@ -9,6 +9,7 @@
 // length) in a static temporary. Addresses are formed in ES:BX or DS:BX and may change
 // AX, BX, CX, DX and ES. Each FORTRAN statement appears as a comment above its code.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -302,7 +303,12 @@ class Gen {
     body_.push_back(asm86::ProgramLine::label(label));
   }
   // A comment line of its own.
-  void remark(const std::string& text) { body_.push_back(asm86::ProgramLine::lines("; " + text + "\n")); }
+  void remark(std::string_view text, std::string_view before = {}) {
+    std::string line;
+    line.reserve(text.size() + before.size() + 3);
+    line.append("; ").append(before).append(text).push_back('\n');
+    body_.push_back(asm86::ProgramLine::lines(std::move(line)));
+  }
 
   // ES:BX holds a dummy argument's address from its LES until an instruction changes
   // BX or ES (or a call or a label intervenes); a second LES of the same is left out.
@@ -354,8 +360,18 @@ class Gen {
     ins("les", reg("bx"), frame_at(disp, asm86::DataType::kDword), s->name);
     es_bx_dummy_ = disp;
   }
-  std::string fresh() { return P_ + "$" + num(++label_count_); }
-  std::string stmt_label(int label) { return P_ + "@" + num(label); }
+  std::string fresh() { return named(P_, '$', ++label_count_); }
+  std::string stmt_label(int label) { return named(P_, '@', label); }
+  // prefix, mark and number in one string: "S1$12".
+  static std::string named(std::string_view prefix, char mark, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    std::string out;
+    out.reserve(prefix.size() + 1 + static_cast<std::size_t>(end - digits));
+    out.append(prefix).push_back(mark);
+    out.append(digits, end);
+    return out;
+  }
   void call_runtime(const std::string& name, const std::string& comment = "") {
     externs_.insert(name);
     ins("call", jump_to(name), {}, comment);
@@ -2342,8 +2358,7 @@ class Gen {
     current_pos_ = s.pos;
     temp_ = 0;
     if (s.kind != Stmt::kStatementFunction && s.kind != Stmt::kFormat) {
-      std::string shown = s.shown;
-      remark((s.label ? num(s.label) + " " : std::string()) + shown);
+      remark(s.shown, s.label ? num(s.label) + " " : std::string());
     }
     if (s.label) place(stmt_label(s.label));
     switch (s.kind) {
