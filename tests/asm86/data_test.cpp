@@ -1,6 +1,9 @@
 // Data definitions and constant expressions, as the bytes they put in the segment.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "helpers.h"
 
 namespace {
@@ -47,6 +50,26 @@ TEST(Data, DefinitionsLayOutTheirBytes) {
       {"ORG 3\nDB 1\nORG $+1\nDB 2", "00 00 00 01 00 02"},
   };
   for (const auto& c : cases) EXPECT_EQ(data_bytes(c.source), c.bytes) << c.source;
+}
+
+// One data record per stretch of bytes given, however the stretch was written: out of
+// order with ORG, over bytes given before, or around reserved space.
+TEST(Data, EachStretchOfBytesIsOneRecord) {
+  struct {
+    const char* source;
+    std::vector<std::string> records;  // "offset: bytes"
+  } const cases[] = {
+      {"DB 1, 2\nORG 1\nDB 3\nORG 5\nDB 4\nORG 4\nDB 5", {"0: 01 03", "4: 05 04"}},
+      {"DB 2 DUP (?)\nDB 6\nORG 0\nDB 3 DUP (7)", {"0: 07 07 07"}},
+      {"DB 1\nDB 2 DUP (?)\nDB 2 DUP (8)", {"0: 01", "3: 08 08"}},
+  };
+  for (const auto& c : cases) {
+    auto r = assemble(std::string("D SEGMENT\n") + c.source + "\nD ENDS\nEND\n", "d.asm");
+    ASSERT_TRUE(r.ok()) << first_error(r);
+    std::vector<std::string> records;
+    for (const auto& d : r.module.data) records.push_back(std::to_string(d.offset) + ": " + hex(d.bytes));
+    EXPECT_EQ(records, c.records) << c.source;
+  }
 }
 
 TEST(Data, ConstantExpressionsFollowTheAssemblersPrecedence) {

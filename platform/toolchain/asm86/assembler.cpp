@@ -7,6 +7,29 @@ namespace toolchain::asm86 {
 
 std::uint8_t padding_byte(const Segment& segment) { return segment.is_code ? 0x90 : 0x00; }
 
+bool Segment::holds_data(std::uint32_t from, std::uint32_t to) const {
+  // The bytes asked about were mostly emitted last: the search starts there.
+  for (std::uint32_t at = from; at < to;) {
+    std::uint32_t reach = at;
+    for (auto run = runs.rbegin(); run != runs.rend() && reach < to; ++run)
+      if (run->first <= at && run->second > reach) reach = run->second;
+    if (reach == at) return false;
+    at = reach;
+  }
+  return true;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Segment::merged_runs() const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sorted = runs;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> merged;
+  for (const auto& run : sorted) {
+    if (!merged.empty() && run.first <= merged.back().second) merged.back().second = std::max(merged.back().second, run.second);
+    else merged.push_back(run);
+  }
+  return merged;
+}
+
 AssembleResult assemble(std::string_view source, const std::string& file_name,
                         const AssembleOptions& options) {
   Assembler assembler(source, file_name);
@@ -124,9 +147,13 @@ bool Assembler::no_segment() {
   return false;
 }
 
+bool Assembler::reserved_label(std::string_view upper_name) {
+  return register_named(upper_name) || type_keyword(upper_name) || !forms_of(upper_name).empty();
+}
+
 void Assembler::define_label_at(const Token& name, DataType type, int length,
                                 std::uint32_t location, int structure) {
-  if (register_named(name.text) || type_keyword(name.text) || !forms_of(name.text).empty()) {
+  if (reserved_label(name.text)) {
     error("'" + name.spelling + "' is a reserved word");
     return;
   }
@@ -176,7 +203,6 @@ void Assembler::emit(std::span<const std::uint8_t> bytes) {
   if (s.bytes.size() < end) {
     std::size_t size = std::min<std::size_t>(std::max(end, s.bytes.size() * 2), kSegmentLimit);
     s.bytes.resize(size, 0);
-    s.initialised.resize(size, 0);
   }
   // An instruction's few bytes are copied one by one: a call to copy them costs more.
   std::uint8_t* to = s.bytes.data() + s.location;
@@ -185,7 +211,8 @@ void Assembler::emit(std::span<const std::uint8_t> bytes) {
   } else {
     std::copy(bytes.begin(), bytes.end(), to);
   }
-  std::fill(s.initialised.begin() + s.location, s.initialised.begin() + static_cast<std::ptrdiff_t>(end), 1);
+  if (!s.runs.empty() && s.runs.back().second == s.location) s.runs.back().second = static_cast<std::uint32_t>(end);
+  else if (!bytes.empty()) s.runs.emplace_back(s.location, static_cast<std::uint32_t>(end));
   s.location = static_cast<std::uint32_t>(end);
   s.length = std::max(s.length, s.location);
   if (listing_.empty()) return;  // no listing asked for
@@ -414,7 +441,7 @@ void Assembler::run_pass() {
     s.location = 0;
     s.length = 0;
     s.bytes.clear();
-    s.initialised.clear();
+    s.runs.clear();
     s.fixups.clear();
     s.overflowed = false;
   }
@@ -557,14 +584,7 @@ void Assembler::finish_module(AssembleResult& result) {
   for (std::size_t si = 0; si < segments_.size(); ++si) {
     const Segment& s = segments_[si];
     if (s.hidden) continue;
-    std::size_t i = 0;
-    while (i < s.bytes.size()) {
-      if (!s.initialised[i]) {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < s.bytes.size() && s.initialised[j]) ++j;
+    for (const auto& [i, j] : s.merged_runs()) {
       omf::SegmentData d;
       d.offset = static_cast<std::uint32_t>(i);
       d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
@@ -577,7 +597,6 @@ void Assembler::finish_module(AssembleResult& result) {
         d.fixups.push_back(f);
       }
       m.data.push_back(std::move(d));
-      i = j;
     }
   }
   m.start = start_;

@@ -81,7 +81,12 @@ struct Segment {
   std::uint32_t length = 0;   // highest location reached in this pass
   std::uint32_t previous_length = 0;
   std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> initialised;  // per byte: 1 where bytes[] holds data
+  // Where bytes[] holds data: [start, end) of each emission, in the order emitted (an
+  // emission right after the one before extends its run).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  // The runs in order of place, those that overlap or touch made one.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> merged_runs() const;
+  bool holds_data(std::uint32_t from, std::uint32_t to) const;  // every byte of [from, to)
   std::vector<omf::Fixup> fixups;
   bool overflowed = false;
   bool hidden = false;  // where structure fields are laid out: not part of the object
@@ -249,7 +254,7 @@ class Assembler {
     program_ = std::move(statements);
     program_index_ = std::move(index);
     program_symbols_.assign(2 * program_.size(), nullptr);
-    program_mnemonics_.assign(program_.size(), ProgramMnemonic());
+    program_mnemonics_.assign(program_.size(), nullptr);
     program_encodings_.assign(program_.size(), ProgramEncoding());
   }
 
@@ -394,7 +399,12 @@ class Assembler {
     bool is_return = false;  // RET, RETF or RETN: a procedure's arguments may give the count
     bool shaped = false;     // its encodings are kept by shape (EncodingShape)
   };
-  std::vector<ProgramMnemonic> program_mnemonics_;  // per statement
+  std::vector<const ProgramMnemonic*> program_mnemonics_;  // per statement, once found
+  // By the mnemonic as written: its letters packed into a number, or (past 8 letters, no
+  // instruction's) the text.
+  std::unordered_map<std::uint64_t, ProgramMnemonic> mnemonics_;
+  std::unordered_map<std::string, ProgramMnemonic> long_mnemonics_;
+  const ProgramMnemonic& program_mnemonic(std::string_view written);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
   struct ProgramEncoding {
@@ -432,6 +442,7 @@ class Assembler {
   Symbol* find_symbol(std::string_view upper_name);
   void define(Symbol& s, SymbolKind kind, const Value& value, bool redefinable = false);
   void define_label(const Token& name, DataType type, int length = 1);
+  static bool reserved_label(std::string_view upper_name);  // a word no label can be named
   void define_label_at(const Token& name, DataType type, int length, std::uint32_t location,
                        int structure = -1);
   Value here(DataType type = DataType::kNear) const;  // $ as a value

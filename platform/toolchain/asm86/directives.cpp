@@ -562,10 +562,7 @@ class DirectiveRunner : TokenCursor {
     for (std::size_t i = body; i < pos_; ++i)
       if (t_[i].is("$")) return false;
     Segment& s = current();
-    if (s.fixups.size() != fixups || s.initialised.size() < s.location) return false;
-    for (std::uint32_t i = start; i < s.location; ++i)
-      if (!s.initialised[i]) return false;
-    return true;
+    return s.fixups.size() == fixups && s.holds_data(start, s.location);
   }
 
   // Moves past the ')' that closes the group pos_ is in.

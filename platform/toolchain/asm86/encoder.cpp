@@ -604,16 +604,16 @@ Assembler::EncodingShape Assembler::shape_of(std::span<const InstructionForm> fo
   const InstructionEncoder encoder(*this, 0);
   for (std::size_t i = 0; i < operands.size() && i < 2; ++i) {
     const Value& v = operands[i];
-    const bool relocatable = static_cast<bool>(v.ref);
-    const int segment = is_memory(v) ? encoder.segment_for(v) : -1;
-    auto field = [](auto x, int at) { return static_cast<std::uint64_t>(static_cast<std::uint8_t>(x)) << at; };
-    shape.operands[i][0] = relocatable ? 0 : static_cast<std::uint64_t>(v.number);
-    shape.operands[i][1] = field(1, 0) | field(relocatable, 1) | field(static_cast<bool>(v.frame), 2) |
-                           field(v.segment_value, 3) | field(v.memory, 4) | field(v.type_from_ptr, 5) |
-                           field(v.is_short, 6) | field(v.undefined, 7) | field(v.base + 1, 8) |
-                           field(v.index + 1, 16) | field(v.segment_override + 1, 24) | field(v.type, 32) |
-                           field(v.reg.kind, 40) | field(v.reg.code, 48) | field(v.part, 56) |
-                           field(segment + 1, 60);
+    const bool relocatable = v.ref.kind != RefKind::kNone;
+    const std::uint64_t segment = is_memory(v) ? static_cast<std::uint64_t>(encoder.segment_for(v) + 1) : 0;
+    using U = std::uint64_t;
+    shape.operands[i][0] = relocatable ? 0 : static_cast<U>(v.number);
+    shape.operands[i][1] = 1 | U{relocatable} << 1 | U{v.frame.kind != RefKind::kNone} << 2 | U{v.segment_value} << 3 |
+                           U{v.memory} << 4 | U{v.type_from_ptr} << 5 | U{v.is_short} << 6 | U{v.undefined} << 7 |
+                           static_cast<U>(v.base + 1) << 8 | static_cast<U>(v.index + 1) << 16 |
+                           static_cast<U>(v.segment_override + 1) << 24 | static_cast<U>(v.type) << 32 |
+                           static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48 |
+                           static_cast<U>(v.part) << 56 | segment << 60;
   }
   return shape;
 }

@@ -207,6 +207,35 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
   }
 }
 
+const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view written) {
+  bool added = false;
+  ProgramMnemonic* found = nullptr;
+  std::uint64_t packed = 0;  // a NUL would make two texts one number
+  bool packs = written.size() <= 8;
+  for (std::size_t i = 0; i < written.size() && packs; ++i) {
+    packed |= std::uint64_t{static_cast<std::uint8_t>(written[i])} << (8 * i);
+    packs = written[i] != '\0';
+  }
+  if (packs) {
+    auto at = mnemonics_.try_emplace(packed);
+    found = &at.first->second;
+    added = at.second;
+  } else {
+    auto at = long_mnemonics_.try_emplace(std::string(written));
+    found = &at.first->second;
+    added = at.second;
+  }
+  ProgramMnemonic& mnemonic = *found;
+  if (added) {
+    mnemonic.name = upper(written);
+    mnemonic.forms = forms_of(mnemonic.name);
+    const std::string_view name = mnemonic.name;
+    mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
+    mnemonic.shaped = encodes_by_shape(name, mnemonic.forms);
+  }
+  return mnemonic;
+}
+
 bool Assembler::program_statement() {
   if (collecting() || skipping()) return false;
   const Statement& s = statements_[static_cast<std::size_t>(statement_)];
@@ -230,11 +259,27 @@ bool Assembler::program_statement() {
   }
   const ProgramLine& line = *program_[k];
   if (line.kind == ProgramLine::Kind::kLabel) {
-    Token t;
-    t.kind = TokenKind::kIdentifier;
-    t.spelling = line.text;
-    t.text = upper(line.text);
-    define_label(t, DataType::kNear);
+    // A label has no operands: its symbol is kept where the first operand's would be.
+    Symbol*& label = program_symbols_[2 * k];
+    if (!label) {
+      const std::string name = upper(line.text);
+      if (reserved_label(name)) {
+        Token t;
+        t.kind = TokenKind::kIdentifier;
+        t.spelling = line.text;
+        t.text = name;
+        define_label(t, DataType::kNear);  // the error
+        return true;
+      }
+      label = &symbol(name, line.text);
+    }
+    if (!require_segment()) return true;
+    Value v;  // as define_label makes it
+    v.ref = {RefKind::kSegment, segment};
+    v.number = location;
+    v.memory = true;
+    v.type = DataType::kNear;
+    define(*label, SymbolKind::kLabel, v);
     return true;
   }
   int prefix = -1;
@@ -255,14 +300,9 @@ bool Assembler::program_statement() {
     known = known && !values[i].undefined;
   }
   std::span<const Value> operands(values, count);
-  ProgramMnemonic& mnemonic = program_mnemonics_[k];
-  if (mnemonic.name.empty()) {
-    mnemonic.name = upper(line.mnemonic.view());
-    mnemonic.forms = forms_of(mnemonic.name);
-    const std::string_view name = mnemonic.name;
-    mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
-    mnemonic.shaped = encodes_by_shape(name, mnemonic.forms);
-  }
+  const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
+  if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic.view());
+  const ProgramMnemonic& mnemonic = *known_mnemonic;
   bool framed = false;
   std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only
   if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes.emplace());

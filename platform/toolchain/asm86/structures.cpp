@@ -50,7 +50,7 @@ class TypeRunner : TokenCursor {
     s.def.name = name.spelling;  // an unclosed structure is reported by this name
     s.location = s.length = 0;
     s.bytes.clear();
-    s.initialised.clear();
+    s.runs.clear();
     s.fixups.clear();
     s.overflowed = false;
     a_.segment_stack_.push_back(a_.structure_segment_);
