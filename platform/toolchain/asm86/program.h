@@ -10,7 +10,9 @@
 //   ProgramLine& inc = p.emplace_back();  // inc ax
 //   inc.kind = ProgramLine::Kind::kInstruction;
 //   inc.mnemonic = "inc";
-//   inc.operands[inc.operand_count++] = {.kind = ProgramOperand::Kind::kRegister, .reg = {RegisterKind::kWord, kRegAx}};
+//   ProgramOperand& ax = inc.operands[inc.operand_count++];
+//   ax.kind = ProgramOperand::Kind::kRegister;
+//   ax.reg = {RegisterKind::kWord, kRegAx};
 //   ...
 //   AssembleResult r = assemble(p, "PROG.ASM");
 #pragma once
@@ -47,14 +49,22 @@ class Word {
   char operator[](std::size_t i) const { return chars_[i]; }
   bool operator==(const Word& w) const { return view() == w.view(); }
   bool operator==(std::string_view v) const { return view() == v; }
-  bool operator==(const char* v) const { return view() == std::string_view(v); }
+  // Against a literal, letter by letter: no call for the few letters of a mnemonic.
+  template <std::size_t N>
+  bool operator==(const char (&v)[N]) const {
+    if (size_ != N - 1) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+      if (chars_[i] != v[i]) return false;
+    return true;
+  }
 
  private:
   char chars_[kCapacity] = {};
   std::uint8_t size_ = 0;
 };
 
-struct ProgramOperand {
+// An operand but for its symbol: plain values, copied as one.
+struct OperandParts {
   enum class Kind : std::uint8_t {
     kNone,
     kRegister,  // `reg`
@@ -73,7 +83,10 @@ struct ProgramOperand {
   bool hex = false;  // kNumber: shown in hexadecimal
   Register reg;
   std::int64_t number = 0;  // a number, or the displacement
-  std::string symbol;       // as written; empty when none
+};
+
+struct ProgramOperand : OperandParts {
+  std::string symbol;  // as written; empty when none
 };
 
 struct ProgramLine {

@@ -301,32 +301,32 @@ class Gen {
       es_bx_dummy_ = -1;
       return;
     }
-    static constexpr std::string_view kChanging[] = {"call", "les", "lds", "pop", "int", "xchg"};
     const asm86::Register r = line.operand_count > 0 && line.operands[0].kind == OperandKind::kRegister
                                   ? line.operands[0].reg
                                   : asm86::Register{};
     const bool bx_or_es = (r.kind == asm86::RegisterKind::kWord && r.code == asm86::kRegBx) ||
                           (r.kind == asm86::RegisterKind::kByte && (r.code == 3 || r.code == 7)) ||
                           (r.kind == asm86::RegisterKind::kSegment && r.code == asm86::kSegEs);
-    if (!line.prefix.empty() || bx_or_es ||
-        std::find(std::begin(kChanging), std::end(kChanging), line.mnemonic.view()) != std::end(kChanging))
+    const asm86::Word& m = line.mnemonic;
+    if (!line.prefix.empty() || bx_or_es || m == "call" || m == "les" || m == "lds" || m == "pop" || m == "int" ||
+        m == "xchg")
       es_bx_dummy_ = -1;
   }
   // Whether an instruction may read or change CX: it names CX or CL, or counts with
   // it (REP, LOOP), or calls code that may; one left as text may.
   void note_cx(const asm86::ProgramLine& line) {
+    if (cx_touched_) return;  // until the next reset
     if (line.kind != LineKind::kInstruction) {
       cx_touched_ = true;
       return;
     }
-    static constexpr std::string_view kUsing[] = {"call", "loop", "jcxz", "int"};
     auto names_cx = [](std::string_view v) {  // "cx" or "cl" anywhere in it
       for (std::size_t i = 1; i < v.size(); ++i)
         if (v[i - 1] == 'c' && (v[i] == 'x' || v[i] == 'l')) return true;
       return false;
     };
-    bool uses = !line.prefix.empty() || names_cx(line.mnemonic) ||
-                std::find(std::begin(kUsing), std::end(kUsing), line.mnemonic.view()) != std::end(kUsing);
+    const asm86::Word& m = line.mnemonic;
+    bool uses = !line.prefix.empty() || names_cx(m) || m == "call" || m == "loop" || m == "jcxz" || m == "int";
     for (int i = 0; i < line.operand_count && !uses; ++i) {
       const asm86::ProgramOperand& o = line.operands[i];
       uses = (o.kind == OperandKind::kRegister && o.reg.code == asm86::kRegCx &&

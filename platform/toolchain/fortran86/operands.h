@@ -22,7 +22,7 @@ inline std::string num(std::int64_t v) { return std::to_string(v); }
 constexpr std::optional<asm86::Register> register_named(std::string_view v) {
   using asm86::Register;
   using asm86::RegisterKind;
-  if (v.size() == 5 && v.starts_with("st(") && v[4] == ')' && v[3] >= '0' && v[3] <= '7')
+  if (v.size() == 5 && v[0] == 's' && v[1] == 't' && v[2] == '(' && v[4] == ')' && v[3] >= '0' && v[3] <= '7')
     return Register{RegisterKind::kStack, v[3] - '0'};
   if (v.size() != 2) return std::nullopt;
   const char a = v[0], b = v[1];
@@ -34,7 +34,7 @@ constexpr std::optional<asm86::Register> register_named(std::string_view v) {
     return Register{RegisterKind::kByte, b == 'l' ? i : i + 4};
   }
   if (b == 'p' || b == 'i') {  // sp bp si di
-    const int i = v == "sp" ? 4 : v == "bp" ? 5 : v == "si" ? 6 : v == "di" ? 7 : -1;
+    const int i = b == 'p' ? (a == 's' ? 4 : a == 'b' ? 5 : -1) : (a == 's' ? 6 : a == 'd' ? 7 : -1);
     if (i >= 0) return Register{RegisterKind::kWord, i};
     return std::nullopt;
   }
@@ -61,7 +61,7 @@ struct Mem {
   // The same as operands built without text, as instruction_line reads at() and w(),
   // and OFFSET at(), but for the symbol, which is `sym`; false where it reads them as no
   // operand of its forms.
-  bool operand(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
+  bool operand(asm86::OperandParts& o, std::int64_t extra = 0) const {
     if (!(sym.empty() ? es : is_symbol(sym))) return false;
     o.kind = OperandKind::kMemory;
     o.number = disp + extra;
@@ -71,7 +71,7 @@ struct Mem {
     if (si && (es || !bx)) o.index = asm86::kRegSi;  // [bx+SYM] shows no SI
     return true;
   }
-  bool offset(asm86::ProgramOperand& o, std::int64_t extra = 0) const {
+  bool offset(asm86::OperandParts& o, std::int64_t extra = 0) const {
     if (es || bx || si || !is_symbol(sym)) return false;
     o.kind = OperandKind::kOffset;
     o.number = disp + extra;
@@ -104,7 +104,7 @@ struct Mem {
 struct Arg {
   enum class Is : std::uint8_t { kNone, kRegister, kNumber, kLabel, kMemory, kOffset };
   Is is = Is::kNone;
-  asm86::ProgramOperand o;  // but for its symbol:
+  asm86::OperandParts o;    // and its symbol:
   std::string_view symbol;  // a label's or the Mem's, which outlive the instruction's making
   bool built = true;
   std::string_view name;  // a register's or label's
@@ -174,24 +174,31 @@ inline Arg jump_to(std::string_view name) {
   if (a.built) a.symbol = name;
   return a;
 }
+// The type a "WORD PTR" names ("" for none); false for any other text. One comparison,
+// of a length known here, for the generator's every memory operand.
+constexpr bool ptr_type(std::string_view v, asm86::DataType& t) {
+  using asm86::DataType;
+  if (v.empty()) {
+    t = DataType::kNone;
+    return true;
+  }
+  if (v.size() == 8 && v[0] == 'W') return (t = DataType::kWord, v == "WORD PTR");
+  if (v.size() == 8 && v[0] == 'B') return (t = DataType::kByte, v == "BYTE PTR");
+  if (v.size() == 9 && v[0] == 'D') return (t = DataType::kDword, v == "DWORD PTR");
+  if (v.size() == 9 && v[0] == 'Q') return (t = DataType::kQword, v == "QWORD PTR");
+  if (v.size() == 9 && v[0] == 'T') return (t = DataType::kTbyte, v == "TBYTE PTR");
+  return false;
+}
+
 // type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
 inline Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
-  static constexpr std::pair<std::string_view, asm86::DataType> kTypes[] = {
-      {"", asm86::DataType::kNone},          {"BYTE PTR", asm86::DataType::kByte},
-      {"WORD PTR", asm86::DataType::kWord},  {"DWORD PTR", asm86::DataType::kDword},
-      {"QWORD PTR", asm86::DataType::kQword}, {"TBYTE PTR", asm86::DataType::kTbyte}};
   Arg a;
   a.is = Arg::Is::kMemory;
   a.mem = m;
   a.type = type;
   a.extra = extra;
-  a.built = false;
   a.symbol = m.sym;
-  for (auto [name, t] : kTypes)
-    if (name == type) {
-      a.built = m.operand(a.o, extra);
-      a.o.type = t;
-    }
+  a.built = ptr_type(type, a.o.type) && m.operand(a.o, extra);
   return a;
 }
 inline Arg word(const Mem& m, std::int64_t extra = 0) { return typed(m, "WORD PTR", extra); }
@@ -218,7 +225,7 @@ inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg&
     for (const Arg* x : {&a, &b}) {
       if (x->is == Arg::Is::kNone) continue;
       asm86::ProgramOperand& o = line.operands[line.operand_count++];
-      o = x->o;
+      static_cast<asm86::OperandParts&>(o) = x->o;  // the symbol stays empty without one
       if (!x->symbol.empty()) o.symbol.assign(x->symbol);
     }
     if (!comment.empty()) line.comment.assign(comment);
