@@ -390,6 +390,15 @@ class Assembler {
   void program_operand(const ProgramOperand& operand, Symbol*& known, Value& value);
   const Value& program_symbol(const std::string& name, Symbol*& known);
   std::string upper_name_;  // program_symbol's copy of a name written in lower case
+  // As symbol(), for the names a program repeats from statement to statement: the last
+  // symbol found under each hash of a name is kept (with its name, which is its key in
+  // symbols_) and tried first.
+  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling);
+  struct RecentName {
+    std::string_view name;
+    Symbol* symbol = nullptr;
+  };
+  std::array<RecentName, 512> recent_names_{};
   std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
@@ -415,6 +424,11 @@ class Assembler {
     Encoding encoding;
   };
   std::vector<ProgramEncoding> program_encodings_;
+  // Per statement kept from the first pass: the line after the run of kept instructions
+  // it starts, which lie one after the other in a segment with nothing but blank and
+  // comment lines between them; made at the first use in the second pass.
+  std::vector<std::uint32_t> kept_runs_;
+  std::uint32_t kept_run_end(std::size_t statement);
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;
 

@@ -116,6 +116,21 @@ std::string source_text(const ProgramLine& line) {
 
 // The value of a symbol as the expression reader gives it, the symbol made known; `known`
 // keeps where it is for the next pass. The value stays valid until the next symbol is made.
+Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling) {
+  std::uint32_t h = 2166136261u;
+  for (char c : upper_name) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  RecentName& recent = recent_names_[h % recent_names_.size()];
+  if (recent.symbol && recent.name == upper_name) return *recent.symbol;
+  auto it = symbols_.find(upper_name);
+  if (it == symbols_.end()) {
+    Symbol made;
+    made.name = spelling;
+    it = symbols_.emplace(upper_name, std::move(made)).first;
+  }
+  recent = {it->first, &it->second};
+  return it->second;
+}
+
 const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
   const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
   if (arguments || !known) {
@@ -127,7 +142,7 @@ const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) 
       const auto& list = procedures_.back().arguments;
       if (auto it = list.find(std::string(upper_name)); it != list.end()) return it->second;
     }
-    if (!known) known = &symbol(upper_name, name);
+    if (!known) known = &recent_symbol(upper_name, name);
   }
   const Symbol& s = *known;
   if (s.kind != SymbolKind::kUndefined) return s.value;
@@ -236,6 +251,38 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view w
   return mnemonic;
 }
 
+std::uint32_t Assembler::kept_run_end(std::size_t k) {
+  if (kept_runs_.empty()) {
+    // From the last line up: a kept instruction's run ends where the next line that is
+    // neither blank nor a comment is not a kept instruction right after it in its segment.
+    kept_runs_.assign(program_.size(), 0);
+    const std::vector<SourceLine>& lines = files_[0].lines;
+    int after = -1;  // the kept instruction that follows, with only blank lines between
+    for (std::size_t at = std::min(lines.size(), program_index_.size()); at-- > 0;) {
+      const int here = program_index_[at];
+      if (here < 0) {
+        if (!lines[at].no_statement) after = -1;
+        continue;
+      }
+      const auto i = static_cast<std::size_t>(here);
+      const ProgramEncoding& e = program_encodings_[i];
+      if (program_[i]->kind != ProgramLine::Kind::kInstruction || !e.valid) {
+        after = -1;
+        continue;
+      }
+      kept_runs_[i] = static_cast<std::uint32_t>(at + 1);
+      if (after >= 0) {
+        const ProgramEncoding& next = program_encodings_[static_cast<std::size_t>(after)];
+        const std::uint32_t size = static_cast<std::uint32_t>(e.encoding.bytes.size()) + (e.prefix >= 0 ? 1 : 0);
+        if (next.segment == e.segment && next.location == e.location + size)
+          kept_runs_[i] = kept_runs_[static_cast<std::size_t>(after)];
+      }
+      after = here;
+    }
+  }
+  return kept_runs_[k];
+}
+
 bool Assembler::program_statement() {
   if (collecting() || skipping()) return false;
   const Statement& s = statements_[static_cast<std::size_t>(statement_)];
@@ -253,8 +300,18 @@ bool Assembler::program_statement() {
   // first: then an instruction whose operands all had their values in the first pass
   // has them again, and its bytes are those of the first pass.
   if (pass_ == 2 && first.valid && first.segment == segment && first.location == location) {
-    if (first.prefix >= 0) emit_byte(static_cast<std::uint8_t>(first.prefix));
-    emit_encoding(first.encoding);
+    // So have the instructions after it in its run (kept_runs): they follow it in the
+    // segment, read as lines of their own they would be given again one by one. Without
+    // a listing they are given at once, as part of this statement.
+    const std::uint32_t end = want_listing_ || s.expansion >= 0 ? s.line + 1 : kept_run_end(k);
+    for (std::uint32_t at = s.line; at < end; ++at) {
+      const int kept = program_index_[at];
+      if (kept < 0) continue;  // a blank or comment line
+      const ProgramEncoding& e = program_encodings_[static_cast<std::size_t>(kept)];
+      if (e.prefix >= 0) emit_byte(static_cast<std::uint8_t>(e.prefix));
+      emit_encoding(e.encoding);
+    }
+    if (end > s.line + 1) inputs_.back().next = end;
     return true;
   }
   const ProgramLine& line = *program_[k];

@@ -18,6 +18,14 @@ constexpr std::string_view kDotted[] = {".EQ.",  ".NE.",   ".LT.",  ".LE.",   ".
 // The statement's text is upper case outside character constants: plain ASCII tests.
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_operator_character(char c) {
+  switch (c) {
+    case '+': case '-': case '*': case '/': case '(': case ')': case ',': case '=': case ':':
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -102,7 +110,7 @@ void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostic
       t.text.assign(1, c);
       ++i;
       if ((c == '*' || c == '/') && at(i) == c) t.text += text[i++].c;
-      if (std::string_view("+-*/(),=:").find(c) == std::string_view::npos) {
+      if (!is_operator_character(c)) {
         diag.error(t.pos, std::string("unexpected character '") + c + "'");
         out.pop_back();
         continue;

@@ -361,8 +361,10 @@ class Parser {
       // Block ends.
       if (keyword("ENDIF")) { expect_end(); e.stop = Stop::kEndIf; return end_label(std::move(e), out, s); }
       if (keyword("ENDDO")) { expect_end(); e.stop = Stop::kEndDo; return end_label(std::move(e), out, s); }
-      bool equals, comma;
-      scan_level0(equals, comma);
+      // END, ELSE IF and ELSE, unless the statement is an assignment (ELSE = 1).
+      bool equals = true, comma;
+      if (cur().kind == Tok::kName && (spells(cur(), "END") || spells(cur(), "ELSE") || is_keyword("ELSEIF")))
+        scan_level0(equals, comma);
       if (!equals) {
         if (cur().kind == Tok::kName && spells(cur(), "END")) {
           ++p_;
@@ -1173,7 +1175,8 @@ class Parser {
   }
 
   // `first` {op first} for the operators of `level`, grouping to the left: A-B-C is (A-B)-C.
-  ExprPtr left_to_right(int level, ExprPtr first, ExprPtr (Parser::*operand)()) {
+  template <ExprPtr (Parser::*operand)()>
+  ExprPtr left_to_right(int level, ExprPtr first) {
     ExprPtr e = std::move(first);
     while (binary_level(cur()) == level) {
       e = operator_node(Expr::kBinary, std::move(e));
@@ -1189,11 +1192,11 @@ class Parser {
   }
 
   // expr := disjunct {(.EQV. | .NEQV.) disjunct}
-  ExprPtr expression() { return left_to_right(kEquivalence, disjunct(), &Parser::disjunct); }
+  ExprPtr expression() { return left_to_right<&Parser::disjunct>(kEquivalence, disjunct()); }
   // disjunct := conjunct {.OR. conjunct}
-  ExprPtr disjunct() { return left_to_right(kDisjunction, conjunct(), &Parser::conjunct); }
+  ExprPtr disjunct() { return left_to_right<&Parser::conjunct>(kDisjunction, conjunct()); }
   // conjunct := negation {.AND. negation}
-  ExprPtr conjunct() { return left_to_right(kConjunction, negation(), &Parser::negation); }
+  ExprPtr conjunct() { return left_to_right<&Parser::negation>(kConjunction, negation()); }
   // negation := [.NOT.] relation
   ExprPtr negation() { return is_op(".NOT.") ? unary(&Parser::negation) : relation(); }
   // relation := concatenation [relop concatenation]
@@ -1205,14 +1208,14 @@ class Parser {
     return e;
   }
   // concatenation := sum {// sum}
-  ExprPtr concatenation() { return left_to_right(kConcatenation, sum(), &Parser::sum); }
+  ExprPtr concatenation() { return left_to_right<&Parser::sum>(kConcatenation, sum()); }
   // sum := [+|-] term {(+|-) term}
   ExprPtr sum() {
     ExprPtr first = binary_level(cur()) == kSum ? unary(&Parser::term) : term();
-    return left_to_right(kSum, std::move(first), &Parser::term);
+    return left_to_right<&Parser::term>(kSum, std::move(first));
   }
   // term := factor {(* | /) factor}
-  ExprPtr term() { return left_to_right(kProduct, factor(), &Parser::factor); }
+  ExprPtr term() { return left_to_right<&Parser::factor>(kProduct, factor()); }
   // factor := primary [** factor]   (a sign after an operator is accepted: A*-B)
   ExprPtr factor() {
     if (binary_level(cur()) == kSum) return unary(&Parser::factor);

@@ -249,9 +249,20 @@ struct Symbol {
   static void operator delete(void* p) { NodePool<sizeof(Symbol)>::give(p); }
 };
 
+// The order of std::less on names (byte by byte, then length), compared in line: names
+// are short, and the checker looks one up for every reference.
+struct NameOrder {
+  bool operator()(const std::string& a, const std::string& b) const {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+  }
+};
+
 struct CheckedUnit {
   Unit* unit;
-  std::map<std::string, std::unique_ptr<Symbol>> symbols;
+  std::map<std::string, std::unique_ptr<Symbol>, NameOrder> symbols;
   std::vector<Symbol*> dummy_symbols;
   Symbol* result = nullptr;   // a FUNCTION's result variable
   std::int64_t local_size = 0;            // bytes of the unit's static block
