@@ -1112,7 +1112,7 @@ class Gen {
     // REAL and DOUBLE PRECISION: compare b with a; unordered (a NaN) is false except .NE.
     fp_value(*a);
     fp_value(*b);
-    ins("fcompp", "ST(1) = left against ST = right");
+    ins("fcompp", none(), {}, "ST(1) = left against ST = right");
     fp_depth_ -= 2;
     fp_flags();
     // Flags now say right ? left: CF right < left, ZF equal, PF unordered.
@@ -1647,7 +1647,7 @@ class Gen {
     ins("fabs", none());
     ld(b, 1);
     ins("fabs", none());
-    ins("fcompp", "|bi| against |br|");
+    ins("fcompp", none(), {}, "|bi| against |br|");
     fp_flags();
     jump_if("jbe", other);  // |bi| <= |br|
     // |br| < |bi|: ratio = br/bi, den = bi + br*ratio; re = (ar*ratio + ai)/den, im = (ai*ratio - ar)/den
@@ -2958,9 +2958,8 @@ class Gen {
       c.kind = Expr::kConstant;
       c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
       c.cvalue = text;
-      std::string k = constant_of(c, c.type);
       ins("push", reg("ds"));
-      ins("mov     ax, OFFSET " + k);
+      ins("mov", reg("ax"), offset(constant_mem(c)));
       ins("push", reg("ax"));
       ins("mov", reg("ax"), imm(static_cast<std::int64_t>(text.size())));
       ins("push", reg("ax"));
@@ -3021,6 +3020,8 @@ class Gen {
       specs.emplace_back(code, v.get());
     }
     std::string block = P_ + "$IO" + num(++io_count_);
+    Mem io_block;
+    io_block.sym = block;
     std::string b = block + " DB " + num(kStatement.at(s.io)) + ", " + num(form) + ", " + num(flags) +
                     ", " + num(static_cast<std::int64_t>(specs.size())) + "\n";
     // Every specifier's address is filled at run time; lengths and counts where known.
@@ -3034,9 +3035,8 @@ class Gen {
         c.kind = Expr::kConstant;
         c.cvalue = cu_->unit->formats.at(fmt_label);
         c.type = {BaseType::kCharacter, length};
-        std::string k = constant_of(c, c.type);
-        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", OFFSET " + k, "FORMAT " + num(fmt_label));
-        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ds");
+        ins("mov", word(io_block, field + 2), offset(constant_mem(c)), "FORMAT " + num(fmt_label));
+        ins("mov", word(io_block, field + 4), reg("ds"));
       } else if (code == 3 && v->type.base == BaseType::kInteger) {
         assigned_format(*v, block + "+" + num(field));
       } else if (v->type.base == BaseType::kCharacter) {
@@ -3045,16 +3045,16 @@ class Gen {
           far_address(m);
           length = v->type.size;
           count = static_cast<int>(v->symbol->elements);
-          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
-          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+          ins("mov", word(io_block, field + 2), reg("ax"));
+          ins("mov", word(io_block, field + 4), reg("dx"));
         } else {
           Mem d = char_value(*v);
           ins("mov", reg("ax"), word(d));
-          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
+          ins("mov", word(io_block, field + 2), reg("ax"));
           ins("mov", reg("ax"), word(d, 2));
-          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ax");
+          ins("mov", word(io_block, field + 4), reg("ax"));
           ins("mov", reg("ax"), word(d, 4));
-          ins("mov     WORD PTR " + block + "+" + num(field + 6) + ", ax");
+          ins("mov", word(io_block, field + 6), reg("ax"));
           length = v->type.size;
         }
       } else {
@@ -3063,14 +3063,14 @@ class Gen {
                         (v->symbol->kind == Symbol::kVariable || v->symbol->kind == Symbol::kArray);
         Mem m = variable ? address(*v) : value_to_temp(*v);
         far_address(m);
-        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
-        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+        ins("mov", word(io_block, field + 2), reg("ax"));
+        ins("mov", word(io_block, field + 4), reg("dx"));
       }
       b += "        DB      " + num(code) + ", 0\n        DW      0, 0, " + num(length) + ", " + num(count) + "\n";
     }
     io_blocks_ += b;
     ins("push", reg("ds"));
-    ins("mov     ax, OFFSET " + block);
+    ins("mov", reg("ax"), offset(io_block));
     ins("push", reg("ax"));
     if (!transfer) {
       call_runtime("FRTIOAUX");
