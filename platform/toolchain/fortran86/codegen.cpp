@@ -93,13 +93,13 @@ std::size_t most_bytes(const ProgramLine& l) {
   if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
   if (!l.prefix.empty()) return 4;  // rep movsb: 2 bytes
   if (l.mnemonic == "call") return 5;
-  const asm86::ProgramOperand none;
-  const asm86::ProgramOperand& first = l.operand_count > 0 ? l.operands[0] : none;
-  const asm86::ProgramOperand& second = l.operand_count > 1 ? l.operands[1] : none;
-  auto immediate = [](const asm86::ProgramOperand& o) {
+  static constexpr asm86::OperandParts kNone;
+  const asm86::OperandParts& first = l.operand_count > 0 ? l.operands[0] : kNone;
+  const asm86::OperandParts& second = l.operand_count > 1 ? l.operands[1] : kNone;
+  auto immediate = [](const asm86::OperandParts& o) {
     return o.kind == OperandKind::kNumber || o.kind == OperandKind::kOffset || o.kind == OperandKind::kSegment;
   };
-  auto memory = [](const asm86::ProgramOperand& o) {
+  auto memory = [](const asm86::OperandParts& o) {
     return o.kind == OperandKind::kMemory || o.kind == OperandKind::kTarget;
   };
   std::size_t bytes = 2;
@@ -357,7 +357,7 @@ class Gen {
   void load_dummy_pointer(const Symbol* s) {
     int disp = dummy_disp(s);
     if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
-    ins("les", reg("bx"), frame_at(disp, asm86::DataType::kDword), s->name);
+    ins("les", reg("bx"), frame_at(disp, "DWORD PTR"), s->name);
     es_bx_dummy_ = disp;
   }
   std::string fresh() { return named(P_, '$', ++label_count_); }
@@ -2270,8 +2270,8 @@ class Gen {
     const Symbol* s = a.symbol;
     if (a.kind == Expr::kName && s && s->kind == Symbol::kExternal) {
       if (s->dummy >= 0) {
-        ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name + " (a dummy procedure)");
-        ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
+        ins("push", frame_at(dummy_disp(s) + 2, "WORD PTR"), {}, s->name + " (a dummy procedure)");
+        ins("push", frame_at(dummy_disp(s), "WORD PTR"));
       } else {
         externs_.insert(s->name);
         ins("mov     ax, SEG " + s->name, s->name + " (a procedure)");
@@ -2285,8 +2285,8 @@ class Gen {
                     (s->kind == Symbol::kVariable || s->kind == Symbol::kArray ||
                      s->kind == Symbol::kFunctionResult);
     if (variable && a.kind == Expr::kName && s->dummy >= 0) {
-      ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name);
-      ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
+      ins("push", frame_at(dummy_disp(s) + 2, "WORD PTR"), {}, s->name);
+      ins("push", frame_at(dummy_disp(s), "WORD PTR"));
       return;
     }
     if (variable && a.kind == Expr::kName) {
