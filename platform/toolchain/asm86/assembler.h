@@ -429,6 +429,9 @@ class Assembler {
   // comment lines between them; made at the first use in the second pass.
   std::vector<std::uint32_t> kept_runs_;
   std::uint32_t kept_run_end(std::size_t statement);
+  // As emit_encoding(), but in the first pass, where no fault can come of it, only moves
+  // the location past the bytes.
+  void pass_over(const Encoding& encoding);
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;
 

@@ -251,6 +251,23 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view w
   return mnemonic;
 }
 
+void Assembler::pass_over(const Encoding& encoding) {
+  // The first pass's bytes and fixups are never the object's (a later pass always
+  // follows): what emitting cannot fault only takes its room.
+  const int segment = current_segment();
+  bool faultless = pass_ == 1 && segment >= 0;
+  Segment* s = faultless ? &segments_[static_cast<std::size_t>(segment)] : nullptr;
+  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.bytes.size() <= kSegmentLimit;
+  for (const FixupRequest& r : encoding.fixups)
+    faultless = faultless && !(r.value.ref && !r.value.undefined && (r.value.number < -0x8000 || r.value.number > 0xFFFF));
+  if (!faultless) {
+    emit_encoding(encoding);
+    return;
+  }
+  s->location += static_cast<std::uint32_t>(encoding.bytes.size());
+  s->length = std::max(s->length, s->location);
+}
+
 std::uint32_t Assembler::kept_run_end(std::size_t k) {
   if (kept_runs_.empty()) {
     // From the last line up: a kept instruction's run ends where the next line that is
@@ -373,7 +390,7 @@ bool Assembler::program_statement() {
   std::optional<EncodingShape> shape;
   if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands);
   if (shape && encode_again(*shape, operands, first.encoding)) {
-    emit_encoding(first.encoding);
+    pass_over(first.encoding);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
   } else {
     captured_ = &first.encoding;
