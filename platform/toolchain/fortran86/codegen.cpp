@@ -9,6 +9,7 @@
 // length) in a static temporary. Addresses are formed in ES:BX or DS:BX and may change
 // AX, BX, CX, DX and ES. Each FORTRAN statement appears as a comment above its code.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -137,11 +138,23 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   std::vector<std::size_t> before(code.size() + 1, 0);
   std::size_t jumps = 0;
   for (std::size_t i = from; i < code.size(); ++i) {
-    // A jump left as text would name a label that a fold could take away.
-    if (instruction_text(code[i])) fold = false;
-    before[i + 1] = before[i] + most_bytes(code[i]);
-    if (!jump_target(code[i]).empty()) ++jumps;
-    if (code[i].kind == LineKind::kLabel) labels.push_back({code[i].text, i});
+    const ProgramLine& line = code[i];
+    std::size_t bytes = 0;
+    switch (line.kind) {
+      case LineKind::kLabel: labels.push_back({line.text, i}); break;
+      case LineKind::kText:
+        // A jump left as text would name a label that a fold could take away.
+        if (instruction_text(line)) {
+          fold = false;
+          bytes = most_bytes(line);
+        }
+        break;
+      case LineKind::kInstruction:
+        bytes = most_bytes(line);
+        if (!jump_target(line).empty()) ++jumps;
+        break;
+    }
+    before[i + 1] = before[i] + bytes;
   }
   if (jumps == 0) return;
   std::stable_sort(labels.begin(), labels.end());
@@ -290,7 +303,12 @@ class Gen {
     body_.push_back(asm86::ProgramLine::label(label));
   }
   // A comment line of its own.
-  void remark(const std::string& text) { body_.push_back(asm86::ProgramLine::lines("; " + text + "\n")); }
+  void remark(std::string_view text, std::string_view before = {}) {
+    std::string line;
+    line.reserve(text.size() + before.size() + 3);
+    line.append("; ").append(before).append(text).push_back('\n');
+    body_.push_back(asm86::ProgramLine::lines(std::move(line)));
+  }
 
   // ES:BX holds a dummy argument's address from its LES until an instruction changes
   // BX or ES (or a call or a label intervenes); a second LES of the same is left out.
@@ -342,8 +360,18 @@ class Gen {
     ins("les", reg("bx"), frame_at(disp, asm86::DataType::kDword), s->name);
     es_bx_dummy_ = disp;
   }
-  std::string fresh() { return P_ + "$" + num(++label_count_); }
-  std::string stmt_label(int label) { return P_ + "@" + num(label); }
+  std::string fresh() { return named(P_, '$', ++label_count_); }
+  std::string stmt_label(int label) { return named(P_, '@', label); }
+  // prefix, mark and number in one string: "S1$12".
+  static std::string named(std::string_view prefix, char mark, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    std::string out;
+    out.reserve(prefix.size() + 1 + static_cast<std::size_t>(end - digits));
+    out.append(prefix).push_back(mark);
+    out.append(digits, end);
+    return out;
+  }
   void call_runtime(const std::string& name, const std::string& comment = "") {
     externs_.insert(name);
     ins("call", jump_to(name), {}, comment);
@@ -496,6 +524,7 @@ class Gen {
     for (const auto& s : u.body) statement(*s);
     // The routine's header comment and frame.
     Code frame;
+    frame.reserve(kFrameLines);
     auto put = [](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
                   std::string_view comment = {}) { instruction_line(mnemonic, a, b, comment, out); };
     frame.push_back(asm86::ProgramLine::lines("\n"));
@@ -2329,8 +2358,7 @@ class Gen {
     current_pos_ = s.pos;
     temp_ = 0;
     if (s.kind != Stmt::kStatementFunction && s.kind != Stmt::kFormat) {
-      std::string shown = s.shown;
-      remark((s.label ? num(s.label) + " " : std::string()) + shown);
+      remark(s.shown, s.label ? num(s.label) + " " : std::string());
     }
     if (s.label) place(stmt_label(s.label));
     switch (s.kind) {

@@ -5,10 +5,11 @@
 
 namespace toolchain::fortran86 {
 
-int SourceFiles::add(const std::string& name, const std::string& text) {
+int SourceFiles::add(const std::string& name, std::string text) {
   SourceFile& f = files.emplace_back();
   f.name = name;
-  std::string_view rest(text);
+  f.text = std::move(text);
+  std::string_view rest(f.text);
   rest = rest.substr(0, rest.find('\x1A'));  // an MS-DOS end-of-file mark ends the text
   f.lines.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
   while (!rest.empty()) {
@@ -37,7 +38,7 @@ std::string Diagnostics::format(const Diagnostic& d) const {
     const SourceFile& f = files_.files[static_cast<std::size_t>(d.pos.file)];
     name = f.name;
     if (d.pos.line >= 1 && d.pos.line <= static_cast<int>(f.lines.size()))
-      line = f.lines[static_cast<std::size_t>(d.pos.line - 1)];
+      line = std::string(f.lines[static_cast<std::size_t>(d.pos.line - 1)]);
   }
   std::string out = name + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.column) +
                     (d.error ? ": error: " : ": warning: ") + d.message + "\n";

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace toolchain::fortran86 {
@@ -15,13 +16,18 @@ struct Position {
 
 struct SourceFile {
   std::string name;
-  std::vector<std::string> lines;  // without line ends
+  std::string text;
+  std::vector<std::string_view> lines;  // of `text`, without line ends
+
+  SourceFile() = default;
+  SourceFile(const SourceFile&) = delete;  // the lines point into `text`
+  SourceFile& operator=(const SourceFile&) = delete;
 };
 
 struct SourceFiles {
   std::deque<SourceFile> files;  // adding one (an INCLUDE) leaves the others in place
   // Adds a file from its text; returns its index.
-  int add(const std::string& name, const std::string& text);
+  int add(const std::string& name, std::string text);
 };
 
 struct Diagnostic {

@@ -19,7 +19,7 @@ inline std::string num(std::int64_t v) { return std::to_string(v); }
 
 // The 8086's register numbers: ax cx dx bx sp bp si di; al cl dl bl ah ch dh bh; es cs
 // ss ds; st, st(i). Inline, so that the generator's reg("ax") is a constant.
-constexpr std::optional<asm86::Register> register_named(std::string_view v) {
+[[gnu::always_inline]] constexpr std::optional<asm86::Register> register_named(std::string_view v) {
   using asm86::Register;
   using asm86::RegisterKind;
   if (v.size() == 5 && v[0] == 's' && v[1] == 't' && v[2] == '(' && v[4] == ')' && v[3] >= '0' && v[3] <= '7')
@@ -125,7 +125,8 @@ struct Arg {
   }
 };
 
-inline Arg reg(std::string_view name) {
+// Always inlined: with a literal name (nearly every call) the register is a constant.
+[[gnu::always_inline]] inline Arg reg(std::string_view name) {
   Arg a;
   a.is = Arg::Is::kRegister;
   a.name = name;

@@ -20,7 +20,7 @@ namespace {
 constexpr int kLastColumn = 72;
 constexpr int kIncludeDepth = 16;
 
-bool is_comment_line(const std::string& line) {
+bool is_comment_line(std::string_view line) {
   if (line.empty()) return true;
   char c = line[0];
   if (c == 'C' || c == 'c' || c == '*' || c == '!') return true;
@@ -37,20 +37,20 @@ class Reader {
 
   void read(int file, int depth, std::vector<Statement>& out) {
     // An INCLUDE adds a file while this one is read: SourceFiles keeps its lines in place.
-    const std::vector<std::string>& lines = files_.files[static_cast<std::size_t>(file)].lines;
+    const std::vector<std::string_view>& lines = files_.files[static_cast<std::size_t>(file)].lines;
     out.reserve(out.size() + lines.size());
     Statement current;
     bool open = false;
     char quote = 0;  // the delimiter of a character constant left open at a line end
     for (std::size_t n = 0; n < lines.size(); ++n) {
-      const std::string& line = lines[n];
+      const std::string_view line = lines[n];
       const int line_no = static_cast<int>(n) + 1;
       if (is_comment_line(line)) continue;
       // Where the text starts and whether the line continues the last one.
       std::size_t text_start = 6;
       bool continuation = false;
       std::size_t tab = line.find('\t');
-      if (tab != std::string::npos && tab < 6) {
+      if (tab != std::string_view::npos && tab < 6) {
         text_start = tab + 1;
         if (text_start < line.size() && line[text_start] >= '1' && line[text_start] <= '9') {
           continuation = true;
@@ -59,7 +59,7 @@ class Reader {
       } else if (line.size() > 5 && line[5] != ' ' && line[5] != '0') {
         continuation = true;
       }
-      const std::size_t label_end = tab != std::string::npos && tab < 6 ? tab : std::min<std::size_t>(5, line.size());
+      const std::size_t label_end = tab != std::string_view::npos && tab < 6 ? tab : std::min<std::size_t>(5, line.size());
       if (continuation) {
         if (!open) {
           diag_.error({file, line_no, 6}, "continuation line without a statement to continue");
@@ -132,7 +132,7 @@ class Reader {
       if (!current.shown.empty()) current.shown += ' ';
       while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
       while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
-      current.shown.append(line, first, last - first);
+      current.shown.append(line.substr(first, last - first));
     }
     if (open) finish(current, depth, out);
   }
@@ -161,9 +161,8 @@ class Reader {
     bool format = s.text.size() >= kFormat.size();
     for (std::size_t i = 0; i < kFormat.size() && format; ++i) format = s.text[i].c == kFormat[i];
     if (format) {
-      const std::vector<std::string>& lines = files_.files[static_cast<std::size_t>(s.pos.file)].lines;
-      for (const Piece& p : pieces_)
-        s.raw.append(lines[static_cast<std::size_t>(p.line - 1)], p.first, p.last - p.first);
+      const std::vector<std::string_view>& lines = files_.files[static_cast<std::size_t>(s.pos.file)].lines;
+      for (const Piece& p : pieces_) s.raw.append(lines[static_cast<std::size_t>(p.line - 1)].substr(p.first, p.last - p.first));
     }
     out.push_back(std::move(s));
   }
