@@ -133,6 +133,7 @@ TEST(Asm86Program, InstructionsOfOneShapeKeepTheirOwnBytesAndWarnings) {
       instruction("add", {ax, number(500)}),
       instruction("push", {memory(DataType::kWord, "", 4, kBp)}),
       instruction("push", {memory(DataType::kWord, "", 400, kBp)}),
+      instruction("mov", {ax, memory(DataType::kWord, "V", 70000)}),  // an offset past 16 bits
       instruction("mov", {reg(RK::kByte, kAx), number(-200)}),
       instruction("mov", {reg(RK::kByte, kAx), number(-200)}),
       ProgramLine::lines("        ASSUME DS: FAR_DATA, ES: DGROUP\n"),
@@ -143,10 +144,21 @@ TEST(Asm86Program, InstructionsOfOneShapeKeepTheirOwnBytesAndWarnings) {
   std::string text;
   for (const ProgramLine& l : p) text += toolchain::asm86::source_text(l);
   auto from_text = toolchain::asm86::assemble(text, "P.ASM");
-  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << text;
   auto direct = toolchain::asm86::assemble(p, "P.ASM");
+  ASSERT_EQ(from_text.errors.size(), 1u) << text;
+  ASSERT_EQ(direct.errors.size(), 1u);
+  EXPECT_EQ(direct.errors[0].line, from_text.errors[0].line);
+  EXPECT_EQ(direct.errors[0].to_string(), "P.ASM(19): error: offset 70000 from its segment does not fit in 16 bits");
+  // Without the faulty line, the object.
+  std::vector<ProgramLine> good = p;
+  good.erase(good.begin() + 10);
+  std::string good_text;
+  for (const ProgramLine& l : good) good_text += toolchain::asm86::source_text(l);
+  from_text = toolchain::asm86::assemble(good_text, "P.ASM");
+  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << good_text;
+  direct = toolchain::asm86::assemble(good, "P.ASM");
   ASSERT_TRUE(direct.ok()) << direct.errors.front().with_source();
-  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
+  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << good_text;
   ASSERT_EQ(direct.warnings.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {  // (a statement taken apart has no columns)
     EXPECT_EQ(direct.warnings[i].line, from_text.warnings[i].line);

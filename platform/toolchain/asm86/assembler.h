@@ -413,6 +413,11 @@ class Assembler {
   // instruction's) the text.
   std::unordered_map<std::uint64_t, ProgramMnemonic> mnemonics_;
   std::unordered_map<std::string, ProgramMnemonic> long_mnemonics_;
+  struct RecentMnemonic {
+    std::uint64_t packed = 0;
+    const ProgramMnemonic* mnemonic = nullptr;
+  };
+  std::array<RecentMnemonic, 64> recent_mnemonics_{};
   const ProgramMnemonic& program_mnemonic(std::string_view written);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
@@ -429,6 +434,10 @@ class Assembler {
   // comment lines between them; made at the first use in the second pass.
   std::vector<std::uint32_t> kept_runs_;
   std::uint32_t kept_run_end(std::size_t statement);
+  // As emit_encoding(), but in the first pass, where no fault can come of it, only moves
+  // the location past the bytes.
+  void pass_over(const Encoding& encoding);
+  void emit_kept(const ProgramEncoding& kept);  // gives a kept statement's bytes again
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;
 

@@ -232,9 +232,14 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view w
     packs = written[i] != '\0';
   }
   if (packs) {
+    // A program uses a few dozen mnemonics: the last one under each of a few hashes is
+    // tried before the table.
+    RecentMnemonic& recent = recent_mnemonics_[(packed * 0x9E3779B97F4A7C15u) >> 58];
+    if (recent.mnemonic && recent.packed == packed) return *recent.mnemonic;
     auto at = mnemonics_.try_emplace(packed);
     found = &at.first->second;
     added = at.second;
+    recent = {packed, found};
   } else {
     auto at = long_mnemonics_.try_emplace(std::string(written));
     found = &at.first->second;
@@ -249,6 +254,47 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view w
     mnemonic.shaped = encodes_by_shape(name, mnemonic.forms);
   }
   return mnemonic;
+}
+
+void Assembler::emit_kept(const ProgramEncoding& kept) {
+  // As emit_byte() and emit_encoding() would: where the bytes fit the segment's buffer
+  // and nothing else wants them, they are put there directly.
+  Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
+  const std::size_t size = kept.encoding.bytes.size() + (kept.prefix >= 0 ? 1 : 0);
+  const std::uint32_t at = s.location;
+  if (s.overflowed || s.def.align == omf::Align::kAbsolute || at + size > s.bytes.size() || at + size > kSegmentLimit ||
+      !listing_.empty() || captured_ || size == 0) {
+    if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
+    emit_encoding(kept.encoding);
+    return;
+  }
+  std::uint8_t* to = s.bytes.data() + at;
+  if (kept.prefix >= 0) *to++ = static_cast<std::uint8_t>(kept.prefix);
+  for (std::uint8_t b : kept.encoding.bytes) *to++ = b;
+  const auto end = static_cast<std::uint32_t>(at + size);
+  if (!s.runs.empty() && s.runs.back().second == at) s.runs.back().second = end;
+  else s.runs.emplace_back(at, end);
+  s.location = end;
+  s.length = std::max(s.length, end);
+  const std::uint32_t start = end - static_cast<std::uint32_t>(kept.encoding.bytes.size());
+  for (const FixupRequest& r : kept.encoding.fixups) emit_fixup(r, start);
+}
+
+void Assembler::pass_over(const Encoding& encoding) {
+  // The first pass's bytes and fixups are never the object's (a later pass always
+  // follows): what emitting cannot fault only takes its room.
+  const int segment = current_segment();
+  bool faultless = pass_ == 1 && segment >= 0;
+  Segment* s = faultless ? &segments_[static_cast<std::size_t>(segment)] : nullptr;
+  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.bytes.size() <= kSegmentLimit;
+  for (const FixupRequest& r : encoding.fixups)
+    faultless = faultless && !(r.value.ref && !r.value.undefined && (r.value.number < -0x8000 || r.value.number > 0xFFFF));
+  if (!faultless) {
+    emit_encoding(encoding);
+    return;
+  }
+  s->location += static_cast<std::uint32_t>(encoding.bytes.size());
+  s->length = std::max(s->length, s->location);
 }
 
 std::uint32_t Assembler::kept_run_end(std::size_t k) {
@@ -307,9 +353,7 @@ bool Assembler::program_statement() {
     for (std::uint32_t at = s.line; at < end; ++at) {
       const int kept = program_index_[at];
       if (kept < 0) continue;  // a blank or comment line
-      const ProgramEncoding& e = program_encodings_[static_cast<std::size_t>(kept)];
-      if (e.prefix >= 0) emit_byte(static_cast<std::uint8_t>(e.prefix));
-      emit_encoding(e.encoding);
+      emit_kept(program_encodings_[static_cast<std::size_t>(kept)]);
     }
     if (end > s.line + 1) inputs_.back().next = end;
     return true;
@@ -373,7 +417,7 @@ bool Assembler::program_statement() {
   std::optional<EncodingShape> shape;
   if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands);
   if (shape && encode_again(*shape, operands, first.encoding)) {
-    emit_encoding(first.encoding);
+    pass_over(first.encoding);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
   } else {
     captured_ = &first.encoding;

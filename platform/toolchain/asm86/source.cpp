@@ -44,6 +44,11 @@ void Assembler::add_file(std::string name, std::string_view text) {
   std::size_t start = 0;
   char comment_delimiter = 0;
   while (start < text.size()) {
+    if (text[start] == '\n') {  // an empty line (a program's statement taken apart stands on one)
+      file.lines.push_back({static_cast<std::uint32_t>(start), 0, true});
+      ++start;
+      continue;
+    }
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line_text = text.substr(start, end - start);

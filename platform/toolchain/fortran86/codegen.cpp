@@ -9,6 +9,7 @@
 // length) in a static temporary. Addresses are formed in ES:BX or DS:BX and may change
 // AX, BX, CX, DX and ES. Each FORTRAN statement appears as a comment above its code.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -92,13 +93,13 @@ std::size_t most_bytes(const ProgramLine& l) {
   if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
   if (!l.prefix.empty()) return 4;  // rep movsb: 2 bytes
   if (l.mnemonic == "call") return 5;
-  const asm86::ProgramOperand none;
-  const asm86::ProgramOperand& first = l.operand_count > 0 ? l.operands[0] : none;
-  const asm86::ProgramOperand& second = l.operand_count > 1 ? l.operands[1] : none;
-  auto immediate = [](const asm86::ProgramOperand& o) {
+  static constexpr asm86::OperandParts kNone;
+  const asm86::OperandParts& first = l.operand_count > 0 ? l.operands[0] : kNone;
+  const asm86::OperandParts& second = l.operand_count > 1 ? l.operands[1] : kNone;
+  auto immediate = [](const asm86::OperandParts& o) {
     return o.kind == OperandKind::kNumber || o.kind == OperandKind::kOffset || o.kind == OperandKind::kSegment;
   };
-  auto memory = [](const asm86::ProgramOperand& o) {
+  auto memory = [](const asm86::OperandParts& o) {
     return o.kind == OperandKind::kMemory || o.kind == OperandKind::kTarget;
   };
   std::size_t bytes = 2;
@@ -137,11 +138,23 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
   std::vector<std::size_t> before(code.size() + 1, 0);
   std::size_t jumps = 0;
   for (std::size_t i = from; i < code.size(); ++i) {
-    // A jump left as text would name a label that a fold could take away.
-    if (instruction_text(code[i])) fold = false;
-    before[i + 1] = before[i] + most_bytes(code[i]);
-    if (!jump_target(code[i]).empty()) ++jumps;
-    if (code[i].kind == LineKind::kLabel) labels.push_back({code[i].text, i});
+    const ProgramLine& line = code[i];
+    std::size_t bytes = 0;
+    switch (line.kind) {
+      case LineKind::kLabel: labels.push_back({line.text, i}); break;
+      case LineKind::kText:
+        // A jump left as text would name a label that a fold could take away.
+        if (instruction_text(line)) {
+          fold = false;
+          bytes = most_bytes(line);
+        }
+        break;
+      case LineKind::kInstruction:
+        bytes = most_bytes(line);
+        if (!jump_target(line).empty()) ++jumps;
+        break;
+    }
+    before[i + 1] = before[i] + bytes;
   }
   if (jumps == 0) return;
   std::stable_sort(labels.begin(), labels.end());
@@ -290,7 +303,12 @@ class Gen {
     body_.push_back(asm86::ProgramLine::label(label));
   }
   // A comment line of its own.
-  void remark(const std::string& text) { body_.push_back(asm86::ProgramLine::lines("; " + text + "\n")); }
+  void remark(std::string_view text, std::string_view before = {}) {
+    std::string line;
+    line.reserve(text.size() + before.size() + 3);
+    line.append("; ").append(before).append(text).push_back('\n');
+    body_.push_back(asm86::ProgramLine::lines(std::move(line)));
+  }
 
   // ES:BX holds a dummy argument's address from its LES until an instruction changes
   // BX or ES (or a call or a label intervenes); a second LES of the same is left out.
@@ -339,11 +357,21 @@ class Gen {
   void load_dummy_pointer(const Symbol* s) {
     int disp = dummy_disp(s);
     if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
-    ins("les", reg("bx"), frame_at(disp, asm86::DataType::kDword), s->name);
+    ins("les", reg("bx"), frame_at(disp, "DWORD PTR"), s->name);
     es_bx_dummy_ = disp;
   }
-  std::string fresh() { return P_ + "$" + num(++label_count_); }
-  std::string stmt_label(int label) { return P_ + "@" + num(label); }
+  std::string fresh() { return named(P_, '$', ++label_count_); }
+  std::string stmt_label(int label) { return named(P_, '@', label); }
+  // prefix, mark and number in one string: "S1$12".
+  static std::string named(std::string_view prefix, char mark, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    std::string out;
+    out.reserve(prefix.size() + 1 + static_cast<std::size_t>(end - digits));
+    out.append(prefix).push_back(mark);
+    out.append(digits, end);
+    return out;
+  }
   void call_runtime(const std::string& name, const std::string& comment = "") {
     externs_.insert(name);
     ins("call", jump_to(name), {}, comment);
@@ -496,6 +524,7 @@ class Gen {
     for (const auto& s : u.body) statement(*s);
     // The routine's header comment and frame.
     Code frame;
+    frame.reserve(kFrameLines);
     auto put = [](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
                   std::string_view comment = {}) { instruction_line(mnemonic, a, b, comment, out); };
     frame.push_back(asm86::ProgramLine::lines("\n"));
@@ -1083,7 +1112,7 @@ class Gen {
     // REAL and DOUBLE PRECISION: compare b with a; unordered (a NaN) is false except .NE.
     fp_value(*a);
     fp_value(*b);
-    ins("fcompp", "ST(1) = left against ST = right");
+    ins("fcompp", none(), {}, "ST(1) = left against ST = right");
     fp_depth_ -= 2;
     fp_flags();
     // Flags now say right ? left: CF right < left, ZF equal, PF unordered.
@@ -1618,7 +1647,7 @@ class Gen {
     ins("fabs", none());
     ld(b, 1);
     ins("fabs", none());
-    ins("fcompp", "|bi| against |br|");
+    ins("fcompp", none(), {}, "|bi| against |br|");
     fp_flags();
     jump_if("jbe", other);  // |bi| <= |br|
     // |br| < |bi|: ratio = br/bi, den = bi + br*ratio; re = (ar*ratio + ai)/den, im = (ai*ratio - ar)/den
@@ -2241,8 +2270,8 @@ class Gen {
     const Symbol* s = a.symbol;
     if (a.kind == Expr::kName && s && s->kind == Symbol::kExternal) {
       if (s->dummy >= 0) {
-        ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name + " (a dummy procedure)");
-        ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
+        ins("push", frame_at(dummy_disp(s) + 2, "WORD PTR"), {}, s->name + " (a dummy procedure)");
+        ins("push", frame_at(dummy_disp(s), "WORD PTR"));
       } else {
         externs_.insert(s->name);
         ins("mov     ax, SEG " + s->name, s->name + " (a procedure)");
@@ -2256,8 +2285,8 @@ class Gen {
                     (s->kind == Symbol::kVariable || s->kind == Symbol::kArray ||
                      s->kind == Symbol::kFunctionResult);
     if (variable && a.kind == Expr::kName && s->dummy >= 0) {
-      ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name);
-      ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
+      ins("push", frame_at(dummy_disp(s) + 2, "WORD PTR"), {}, s->name);
+      ins("push", frame_at(dummy_disp(s), "WORD PTR"));
       return;
     }
     if (variable && a.kind == Expr::kName) {
@@ -2329,8 +2358,7 @@ class Gen {
     current_pos_ = s.pos;
     temp_ = 0;
     if (s.kind != Stmt::kStatementFunction && s.kind != Stmt::kFormat) {
-      std::string shown = s.shown;
-      remark((s.label ? num(s.label) + " " : std::string()) + shown);
+      remark(s.shown, s.label ? num(s.label) + " " : std::string());
     }
     if (s.label) place(stmt_label(s.label));
     switch (s.kind) {
@@ -2930,9 +2958,8 @@ class Gen {
       c.kind = Expr::kConstant;
       c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
       c.cvalue = text;
-      std::string k = constant_of(c, c.type);
       ins("push", reg("ds"));
-      ins("mov     ax, OFFSET " + k);
+      ins("mov", reg("ax"), offset(constant_mem(c)));
       ins("push", reg("ax"));
       ins("mov", reg("ax"), imm(static_cast<std::int64_t>(text.size())));
       ins("push", reg("ax"));
@@ -2993,6 +3020,8 @@ class Gen {
       specs.emplace_back(code, v.get());
     }
     std::string block = P_ + "$IO" + num(++io_count_);
+    Mem io_block;
+    io_block.sym = block;
     std::string b = block + " DB " + num(kStatement.at(s.io)) + ", " + num(form) + ", " + num(flags) +
                     ", " + num(static_cast<std::int64_t>(specs.size())) + "\n";
     // Every specifier's address is filled at run time; lengths and counts where known.
@@ -3006,9 +3035,8 @@ class Gen {
         c.kind = Expr::kConstant;
         c.cvalue = cu_->unit->formats.at(fmt_label);
         c.type = {BaseType::kCharacter, length};
-        std::string k = constant_of(c, c.type);
-        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", OFFSET " + k, "FORMAT " + num(fmt_label));
-        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ds");
+        ins("mov", word(io_block, field + 2), offset(constant_mem(c)), "FORMAT " + num(fmt_label));
+        ins("mov", word(io_block, field + 4), reg("ds"));
       } else if (code == 3 && v->type.base == BaseType::kInteger) {
         assigned_format(*v, block + "+" + num(field));
       } else if (v->type.base == BaseType::kCharacter) {
@@ -3017,16 +3045,16 @@ class Gen {
           far_address(m);
           length = v->type.size;
           count = static_cast<int>(v->symbol->elements);
-          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
-          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+          ins("mov", word(io_block, field + 2), reg("ax"));
+          ins("mov", word(io_block, field + 4), reg("dx"));
         } else {
           Mem d = char_value(*v);
           ins("mov", reg("ax"), word(d));
-          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
+          ins("mov", word(io_block, field + 2), reg("ax"));
           ins("mov", reg("ax"), word(d, 2));
-          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ax");
+          ins("mov", word(io_block, field + 4), reg("ax"));
           ins("mov", reg("ax"), word(d, 4));
-          ins("mov     WORD PTR " + block + "+" + num(field + 6) + ", ax");
+          ins("mov", word(io_block, field + 6), reg("ax"));
           length = v->type.size;
         }
       } else {
@@ -3035,14 +3063,14 @@ class Gen {
                         (v->symbol->kind == Symbol::kVariable || v->symbol->kind == Symbol::kArray);
         Mem m = variable ? address(*v) : value_to_temp(*v);
         far_address(m);
-        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
-        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+        ins("mov", word(io_block, field + 2), reg("ax"));
+        ins("mov", word(io_block, field + 4), reg("dx"));
       }
       b += "        DB      " + num(code) + ", 0\n        DW      0, 0, " + num(length) + ", " + num(count) + "\n";
     }
     io_blocks_ += b;
     ins("push", reg("ds"));
-    ins("mov     ax, OFFSET " + block);
+    ins("mov", reg("ax"), offset(io_block));
     ins("push", reg("ax"));
     if (!transfer) {
       call_runtime("FRTIOAUX");
