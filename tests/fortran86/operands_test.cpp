@@ -97,6 +97,14 @@ TEST(GeneratorOperands, RegistersNumbersAndLabels) {
   EXPECT_TRUE(expect_same("fmul    st(1), st", "fmul", reg("st(1)"), reg("st")));
   EXPECT_TRUE(expect_same("mov     ax, -32768", "mov", reg("ax"), imm(-32768)));
   EXPECT_TRUE(expect_same("mov     cx, 0", "mov", reg("cx"), imm(0)));
+  EXPECT_TRUE(expect_same("and     ax, 0FCFFh", "and", reg("ax"), hex(0xFCFF)));
+  EXPECT_TRUE(expect_same("or      ax, 0300h", "or", reg("ax"), hex(0x300)));
+  EXPECT_TRUE(expect_same("cwd", "cwd", none()));
+  EXPECT_TRUE(expect_same("les     bx, DWORD PTR [bp+14]", "les", reg("bx"), frame_at(14, "DWORD PTR")));
+  EXPECT_TRUE(expect_same("mov     di, [bp+6]", "mov", reg("di"), frame_at(6)));
+  // Beside an operand of no form, the text these write reads back as them.
+  EXPECT_TRUE(expect_same("mov     xx, 0FCFFh", "mov", reg("xx"), hex(0xFCFF)));
+  EXPECT_TRUE(expect_same("mov     WORD PTR [bp+10], xx", "mov", frame_at(10, "WORD PTR"), reg("xx")));
   EXPECT_TRUE(expect_same("jmp     S1$3", "jmp", jump_to("S1$3")));
   EXPECT_TRUE(expect_same("call    FRTCMOV", "call", jump_to("FRTCMOV")));
   EXPECT_TRUE(expect_same("loop    S1@10", "loop", jump_to("S1@10")));

@@ -93,13 +93,13 @@ std::size_t most_bytes(const ProgramLine& l) {
   if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
   if (!l.prefix.empty()) return 4;  // rep movsb: 2 bytes
   if (l.mnemonic == "call") return 5;
-  const asm86::ProgramOperand none;
-  const asm86::ProgramOperand& first = l.operand_count > 0 ? l.operands[0] : none;
-  const asm86::ProgramOperand& second = l.operand_count > 1 ? l.operands[1] : none;
-  auto immediate = [](const asm86::ProgramOperand& o) {
+  static constexpr asm86::OperandParts kNone;
+  const asm86::OperandParts& first = l.operand_count > 0 ? l.operands[0] : kNone;
+  const asm86::OperandParts& second = l.operand_count > 1 ? l.operands[1] : kNone;
+  auto immediate = [](const asm86::OperandParts& o) {
     return o.kind == OperandKind::kNumber || o.kind == OperandKind::kOffset || o.kind == OperandKind::kSegment;
   };
-  auto memory = [](const asm86::ProgramOperand& o) {
+  auto memory = [](const asm86::OperandParts& o) {
     return o.kind == OperandKind::kMemory || o.kind == OperandKind::kTarget;
   };
   std::size_t bytes = 2;
@@ -357,7 +357,7 @@ class Gen {
   void load_dummy_pointer(const Symbol* s) {
     int disp = dummy_disp(s);
     if (opt_.optimize > 0 && es_bx_dummy_ == disp) return;
-    ins("les", reg("bx"), frame_at(disp, asm86::DataType::kDword), s->name);
+    ins("les", reg("bx"), frame_at(disp, "DWORD PTR"), s->name);
     es_bx_dummy_ = disp;
   }
   std::string fresh() { return named(P_, '$', ++label_count_); }
@@ -1112,7 +1112,7 @@ class Gen {
     // REAL and DOUBLE PRECISION: compare b with a; unordered (a NaN) is false except .NE.
     fp_value(*a);
     fp_value(*b);
-    ins("fcompp", "ST(1) = left against ST = right");
+    ins("fcompp", none(), {}, "ST(1) = left against ST = right");
     fp_depth_ -= 2;
     fp_flags();
     // Flags now say right ? left: CF right < left, ZF equal, PF unordered.
@@ -1647,7 +1647,7 @@ class Gen {
     ins("fabs", none());
     ld(b, 1);
     ins("fabs", none());
-    ins("fcompp", "|bi| against |br|");
+    ins("fcompp", none(), {}, "|bi| against |br|");
     fp_flags();
     jump_if("jbe", other);  // |bi| <= |br|
     // |br| < |bi|: ratio = br/bi, den = bi + br*ratio; re = (ar*ratio + ai)/den, im = (ai*ratio - ar)/den
@@ -2270,8 +2270,8 @@ class Gen {
     const Symbol* s = a.symbol;
     if (a.kind == Expr::kName && s && s->kind == Symbol::kExternal) {
       if (s->dummy >= 0) {
-        ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name + " (a dummy procedure)");
-        ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
+        ins("push", frame_at(dummy_disp(s) + 2, "WORD PTR"), {}, s->name + " (a dummy procedure)");
+        ins("push", frame_at(dummy_disp(s), "WORD PTR"));
       } else {
         externs_.insert(s->name);
         ins("mov     ax, SEG " + s->name, s->name + " (a procedure)");
@@ -2285,8 +2285,8 @@ class Gen {
                     (s->kind == Symbol::kVariable || s->kind == Symbol::kArray ||
                      s->kind == Symbol::kFunctionResult);
     if (variable && a.kind == Expr::kName && s->dummy >= 0) {
-      ins("push", frame_at(dummy_disp(s) + 2, asm86::DataType::kWord), {}, s->name);
-      ins("push", frame_at(dummy_disp(s), asm86::DataType::kWord));
+      ins("push", frame_at(dummy_disp(s) + 2, "WORD PTR"), {}, s->name);
+      ins("push", frame_at(dummy_disp(s), "WORD PTR"));
       return;
     }
     if (variable && a.kind == Expr::kName) {
@@ -2958,9 +2958,8 @@ class Gen {
       c.kind = Expr::kConstant;
       c.type = {BaseType::kCharacter, static_cast<int>(text.size())};
       c.cvalue = text;
-      std::string k = constant_of(c, c.type);
       ins("push", reg("ds"));
-      ins("mov     ax, OFFSET " + k);
+      ins("mov", reg("ax"), offset(constant_mem(c)));
       ins("push", reg("ax"));
       ins("mov", reg("ax"), imm(static_cast<std::int64_t>(text.size())));
       ins("push", reg("ax"));
@@ -3021,6 +3020,8 @@ class Gen {
       specs.emplace_back(code, v.get());
     }
     std::string block = P_ + "$IO" + num(++io_count_);
+    Mem io_block;
+    io_block.sym = block;
     std::string b = block + " DB " + num(kStatement.at(s.io)) + ", " + num(form) + ", " + num(flags) +
                     ", " + num(static_cast<std::int64_t>(specs.size())) + "\n";
     // Every specifier's address is filled at run time; lengths and counts where known.
@@ -3034,9 +3035,8 @@ class Gen {
         c.kind = Expr::kConstant;
         c.cvalue = cu_->unit->formats.at(fmt_label);
         c.type = {BaseType::kCharacter, length};
-        std::string k = constant_of(c, c.type);
-        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", OFFSET " + k, "FORMAT " + num(fmt_label));
-        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ds");
+        ins("mov", word(io_block, field + 2), offset(constant_mem(c)), "FORMAT " + num(fmt_label));
+        ins("mov", word(io_block, field + 4), reg("ds"));
       } else if (code == 3 && v->type.base == BaseType::kInteger) {
         assigned_format(*v, block + "+" + num(field));
       } else if (v->type.base == BaseType::kCharacter) {
@@ -3045,16 +3045,16 @@ class Gen {
           far_address(m);
           length = v->type.size;
           count = static_cast<int>(v->symbol->elements);
-          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
-          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+          ins("mov", word(io_block, field + 2), reg("ax"));
+          ins("mov", word(io_block, field + 4), reg("dx"));
         } else {
           Mem d = char_value(*v);
           ins("mov", reg("ax"), word(d));
-          ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
+          ins("mov", word(io_block, field + 2), reg("ax"));
           ins("mov", reg("ax"), word(d, 2));
-          ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", ax");
+          ins("mov", word(io_block, field + 4), reg("ax"));
           ins("mov", reg("ax"), word(d, 4));
-          ins("mov     WORD PTR " + block + "+" + num(field + 6) + ", ax");
+          ins("mov", word(io_block, field + 6), reg("ax"));
           length = v->type.size;
         }
       } else {
@@ -3063,14 +3063,14 @@ class Gen {
                         (v->symbol->kind == Symbol::kVariable || v->symbol->kind == Symbol::kArray);
         Mem m = variable ? address(*v) : value_to_temp(*v);
         far_address(m);
-        ins("mov     WORD PTR " + block + "+" + num(field + 2) + ", ax");
-        ins("mov     WORD PTR " + block + "+" + num(field + 4) + ", dx");
+        ins("mov", word(io_block, field + 2), reg("ax"));
+        ins("mov", word(io_block, field + 4), reg("dx"));
       }
       b += "        DB      " + num(code) + ", 0\n        DW      0, 0, " + num(length) + ", " + num(count) + "\n";
     }
     io_blocks_ += b;
     ins("push", reg("ds"));
-    ins("mov     ax, OFFSET " + block);
+    ins("mov", reg("ax"), offset(io_block));
     ins("push", reg("ax"));
     if (!transfer) {
       call_runtime("FRTIOAUX");

@@ -116,12 +116,28 @@ struct Arg {
     switch (is) {
       case Is::kRegister:
       case Is::kLabel: return std::string(name);
-      case Is::kNumber: return num(o.number);
-      case Is::kMemory: return type.empty() ? mem.at(extra) : std::string(type) + " " + mem.at(extra);
+      case Is::kNumber: return o.hex ? hex_text(o.number) : num(o.number);
+      case Is::kMemory: {
+        // [bp+N] of the frame (frame_at), else the Mem.
+        const std::string place = o.base == asm86::kRegBp ? "[bp+" + num(o.number) + "]" : mem.at(extra);
+        return type.empty() ? place : std::string(type) + " " + place;
+      }
       case Is::kOffset: return "OFFSET " + mem.at(extra);
       case Is::kNone: break;
     }
     return {};
+  }
+
+ private:
+  // As asm86 reads a hexadecimal number: a digit first, then the h suffix (0FCFFh).
+  static std::string hex_text(std::int64_t v) {
+    std::string digits;
+    do {
+      digits.insert(digits.begin(), "0123456789ABCDEF"[v & 15]);
+      v >>= 4;
+    } while (v > 0);
+    if (digits[0] > '9') digits.insert(digits.begin(), '0');
+    return digits + "h";
   }
 };
 
@@ -154,27 +170,6 @@ inline Arg hex(std::uint16_t n) {
 }
 // No operand: an instruction without any is ins("cwd", none()).
 inline Arg none() { return {}; }
-// [bp+disp] of the routine's frame, of the given type (none, WORD PTR, DWORD PTR).
-inline Arg frame_at(std::int64_t disp, asm86::DataType type = asm86::DataType::kNone) {
-  Arg a;
-  a.is = Arg::Is::kMemory;
-  a.o.kind = OperandKind::kMemory;
-  a.o.type = type;
-  a.o.brackets = true;
-  a.o.base = asm86::kRegBp;
-  a.o.number = disp;
-  return a;
-}
-// Where a jump or call goes.
-inline Arg jump_to(std::string_view name) {
-  Arg a;
-  a.is = Arg::Is::kLabel;
-  a.name = name;
-  a.o.kind = OperandKind::kTarget;
-  a.built = is_symbol(name);
-  if (a.built) a.symbol = name;
-  return a;
-}
 // The type a "WORD PTR" names ("" for none); false for any other text. One comparison,
 // of a length known here, for the generator's every memory operand.
 constexpr bool ptr_type(std::string_view v, asm86::DataType& t) {
@@ -191,6 +186,29 @@ constexpr bool ptr_type(std::string_view v, asm86::DataType& t) {
   return false;
 }
 
+// type [bp+disp], of the routine's frame: a dummy argument's address or a result area's
+// offset; `type` as typed() takes it.
+inline Arg frame_at(std::int64_t disp, std::string_view type = "") {
+  Arg a;
+  a.is = Arg::Is::kMemory;
+  a.o.kind = OperandKind::kMemory;
+  a.type = type;
+  a.built = ptr_type(type, a.o.type) && disp > 0;  // as the generator writes it: [bp+N]
+  a.o.brackets = true;
+  a.o.base = asm86::kRegBp;
+  a.o.number = disp;
+  return a;
+}
+// Where a jump or call goes.
+inline Arg jump_to(std::string_view name) {
+  Arg a;
+  a.is = Arg::Is::kLabel;
+  a.name = name;
+  a.o.kind = OperandKind::kTarget;
+  a.built = is_symbol(name);
+  if (a.built) a.symbol = name;
+  return a;
+}
 // type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
 inline Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
   Arg a;
