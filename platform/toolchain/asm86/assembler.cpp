@@ -270,7 +270,7 @@ int Assembler::segment_register_for(const Ref& ref, int preferred) const {
 }
 
 void Assembler::emit_fixup(const FixupRequest& request, std::uint32_t item_start) {
-  const Value& v = request.value;
+  const FixupValue& v = request.value;
   if (!v.ref || v.undefined || current_segment() < 0) return;
   if (v.number < -0x8000 || v.number > 0xFFFF) {
     error("offset " + std::to_string(v.number) + " from " +

@@ -97,12 +97,26 @@ struct Group {
   std::vector<int> segments;
 };
 
+// Of the value a fixup is for, what the fixup is made from.
+struct FixupValue {
+  std::int64_t number = 0;
+  Ref ref;
+  Ref frame;
+  DataType type = DataType::kNone;
+  bool undefined = false;
+
+  FixupValue() = default;
+  FixupValue(const Value& v)  // NOLINT: a value stands for its fixup's part of it
+      : number(v.number), ref(v.ref), frame(v.frame), type(v.type), undefined(v.undefined) {}
+  bool operator==(const FixupValue&) const = default;
+};
+
 // A fixup as the encoder asks for it; the assembler picks target and frame.
 struct FixupRequest {
   int offset = 0;  // from the start of the instruction or data item
   omf::FixupLocation location = omf::FixupLocation::kOffset;
   bool self_relative = false;
-  Value value;
+  FixupValue value;
   int segment_register = -1;  // through which a memory operand is reached, if any
 };
 

@@ -639,10 +639,10 @@ void Assembler::remember(const EncodingShape& shape, std::span<const Value> oper
   kept.encoding = encoding;
   for (std::size_t j = 0; j < encoding.fixups.size(); ++j) {
     // Which operand the fixup is of: an encoding whose fixups could be of either is not kept.
-    const Value& value = encoding.fixups.begin()[j].value;
+    const FixupValue& value = encoding.fixups.begin()[j].value;
     int of = -1;
     for (std::size_t i = 0; i < operands.size(); ++i)
-      if (operands[i] == value) {
+      if (FixupValue(operands[i]) == value) {
         if (of >= 0) return;
         of = static_cast<int>(i);
       }

@@ -79,6 +79,7 @@ class Checker {
     implicit_rules();
     declarations();
     collect_labels(u.body);
+    for (const auto& [label, text] : u.formats) labels_.insert(label), format_labels_.insert(label);
     check_block(u.body);
     for (auto& [label, text] : u.formats) (void)text, (void)label;
     storage();
@@ -310,7 +311,6 @@ class Checker {
       collect_labels(s->else_body);
       if (s->inner && s->inner->label) labels_.insert(s->inner->label);
     }
-    for (const auto& [label, text] : u_->formats) labels_.insert(label), format_labels_.insert(label);
   }
 
   void label_exists(int label, Position pos, bool format = false) {

@@ -1287,6 +1287,7 @@ class Parser {
           }
           e->kind = Expr::kApply;
           if (!accept(")")) {
+            e->args.reserve(2);  // a subscript or two, most often
             do {
               e->args.push_back(expression());
             } while (accept(","));

@@ -107,24 +107,20 @@ class Reader {
       current.text.reserve(current.text.size() + (end > text_start ? end - text_start : 0));
       for (std::size_t i = text_start; i < end; ++i) {
         char c = line[i];
-        const SourceChar at{line_no, static_cast<std::uint8_t>(i + 1), c};
-        if (quote == 0 && c == '!') {
-          stop = i;
-          break;
-        }
-        if (quote != 0) {
-          current.text.push_back(at);
+        const auto column = static_cast<std::uint8_t>(i + 1);
+        if (quote != 0) {  // a character constant's text as written
+          current.text.push_back({line_no, column, c});
           if (c == quote) quote = 0;  // a doubled delimiter reopens at once
           continue;
         }
-        if (c == '\'' || c == '"') {
-          quote = c;
-          current.text.push_back(at);
-          continue;
-        }
         if (c == ' ' || c == '\t') continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        current.text.push_back({line_no, at.column, c});
+        if (c == '!') {
+          stop = i;
+          break;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        current.text.push_back({line_no, column, c});
       }
       std::size_t first = std::min(text_start, end), last = std::max(stop, first);
       pieces_.push_back({line_no, first, last});
