@@ -93,20 +93,24 @@ std::size_t most_bytes(const ProgramLine& l) {
   if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
   if (!l.prefix.empty()) return 4;  // rep movsb: 2 bytes
   if (l.mnemonic == "call") return 5;
-  static constexpr asm86::OperandParts kNone;
-  const asm86::OperandParts& first = l.operand_count > 0 ? l.operands[0] : kNone;
-  const asm86::OperandParts& second = l.operand_count > 1 ? l.operands[1] : kNone;
-  auto immediate = [](const asm86::OperandParts& o) {
-    return o.kind == OperandKind::kNumber || o.kind == OperandKind::kOffset || o.kind == OperandKind::kSegment;
-  };
-  auto memory = [](const asm86::OperandParts& o) {
-    return o.kind == OperandKind::kMemory || o.kind == OperandKind::kTarget;
-  };
+  // By kind: none, register, number, memory, OFFSET, SEG, label.
+  constexpr unsigned kMemory = 1, kImmediate = 2;
+  static constexpr unsigned kClass[] = {0, 0, kImmediate, kMemory, kImmediate, kImmediate, kMemory};
+  unsigned first = 0, second = 0;
+  bool segment = false;
+  if (l.operand_count > 0) {
+    first = kClass[static_cast<std::size_t>(l.operands[0].kind)];
+    segment = l.operands[0].segment >= 0;
+  }
+  if (l.operand_count > 1) {
+    second = kClass[static_cast<std::size_t>(l.operands[1].kind)];
+    segment = segment || l.operands[1].segment >= 0;
+  }
   std::size_t bytes = 2;
   if (l.mnemonic[0] == 'f') ++bytes;
-  if (first.segment >= 0 || second.segment >= 0) ++bytes;
-  if (memory(first) || (memory(second) && !memory(first))) bytes += 2;
-  if (immediate(first) || immediate(second) || (memory(first) && memory(second))) bytes += 2;
+  if (segment) ++bytes;
+  if ((first | second) & kMemory) bytes += 2;
+  if (((first | second) & kImmediate) || (first & second & kMemory)) bytes += 2;
   return std::min(bytes, kLongestInstruction);
 }
 
@@ -124,19 +128,35 @@ std::string_view jump_target(const ProgramLine& l) {
 // to the target itself, where that target is surely within a byte's reach. With every
 // size fixed, the assembler's first pass lays the code out as it stays, and a second
 // pass is its last.
-void size_forward_jumps(Code& code, std::size_t from, bool fold) {
+// What size_forward_jumps works in, kept from one routine to the next.
+struct JumpSizing {
   // Before each statement the most bytes from the routine's start; the labels by name,
-  // each with its place and how many jumps name it. (The names stay in place until the
-  // folds are made, at the end.)
+  // each with its place and how many jumps name it (the names stay in place until the
+  // folds are made, at the end); the lines of jumps to a label; the folds, as condition
+  // and target label.
   struct Label {
     std::string_view name;
     std::size_t at;
     std::size_t jumps = 0;
-    bool operator<(const Label& l) const { return name < l.name; }
+    // By name; of one name given twice, the later place last.
+    bool operator<(const Label& l) const { return name < l.name || (name == l.name && at < l.at); }
   };
+  std::vector<std::size_t> before;
   std::vector<Label> labels;
-  std::vector<std::size_t> before(code.size() + 1, 0);
-  std::size_t jumps = 0;
+  std::vector<std::size_t> jumps;
+  std::vector<std::pair<std::size_t, std::size_t>> folds;
+};
+
+void size_forward_jumps(Code& code, std::size_t from, bool fold, JumpSizing& w) {
+  using Label = JumpSizing::Label;
+  std::vector<std::size_t>& before = w.before;
+  std::vector<Label>& labels = w.labels;
+  std::vector<std::size_t>& jumps = w.jumps;
+  std::vector<std::pair<std::size_t, std::size_t>>& folds = w.folds;
+  before.assign(code.size() + 1, 0);
+  labels.clear();
+  jumps.clear();
+  folds.clear();
   for (std::size_t i = from; i < code.size(); ++i) {
     const ProgramLine& line = code[i];
     std::size_t bytes = 0;
@@ -151,26 +171,25 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
         break;
       case LineKind::kInstruction:
         bytes = most_bytes(line);
-        if (!jump_target(line).empty()) ++jumps;
+        if (!jump_target(line).empty()) jumps.push_back(i);
         break;
     }
     before[i + 1] = before[i] + bytes;
   }
-  if (jumps == 0) return;
-  std::stable_sort(labels.begin(), labels.end());
+  if (jumps.empty()) return;
+  std::sort(labels.begin(), labels.end());
   // A name given twice keeps its last place, as a later definition would.
   auto find = [&](std::string_view name) -> Label* {
-    auto it = std::upper_bound(labels.begin(), labels.end(), Label{name, 0});
+    auto it = std::partition_point(labels.begin(), labels.end(), [&](const Label& l) { return l.name <= name; });
     return it != labels.begin() && (it - 1)->name == name ? &*(it - 1) : nullptr;
   };
   if (fold)
-    for (std::size_t i = from; i < code.size(); ++i)
-      if (std::string_view t = jump_target(code[i]); !t.empty())
-        if (Label* l = find(t)) ++l->jumps;
-  std::vector<std::pair<std::size_t, std::size_t>> folds;  // condition, target label
-  for (std::size_t i = from; i < code.size(); ++i) {
+    for (std::size_t i : jumps)
+      if (Label* l = find(jump_target(code[i]))) ++l->jumps;
+  std::size_t folded = 0;  // the lines up to here are a fold's
+  for (std::size_t i : jumps) {
+    if (i < folded) continue;
     ProgramLine& line = code[i];
-    if (!is_instruction(line) || line.mnemonic[0] != 'j') continue;
     if (fold && i + 2 < code.size() && is_instruction(code[i + 1]) && code[i + 1].mnemonic == "jmp") {
       const std::string_view skip = jump_target(line);
       const Label* target = find(jump_target(code[i + 1]));
@@ -185,7 +204,7 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold) {
           const bool short_reach = t > i ? before[t] - before[i + 1] <= 127 : before[i] - before[t] + 2 <= 128;
           if (short_reach) {
             folds.emplace_back(i, t);
-            i += 2;
+            folded = i + 3;
             continue;
           }
         }
@@ -595,7 +614,7 @@ class Gen {
     if (bytes) put(code, "ret", imm(bytes));
     else put(code, "ret");
     code.push_back(asm86::ProgramLine::lines(name + " ENDP\n"));
-    size_forward_jumps(code, 1, opt_.optimize > 0);
+    size_forward_jumps(code, 1, opt_.optimize > 0, jump_sizing_);
     code.push_back(asm86::ProgramLine::lines(segment + "  ENDS\n"));
     // Storage.
     if (cu.local_size > 0) {
@@ -3219,6 +3238,7 @@ class Gen {
   std::string temp_name_, slot_name_;  // the unit's temporaries and slots, which Mems name
   std::string cw_name_, return_label_;
   Mem control_words_;  // the caller's control word, then the routine's three
+  JumpSizing jump_sizing_;
   int label_count_ = 0, temp_ = 0, temp_max_ = 0, slots_ = 0, io_count_ = 0;
   int fp_depth_ = 0;
   bool fp_used_ = false;
