@@ -166,6 +166,32 @@ TEST(Asm86Program, InstructionsOfOneShapeKeepTheirOwnBytesAndWarnings) {
   }
 }
 
+// Instructions of the first pass given again in the second over bytes already there
+// (ORG back into data): the bytes after them stay.
+TEST(Asm86Program, BytesGivenAgainOverEarlierOnesKeepTheRest) {
+  using RK = RegisterKind;
+  const std::vector<ProgramLine> p = {
+      ProgramLine::lines("CODE SEGMENT BYTE PUBLIC 'CODE'\n        ASSUME CS: CODE\n"),
+      instruction("mov", {reg(RK::kWord, kAx), number(0x1234, true)}),
+      instruction("mov", {reg(RK::kWord, kBx), number(0x5678, true)}),
+      instruction("jmp", {symbolic(Kind::kTarget, "AHEAD")}),
+      ProgramLine::lines("        DB 40 DUP (90h)\n        ORG 1\n"),
+      instruction("inc", {reg(RK::kWord, kAx)}),
+      instruction("inc", {reg(RK::kWord, kCx)}),
+      ProgramLine::lines("        ORG 60\n"),
+      ProgramLine::label("AHEAD"),
+      instruction("inc", {reg(RK::kWord, kBx)}),
+      ProgramLine::lines("CODE ENDS\n        END\n"),
+  };
+  std::string text;
+  for (const ProgramLine& l : p) text += toolchain::asm86::source_text(l);
+  auto from_text = toolchain::asm86::assemble(text, "P.ASM");
+  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << text;
+  auto direct = toolchain::asm86::assemble(p, "P.ASM");
+  ASSERT_TRUE(direct.ok()) << direct.errors.front().with_source();
+  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
+}
+
 TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
   struct Case {
     ProgramLine line;

@@ -125,6 +125,7 @@ struct FixupRequest {
 template <class T, std::size_t N>
 class InlineVector {
  public:
+  static constexpr std::size_t kCapacity = N;
   void push_back(const T& value) {
     if (size_ < N) items_[size_++] = value;
   }

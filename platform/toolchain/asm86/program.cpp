@@ -6,6 +6,7 @@
 #include "toolchain/asm86/program.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "toolchain/asm86/assembler.h"
@@ -262,15 +263,18 @@ void Assembler::emit_kept(const ProgramEncoding& kept) {
   Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
   const std::size_t size = kept.encoding.bytes.size() + (kept.prefix >= 0 ? 1 : 0);
   const std::uint32_t at = s.location;
-  if (s.overflowed || s.def.align == omf::Align::kAbsolute || at + size > s.bytes.size() || at + size > kSegmentLimit ||
-      !listing_.empty() || captured_ || size == 0) {
+  constexpr std::size_t kWhole = 1 + decltype(kept.encoding.bytes)::kCapacity;  // a prefix and every byte there is room for
+  if (s.overflowed || s.def.align == omf::Align::kAbsolute || at != s.length || at + kWhole > s.bytes.size() ||
+      at + size > kSegmentLimit || !listing_.empty() || captured_ || size == 0) {
     if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
     emit_encoding(kept.encoding);
     return;
   }
   std::uint8_t* to = s.bytes.data() + at;
   if (kept.prefix >= 0) *to++ = static_cast<std::uint8_t>(kept.prefix);
-  for (std::uint8_t b : kept.encoding.bytes) *to++ = b;
+  // All the encoding's room at once, one move: nothing lies past the segment's end yet,
+  // and what this puts there is written over by the next emission or is in no record.
+  std::memcpy(to, kept.encoding.bytes.data(), kWhole - 1);
   const auto end = static_cast<std::uint32_t>(at + size);
   if (!s.runs.empty() && s.runs.back().second == at) s.runs.back().second = end;
   else s.runs.emplace_back(at, end);

@@ -81,7 +81,6 @@ class Checker {
     collect_labels(u.body);
     for (const auto& [label, text] : u.formats) labels_.insert(label), format_labels_.insert(label);
     check_block(u.body);
-    for (auto& [label, text] : u.formats) (void)text, (void)label;
     storage();
     data();
     if (warnings_) warn_unused();
