@@ -216,4 +216,18 @@ TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
   }
 }
 
+// A mnemonic kept in the line reads back letter for letter at every length the line
+// holds, and a longer word is cut to that length.
+TEST(Asm86Program, AWordKeepsEveryLengthItHolds) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t n = 0; n <= letters.size(); ++n) {
+    const std::string_view written(letters.data(), n);
+    const toolchain::asm86::Word w(written);
+    EXPECT_EQ(w.view(), written.substr(0, toolchain::asm86::Word::kCapacity)) << n;
+  }
+  EXPECT_TRUE(toolchain::asm86::Word("jmp") == "jmp");
+  EXPECT_FALSE(toolchain::asm86::Word("jmp") == "jm");
+  EXPECT_FALSE(toolchain::asm86::Word("jm") == "jmp");
+}
+
 }  // namespace

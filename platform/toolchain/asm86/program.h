@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,7 +38,20 @@ class Word {
 
   Word() = default;
   Word(std::string_view v) : size_(static_cast<std::uint8_t>(std::min(v.size(), kCapacity))) {  // NOLINT: a word is text
-    std::copy_n(v.data(), size_, chars_);
+    // In two overlapping moves of a fixed size: no library call for a few letters.
+    const char* from = v.data();
+    const std::size_t n = size_;
+    if (n >= 8) {
+      std::memcpy(chars_, from, 8);
+      std::memcpy(chars_ + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(chars_, from, 4);
+      std::memcpy(chars_ + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      chars_[0] = from[0];
+      chars_[n / 2] = from[n / 2];
+      chars_[n - 1] = from[n - 1];
+    }
   }
   Word(const char* v) : Word(std::string_view(v)) {}  // NOLINT
   Word(const std::string& v) : Word(std::string_view(v)) {}  // NOLINT
