@@ -2,6 +2,7 @@
 // shown at their line of that text.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "toolchain/asm86/program.h"
@@ -100,15 +101,29 @@ std::vector<ProgramLine> sample() {
   return p;
 }
 
-TEST(Asm86Program, GivesTheObjectOfItsSourceText) {
-  const std::vector<ProgramLine> p = sample();
+std::string text_of(const std::vector<ProgramLine>& p) {
   std::string text;
   for (const ProgramLine& l : p) text += toolchain::asm86::source_text(l);
+  return text;
+}
+
+// The program assembled from its source text and taken apart: both without fault and the
+// same object. The results, from the text first.
+std::pair<toolchain::asm86::AssembleResult, toolchain::asm86::AssembleResult> expect_the_same_object(
+    const std::vector<ProgramLine>& p) {
+  const std::string text = text_of(p);
   auto from_text = toolchain::asm86::assemble(text, "P.ASM");
-  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << text;
   auto direct = toolchain::asm86::assemble(p, "P.ASM");
-  ASSERT_TRUE(direct.ok()) << direct.errors.front().with_source();
-  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
+  if (!from_text.ok()) ADD_FAILURE() << from_text.errors.front().with_source() << "\n" << text;
+  else if (!direct.ok()) ADD_FAILURE() << direct.errors.front().with_source();
+  else EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
+  return {std::move(from_text), std::move(direct)};
+}
+
+TEST(Asm86Program, GivesTheObjectOfItsSourceText) {
+  const std::vector<ProgramLine> p = sample();
+  expect_the_same_object(p);
+  const std::string text = text_of(p);
   EXPECT_NE(text.find("        mov     ax, 0FCFFh\n"), std::string::npos) << text;
   EXPECT_NE(text.find("fld     QWORD PTR es:[bx+si-8]\n"), std::string::npos) << text;
 }
@@ -141,25 +156,18 @@ TEST(Asm86Program, InstructionsOfOneShapeKeepTheirOwnBytesAndWarnings) {
       instruction("mov", {ax, memory(DataType::kWord, "B", 6)}),
       ProgramLine::lines("CODE ENDS\n        END\n"),
   };
-  std::string text;
-  for (const ProgramLine& l : p) text += toolchain::asm86::source_text(l);
-  auto from_text = toolchain::asm86::assemble(text, "P.ASM");
-  auto direct = toolchain::asm86::assemble(p, "P.ASM");
-  ASSERT_EQ(from_text.errors.size(), 1u) << text;
-  ASSERT_EQ(direct.errors.size(), 1u);
-  EXPECT_EQ(direct.errors[0].line, from_text.errors[0].line);
-  EXPECT_EQ(direct.errors[0].to_string(), "P.ASM(19): error: offset 70000 from its segment does not fit in 16 bits");
+  const auto faulty_text = toolchain::asm86::assemble(text_of(p), "P.ASM");
+  const auto faulty = toolchain::asm86::assemble(p, "P.ASM");
+  ASSERT_EQ(faulty_text.errors.size(), 1u) << text_of(p);
+  ASSERT_EQ(faulty.errors.size(), 1u);
+  EXPECT_EQ(faulty.errors[0].line, faulty_text.errors[0].line);
+  EXPECT_EQ(faulty.errors[0].to_string(), "P.ASM(19): error: offset 70000 from its segment does not fit in 16 bits");
   // Without the faulty line, the object.
   std::vector<ProgramLine> good = p;
   good.erase(good.begin() + 10);
-  std::string good_text;
-  for (const ProgramLine& l : good) good_text += toolchain::asm86::source_text(l);
-  from_text = toolchain::asm86::assemble(good_text, "P.ASM");
-  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << good_text;
-  direct = toolchain::asm86::assemble(good, "P.ASM");
-  ASSERT_TRUE(direct.ok()) << direct.errors.front().with_source();
-  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << good_text;
+  const auto [from_text, direct] = expect_the_same_object(good);
   ASSERT_EQ(direct.warnings.size(), 2u);
+  ASSERT_EQ(from_text.warnings.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {  // (a statement taken apart has no columns)
     EXPECT_EQ(direct.warnings[i].line, from_text.warnings[i].line);
     EXPECT_EQ(direct.warnings[i].message, from_text.warnings[i].message);
@@ -183,13 +191,7 @@ TEST(Asm86Program, BytesGivenAgainOverEarlierOnesKeepTheRest) {
       instruction("inc", {reg(RK::kWord, kBx)}),
       ProgramLine::lines("CODE ENDS\n        END\n"),
   };
-  std::string text;
-  for (const ProgramLine& l : p) text += toolchain::asm86::source_text(l);
-  auto from_text = toolchain::asm86::assemble(text, "P.ASM");
-  ASSERT_TRUE(from_text.ok()) << from_text.errors.front().with_source() << "\n" << text;
-  auto direct = toolchain::asm86::assemble(p, "P.ASM");
-  ASSERT_TRUE(direct.ok()) << direct.errors.front().with_source();
-  EXPECT_EQ(toolchain::omf::write_object(direct.module), toolchain::omf::write_object(from_text.module)) << text;
+  expect_the_same_object(p);
 }
 
 TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {

@@ -424,8 +424,8 @@ class Assembler {
     bool shaped = false;     // its encodings are kept by shape (EncodingShape)
   };
   std::vector<const ProgramMnemonic*> program_mnemonics_;  // per statement, once found
-  // By the mnemonic as written: its letters packed into a number, or (past 8 letters, no
-  // instruction's) the text.
+  // By the mnemonic as written: its letters packed into a number, or (past 7 letters,
+  // which few instructions have) the text.
   std::unordered_map<std::uint64_t, ProgramMnemonic> mnemonics_;
   std::unordered_map<std::string, ProgramMnemonic> long_mnemonics_;
   struct RecentMnemonic {

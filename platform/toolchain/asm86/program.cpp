@@ -226,12 +226,11 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
 const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view written) {
   bool added = false;
   ProgramMnemonic* found = nullptr;
-  std::uint64_t packed = 0;  // a NUL would make two texts one number
-  bool packs = written.size() <= 8;
-  for (std::size_t i = 0; i < written.size() && packs; ++i) {
+  // Up to 7 letters and their count in a number: no two texts make the same one.
+  const bool packs = written.size() <= 7;
+  std::uint64_t packed = std::uint64_t{written.size()} << 56;
+  for (std::size_t i = 0; i < written.size() && packs; ++i)
     packed |= std::uint64_t{static_cast<std::uint8_t>(written[i])} << (8 * i);
-    packs = written[i] != '\0';
-  }
   if (packs) {
     // A program uses a few dozen mnemonics: the last one under each of a few hashes is
     // tried before the table.
