@@ -46,7 +46,6 @@ bool expect_same(const std::string& text, std::string_view mnemonic, const Arg& 
   EXPECT_EQ(x.mnemonic.view(), y.mnemonic.view()) << text;
   EXPECT_EQ(x.prefix.view(), y.prefix.view()) << text;
   EXPECT_EQ(x.text, y.text) << text;
-  EXPECT_EQ(x.comment, y.comment) << text;
   EXPECT_EQ(x.operand_count, y.operand_count) << text;
   for (int i = 0; i < 2; ++i) expect_same_operand(x.operands[i], y.operands[i], text);
   return y.kind == ProgramLine::Kind::kInstruction;

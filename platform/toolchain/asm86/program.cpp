@@ -108,9 +108,9 @@ std::string source_text(const ProgramLine& line) {
     else text += ", ";
     text += operand_text(line.operands[i]);
   }
-  if (!line.comment.empty()) {
+  if (!line.text.empty()) {  // the comment
     text.resize(std::max<std::size_t>(text.size() + 1, 40), ' ');
-    text += "; " + line.comment;
+    text += "; " + line.text;
   }
   return text + "\n";
 }

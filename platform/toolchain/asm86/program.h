@@ -30,21 +30,19 @@
 namespace toolchain::asm86 {
 
 // A mnemonic or prefix as written ("mov", "rep"), kept in the line itself: no 8086 or
-// 8087 mnemonic is longer than kCapacity letters, and a longer word is cut there (to
-// one the assembler knows as no instruction).
+// 8087 mnemonic is longer than kCapacity letters (fyl2xp1), and a longer word is cut
+// there (to one the assembler knows as no instruction).
 class Word {
  public:
-  static constexpr std::size_t kCapacity = 15;
+  static constexpr std::size_t kCapacity = 7;
 
   Word() = default;
   Word(std::string_view v) : size_(static_cast<std::uint8_t>(std::min(v.size(), kCapacity))) {  // NOLINT: a word is text
     // In two overlapping moves of a fixed size: no library call for a few letters.
+    static_assert(kCapacity < 8);
     const char* from = v.data();
     const std::size_t n = size_;
-    if (n >= 8) {
-      std::memcpy(chars_, from, 8);
-      std::memcpy(chars_ + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
+    if (n >= 4) {
       std::memcpy(chars_, from, 4);
       std::memcpy(chars_ + n - 4, from + n - 4, 4);
     } else if (n > 0) {
@@ -109,9 +107,10 @@ struct ProgramLine {
   std::int8_t operand_count = 0;
   Word mnemonic;  // kInstruction
   Word prefix;    // kInstruction: before the mnemonic ("rep movsb"); empty when none
-  std::string text;  // kText: whole lines, each ending in '\n' (none when empty); kLabel: the name
+  // kText: whole lines, each ending in '\n' (none when empty); kLabel: the name;
+  // kInstruction: the comment shown after it (empty when none)
+  std::string text;
   ProgramOperand operands[2];
-  std::string comment;  // kInstruction: shown after it
 
   static ProgramLine lines(std::string text) {
     ProgramLine l;

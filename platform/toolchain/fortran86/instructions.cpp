@@ -218,7 +218,7 @@ bool operand_of(std::string_view text, ProgramOperand& out) { return operand_of(
 void instruction_line(std::string_view text, std::string_view comment, Code& out) {
   ProgramLine& line = out.emplace_back();
   if (instruction_of(text, line)) {
-    line.comment.assign(comment);
+    line.text.assign(comment);
     return;
   }
   std::string shown = "        ";

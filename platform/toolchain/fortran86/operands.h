@@ -247,7 +247,7 @@ inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg&
       static_cast<asm86::OperandParts&>(o) = x->o;  // the symbol stays empty without one
       if (const std::string_view symbol = x->symbol(); !symbol.empty()) o.symbol.assign(symbol);
     }
-    if (!comment.empty()) line.comment.assign(comment);
+    if (!comment.empty()) line.text.assign(comment);
     return;
   }
   std::string text(mnemonic);
