@@ -104,13 +104,16 @@ struct Mem {
 struct Arg {
   enum class Is : std::uint8_t { kNone, kRegister, kNumber, kLabel, kMemory, kOffset };
   Is is = Is::kNone;
-  asm86::OperandParts o;    // and its symbol:
-  std::string_view symbol;  // a label's or the Mem's, which outlive the instruction's making
+  asm86::OperandParts o;  // and the symbol(): the label's name or the Mem's
   bool built = true;
   std::string_view name;  // a register's or label's
-  Mem mem;                // with the type ("WORD PTR") and displacement added
+  Mem mem;                // with its displacement and the type ("WORD PTR")
   std::string_view type;
-  std::int64_t extra = 0;
+
+  // Names that outlive the instruction's making: the generator's or the module's.
+  std::string_view symbol() const {
+    return is == Is::kLabel ? name : is == Is::kMemory || is == Is::kOffset ? mem.sym : std::string_view();
+  }
 
   std::string text() const {
     switch (is) {
@@ -119,10 +122,10 @@ struct Arg {
       case Is::kNumber: return o.hex ? hex_text(o.number) : num(o.number);
       case Is::kMemory: {
         // [bp+N] of the frame (frame_at), else the Mem.
-        const std::string place = o.base == asm86::kRegBp ? "[bp+" + num(o.number) + "]" : mem.at(extra);
+        const std::string place = o.base == asm86::kRegBp ? "[bp+" + num(o.number) + "]" : mem.at();
         return type.empty() ? place : std::string(type) + " " + place;
       }
-      case Is::kOffset: return "OFFSET " + mem.at(extra);
+      case Is::kOffset: return "OFFSET " + mem.at();
       case Is::kNone: break;
     }
     return {};
@@ -206,7 +209,6 @@ inline Arg jump_to(std::string_view name) {
   a.name = name;
   a.o.kind = OperandKind::kTarget;
   a.built = is_symbol(name);
-  if (a.built) a.symbol = name;
   return a;
 }
 // type m.at(extra), as "DWORD PTR X+4"; m.at(extra) without a type.
@@ -214,9 +216,8 @@ inline Arg typed(const Mem& m, std::string_view type, std::int64_t extra = 0) {
   Arg a;
   a.is = Arg::Is::kMemory;
   a.mem = m;
+  a.mem.disp += extra;
   a.type = type;
-  a.extra = extra;
-  a.symbol = m.sym;
   a.built = ptr_type(type, a.o.type) && m.operand(a.o, extra);
   return a;
 }
@@ -227,8 +228,7 @@ inline Arg offset(const Mem& m, std::int64_t extra = 0) {
   Arg a;
   a.is = Arg::Is::kOffset;
   a.mem = m;
-  a.extra = extra;
-  a.symbol = m.sym;
+  a.mem.disp += extra;
   a.built = m.offset(a.o, extra);
   return a;
 }
@@ -245,7 +245,7 @@ inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg&
       if (x->is == Arg::Is::kNone) continue;
       asm86::ProgramOperand& o = line.operands[line.operand_count++];
       static_cast<asm86::OperandParts&>(o) = x->o;  // the symbol stays empty without one
-      if (!x->symbol.empty()) o.symbol.assign(x->symbol);
+      if (const std::string_view symbol = x->symbol(); !symbol.empty()) o.symbol.assign(symbol);
     }
     if (!comment.empty()) line.comment.assign(comment);
     return;
