@@ -358,7 +358,7 @@ bool Assembler::program_statement() {
       if (kept < 0) continue;  // a blank or comment line
       emit_kept(program_encodings_[static_cast<std::size_t>(kept)]);
     }
-    if (end > s.line + 1) inputs_.back().next = end;
+    if (end > s.line + 1 && !inputs_.empty()) inputs_.back().next = end;  // (too many errors empty it)
     return true;
   }
   const ProgramLine& line = *program_[k];
