@@ -138,8 +138,12 @@ struct JumpSizing {
     std::string_view name;
     std::size_t at;
     std::size_t jumps = 0;
-    // By name; of one name given twice, the later place last.
-    bool operator<(const Label& l) const { return name < l.name || (name == l.name && at < l.at); }
+    // By length and name (names of another length differ without a look at their
+    // letters); of one name given twice, the later place last.
+    bool operator<(const Label& l) const { return before(name, l.name) || (name == l.name && at < l.at); }
+    static bool before(std::string_view a, std::string_view b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
   };
   std::vector<std::size_t> before;
   std::vector<Label> labels;
@@ -180,7 +184,8 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, JumpSizing& w) 
   std::sort(labels.begin(), labels.end());
   // A name given twice keeps its last place, as a later definition would.
   auto find = [&](std::string_view name) -> Label* {
-    auto it = std::partition_point(labels.begin(), labels.end(), [&](const Label& l) { return l.name <= name; });
+    auto it = std::partition_point(labels.begin(), labels.end(),
+                                   [&](const Label& l) { return !Label::before(name, l.name); });
     return it != labels.begin() && (it - 1)->name == name ? &*(it - 1) : nullptr;
   };
   if (fold)
