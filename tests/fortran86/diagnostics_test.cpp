@@ -235,6 +235,26 @@ TEST(Fortran86Diagnostics, SourcesTheFuzzerFound) {
   }
 }
 
+// The -S text shows each arm of a block IF by its own statement, and an ELSE only where
+// the source has one.
+TEST(Fortran86Assembly, BlockIfArmsStandAsWritten) {
+  toolchain::fortran86::CompileOptions with_assembly;
+  with_assembly.assembly = true;
+  CompileResult r = compile(
+      "      SUBROUTINE S(I, K)\n      IF (I .EQ. 1) THEN\n      K = 1\n      ELSE IF (I .EQ. 2) THEN\n"
+      "      K = 2\n   20 ELSE\n      K = 3\n      END IF\n      IF (K .GT. 2) THEN\n      K = 0\n"
+      "      END IF\n      END\n",
+      "t.f", with_assembly);
+  ASSERT_TRUE(r.ok()) << r.diagnostics.front();
+  std::string comments;
+  for (std::size_t at = r.assembly.find("\n; "); at != std::string::npos; at = r.assembly.find("\n; ", at + 1)) {
+    const std::size_t end = r.assembly.find_first_of("\r\n", at + 1);
+    const std::string line = r.assembly.substr(at + 3, end - at - 3);
+    if (line.find("IF") != std::string::npos || line.find("ELSE") != std::string::npos) comments += line + "|";
+  }
+  EXPECT_EQ(comments, "IF (I .EQ. 1) THEN|ELSE IF (I .EQ. 2) THEN|20 ELSE|END IF|IF (K .GT. 2) THEN|END IF|");
+}
+
 // A fault on a line with text past column 72 says that text is cut off.
 TEST(Fortran86Diagnostics, AFaultOnALineLongerThan72ColumnsNotesTheCut) {
   const std::string line = "      X = (1.0 + 2.0 + 3.0 + 4.0 + 5.0 + 6.0 + 7.0 + 8.0 + 9.0 + 10.0 + 11.0)";

@@ -2405,15 +2405,17 @@ class Gen {
       }
       case Stmt::kBlockIf: {
         std::string end = fresh();
-        for (const auto& [cond, body] : s.arms) {
+        for (std::size_t arm = 0; arm < s.arms.size(); ++arm) {
+          const auto& [cond, body] = s.arms[arm];
+          if (arm > 0) remark(s.else_shown[arm - 1]);
           std::string next = fresh();
           temp_ = 0;
           branch(*cond, false, next);
           for (const auto& b : body) statement(*b);
           ins("jmp", jump_to(end));
           place(next);
-          remark("ELSE");
         }
+        if (s.else_shown.size() == s.arms.size()) remark(s.else_shown.back());
         for (const auto& b : s.else_body) statement(*b);
         remark("END IF");
         place(end);

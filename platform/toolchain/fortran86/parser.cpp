@@ -54,6 +54,7 @@ struct BlockEnd {
   int label = 0;
   ExprPtr cond;  // ELSE IF's
   Position pos;
+  std::string shown;  // ELSE IF or ELSE as written, its label first
 };
 
 class Parser {
@@ -379,12 +380,14 @@ class Parser {
           if (!keyword("THEN")) error_here("expected THEN" + found());
           expect_end();
           e.stop = Stop::kElseIf;
+          e.shown = shown_with_label(s);
           return e;
         }
         if (cur().kind == Tok::kName && spells(cur(), "ELSE")) {
           ++p_;
           expect_end();
           e.stop = Stop::kElse;
+          e.shown = shown_with_label(s);
           return e;
         }
       }
@@ -413,6 +416,10 @@ class Parser {
     e.stop = Stop::kEof;
     if (!statements_.empty()) e.pos = statements_.back().pos;
     return e;
+  }
+
+  static std::string shown_with_label(const Statement& s) {
+    return s.label != 0 ? std::to_string(s.label) + " " + s.shown : s.shown;
   }
 
   // A label on END, END IF or END DO stands on a CONTINUE at the block's end.
@@ -541,6 +548,7 @@ class Parser {
         Block body;
         BlockEnd e = parse_block(body, {});
         st->arms.emplace_back(std::move(arm_cond), std::move(body));
+        if (e.stop == Stop::kElseIf || e.stop == Stop::kElse) st->else_shown.push_back(std::move(e.shown));
         if (e.stop == Stop::kElseIf) {
           arm_cond = std::move(e.cond);
           continue;

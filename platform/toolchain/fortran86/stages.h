@@ -140,8 +140,10 @@ struct Stmt {
   Position pos;
   std::string shown;
   ExprPtr lhs, rhs, cond;
-  // kBlockIf: one condition and block per IF / ELSE IF, then `else_body`
+  // kBlockIf: one condition and block per IF / ELSE IF, then `else_body`; `else_shown`
+  // holds the ELSE IF statements as written, then the ELSE when there is one
   std::vector<std::pair<ExprPtr, Block>> arms;
+  std::vector<std::string> else_shown;
   Block body, else_body;
   std::unique_ptr<Stmt> inner;  // kLogicalIf's statement
   // kDo: var = start, limit, step; do_label 0 for DO ... END DO
