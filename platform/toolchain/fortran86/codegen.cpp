@@ -87,10 +87,9 @@ bool instruction_text(const ProgramLine& l) {
 // The most bytes a statement of generated code can assemble to: an opcode and a ModR/M
 // byte, the WAIT before an 8087 instruction, a segment override, 2 for the displacement
 // of a memory operand (or a label) and 2 for an immediate (a number, an OFFSET or SEG,
-// or a second memory operand); a direct far call is 5. Labels and comments are 0.
-std::size_t most_bytes(const ProgramLine& l) {
-  if (l.kind == LineKind::kLabel) return 0;
-  if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
+// or a second memory operand); a direct far call is 5. Labels and comments are 0
+// (most_bytes). Inlined into jump sizing's pass over every instruction.
+[[gnu::always_inline]] inline std::size_t instruction_bytes(const ProgramLine& l) {
   if (!l.prefix.empty()) return 4;  // rep movsb: 2 bytes
   if (l.mnemonic == "call") return 5;
   // By kind: none, register, number, memory, OFFSET, SEG, label.
@@ -112,6 +111,11 @@ std::size_t most_bytes(const ProgramLine& l) {
   if ((first | second) & kMemory) bytes += 2;
   if (((first | second) & kImmediate) || (first & second & kMemory)) bytes += 2;
   return std::min(bytes, kLongestInstruction);
+}
+std::size_t most_bytes(const ProgramLine& l) {
+  if (l.kind == LineKind::kLabel) return 0;
+  if (l.kind == LineKind::kText) return instruction_text(l) ? kLongestInstruction * line_count(l) : 0;
+  return instruction_bytes(l);
 }
 
 // The label a jump goes to; empty for anything else.
@@ -174,7 +178,7 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, JumpSizing& w) 
         }
         break;
       case LineKind::kInstruction:
-        bytes = most_bytes(line);
+        bytes = instruction_bytes(line);
         if (!jump_target(line).empty()) jumps.push_back(i);
         break;
     }

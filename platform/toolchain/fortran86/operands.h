@@ -233,11 +233,22 @@ inline Arg offset(const Mem& m, std::int64_t extra = 0) {
   return a;
 }
 
+// "mnemonic a, b" written as text and read back: the rare operand of no built form.
+[[gnu::noinline]] inline void instruction_line_from_text(std::string_view mnemonic, const Arg& a, const Arg& b,
+                                                    std::string_view comment, Code& out) {
+  std::string text(mnemonic);
+  text.resize(std::max<std::size_t>(text.size() + 1, 8), ' ');
+  text += a.text();
+  if (b.is != Arg::Is::kNone) text += ", " + b.text();
+  instruction_line(text, comment, out);
+}
+
 // The line instruction_line makes of "mnemonic a, b", appended to `out`. Only a jump or
-// call takes a label, and none takes memory.
-inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg& b, std::string_view comment,
-                             Code& out) {
-  if (a.built && b.built && !mnemonic.empty() && mnemonic.size() <= asm86::Word::kCapacity) {
+// call takes a label, and none takes memory. Inlined into the generator's few callers:
+// it runs once for each of its instructions.
+[[gnu::always_inline]] inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg& b,
+                                                    std::string_view comment, Code& out) {
+  if (a.built && b.built && !mnemonic.empty() && mnemonic.size() <= asm86::Word::kCapacity) [[likely]] {
     asm86::ProgramLine& line = out.emplace_back();
     line.kind = asm86::ProgramLine::Kind::kInstruction;
     line.mnemonic = mnemonic;
@@ -250,11 +261,7 @@ inline void instruction_line(std::string_view mnemonic, const Arg& a, const Arg&
     if (!comment.empty()) line.text.assign(comment);
     return;
   }
-  std::string text(mnemonic);
-  text.resize(std::max<std::size_t>(text.size() + 1, 8), ' ');
-  text += a.text();
-  if (b.is != Arg::Is::kNone) text += ", " + b.text();
-  instruction_line(text, comment, out);
+  instruction_line_from_text(mnemonic, a, b, comment, out);
 }
 
 }  // namespace toolchain::fortran86
