@@ -308,13 +308,15 @@ class Assembler {
   // the encoder reads of it. Of a relocatable value only that it is one counts (its
   // offset and base go into a fixup, never into the bytes), with the segment register
   // through which a memory operand is reached.
+  // Its hash is made with it, once.
   struct EncodingShape {
     const InstructionForm* forms = nullptr;
     std::uint64_t operands[2][2] = {};
+    std::uint64_t hash = 0;
     bool operator==(const EncodingShape&) const = default;
   };
   struct EncodingShapeHash {
-    std::size_t operator()(const EncodingShape& shape) const;
+    std::size_t operator()(const EncodingShape& shape) const { return static_cast<std::size_t>(shape.hash); }
   };
   // An encoding of a shape; each fixup's value is the operand fixup_operand names.
   struct ShapedEncoding {
@@ -325,9 +327,12 @@ class Assembler {
   static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
   EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands);
   // Gives an encoding of `shape` made before for the operands, into `out`; false when there is none.
-  bool encode_again(const EncodingShape& shape, std::span<const Value> operands, Encoding& out) const;
+  bool encode_again(const EncodingShape& shape, std::span<const Value> operands, Encoding& out);
   void remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding);
   std::unordered_map<EncodingShape, ShapedEncoding, EncodingShapeHash> shapes_;  // of the first pass
+  // A program repeats a few hundred shapes: the last one found under each of a few
+  // hashes is tried before the table.
+  std::array<const std::pair<const EncodingShape, ShapedEncoding>*, 256> recent_shapes_{};
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the
@@ -424,16 +429,14 @@ class Assembler {
     bool shaped = false;     // its encodings are kept by shape (EncodingShape)
   };
   std::vector<const ProgramMnemonic*> program_mnemonics_;  // per statement, once found
-  // By the mnemonic as written: its letters packed into a number, or (past 7 letters,
-  // which few instructions have) the text.
+  // By the mnemonic as written: the bytes of its Word (letters, zeros, the count) as a number.
   std::unordered_map<std::uint64_t, ProgramMnemonic> mnemonics_;
-  std::unordered_map<std::string, ProgramMnemonic> long_mnemonics_;
   struct RecentMnemonic {
     std::uint64_t packed = 0;
     const ProgramMnemonic* mnemonic = nullptr;
   };
   std::array<RecentMnemonic, 64> recent_mnemonics_{};
-  const ProgramMnemonic& program_mnemonic(std::string_view written);
+  const ProgramMnemonic& program_mnemonic(const Word& written);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
   struct ProgramEncoding {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -223,31 +224,21 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
   }
 }
 
-const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view written) {
-  bool added = false;
-  ProgramMnemonic* found = nullptr;
-  // Up to 7 letters and their count in a number: no two texts make the same one.
-  const bool packs = written.size() <= 7;
-  std::uint64_t packed = std::uint64_t{written.size()} << 56;
-  for (std::size_t i = 0; i < written.size() && packs; ++i)
-    packed |= std::uint64_t{static_cast<std::uint8_t>(written[i])} << (8 * i);
-  if (packs) {
-    // A program uses a few dozen mnemonics: the last one under each of a few hashes is
-    // tried before the table.
-    RecentMnemonic& recent = recent_mnemonics_[(packed * 0x9E3779B97F4A7C15u) >> 58];
-    if (recent.mnemonic && recent.packed == packed) return *recent.mnemonic;
-    auto at = mnemonics_.try_emplace(packed);
-    found = &at.first->second;
-    added = at.second;
-    recent = {packed, found};
-  } else {
-    auto at = long_mnemonics_.try_emplace(std::string(written));
-    found = &at.first->second;
-    added = at.second;
-  }
-  ProgramMnemonic& mnemonic = *found;
+const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& written) {
+  // A Word's letters past its count are zeros and its last byte is the count, so its
+  // bytes taken as a number are the same for the same text and differ otherwise.
+  static_assert(sizeof(Word) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Word>);
+  std::uint64_t packed;
+  std::memcpy(&packed, &written, sizeof packed);
+  // A program uses a few dozen mnemonics: the last one under each of a few hashes is
+  // tried before the table.
+  RecentMnemonic& recent = recent_mnemonics_[(packed * 0x9E3779B97F4A7C15u) >> 58];
+  if (recent.mnemonic && recent.packed == packed) return *recent.mnemonic;
+  auto [at, added] = mnemonics_.try_emplace(packed);
+  recent = {packed, &at->second};
+  ProgramMnemonic& mnemonic = at->second;
   if (added) {
-    mnemonic.name = upper(written);
+    mnemonic.name = upper(written.view());
     mnemonic.forms = forms_of(mnemonic.name);
     const std::string_view name = mnemonic.name;
     mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
@@ -405,7 +396,7 @@ bool Assembler::program_statement() {
   }
   std::span<const Value> operands(values, count);
   const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
-  if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic.view());
+  if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic);
   const ProgramMnemonic& mnemonic = *known_mnemonic;
   bool framed = false;
   std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only
