@@ -271,6 +271,7 @@ class Assembler {
     program_symbols_.assign(2 * program_.size(), nullptr);
     program_mnemonics_.assign(program_.size(), nullptr);
     program_encodings_.assign(program_.size(), ProgramEncoding());
+    program_fixups_.reserve(program_.size());  // about one in two instructions has one
   }
 
  private:
@@ -439,14 +440,23 @@ class Assembler {
   const ProgramMnemonic& program_mnemonic(const Word& written);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
+  // Small, as there is one per statement: the bytes in place, the fixups (which about
+  // half the instructions have) in program_fixups_.
   struct ProgramEncoding {
-    bool valid = false;
-    int segment = -1;
+    std::array<std::uint8_t, decltype(Encoding::bytes)::kCapacity> bytes{};
     std::uint32_t location = 0;  // of the statement, its prefix included
-    int prefix = -1;             // the prefix byte emitted before the encoding
-    Encoding encoding;
+    std::int32_t segment = -1;
+    std::uint32_t first_fixup = 0;  // in program_fixups_
+    std::int16_t prefix = -1;       // the prefix byte emitted before the encoding
+    std::uint8_t size = 0;          // of `bytes`
+    std::uint8_t fixup_count = 0;
+    bool valid = false;
   };
   std::vector<ProgramEncoding> program_encodings_;
+  std::vector<FixupRequest> program_fixups_;
+  Encoding program_encoding_;  // the first pass's encoding of a statement in the making
+  void keep(ProgramEncoding& kept, const Encoding& encoding);
+  Encoding kept_encoding(const ProgramEncoding& kept) const;
   // Per statement kept from the first pass: the line after the run of kept instructions
   // it starts, which lie one after the other in a segment with nothing but blank and
   // comment lines between them; made at the first use in the second pass.
