@@ -327,8 +327,10 @@ class Assembler {
   // Whether the mnemonic's encodings may be kept by shape.
   static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
   EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands);
-  // Gives an encoding of `shape` made before for the operands, into `out`; false when there is none.
-  bool encode_again(const EncodingShape& shape, std::span<const Value> operands, Encoding& out);
+  // Gives an encoding of `shape` made before for the operands, into `out` (its fixups
+  // into program_fixups_); false when there is none.
+  struct ProgramEncoding;
+  bool encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out);
   void remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding);
   std::unordered_map<EncodingShape, ShapedEncoding, EncodingShapeHash> shapes_;  // of the first pass
   // A program repeats a few hundred shapes: the last one found under each of a few
@@ -464,7 +466,7 @@ class Assembler {
   std::uint32_t kept_run_end(std::size_t statement);
   // As emit_encoding(), but in the first pass, where no fault can come of it, only moves
   // the location past the bytes.
-  void pass_over(const Encoding& encoding);
+  void pass_over(const ProgramEncoding& encoding);
   void emit_kept(const ProgramEncoding& kept);  // gives a kept statement's bytes again
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;

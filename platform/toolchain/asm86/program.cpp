@@ -291,20 +291,22 @@ void Assembler::emit_kept(const ProgramEncoding& kept) {
   for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
 }
 
-void Assembler::pass_over(const Encoding& encoding) {
+void Assembler::pass_over(const ProgramEncoding& encoding) {
   // The first pass's bytes and fixups are never the object's (a later pass always
   // follows): what emitting cannot fault only takes its room.
   const int segment = current_segment();
   bool faultless = pass_ == 1 && segment >= 0;
   Segment* s = faultless ? &segments_[static_cast<std::size_t>(segment)] : nullptr;
-  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.bytes.size() <= kSegmentLimit;
-  for (const FixupRequest& r : encoding.fixups)
-    faultless = faultless && !(r.value.ref && !r.value.undefined && (r.value.number < -0x8000 || r.value.number > 0xFFFF));
+  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.size <= kSegmentLimit;
+  for (std::size_t j = 0; j < encoding.fixup_count; ++j) {
+    const FixupValue& v = program_fixups_[encoding.first_fixup + j].value;
+    faultless = faultless && !(v.ref && !v.undefined && (v.number < -0x8000 || v.number > 0xFFFF));
+  }
   if (!faultless) {
-    emit_encoding(encoding);
+    emit_encoding(kept_encoding(encoding));
     return;
   }
-  s->location += static_cast<std::uint32_t>(encoding.bytes.size());
+  s->location += encoding.size;
   s->length = std::max(s->length, s->location);
 }
 
@@ -427,19 +429,19 @@ bool Assembler::program_statement() {
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
   std::optional<EncodingShape> shape;
   if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands);
-  Encoding& made = program_encoding_;
-  if (shape && encode_again(*shape, operands, made)) {
-    pass_over(made);
+  if (shape && encode_again(*shape, operands, first)) {
+    pass_over(first);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
   } else {
+    Encoding& made = program_encoding_;
     captured_ = &made;
     captures_ = 0;
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     captured_ = nullptr;
     first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
     if (shape && first.valid) remember(*shape, operands, made);
+    if (first.valid) keep(first, made);
   }
-  if (first.valid) keep(first, made);
   first.segment = segment;
   first.location = location;
   first.prefix = static_cast<std::int16_t>(prefix);
