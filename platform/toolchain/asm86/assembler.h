@@ -271,6 +271,7 @@ class Assembler {
     program_symbols_.assign(2 * program_.size(), nullptr);
     program_mnemonics_.assign(program_.size(), nullptr);
     program_encodings_.assign(program_.size(), ProgramEncoding());
+    program_fixups_.reserve(program_.size());  // about one in two instructions has one
   }
 
  private:
@@ -308,13 +309,15 @@ class Assembler {
   // the encoder reads of it. Of a relocatable value only that it is one counts (its
   // offset and base go into a fixup, never into the bytes), with the segment register
   // through which a memory operand is reached.
+  // Its hash is made with it, once.
   struct EncodingShape {
     const InstructionForm* forms = nullptr;
     std::uint64_t operands[2][2] = {};
+    std::uint64_t hash = 0;
     bool operator==(const EncodingShape&) const = default;
   };
   struct EncodingShapeHash {
-    std::size_t operator()(const EncodingShape& shape) const;
+    std::size_t operator()(const EncodingShape& shape) const { return static_cast<std::size_t>(shape.hash); }
   };
   // An encoding of a shape; each fixup's value is the operand fixup_operand names.
   struct ShapedEncoding {
@@ -324,10 +327,15 @@ class Assembler {
   // Whether the mnemonic's encodings may be kept by shape.
   static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
   EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands);
-  // Gives an encoding of `shape` made before for the operands, into `out`; false when there is none.
-  bool encode_again(const EncodingShape& shape, std::span<const Value> operands, Encoding& out) const;
+  // Gives an encoding of `shape` made before for the operands, into `out` (its fixups
+  // into program_fixups_); false when there is none.
+  struct ProgramEncoding;
+  bool encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out);
   void remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding);
   std::unordered_map<EncodingShape, ShapedEncoding, EncodingShapeHash> shapes_;  // of the first pass
+  // A program repeats a few hundred shapes: the last one found under each of a few
+  // hashes is tried before the table.
+  std::array<const std::pair<const EncodingShape, ShapedEncoding>*, 256> recent_shapes_{};
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the
@@ -424,26 +432,33 @@ class Assembler {
     bool shaped = false;     // its encodings are kept by shape (EncodingShape)
   };
   std::vector<const ProgramMnemonic*> program_mnemonics_;  // per statement, once found
-  // By the mnemonic as written: its letters packed into a number, or (past 7 letters,
-  // which few instructions have) the text.
+  // By the mnemonic as written: the bytes of its Word (letters, zeros, the count) as a number.
   std::unordered_map<std::uint64_t, ProgramMnemonic> mnemonics_;
-  std::unordered_map<std::string, ProgramMnemonic> long_mnemonics_;
   struct RecentMnemonic {
     std::uint64_t packed = 0;
     const ProgramMnemonic* mnemonic = nullptr;
   };
   std::array<RecentMnemonic, 64> recent_mnemonics_{};
-  const ProgramMnemonic& program_mnemonic(std::string_view written);
+  const ProgramMnemonic& program_mnemonic(const Word& written);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
+  // Small, as there is one per statement: the bytes in place, the fixups (which about
+  // half the instructions have) in program_fixups_.
   struct ProgramEncoding {
-    bool valid = false;
-    int segment = -1;
+    std::array<std::uint8_t, decltype(Encoding::bytes)::kCapacity> bytes{};
     std::uint32_t location = 0;  // of the statement, its prefix included
-    int prefix = -1;             // the prefix byte emitted before the encoding
-    Encoding encoding;
+    std::int32_t segment = -1;
+    std::uint32_t first_fixup = 0;  // in program_fixups_
+    std::int16_t prefix = -1;       // the prefix byte emitted before the encoding
+    std::uint8_t size = 0;          // of `bytes`
+    std::uint8_t fixup_count = 0;
+    bool valid = false;
   };
   std::vector<ProgramEncoding> program_encodings_;
+  std::vector<FixupRequest> program_fixups_;
+  Encoding program_encoding_;  // the first pass's encoding of a statement in the making
+  void keep(ProgramEncoding& kept, const Encoding& encoding);
+  Encoding kept_encoding(const ProgramEncoding& kept) const;
   // Per statement kept from the first pass: the line after the run of kept instructions
   // it starts, which lie one after the other in a segment with nothing but blank and
   // comment lines between them; made at the first use in the second pass.
@@ -451,7 +466,7 @@ class Assembler {
   std::uint32_t kept_run_end(std::size_t statement);
   // As emit_encoding(), but in the first pass, where no fault can come of it, only moves
   // the location past the bytes.
-  void pass_over(const Encoding& encoding);
+  void pass_over(const ProgramEncoding& encoding);
   void emit_kept(const ProgramEncoding& kept);  // gives a kept statement's bytes again
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;

@@ -2,6 +2,7 @@
 // operands are encoded, and the shortest encoding is kept.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -601,36 +602,47 @@ bool Assembler::encodes_by_shape(std::string_view mnemonic, std::span<const Inst
 Assembler::EncodingShape Assembler::shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands) {
   EncodingShape shape;
   shape.forms = forms.data();
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(shape.forms);
   const InstructionEncoder encoder(*this, 0);
   for (std::size_t i = 0; i < operands.size() && i < 2; ++i) {
     const Value& v = operands[i];
     const bool relocatable = v.ref.kind != RefKind::kNone;
-    const std::uint64_t segment = is_memory(v) ? static_cast<std::uint64_t>(encoder.segment_for(v) + 1) : 0;
+    const bool framed = v.frame.kind != RefKind::kNone;
+    // The segment register of a memory operand that names no segment, group or external
+    // follows from its override and base, which the shape holds already.
+    const std::uint64_t segment =
+        (relocatable || framed) && is_memory(v) ? static_cast<std::uint64_t>(encoder.segment_for(v) + 1) : 0;
     using U = std::uint64_t;
     shape.operands[i][0] = relocatable ? 0 : static_cast<U>(v.number);
-    shape.operands[i][1] = 1 | U{relocatable} << 1 | U{v.frame.kind != RefKind::kNone} << 2 | U{v.segment_value} << 3 |
+    shape.operands[i][1] = 1 | U{relocatable} << 1 | U{framed} << 2 | U{v.segment_value} << 3 |
                            U{v.memory} << 4 | U{v.type_from_ptr} << 5 | U{v.is_short} << 6 | U{v.undefined} << 7 |
                            static_cast<U>(v.base + 1) << 8 | static_cast<U>(v.index + 1) << 16 |
                            static_cast<U>(v.segment_override + 1) << 24 | static_cast<U>(v.type) << 32 |
                            static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48 |
                            static_cast<U>(v.part) << 56 | segment << 60;
+    for (std::uint64_t x : shape.operands[i]) h = (h ^ x) * 0x9E3779B97F4A7C15u ^ (h >> 32);
   }
+  shape.hash = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u;  // the top bits choose a recent_shapes_ entry
   return shape;
 }
 
-std::size_t Assembler::EncodingShapeHash::operator()(const EncodingShape& shape) const {
-  std::uint64_t h = reinterpret_cast<std::uintptr_t>(shape.forms);
-  for (const auto& operand : shape.operands)
-    for (std::uint64_t x : operand) h = (h ^ x) * 0x9E3779B97F4A7C15u ^ (h >> 32);
-  return static_cast<std::size_t>(h);
-}
-
-bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, Encoding& out) const {
-  const auto it = shapes_.find(shape);
-  if (it == shapes_.end()) return false;
-  out = it->second.encoding;
-  for (std::size_t j = 0; j < out.fixups.size(); ++j)
-    out.fixups[j].value = operands[static_cast<std::size_t>(it->second.fixup_operand[j])];
+bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out) {
+  auto& recent = recent_shapes_[shape.hash >> 56];
+  if (!recent || !(recent->first == shape)) {
+    const auto it = shapes_.find(shape);
+    if (it == shapes_.end()) return false;
+    recent = &*it;
+  }
+  const ShapedEncoding& kept = recent->second;
+  static_assert(sizeof out.bytes == decltype(Encoding::bytes)::kCapacity);
+  std::memcpy(out.bytes.data(), kept.encoding.bytes.data(), sizeof out.bytes);  // all the room: one fixed move
+  out.size = static_cast<std::uint8_t>(kept.encoding.bytes.size());
+  out.first_fixup = static_cast<std::uint32_t>(program_fixups_.size());
+  out.fixup_count = static_cast<std::uint8_t>(kept.encoding.fixups.size());
+  for (std::size_t j = 0; j < out.fixup_count; ++j) {
+    program_fixups_.push_back(kept.encoding.fixups.begin()[j]);
+    program_fixups_.back().value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
+  }
   return true;
 }
 

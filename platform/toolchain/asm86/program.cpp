@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -223,31 +225,21 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
   }
 }
 
-const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view written) {
-  bool added = false;
-  ProgramMnemonic* found = nullptr;
-  // Up to 7 letters and their count in a number: no two texts make the same one.
-  const bool packs = written.size() <= 7;
-  std::uint64_t packed = std::uint64_t{written.size()} << 56;
-  for (std::size_t i = 0; i < written.size() && packs; ++i)
-    packed |= std::uint64_t{static_cast<std::uint8_t>(written[i])} << (8 * i);
-  if (packs) {
-    // A program uses a few dozen mnemonics: the last one under each of a few hashes is
-    // tried before the table.
-    RecentMnemonic& recent = recent_mnemonics_[(packed * 0x9E3779B97F4A7C15u) >> 58];
-    if (recent.mnemonic && recent.packed == packed) return *recent.mnemonic;
-    auto at = mnemonics_.try_emplace(packed);
-    found = &at.first->second;
-    added = at.second;
-    recent = {packed, found};
-  } else {
-    auto at = long_mnemonics_.try_emplace(std::string(written));
-    found = &at.first->second;
-    added = at.second;
-  }
-  ProgramMnemonic& mnemonic = *found;
+const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& written) {
+  // A Word's letters past its count are zeros and its last byte is the count, so its
+  // bytes taken as a number are the same for the same text and differ otherwise.
+  static_assert(sizeof(Word) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Word>);
+  std::uint64_t packed;
+  std::memcpy(&packed, &written, sizeof packed);
+  // A program uses a few dozen mnemonics: the last one under each of a few hashes is
+  // tried before the table.
+  RecentMnemonic& recent = recent_mnemonics_[(packed * 0x9E3779B97F4A7C15u) >> 58];
+  if (recent.mnemonic && recent.packed == packed) return *recent.mnemonic;
+  auto [at, added] = mnemonics_.try_emplace(packed);
+  recent = {packed, &at->second};
+  ProgramMnemonic& mnemonic = at->second;
   if (added) {
-    mnemonic.name = upper(written);
+    mnemonic.name = upper(written.view());
     mnemonic.forms = forms_of(mnemonic.name);
     const std::string_view name = mnemonic.name;
     mnemonic.is_return = name == "RET" || name == "RETF" || name == "RETN";
@@ -256,47 +248,65 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(std::string_view w
   return mnemonic;
 }
 
+void Assembler::keep(ProgramEncoding& kept, const Encoding& encoding) {
+  static_assert(sizeof kept.bytes == decltype(Encoding::bytes)::kCapacity);
+  std::memcpy(kept.bytes.data(), encoding.bytes.data(), sizeof kept.bytes);  // all the room: one fixed move
+  kept.size = static_cast<std::uint8_t>(encoding.bytes.size());
+  kept.first_fixup = static_cast<std::uint32_t>(program_fixups_.size());
+  kept.fixup_count = static_cast<std::uint8_t>(encoding.fixups.size());
+  for (const FixupRequest& r : encoding.fixups) program_fixups_.push_back(r);
+}
+
+Encoding Assembler::kept_encoding(const ProgramEncoding& kept) const {
+  Encoding e;
+  for (std::size_t i = 0; i < kept.size; ++i) e.bytes.push_back(kept.bytes[i]);
+  for (std::size_t j = 0; j < kept.fixup_count; ++j) e.fixups.push_back(program_fixups_[kept.first_fixup + j]);
+  return e;
+}
+
 void Assembler::emit_kept(const ProgramEncoding& kept) {
   // As emit_byte() and emit_encoding() would: where the bytes fit the segment's buffer
   // and nothing else wants them, they are put there directly.
   Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
-  const std::size_t size = kept.encoding.bytes.size() + (kept.prefix >= 0 ? 1 : 0);
+  const std::size_t size = kept.size + (kept.prefix >= 0 ? 1 : 0);
   const std::uint32_t at = s.location;
-  constexpr std::size_t kWhole = 1 + decltype(kept.encoding.bytes)::kCapacity;  // a prefix and every byte there is room for
+  constexpr std::size_t kWhole = 1 + std::tuple_size_v<decltype(kept.bytes)>;  // a prefix and every byte there is room for
   if (s.overflowed || s.def.align == omf::Align::kAbsolute || at != s.length || at + kWhole > s.bytes.size() ||
       at + size > kSegmentLimit || !listing_.empty() || captured_ || size == 0) {
     if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
-    emit_encoding(kept.encoding);
+    emit_encoding(kept_encoding(kept));
     return;
   }
   std::uint8_t* to = s.bytes.data() + at;
   if (kept.prefix >= 0) *to++ = static_cast<std::uint8_t>(kept.prefix);
   // All the encoding's room at once, one move: nothing lies past the segment's end yet,
   // and what this puts there is written over by the next emission or is in no record.
-  std::memcpy(to, kept.encoding.bytes.data(), kWhole - 1);
+  std::memcpy(to, kept.bytes.data(), kWhole - 1);
   const auto end = static_cast<std::uint32_t>(at + size);
   if (!s.runs.empty() && s.runs.back().second == at) s.runs.back().second = end;
   else s.runs.emplace_back(at, end);
   s.location = end;
   s.length = std::max(s.length, end);
-  const std::uint32_t start = end - static_cast<std::uint32_t>(kept.encoding.bytes.size());
-  for (const FixupRequest& r : kept.encoding.fixups) emit_fixup(r, start);
+  const std::uint32_t start = end - kept.size;
+  for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
 }
 
-void Assembler::pass_over(const Encoding& encoding) {
+void Assembler::pass_over(const ProgramEncoding& encoding) {
   // The first pass's bytes and fixups are never the object's (a later pass always
   // follows): what emitting cannot fault only takes its room.
   const int segment = current_segment();
   bool faultless = pass_ == 1 && segment >= 0;
   Segment* s = faultless ? &segments_[static_cast<std::size_t>(segment)] : nullptr;
-  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.bytes.size() <= kSegmentLimit;
-  for (const FixupRequest& r : encoding.fixups)
-    faultless = faultless && !(r.value.ref && !r.value.undefined && (r.value.number < -0x8000 || r.value.number > 0xFFFF));
+  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.size <= kSegmentLimit;
+  for (std::size_t j = 0; j < encoding.fixup_count; ++j) {
+    const FixupValue& v = program_fixups_[encoding.first_fixup + j].value;
+    faultless = faultless && !(v.ref && !v.undefined && (v.number < -0x8000 || v.number > 0xFFFF));
+  }
   if (!faultless) {
-    emit_encoding(encoding);
+    emit_encoding(kept_encoding(encoding));
     return;
   }
-  s->location += static_cast<std::uint32_t>(encoding.bytes.size());
+  s->location += encoding.size;
   s->length = std::max(s->length, s->location);
 }
 
@@ -322,7 +332,7 @@ std::uint32_t Assembler::kept_run_end(std::size_t k) {
       kept_runs_[i] = static_cast<std::uint32_t>(at + 1);
       if (after >= 0) {
         const ProgramEncoding& next = program_encodings_[static_cast<std::size_t>(after)];
-        const std::uint32_t size = static_cast<std::uint32_t>(e.encoding.bytes.size()) + (e.prefix >= 0 ? 1 : 0);
+        const std::uint32_t size = e.size + (e.prefix >= 0 ? 1 : 0);
         if (next.segment == e.segment && next.location == e.location + size)
           kept_runs_[i] = kept_runs_[static_cast<std::size_t>(after)];
       }
@@ -405,7 +415,7 @@ bool Assembler::program_statement() {
   }
   std::span<const Value> operands(values, count);
   const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
-  if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic.view());
+  if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic);
   const ProgramMnemonic& mnemonic = *known_mnemonic;
   bool framed = false;
   std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only
@@ -419,20 +429,22 @@ bool Assembler::program_statement() {
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
   std::optional<EncodingShape> shape;
   if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands);
-  if (shape && encode_again(*shape, operands, first.encoding)) {
-    pass_over(first.encoding);
+  if (shape && encode_again(*shape, operands, first)) {
+    pass_over(first);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
   } else {
-    captured_ = &first.encoding;
+    Encoding& made = program_encoding_;
+    captured_ = &made;
     captures_ = 0;
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     captured_ = nullptr;
     first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
-    if (shape && first.valid) remember(*shape, operands, first.encoding);
+    if (shape && first.valid) remember(*shape, operands, made);
+    if (first.valid) keep(first, made);
   }
   first.segment = segment;
   first.location = location;
-  first.prefix = prefix;
+  first.prefix = static_cast<std::int16_t>(prefix);
   return true;
 }
 
