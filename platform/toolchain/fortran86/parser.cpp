@@ -1200,7 +1200,26 @@ class Parser {
   }
 
   // expr := disjunct {(.EQV. | .NEQV.) disjunct}
-  ExprPtr expression() { return left_to_right<&Parser::disjunct>(kEquivalence, disjunct()); }
+  // An expression that starts with neither a sign nor .NOT. starts with a factor: read
+  // it at once, then what each level up the chain adds to it (for a lone operand,
+  // nothing), without a call through every level.
+  ExprPtr expression() {
+    if (binary_level(cur()) == kSum || is_op(".NOT."))
+      return left_to_right<&Parser::disjunct>(kEquivalence, disjunct());
+    return after_factor(factor());
+  }
+  // The levels from term up to expr, each continuing from the operand below it; `e` is
+  // their first factor.
+  ExprPtr after_factor(ExprPtr e) {
+    if (binary_level(cur()) == kNotBinary) return e;
+    e = left_to_right<&Parser::factor>(kProduct, std::move(e));       // term
+    e = left_to_right<&Parser::term>(kSum, std::move(e));             // sum
+    e = left_to_right<&Parser::sum>(kConcatenation, std::move(e));    // concatenation
+    e = relation_after(std::move(e));                                 // relation
+    e = left_to_right<&Parser::negation>(kConjunction, std::move(e));  // conjunct
+    e = left_to_right<&Parser::conjunct>(kDisjunction, std::move(e));  // disjunct
+    return left_to_right<&Parser::disjunct>(kEquivalence, std::move(e));
+  }
   // disjunct := conjunct {.OR. conjunct}
   ExprPtr disjunct() { return left_to_right<&Parser::conjunct>(kDisjunction, conjunct()); }
   // conjunct := negation {.AND. negation}
@@ -1208,8 +1227,8 @@ class Parser {
   // negation := [.NOT.] relation
   ExprPtr negation() { return is_op(".NOT.") ? unary(&Parser::negation) : relation(); }
   // relation := concatenation [relop concatenation]
-  ExprPtr relation() {
-    ExprPtr e = concatenation();
+  ExprPtr relation() { return relation_after(concatenation()); }
+  ExprPtr relation_after(ExprPtr e) {
     if (binary_level(cur()) != kRelation) return e;
     e = operator_node(Expr::kBinary, std::move(e));
     e->args.push_back(concatenation());
