@@ -328,14 +328,15 @@ class Gen {
   }
   void place(const std::string& label) {
     es_bx_dummy_ = -1;  // control may arrive here from anywhere
-    body_.push_back(asm86::ProgramLine::label(label));
+    asm86::ProgramLine& line = body_.emplace_back();  // made in place: a line is large
+    line.kind = LineKind::kLabel;
+    line.text = label;
   }
-  // A comment line of its own.
+  // A comment line of its own, a line of text made in place.
   void remark(std::string_view text, std::string_view before = {}) {
-    std::string line;
+    std::string& line = body_.emplace_back().text;
     line.reserve(text.size() + before.size() + 3);
     line.append("; ").append(before).append(text).push_back('\n');
-    body_.push_back(asm86::ProgramLine::lines(std::move(line)));
   }
 
   // ES:BX holds a dummy argument's address from its LES until an instruction changes
