@@ -88,7 +88,7 @@ struct Type {
 
 struct Symbol;
 
-struct Expr {
+struct Expr final {  // final: its storage comes in blocks of its own size (NodePool)
   enum Kind : std::uint8_t {
     kConstant,   // integer, real, double, complex, logical or character value
     kName,       // a variable, array, constant, dummy procedure
@@ -129,7 +129,7 @@ struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
 using Block = std::vector<StmtPtr>;
 
-struct Stmt {
+struct Stmt final {  // final: as Expr
   enum Kind : std::uint8_t {
     kAssign, kLogicalIf, kBlockIf, kArithIf, kDo, kDoWhile, kGoto, kComputedGoto,
     kAssignedGoto, kAssignLabel, kCall, kReturn, kStop, kPause, kContinue, kIo, kFormat,
@@ -221,7 +221,7 @@ ExprPtr clone(const Expr& e);
 
 // ---- Stage 4: checked types and storage ------------------------------------------------
 
-struct Symbol {
+struct Symbol final {  // final: as Expr
   enum Kind : std::uint8_t {
     kVariable, kArray, kParameter, kFunctionResult, kExternal, kIntrinsic,
     kStatementFunction, kUnitName,
