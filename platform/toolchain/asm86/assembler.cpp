@@ -158,6 +158,11 @@ void Assembler::define_label_at(const Token& name, DataType type, int length,
     return;
   }
   if (!require_segment()) return;
+  define_label_symbol(symbol(name), type, location, length, structure);
+}
+
+void Assembler::define_label_symbol(Symbol& label, DataType type, std::uint32_t location, int length,
+                                    int structure) {
   Value v;
   v.ref = {RefKind::kSegment, current_segment()};
   v.number = location;
@@ -165,7 +170,7 @@ void Assembler::define_label_at(const Token& name, DataType type, int length,
   v.type = type;
   v.length = length;
   v.structure = structure;
-  define(symbol(name), SymbolKind::kLabel, v);
+  define(label, SymbolKind::kLabel, v);
 }
 
 void Assembler::define_label(const Token& name, DataType type, int length) {

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <unordered_map>
 #include <optional>
@@ -457,7 +458,15 @@ class Assembler {
   std::vector<ProgramEncoding> program_encodings_;
   std::vector<FixupRequest> program_fixups_;
   Encoding program_encoding_;  // the first pass's encoding of a statement in the making
-  void keep(ProgramEncoding& kept, const Encoding& encoding);
+  // `encoding` into `kept` (inline: the first pass does it for nearly every instruction).
+  void keep(ProgramEncoding& kept, const Encoding& encoding) {
+    static_assert(sizeof kept.bytes == decltype(Encoding::bytes)::kCapacity);
+    std::memcpy(kept.bytes.data(), encoding.bytes.data(), sizeof kept.bytes);  // all the room: one fixed move
+    kept.size = static_cast<std::uint8_t>(encoding.bytes.size());
+    kept.first_fixup = static_cast<std::uint32_t>(program_fixups_.size());
+    kept.fixup_count = static_cast<std::uint8_t>(encoding.fixups.size());
+    for (const FixupRequest& r : encoding.fixups) program_fixups_.push_back(r);
+  }
   Encoding kept_encoding(const ProgramEncoding& kept) const;
   // Per statement kept from the first pass: the line after the run of kept instructions
   // it starts, which lie one after the other in a segment with nothing but blank and
@@ -498,6 +507,9 @@ class Assembler {
   static bool reserved_label(std::string_view upper_name);  // a word no label can be named
   void define_label_at(const Token& name, DataType type, int length, std::uint32_t location,
                        int structure = -1);
+  // The label part of define_label_at(), for a symbol already found, a segment open.
+  void define_label_symbol(Symbol& label, DataType type, std::uint32_t location, int length = 1,
+                           int structure = -1);
   Value here(DataType type = DataType::kNear) const;  // $ as a value
   static Token anonymous_label(int number);  // the name of the n-th @@: label
 

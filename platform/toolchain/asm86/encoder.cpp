@@ -2,7 +2,6 @@
 // operands are encoded, and the shortest encoding is kept.
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "toolchain/asm86/assembler.h"
 
@@ -634,15 +633,9 @@ bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> 
     recent = &*it;
   }
   const ShapedEncoding& kept = recent->second;
-  static_assert(sizeof out.bytes == decltype(Encoding::bytes)::kCapacity);
-  std::memcpy(out.bytes.data(), kept.encoding.bytes.data(), sizeof out.bytes);  // all the room: one fixed move
-  out.size = static_cast<std::uint8_t>(kept.encoding.bytes.size());
-  out.first_fixup = static_cast<std::uint32_t>(program_fixups_.size());
-  out.fixup_count = static_cast<std::uint8_t>(kept.encoding.fixups.size());
-  for (std::size_t j = 0; j < out.fixup_count; ++j) {
-    program_fixups_.push_back(kept.encoding.fixups.begin()[j]);
-    program_fixups_.back().value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
-  }
+  keep(out, kept.encoding);
+  for (std::size_t j = 0; j < out.fixup_count; ++j)
+    program_fixups_[out.first_fixup + j].value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
   return true;
 }
 

@@ -248,15 +248,6 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& writte
   return mnemonic;
 }
 
-void Assembler::keep(ProgramEncoding& kept, const Encoding& encoding) {
-  static_assert(sizeof kept.bytes == decltype(Encoding::bytes)::kCapacity);
-  std::memcpy(kept.bytes.data(), encoding.bytes.data(), sizeof kept.bytes);  // all the room: one fixed move
-  kept.size = static_cast<std::uint8_t>(encoding.bytes.size());
-  kept.first_fixup = static_cast<std::uint32_t>(program_fixups_.size());
-  kept.fixup_count = static_cast<std::uint8_t>(encoding.fixups.size());
-  for (const FixupRequest& r : encoding.fixups) program_fixups_.push_back(r);
-}
-
 Encoding Assembler::kept_encoding(const ProgramEncoding& kept) const {
   Encoding e;
   for (std::size_t i = 0; i < kept.size; ++i) e.bytes.push_back(kept.bytes[i]);
@@ -387,13 +378,7 @@ bool Assembler::program_statement() {
       }
       label = &symbol(name, line.text);
     }
-    if (!require_segment()) return true;
-    Value v;  // as define_label makes it
-    v.ref = {RefKind::kSegment, segment};
-    v.number = location;
-    v.memory = true;
-    v.type = DataType::kNear;
-    define(*label, SymbolKind::kLabel, v);
+    if (require_segment()) define_label_symbol(*label, DataType::kNear, location);
     return true;
   }
   int prefix = -1;
