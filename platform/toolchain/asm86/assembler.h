@@ -468,15 +468,16 @@ class Assembler {
     for (const FixupRequest& r : encoding.fixups) program_fixups_.push_back(r);
   }
   Encoding kept_encoding(const ProgramEncoding& kept) const;
-  // Per statement kept from the first pass: the line after the run of kept instructions
-  // it starts, which lie one after the other in a segment with nothing but blank and
-  // comment lines between them; made at the first use in the second pass.
-  std::vector<std::uint32_t> kept_runs_;
-  std::uint32_t kept_run_end(std::size_t statement);
+  // Gives the kept instruction of source line `line` and the run after it: the kept
+  // instructions that lie one after the other in its segment with nothing but blank and
+  // comment lines between them. Returns the line after the run's last.
+  std::uint32_t emit_kept_run(std::uint32_t line);
   // As emit_encoding(), but in the first pass, where no fault can come of it, only moves
   // the location past the bytes.
   void pass_over(const ProgramEncoding& encoding);
   void emit_kept(const ProgramEncoding& kept);  // gives a kept statement's bytes again
+  // The same straight into the segment's buffer; false (nothing done) where it cannot.
+  bool emit_kept_directly(const ProgramEncoding& kept, Segment& segment);
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;
 

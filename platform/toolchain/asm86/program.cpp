@@ -255,31 +255,43 @@ Encoding Assembler::kept_encoding(const ProgramEncoding& kept) const {
   return e;
 }
 
-void Assembler::emit_kept(const ProgramEncoding& kept) {
-  // As emit_byte() and emit_encoding() would: where the bytes fit the segment's buffer
-  // and nothing else wants them, they are put there directly.
-  Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
-  const std::size_t size = kept.size + (kept.prefix >= 0 ? 1 : 0);
+namespace {
+
+// A prefix and every byte a kept encoding has room for: what a direct emission writes.
+constexpr std::size_t kKeptRoom = 1 + decltype(Encoding::bytes)::kCapacity;
+
+}  // namespace
+
+bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
+  // As emit_byte() and emit_encoding() would, where the bytes fit the segment's buffer
+  // at its end; the caller has seen that nothing else wants them (no listing, no
+  // capture, no AT segment).
+  const std::uint32_t size = kept.size + (kept.prefix >= 0 ? 1u : 0u);
   const std::uint32_t at = s.location;
-  constexpr std::size_t kWhole = 1 + std::tuple_size_v<decltype(kept.bytes)>;  // a prefix and every byte there is room for
-  if (s.overflowed || s.def.align == omf::Align::kAbsolute || at != s.length || at + kWhole > s.bytes.size() ||
-      at + size > kSegmentLimit || !listing_.empty() || captured_ || size == 0) {
-    if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
-    emit_encoding(kept_encoding(kept));
-    return;
-  }
+  if (s.overflowed || at != s.length || at + kKeptRoom > kSegmentLimit || size == 0) return false;
+  if (at + kKeptRoom > s.bytes.size())  // grown as emit() grows it
+    s.bytes.resize(std::min<std::size_t>(std::max(at + kKeptRoom, 2 * s.bytes.size()), kSegmentLimit), 0);
   std::uint8_t* to = s.bytes.data() + at;
   if (kept.prefix >= 0) *to++ = static_cast<std::uint8_t>(kept.prefix);
   // All the encoding's room at once, one move: nothing lies past the segment's end yet,
   // and what this puts there is written over by the next emission or is in no record.
-  std::memcpy(to, kept.bytes.data(), kWhole - 1);
-  const auto end = static_cast<std::uint32_t>(at + size);
+  static_assert(sizeof kept.bytes == kKeptRoom - 1);
+  std::memcpy(to, kept.bytes.data(), sizeof kept.bytes);
+  const std::uint32_t end = at + size;
   if (!s.runs.empty() && s.runs.back().second == at) s.runs.back().second = end;
   else s.runs.emplace_back(at, end);
   s.location = end;
-  s.length = std::max(s.length, end);
+  s.length = end;
   const std::uint32_t start = end - kept.size;
   for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
+  return true;
+}
+
+void Assembler::emit_kept(const ProgramEncoding& kept) {
+  Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
+  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ && emit_kept_directly(kept, s)) return;
+  if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
+  emit_encoding(kept_encoding(kept));
 }
 
 void Assembler::pass_over(const ProgramEncoding& encoding) {
@@ -301,36 +313,30 @@ void Assembler::pass_over(const ProgramEncoding& encoding) {
   s->length = std::max(s->length, s->location);
 }
 
-std::uint32_t Assembler::kept_run_end(std::size_t k) {
-  if (kept_runs_.empty()) {
-    // From the last line up: a kept instruction's run ends where the next line that is
-    // neither blank nor a comment is not a kept instruction right after it in its segment.
-    kept_runs_.assign(program_.size(), 0);
-    const std::vector<SourceLine>& lines = files_[0].lines;
-    int after = -1;  // the kept instruction that follows, with only blank lines between
-    for (std::size_t at = std::min(lines.size(), program_index_.size()); at-- > 0;) {
+std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
+  // The run goes on while the next line that is neither blank nor a comment is a kept
+  // instruction right after the one before in its segment.
+  const std::vector<SourceLine>& lines = files_[0].lines;
+  const std::size_t last = std::min(lines.size(), program_index_.size());
+  const ProgramEncoding* kept = &program_encodings_[static_cast<std::size_t>(program_index_[line])];
+  Segment& s = segments_[static_cast<std::size_t>(kept->segment)];
+  const bool direct = s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_;
+  std::uint32_t end = line + 1;
+  for (std::uint32_t at = line + 1;; ++at) {
+    if (!direct || !emit_kept_directly(*kept, s)) emit_kept(*kept);
+    for (; at < last; ++at) {
       const int here = program_index_[at];
-      if (here < 0) {
-        if (!lines[at].no_statement) after = -1;
-        continue;
-      }
-      const auto i = static_cast<std::size_t>(here);
-      const ProgramEncoding& e = program_encodings_[i];
-      if (program_[i]->kind != ProgramLine::Kind::kInstruction || !e.valid) {
-        after = -1;
-        continue;
-      }
-      kept_runs_[i] = static_cast<std::uint32_t>(at + 1);
-      if (after >= 0) {
-        const ProgramEncoding& next = program_encodings_[static_cast<std::size_t>(after)];
-        const std::uint32_t size = e.size + (e.prefix >= 0 ? 1 : 0);
-        if (next.segment == e.segment && next.location == e.location + size)
-          kept_runs_[i] = kept_runs_[static_cast<std::size_t>(after)];
-      }
-      after = here;
+      if (here >= 0 || !lines[at].no_statement) break;
     }
+    if (at >= last || program_index_[at] < 0) return end;
+    // Only an instruction's encoding is ever valid.
+    const ProgramEncoding& next = program_encodings_[static_cast<std::size_t>(program_index_[at])];
+    if (!next.valid || next.segment != kept->segment ||
+        next.location != kept->location + kept->size + (kept->prefix >= 0 ? 1u : 0u))
+      return end;
+    kept = &next;
+    end = at + 1;
   }
-  return kept_runs_[k];
 }
 
 bool Assembler::program_statement() {
@@ -350,15 +356,14 @@ bool Assembler::program_statement() {
   // first: then an instruction whose operands all had their values in the first pass
   // has them again, and its bytes are those of the first pass.
   if (pass_ == 2 && first.valid && first.segment == segment && first.location == location) {
-    // So have the instructions after it in its run (kept_runs): they follow it in the
+    // So have the instructions after it in its run (emit_kept_run): they follow it in the
     // segment, read as lines of their own they would be given again one by one. Without
     // a listing they are given at once, as part of this statement.
-    const std::uint32_t end = want_listing_ || s.expansion >= 0 ? s.line + 1 : kept_run_end(k);
-    for (std::uint32_t at = s.line; at < end; ++at) {
-      const int kept = program_index_[at];
-      if (kept < 0) continue;  // a blank or comment line
-      emit_kept(program_encodings_[static_cast<std::size_t>(kept)]);
+    if (want_listing_ || s.expansion >= 0) {
+      emit_kept(first);
+      return true;
     }
+    const std::uint32_t end = emit_kept_run(s.line);
     if (end > s.line + 1 && !inputs_.empty()) inputs_.back().next = end;  // (too many errors empty it)
     return true;
   }
