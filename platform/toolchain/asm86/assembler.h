@@ -416,8 +416,8 @@ class Assembler {
   std::string upper_name_;  // program_symbol's copy of a name written in lower case
   // As symbol(), for the names a program repeats from statement to statement: the last
   // symbol found under each hash of a name is kept (with its name, which is its key in
-  // symbols_) and tried first.
-  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling);
+  // symbols_) and tried first. `hash` is program_symbol's hash of the upper-case name.
+  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash);
   struct RecentName {
     std::string_view name;
     Symbol* symbol = nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -117,12 +118,8 @@ std::string source_text(const ProgramLine& line) {
   return text + "\n";
 }
 
-// The value of a symbol as the expression reader gives it, the symbol made known; `known`
-// keeps where it is for the next pass. The value stays valid until the next symbol is made.
-Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling) {
-  std::uint32_t h = 2166136261u;
-  for (char c : upper_name) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  RecentName& recent = recent_names_[h % recent_names_.size()];
+Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash) {
+  RecentName& recent = recent_names_[hash % recent_names_.size()];
   if (recent.symbol && recent.name == upper_name) return *recent.symbol;
   auto it = symbols_.find(upper_name);
   if (it == symbols_.end()) {
@@ -134,18 +131,37 @@ Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view s
   return it->second;
 }
 
+namespace {
+
+constexpr std::uint32_t kNameHashStart = 2166136261u;
+constexpr std::uint32_t name_hash_step(std::uint32_t h, char c) { return (h ^ static_cast<std::uint8_t>(c)) * 16777619u; }
+
+}  // namespace
+
+// The value of a symbol as the expression reader gives it, the symbol made known; `known`
+// keeps where it is for the next pass. The value stays valid until the next symbol is made.
 const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
   const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
   if (arguments || !known) {
-    // Names mostly come in upper case already: those are looked up as they are.
+    // Names mostly come in upper case already: those are looked up as they are, their
+    // hash made while they are read for lower-case letters.
+    std::uint32_t hash = kNameHashStart;
+    bool lower = false;
+    for (char c : name) {
+      lower = lower || (c >= 'a' && c <= 'z');
+      hash = name_hash_step(hash, c);
+    }
     std::string_view upper_name = name;
-    if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    if (lower) {
       upper_name = upper_name_ = upper(name);
+      hash = kNameHashStart;
+      for (char c : upper_name) hash = name_hash_step(hash, c);
+    }
     if (arguments) {
       const auto& list = procedures_.back().arguments;
       if (auto it = list.find(std::string(upper_name)); it != list.end()) return it->second;
     }
-    if (!known) known = &recent_symbol(upper_name, name);
+    if (!known) known = &recent_symbol(upper_name, name, hash);
   }
   const Symbol& s = *known;
   if (s.kind != SymbolKind::kUndefined) return s.value;
