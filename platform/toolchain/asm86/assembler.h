@@ -327,7 +327,8 @@ class Assembler {
   };
   // Whether the mnemonic's encodings may be kept by shape.
   static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
-  EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands);
+  // Bit i of `plain` set: operand i is a Value{} but for its register or number.
+  EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands, unsigned plain = 0);
   // Gives an encoding of `shape` made before for the operands, into `out` (its fixups
   // into program_fixups_); false when there is none.
   struct ProgramEncoding;

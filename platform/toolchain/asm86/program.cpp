@@ -415,9 +415,12 @@ bool Assembler::program_statement() {
   const auto count = static_cast<std::size_t>(line.operand_count);
   Value values[2];
   bool known = true;
+  unsigned plain = 0;  // the operands that are a register or a number: shape_of's hint
   for (std::size_t i = 0; i < count; ++i) {
-    program_operand(line.operands[i], program_symbols_[2 * k + i], values[i]);
+    const ProgramOperand& o = line.operands[i];
+    program_operand(o, program_symbols_[2 * k + i], values[i]);
     known = known && !values[i].undefined;
+    if (o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber) plain |= 1u << i;
   }
   std::span<const Value> operands(values, count);
   const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
@@ -434,7 +437,7 @@ bool Assembler::program_statement() {
   // an instruction of a shape met before takes that one's bytes.
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
   std::optional<EncodingShape> shape;
-  if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands);
+  if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands, plain);
   if (shape && encode_again(*shape, operands, first)) {
     pass_over(first);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
