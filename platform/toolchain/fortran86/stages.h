@@ -210,7 +210,8 @@ struct Unit {
   Position end_pos;
 };
 
-std::vector<Unit> parse(const std::vector<Statement>& statements, SourceFiles& files,
+// Each statement's `shown` text moves into its tree node.
+std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag);
 
 // A copy of one node's spelling, values and type, its children made by `child`; the
