@@ -4,6 +4,8 @@
 // token (INTEGERFUNCTIONIMULT); the parser splits such a token where the statement's
 // form says a keyword ends. A digit string followed by a dotted operator is an integer
 // (1.EQ.J), otherwise a point makes it a real constant.
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "toolchain/fortran86/stages.h"
@@ -15,17 +17,24 @@ constexpr std::string_view kDotted[] = {".EQ.",  ".NE.",   ".LT.",  ".LE.",   ".
                                         ".GE.",  ".AND.",  ".OR.",  ".NOT.",  ".EQV.",
                                         ".NEQV.", ".TRUE.", ".FALSE."};
 
-// The statement's text is upper case outside character constants: plain ASCII tests.
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_operator_character(char c) {
-  switch (c) {
-    case '+': case '-': case '*': case '/': case '(': case ')': case ',': case '=': case ':':
-      return true;
-    default:
-      return false;
-  }
-}
+// The statement's text is upper case outside character constants: plain ASCII tests,
+// one table look-up per character.
+enum CharClass : std::uint8_t { kOther = 0, kLetter = 1, kDigit = 2, kNameOnly = 4, kOperatorChar = 8 };
+constexpr auto kClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  t['_'] = t['$'] = kNameOnly;
+  for (unsigned char c : std::string_view("+-*/(),=:")) t[c] = kOperatorChar;
+  return t;
+}();
+std::uint8_t class_of(char c) { return kClass[static_cast<unsigned char>(c)]; }
+bool is_letter(char c) { return class_of(c) == kLetter; }
+bool is_digit(char c) { return class_of(c) == kDigit; }
+// Letters, digits, _ and $ continue a name.
+bool continues_name(char c) { return (class_of(c) & (kLetter | kDigit | kNameOnly)) != 0; }
+bool is_operator_character(char c) { return class_of(c) == kOperatorChar; }
 
 }  // namespace
 
@@ -50,10 +59,11 @@ void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostic
     t.begin = i;
     char c = text[i].c;
     if (is_letter(c)) {
-      std::size_t k = i;
-      while (k < end && (is_letter(text[k].c) || is_digit(text[k].c) || text[k].c == '_' || text[k].c == '$')) ++k;
+      std::size_t k = i + 1;
+      while (k < end && continues_name(text[k].c)) ++k;
       t.text.resize(k - i);
-      for (std::size_t j = 0; i < k; ++i, ++j) t.text[j] = text[i].c;
+      char* out_char = t.text.data();
+      for (; i < k; ++i) *out_char++ = text[i].c;
       t.kind = Tok::kName;
     } else if (is_digit(c) || (c == '.' && is_digit(at(i + 1)))) {
       t.kind = Tok::kInteger;

@@ -16,7 +16,8 @@ namespace toolchain::fortran86 {
 namespace {
 
 // Whether `t` is written `text` (a name, operator or constant; `text` is not empty).
-bool spells(const Token& t, std::string_view text) {
+// The token tests are in line at every use: each is a few compares against a constant.
+[[gnu::always_inline]] inline bool spells(const Token& t, std::string_view text) {
   return t.text.size() == text.size() && t.text[0] == text[0] &&
          std::equal(text.begin() + 1, text.end(), t.text.begin() + 1);
 }
@@ -25,7 +26,7 @@ bool spells(const Token& t, std::string_view text) {
 enum Level : std::uint8_t {
   kNotBinary, kEquivalence, kDisjunction, kConjunction, kRelation, kConcatenation, kSum, kProduct
 };
-Level binary_level(const Token& t) {
+[[gnu::always_inline]] inline Level binary_level(const Token& t) {
   if (t.kind != Tok::kOperator) return kNotBinary;
   const std::string& s = t.text;
   switch (s[0]) {
@@ -59,7 +60,7 @@ struct BlockEnd {
 
 class Parser {
  public:
-  Parser(const std::vector<Statement>& statements, SourceFiles& files, Diagnostics& diag)
+  Parser(std::vector<Statement>& statements, SourceFiles& files, Diagnostics& diag)
       : statements_(statements), files_(files), diag_(diag), lexed_(statements.size()) {}
 
   std::vector<Unit> parse_all() {
@@ -79,8 +80,10 @@ class Parser {
     return toks_[std::min(p_ + k, toks_.size() - 1)];
   }
   bool at_end() const { return cur().kind == Tok::kEnd; }
-  bool is_op(std::string_view op) const { return cur().kind == Tok::kOperator && spells(cur(), op); }
-  bool accept(std::string_view op) {
+  [[gnu::always_inline]] bool is_op(std::string_view op) const {
+    return cur().kind == Tok::kOperator && spells(cur(), op);
+  }
+  [[gnu::always_inline]] bool accept(std::string_view op) {
     if (!is_op(op)) return false;
     ++p_;
     return true;
@@ -108,26 +111,31 @@ class Parser {
 
   // The current kName token starts with `kw`: takes the keyword, and the rest of the
   // name (if any) becomes the tokens that follow.
-  bool keyword(std::string_view kw) {
+  [[gnu::always_inline]] bool keyword(std::string_view kw) {
     if (!is_keyword(kw)) return false;
     if (cur().text.size() == kw.size()) {
       ++p_;
       return true;
     }
+    split_keyword(kw.size());
+    return true;
+  }
+  // The rest of the current token after its first `length` characters, tokenized again,
+  // takes the token's place.
+  void split_keyword(std::size_t length) {
     rest_.clear();
-    tokenize(*st_, cur().begin + kw.size(), cur().end, diag_, rest_);
+    tokenize(*st_, cur().begin + length, cur().end, diag_, rest_);
     rest_.pop_back();  // its kEnd
     const auto at = toks_.begin() + static_cast<std::ptrdiff_t>(p_);
     if (rest_.empty()) {
       toks_.erase(at);
-      return true;
+      return;
     }
     // Mostly one name follows (INTEGERN): it takes the token's place.
     *at = std::move(rest_.front());
     toks_.insert(at + 1, std::make_move_iterator(rest_.begin() + 1), std::make_move_iterator(rest_.end()));
-    return true;
   }
-  bool is_keyword(std::string_view kw) const {
+  [[gnu::always_inline]] bool is_keyword(std::string_view kw) const {
     const Token& t = cur();
     return t.kind == Tok::kName && t.text[0] == kw[0] && std::string_view(t.text).starts_with(kw);
   }
@@ -349,7 +357,7 @@ class Parser {
   // END DO, or (with `do_labels`) a statement carrying the label that ends a DO.
   BlockEnd parse_block(Block& out, const std::vector<int>& do_labels) {
     while (next_ < statements_.size()) {
-      const Statement& s = statements_[next_++];
+      Statement& s = statements_[next_++];
       load(s);
       BlockEnd e;
       e.pos = s.pos;
@@ -395,7 +403,8 @@ class Parser {
       if (stmt) {
         stmt->label = s.label;
         stmt->pos = s.pos;
-        if (stmt->shown.empty()) stmt->shown = s.shown;
+        // The statement's own record is not read again once its node is made.
+        if (stmt->shown.empty()) stmt->shown = std::move(s.shown);
         bool loop_closed = stmt->kind == Stmt::kDo && stmt->do_label != 0;
         int closed_label = loop_closed ? stmt->do_label : 0;
         out.push_back(std::move(stmt));
@@ -1387,7 +1396,7 @@ class Parser {
     return s;
   }
 
-  const std::vector<Statement>& statements_;
+  std::vector<Statement>& statements_;
   SourceFiles& files_;
   Diagnostics& diag_;
   std::size_t next_ = 0;
@@ -1427,7 +1436,7 @@ ExprPtr clone(const Expr& e) {
   return c;
 }
 
-std::vector<Unit> parse(const std::vector<Statement>& statements, SourceFiles& files,
+std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag) {
   return Parser(statements, files, diag).parse_all();
 }

@@ -6,6 +6,7 @@
 // from a ! outside a character constant. A tab within the first six columns starts the
 // text at column 7 (a digit 1-9 right after it marks a continuation). Blanks outside
 // character constants mean nothing and are dropped here; letters there become upper case.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +25,10 @@ bool is_comment_line(std::string_view line) {
   if (line.empty()) return true;
   char c = line[0];
   if (c == 'C' || c == 'c' || c == '*' || c == '!') return true;
-  for (std::size_t i = 0; i < line.size() && static_cast<int>(i) < kLastColumn; ++i) {
-    if (line[i] == '!') return true;
-    if (line[i] != ' ' && line[i] != '\t') return false;
-  }
-  return true;
+  const std::size_t limit = std::min<std::size_t>(line.size(), kLastColumn);
+  std::size_t i = 0;
+  while (i < limit && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i == limit || line[i] == '!';
 }
 
 class Reader {

@@ -210,7 +210,8 @@ struct Unit {
   Position end_pos;
 };
 
-std::vector<Unit> parse(const std::vector<Statement>& statements, SourceFiles& files,
+// Each statement's `shown` text moves into its tree node.
+std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag);
 
 // A copy of one node's spelling, values and type, its children made by `child`; the
@@ -294,6 +295,7 @@ void warn(const std::vector<CheckedUnit>& units, Diagnostics& diag);
 struct CodegenOptions {
   int optimize = 1;
   std::string module;  // the module's name, which its constants' labels also carry
+  bool comments = true;  // the statements and notes shown as comments (-S); the object is the same without
 };
 
 // The code segment of a program unit: NAME_TEXT.
