@@ -45,6 +45,10 @@ TEST(Fortran86DirectObject, EqualsTheAssembledTextForEverySource) {
       // Of the fuzzer's seeds, some are errors.
       if (source.parent_path().filename() == "fuzz_seeds" && !direct.ok()) continue;
       ASSERT_TRUE(direct.ok()) << direct.diagnostics.front();
+      // Without -S no comments are made, and the object is the same.
+      options.assembly = false;
+      EXPECT_EQ(toolchain::omf::write_object(direct.module),
+                toolchain::omf::write_object(toolchain::fortran86::compile(read_file(source), source.string(), options).module));
       auto text = toolchain::asm86::assemble(direct.assembly, "T.ASM");
       ASSERT_TRUE(text.ok()) << text.errors.front().to_string();
       text.module.name = direct.module.name;
@@ -61,6 +65,32 @@ TEST(Fortran86DirectObject, EqualsTheAssembledTextForEverySource) {
       }
     }
   }
+}
+
+// Code made without comment lines is laid out as if they stood there: a comment line
+// counts towards a loop's reach (here LOOP's byte is too short with them).
+TEST(Fortran86DirectObject, CommentLinesNotMadeStillCountInALoopsReach) {
+  const std::string source =
+      "      SUBROUTINE L(A)\n"
+      "      INTEGER I\n"
+      "      DOUBLE PRECISION A(10)\n"
+      "      DO 10 I = 1, 10\n"
+      "         A(I) = 1D0\n"
+      "         A(I) = 2D0\n"
+      "         A(I) = 3D0\n"
+      "         A(I) = 4D0\n"
+      "         A(I) = 5D0\n"
+      "   10 CONTINUE\n"
+      "      END\n";
+  toolchain::fortran86::CompileOptions options;
+  options.assembly = true;
+  auto shown = toolchain::fortran86::compile(source, "t.f", options);
+  ASSERT_TRUE(shown.ok()) << shown.diagnostics.front();
+  EXPECT_NE(shown.assembly.find("dec     cx"), std::string::npos) << shown.assembly;
+  options.assembly = false;
+  auto object = toolchain::fortran86::compile(source, "t.f", options);
+  ASSERT_TRUE(object.ok());
+  EXPECT_EQ(toolchain::omf::write_object(object.module), toolchain::omf::write_object(shown.module));
 }
 
 }  // namespace

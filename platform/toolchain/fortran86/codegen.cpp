@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -131,7 +132,9 @@ std::string_view jump_target(const ProgramLine& l) {
 // only skips a JMP (jump_if's form for any reach) becomes the opposite condition's jump
 // to the target itself, where that target is surely within a byte's reach. With every
 // size fixed, the assembler's first pass lays the code out as it stays, and a second
-// pass is its last.
+// pass is its last. `comments` are the places of comment lines not made (code made
+// without them): to the fold, a comment line stands before each, as it would with the
+// comments made (no code the generator makes now has a fold across a comment line).
 // What size_forward_jumps works in, kept from one routine to the next.
 struct JumpSizing {
   // Before each statement the most bytes from the routine's start; the labels by name,
@@ -155,7 +158,8 @@ struct JumpSizing {
   std::vector<std::pair<std::size_t, std::size_t>> folds;
 };
 
-void size_forward_jumps(Code& code, std::size_t from, bool fold, JumpSizing& w) {
+void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const std::size_t> comments,
+                        JumpSizing& w) {
   using Label = JumpSizing::Label;
   std::vector<std::size_t>& before = w.before;
   std::vector<Label>& labels = w.labels;
@@ -195,6 +199,7 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, JumpSizing& w) 
   if (fold)
     for (std::size_t i : jumps)
       if (Label* l = find(jump_target(code[i]))) ++l->jumps;
+  auto comment_before = [&](std::size_t i) { return std::binary_search(comments.begin(), comments.end(), i); };
   std::size_t folded = 0;  // the lines up to here are a fold's
   for (std::size_t i : jumps) {
     if (i < folded) continue;
@@ -204,7 +209,7 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, JumpSizing& w) 
       const Label* target = find(jump_target(code[i + 1]));
       const ProgramLine& after = code[i + 2];
       if (!skip.empty() && after.kind == LineKind::kLabel && after.text == skip && target &&
-          !opposite(line.mnemonic).empty()) {
+          !opposite(line.mnemonic).empty() && !comment_before(i + 1) && !comment_before(i + 2)) {
         const Label* skipped = find(skip);
         if (skipped && skipped->jumps == 1) {
           // From the condition's end: forward over the code up to the target, or back
@@ -316,13 +321,13 @@ class Gen {
   // ---- output ----
 
   void ins(std::string_view text, std::string_view comment = {}) {
-    instruction_line(text, comment, body_);
+    instruction_line(text, shown(comment), body_);
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
   }
   // The same of an instruction built from its parts.
   void ins(std::string_view mnemonic, const Arg& a, const Arg& b = {}, std::string_view comment = {}) {
-    instruction_line(mnemonic, a, b, comment, body_);
+    instruction_line(mnemonic, a, b, shown(comment), body_);
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
   }
@@ -332,8 +337,15 @@ class Gen {
     line.kind = LineKind::kLabel;
     line.text = label;
   }
-  // A comment line of its own, a line of text made in place.
+  // A comment as the code is made with comments, else nothing.
+  std::string_view shown(std::string_view comment) const { return opt_.comments ? comment : std::string_view(); }
+  // A comment line of its own, a line of text made in place; without comments only its
+  // place is kept (comment_places_).
   void remark(std::string_view text, std::string_view before = {}) {
+    if (!opt_.comments) {
+      comment_places_.push_back(body_.size());
+      return;
+    }
     std::string& line = body_.emplace_back().text;
     line.reserve(text.size() + before.size() + 3);
     line.append("; ").append(before).append(text).push_back('\n');
@@ -447,19 +459,19 @@ class Gen {
         opt_.module + "$K" + num(static_cast<std::int64_t>(constants_.size()) + 1);
     std::string line = label + " DB ";
     for (std::size_t i = 0; i < b.size(); ++i) line += (i ? ", " : "") + byte_hex(b[i]);
-    const_ += line + (comment.empty() ? "" : "  ; " + comment) + "\n";
+    const_ += line + (comment.empty() || !opt_.comments ? "" : "  ; " + comment) + "\n";
     return label;
   }
   const std::string& constant_of(const Expr& e, Type t) {
     std::int64_t n = t.base == BaseType::kCharacter ? static_cast<std::int64_t>(e.cvalue.size()) : t.size;
     std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(1, n)));
     encode_constant(e, t, n, b.data());
-    std::string shown;
-    if (t.base == BaseType::kCharacter) {
+    std::string shown;  // the comment beside it
+    if (opt_.comments && t.base == BaseType::kCharacter) {
       shown.push_back('\'');
       for (char c : e.cvalue) shown.push_back((c >= 32 && c < 127) ? c : '?');
       shown.push_back('\'');
-    } else {
+    } else if (opt_.comments) {
       shown.append(e.text);
     }
     return constant_bytes(b, shown);
@@ -510,6 +522,7 @@ class Gen {
     // what the code uses); what stays empty there is no line at all.
     const std::string segment = code_segment(u);
     body_.clear();
+    comment_places_.clear();
     body_.reserve(code_reserve_);
     body_.push_back(asm86::ProgramLine::lines("\n" + segment + "  SEGMENT\n        ASSUME  CS: " + segment + "\n"));
     body_.resize(1 + kFrameLines);
@@ -554,8 +567,8 @@ class Gen {
     // The routine's header comment and frame.
     Code frame;
     frame.reserve(kFrameLines);
-    auto put = [](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
-                  std::string_view comment = {}) { instruction_line(mnemonic, a, b, comment, out); };
+    auto put = [this](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
+                  std::string_view comment = {}) { instruction_line(mnemonic, a, b, shown(comment), out); };
     frame.push_back(asm86::ProgramLine::lines("\n"));
     frame.push_back(asm86::ProgramLine::lines("; " + routine_heading(cu) + "\n"));
     std::string name = public_name(cu);
@@ -585,6 +598,7 @@ class Gen {
     body_.insert(body_.begin() + static_cast<std::ptrdiff_t>(1 + kFrameLines),
                  std::make_move_iterator(frame.begin() + static_cast<std::ptrdiff_t>(in_place)),
                  std::make_move_iterator(frame.end()));
+    for (std::size_t& at : comment_places_) at += frame.size() - in_place;  // all after the frame
     Code& code = unit_code_[u.name];
     code = std::move(body_);
     body_ = Code();
@@ -624,18 +638,22 @@ class Gen {
     if (bytes) put(code, "ret", imm(bytes));
     else put(code, "ret");
     code.push_back(asm86::ProgramLine::lines(name + " ENDP\n"));
-    size_forward_jumps(code, 1, opt_.optimize > 0, jump_sizing_);
+    size_forward_jumps(code, 1, opt_.optimize > 0, comment_places_, jump_sizing_);
     code.push_back(asm86::ProgramLine::lines(segment + "  ENDS\n"));
     // Storage.
     if (cu.local_size > 0) {
       bool initialised = std::find(cu.local_initialised.begin(), cu.local_initialised.end(), true) !=
                          cu.local_initialised.end();
-      std::string comment = "; " + u.name + ": static storage";
+      // Its heading and where each variable lies, as comments.
       std::string layout;
-      for (auto& [n, sym] : cu.symbols)
-        if (sym->block == P_ + "$L") layout += "; " + n + " at +" + num(sym->offset) + "\n";
-      if (initialised) data_ += comment + "\n" + layout + P_ + "$L LABEL BYTE\n" + data_bytes(cu.local_image, cu.local_size);
-      else bss_ += comment + "\n" + layout + P_ + "$L DB " + num(cu.local_size) + " DUP (?)\n";
+      if (opt_.comments) {
+        layout = "; " + u.name + ": static storage\n";
+        const std::string block = P_ + "$L";
+        for (auto& [n, sym] : cu.symbols)
+          if (sym->block == block) layout += "; " + n + " at +" + num(sym->offset) + "\n";
+      }
+      if (initialised) data_ += layout + P_ + "$L LABEL BYTE\n" + data_bytes(cu.local_image, cu.local_size);
+      else bss_ += layout + P_ + "$L DB " + num(cu.local_size) + " DUP (?)\n";
     }
     if (temp_max_ > 0) bss_ += P_ + "$T DB " + num(temp_max_) + " DUP (?)\n";
     if (slots_ > 0) bss_ += P_ + "$S DB " + num(slots_) + " DUP (?)\n";
@@ -2383,12 +2401,12 @@ class Gen {
 
   // ---- statements ----
 
-  void statement(const Stmt& s) {
+  // `remarked`: with the statement's comment line above its code.
+  void statement(const Stmt& s, bool remarked = true) {
     current_pos_ = s.pos;
     temp_ = 0;
-    if (s.kind != Stmt::kStatementFunction && s.kind != Stmt::kFormat) {
-      remark(s.shown, s.label ? num(s.label) + " " : std::string());
-    }
+    if (remarked && s.kind != Stmt::kStatementFunction && s.kind != Stmt::kFormat)
+      remark(s.shown, s.label && opt_.comments ? num(s.label) + " " : std::string());
     if (s.label) place(stmt_label(s.label));
     switch (s.kind) {
       case Stmt::kAssign:
@@ -2402,7 +2420,7 @@ class Gen {
           Stmt& inner = *s.inner;
           int label = inner.label;
           const_cast<Stmt&>(inner).label = 0;
-          executable_only(inner);
+          statement(inner, false);  // as a statement, without its comment and label
           const_cast<Stmt&>(inner).label = label;
         }
         place(skip);
@@ -2501,18 +2519,6 @@ class Gen {
       diag_.error(s.pos, "internal: coprocessor stack left with " + num(fp_depth_) + " value(s)");
       fp_depth_ = 0;
     }
-  }
-
-  // The statement of a logical IF: as a statement, without its comment and label.
-  void executable_only(const Stmt& s) {
-    std::string saved = s.shown;
-    std::size_t before = body_.size();
-    statement(s);
-    // Drop the repeated comment line statement() wrote for it.
-    if (before < body_.size() && body_[before].kind == asm86::ProgramLine::Kind::kText &&
-        body_[before].text.starts_with("; "))
-      body_.erase(body_.begin() + static_cast<std::ptrdiff_t>(before));
-    (void)saved;
   }
 
   // The FORMAT whose label the INTEGER variable `v` holds, into the specifier entry at
@@ -2710,7 +2716,7 @@ class Gen {
     jump_if("je", out);
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
-    remark("the end of the DO of line " + num(s.pos.line));
+    remark(opt_.comments ? "the end of the DO of line " + num(s.pos.line) : std::string());
     Mem w = address(var);
     ins("fld", typed(w, ptr));
     ins("fadd", typed(step, ptr));
@@ -2824,7 +2830,7 @@ class Gen {
     place(top);
     for (const auto& b : s.body) statement(*b);
     temp_ = 0;
-    remark("the end of the DO of line " + num(s.pos.line));
+    remark(opt_.comments ? "the end of the DO of line " + num(s.pos.line) : std::string());
 
     // In an innermost loop whose body leaves CX alone, CX counts the passes (LOOP) and a
     // slot the rounds of 64K; the variable is stored once at the end when nothing in the
@@ -2861,7 +2867,9 @@ class Gen {
     loop_size_ = outer_size;
     // A short jump back where the loop surely fits in its reach (an instruction here
     // takes at most 7 bytes, a line at most one instruction).
-    std::size_t lines = 0;
+    // (A comment not made counts as its line.)
+    std::size_t lines = static_cast<std::size_t>(
+        comment_places_.end() - std::lower_bound(comment_places_.begin(), comment_places_.end(), body_start));
     for (std::size_t i = body_start; i < body_.size(); ++i) lines += line_count(body_[i]);
     bool short_reach = lines * kLongestInstruction + 2 <= 128;
     if (counter_in_cx) {
@@ -3240,6 +3248,9 @@ class Gen {
   std::size_t code_reserve_ = 256;         // statements a unit's code is likely to take
   std::string data_, const_, bss_, io_blocks_;
   Code body_;
+  // Without comments: where in body_ each comment line would stand, before the line
+  // made next; in order.
+  std::vector<std::size_t> comment_places_;
   std::vector<std::string> publics_;
   std::set<std::string> externs_, defined_;
   std::map<std::string, std::string> constants_;

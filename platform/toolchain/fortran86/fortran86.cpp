@@ -64,6 +64,7 @@ CompileResult compile(std::string_view source, const std::string& file_name,
   CodegenOptions cg;
   cg.optimize = options.optimize;
   cg.module = options.module;
+  cg.comments = options.assembly;
   if (cg.module.empty()) {
     cg.module = std::filesystem::path(file_name).stem().string();
     for (char& c : cg.module) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

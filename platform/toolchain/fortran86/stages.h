@@ -298,6 +298,7 @@ void warn(const std::vector<CheckedUnit>& units, Diagnostics& diag);
 struct CodegenOptions {
   int optimize = 1;
   std::string module;  // the module's name, which its constants' labels also carry
+  bool comments = true;  // the statements and notes shown as comments (-S); the object is the same without
 };
 
 // The code segment of a program unit: NAME_TEXT.
