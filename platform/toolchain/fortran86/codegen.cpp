@@ -169,24 +169,29 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
   labels.clear();
   jumps.clear();
   folds.clear();
-  for (std::size_t i = from; i < code.size(); ++i) {
-    const ProgramLine& line = code[i];
-    std::size_t bytes = 0;
+  // Through plain pointers and a running sum: a store into `before` could otherwise be
+  // taken to change the vectors' own sizes and places, read again for every line.
+  const ProgramLine* const lines = code.data();
+  const std::size_t count = code.size();
+  std::size_t* const most = before.data();
+  std::size_t sum = 0;
+  for (std::size_t i = from; i < count; ++i) {
+    const ProgramLine& line = lines[i];
     switch (line.kind) {
       case LineKind::kLabel: labels.push_back({line.text, i}); break;
       case LineKind::kText:
         // A jump left as text would name a label that a fold could take away.
         if (instruction_text(line)) {
           fold = false;
-          bytes = most_bytes(line);
+          sum += most_bytes(line);
         }
         break;
       case LineKind::kInstruction:
-        bytes = instruction_bytes(line);
+        sum += instruction_bytes(line);
         if (!jump_target(line).empty()) jumps.push_back(i);
         break;
     }
-    before[i + 1] = before[i] + bytes;
+    most[i + 1] = sum;
   }
   if (jumps.empty()) return;
   std::sort(labels.begin(), labels.end());
@@ -228,7 +233,8 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
       const Label* target = find(jump_target(line));
       if (target && target->at > i) {
         const bool short_reach = before[target->at] - before[i + 1] <= 127;
-        (short_reach ? line.operands[0].is_short : line.operands[0].near_ptr) = true;
+        if (short_reach) line.operands[0].is_short = true;
+        else line.operands[0].near_ptr = true;
       }
     }
   }
