@@ -327,7 +327,8 @@ class Assembler {
   };
   // Whether the mnemonic's encodings may be kept by shape.
   static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
-  EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands);
+  // Bit i of `plain` set: operand i is a Value{} but for its register or number.
+  EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands, unsigned plain = 0);
   // Gives an encoding of `shape` made before for the operands, into `out` (its fixups
   // into program_fixups_); false when there is none.
   struct ProgramEncoding;
@@ -416,8 +417,8 @@ class Assembler {
   std::string upper_name_;  // program_symbol's copy of a name written in lower case
   // As symbol(), for the names a program repeats from statement to statement: the last
   // symbol found under each hash of a name is kept (with its name, which is its key in
-  // symbols_) and tried first.
-  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling);
+  // symbols_) and tried first. `hash` is program_symbol's hash of the upper-case name.
+  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash);
   struct RecentName {
     std::string_view name;
     Symbol* symbol = nullptr;
@@ -468,15 +469,16 @@ class Assembler {
     for (const FixupRequest& r : encoding.fixups) program_fixups_.push_back(r);
   }
   Encoding kept_encoding(const ProgramEncoding& kept) const;
-  // Per statement kept from the first pass: the line after the run of kept instructions
-  // it starts, which lie one after the other in a segment with nothing but blank and
-  // comment lines between them; made at the first use in the second pass.
-  std::vector<std::uint32_t> kept_runs_;
-  std::uint32_t kept_run_end(std::size_t statement);
+  // Gives the kept instruction of source line `line` and the run after it: the kept
+  // instructions that lie one after the other in its segment with nothing but blank and
+  // comment lines between them. Returns the line after the run's last.
+  std::uint32_t emit_kept_run(std::uint32_t line);
   // As emit_encoding(), but in the first pass, where no fault can come of it, only moves
   // the location past the bytes.
   void pass_over(const ProgramEncoding& encoding);
   void emit_kept(const ProgramEncoding& kept);  // gives a kept statement's bytes again
+  // The same straight into the segment's buffer; false (nothing done) where it cannot.
+  bool emit_kept_directly(const ProgramEncoding& kept, Segment& segment);
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;
 

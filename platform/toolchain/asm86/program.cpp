@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -117,12 +118,8 @@ std::string source_text(const ProgramLine& line) {
   return text + "\n";
 }
 
-// The value of a symbol as the expression reader gives it, the symbol made known; `known`
-// keeps where it is for the next pass. The value stays valid until the next symbol is made.
-Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling) {
-  std::uint32_t h = 2166136261u;
-  for (char c : upper_name) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  RecentName& recent = recent_names_[h % recent_names_.size()];
+Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash) {
+  RecentName& recent = recent_names_[hash % recent_names_.size()];
   if (recent.symbol && recent.name == upper_name) return *recent.symbol;
   auto it = symbols_.find(upper_name);
   if (it == symbols_.end()) {
@@ -134,18 +131,37 @@ Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view s
   return it->second;
 }
 
+namespace {
+
+constexpr std::uint32_t kNameHashStart = 2166136261u;
+constexpr std::uint32_t name_hash_step(std::uint32_t h, char c) { return (h ^ static_cast<std::uint8_t>(c)) * 16777619u; }
+
+}  // namespace
+
+// The value of a symbol as the expression reader gives it, the symbol made known; `known`
+// keeps where it is for the next pass. The value stays valid until the next symbol is made.
 const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
   const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
   if (arguments || !known) {
-    // Names mostly come in upper case already: those are looked up as they are.
+    // Names mostly come in upper case already: those are looked up as they are, their
+    // hash made while they are read for lower-case letters.
+    std::uint32_t hash = kNameHashStart;
+    bool lower = false;
+    for (char c : name) {
+      lower = lower || (c >= 'a' && c <= 'z');
+      hash = name_hash_step(hash, c);
+    }
     std::string_view upper_name = name;
-    if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    if (lower) {
       upper_name = upper_name_ = upper(name);
+      hash = kNameHashStart;
+      for (char c : upper_name) hash = name_hash_step(hash, c);
+    }
     if (arguments) {
       const auto& list = procedures_.back().arguments;
       if (auto it = list.find(std::string(upper_name)); it != list.end()) return it->second;
     }
-    if (!known) known = &recent_symbol(upper_name, name);
+    if (!known) known = &recent_symbol(upper_name, name, hash);
   }
   const Symbol& s = *known;
   if (s.kind != SymbolKind::kUndefined) return s.value;
@@ -255,31 +271,43 @@ Encoding Assembler::kept_encoding(const ProgramEncoding& kept) const {
   return e;
 }
 
-void Assembler::emit_kept(const ProgramEncoding& kept) {
-  // As emit_byte() and emit_encoding() would: where the bytes fit the segment's buffer
-  // and nothing else wants them, they are put there directly.
-  Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
-  const std::size_t size = kept.size + (kept.prefix >= 0 ? 1 : 0);
+namespace {
+
+// A prefix and every byte a kept encoding has room for: what a direct emission writes.
+constexpr std::size_t kKeptRoom = 1 + decltype(Encoding::bytes)::kCapacity;
+
+}  // namespace
+
+bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
+  // As emit_byte() and emit_encoding() would, where the bytes fit the segment's buffer
+  // at its end; the caller has seen that nothing else wants them (no listing, no
+  // capture, no AT segment).
+  const std::uint32_t size = kept.size + (kept.prefix >= 0 ? 1u : 0u);
   const std::uint32_t at = s.location;
-  constexpr std::size_t kWhole = 1 + std::tuple_size_v<decltype(kept.bytes)>;  // a prefix and every byte there is room for
-  if (s.overflowed || s.def.align == omf::Align::kAbsolute || at != s.length || at + kWhole > s.bytes.size() ||
-      at + size > kSegmentLimit || !listing_.empty() || captured_ || size == 0) {
-    if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
-    emit_encoding(kept_encoding(kept));
-    return;
-  }
+  if (s.overflowed || at != s.length || at + kKeptRoom > kSegmentLimit || size == 0) return false;
+  if (at + kKeptRoom > s.bytes.size())  // grown as emit() grows it
+    s.bytes.resize(std::min<std::size_t>(std::max(at + kKeptRoom, 2 * s.bytes.size()), kSegmentLimit), 0);
   std::uint8_t* to = s.bytes.data() + at;
   if (kept.prefix >= 0) *to++ = static_cast<std::uint8_t>(kept.prefix);
   // All the encoding's room at once, one move: nothing lies past the segment's end yet,
   // and what this puts there is written over by the next emission or is in no record.
-  std::memcpy(to, kept.bytes.data(), kWhole - 1);
-  const auto end = static_cast<std::uint32_t>(at + size);
+  static_assert(sizeof kept.bytes == kKeptRoom - 1);
+  std::memcpy(to, kept.bytes.data(), sizeof kept.bytes);
+  const std::uint32_t end = at + size;
   if (!s.runs.empty() && s.runs.back().second == at) s.runs.back().second = end;
   else s.runs.emplace_back(at, end);
   s.location = end;
-  s.length = std::max(s.length, end);
+  s.length = end;
   const std::uint32_t start = end - kept.size;
   for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
+  return true;
+}
+
+void Assembler::emit_kept(const ProgramEncoding& kept) {
+  Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
+  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ && emit_kept_directly(kept, s)) return;
+  if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
+  emit_encoding(kept_encoding(kept));
 }
 
 void Assembler::pass_over(const ProgramEncoding& encoding) {
@@ -301,36 +329,30 @@ void Assembler::pass_over(const ProgramEncoding& encoding) {
   s->length = std::max(s->length, s->location);
 }
 
-std::uint32_t Assembler::kept_run_end(std::size_t k) {
-  if (kept_runs_.empty()) {
-    // From the last line up: a kept instruction's run ends where the next line that is
-    // neither blank nor a comment is not a kept instruction right after it in its segment.
-    kept_runs_.assign(program_.size(), 0);
-    const std::vector<SourceLine>& lines = files_[0].lines;
-    int after = -1;  // the kept instruction that follows, with only blank lines between
-    for (std::size_t at = std::min(lines.size(), program_index_.size()); at-- > 0;) {
+std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
+  // The run goes on while the next line that is neither blank nor a comment is a kept
+  // instruction right after the one before in its segment.
+  const std::vector<SourceLine>& lines = files_[0].lines;
+  const std::size_t last = std::min(lines.size(), program_index_.size());
+  const ProgramEncoding* kept = &program_encodings_[static_cast<std::size_t>(program_index_[line])];
+  Segment& s = segments_[static_cast<std::size_t>(kept->segment)];
+  const bool direct = s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_;
+  std::uint32_t end = line + 1;
+  for (std::uint32_t at = line + 1;; ++at) {
+    if (!direct || !emit_kept_directly(*kept, s)) emit_kept(*kept);
+    for (; at < last; ++at) {
       const int here = program_index_[at];
-      if (here < 0) {
-        if (!lines[at].no_statement) after = -1;
-        continue;
-      }
-      const auto i = static_cast<std::size_t>(here);
-      const ProgramEncoding& e = program_encodings_[i];
-      if (program_[i]->kind != ProgramLine::Kind::kInstruction || !e.valid) {
-        after = -1;
-        continue;
-      }
-      kept_runs_[i] = static_cast<std::uint32_t>(at + 1);
-      if (after >= 0) {
-        const ProgramEncoding& next = program_encodings_[static_cast<std::size_t>(after)];
-        const std::uint32_t size = e.size + (e.prefix >= 0 ? 1 : 0);
-        if (next.segment == e.segment && next.location == e.location + size)
-          kept_runs_[i] = kept_runs_[static_cast<std::size_t>(after)];
-      }
-      after = here;
+      if (here >= 0 || !lines[at].no_statement) break;
     }
+    if (at >= last || program_index_[at] < 0) return end;
+    // Only an instruction's encoding is ever valid.
+    const ProgramEncoding& next = program_encodings_[static_cast<std::size_t>(program_index_[at])];
+    if (!next.valid || next.segment != kept->segment ||
+        next.location != kept->location + kept->size + (kept->prefix >= 0 ? 1u : 0u))
+      return end;
+    kept = &next;
+    end = at + 1;
   }
-  return kept_runs_[k];
 }
 
 bool Assembler::program_statement() {
@@ -350,15 +372,14 @@ bool Assembler::program_statement() {
   // first: then an instruction whose operands all had their values in the first pass
   // has them again, and its bytes are those of the first pass.
   if (pass_ == 2 && first.valid && first.segment == segment && first.location == location) {
-    // So have the instructions after it in its run (kept_runs): they follow it in the
+    // So have the instructions after it in its run (emit_kept_run): they follow it in the
     // segment, read as lines of their own they would be given again one by one. Without
     // a listing they are given at once, as part of this statement.
-    const std::uint32_t end = want_listing_ || s.expansion >= 0 ? s.line + 1 : kept_run_end(k);
-    for (std::uint32_t at = s.line; at < end; ++at) {
-      const int kept = program_index_[at];
-      if (kept < 0) continue;  // a blank or comment line
-      emit_kept(program_encodings_[static_cast<std::size_t>(kept)]);
+    if (want_listing_ || s.expansion >= 0) {
+      emit_kept(first);
+      return true;
     }
+    const std::uint32_t end = emit_kept_run(s.line);
     if (end > s.line + 1 && !inputs_.empty()) inputs_.back().next = end;  // (too many errors empty it)
     return true;
   }
@@ -394,9 +415,12 @@ bool Assembler::program_statement() {
   const auto count = static_cast<std::size_t>(line.operand_count);
   Value values[2];
   bool known = true;
+  unsigned plain = 0;  // the operands that are a register or a number: shape_of's hint
   for (std::size_t i = 0; i < count; ++i) {
-    program_operand(line.operands[i], program_symbols_[2 * k + i], values[i]);
+    const ProgramOperand& o = line.operands[i];
+    program_operand(o, program_symbols_[2 * k + i], values[i]);
     known = known && !values[i].undefined;
+    if (o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber) plain |= 1u << i;
   }
   std::span<const Value> operands(values, count);
   const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
@@ -413,7 +437,7 @@ bool Assembler::program_statement() {
   // an instruction of a shape met before takes that one's bytes.
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
   std::optional<EncodingShape> shape;
-  if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands);
+  if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands, plain);
   if (shape && encode_again(*shape, operands, first)) {
     pass_over(first);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;

@@ -1411,7 +1411,7 @@ class Gen {
     }
     if (is_fp(n.type)) {
       // A real exponent: 2 ** (N * log2 X) on the 8087.
-      std::vector<ExprPtr> both;
+      ExprList both;
       both.emplace_back(const_cast<Expr*>(e.args[0].get()));
       both.emplace_back(const_cast<Expr*>(&n));
       elementary("FRTPOW", both, e.type);
@@ -2239,7 +2239,7 @@ class Gen {
 
   // A run-time function on the 8087: its arguments on the stack, its result in ST, the
   // values in flight kept across the call; the result rounded to its type.
-  void elementary(const char* entry, const std::vector<ExprPtr>& args, Type type) {
+  void elementary(const char* entry, const ExprList& args, Type type) {
     Mem result = temp(8);
     spill_around([&] {
       for (const auto& arg : args) fp_value(*arg);
@@ -2933,7 +2933,7 @@ class Gen {
     if (!v || v->dummy >= 0 || !v->common.empty() || v->type.size != 4) return 0;
     std::int64_t size = 0;
     bool fits = true;
-    auto passed = [&](const std::vector<ExprPtr>& args) {
+    auto passed = [&](const ExprList& args) {
       for (const auto& a : args)
         if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
     };
