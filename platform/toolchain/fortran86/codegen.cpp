@@ -486,8 +486,7 @@ class Gen {
   // ---- temporaries ----
 
   Mem temp(int bytes) {
-    Mem m;
-    m.sym = temp_name_;
+    Mem m = temps_;
     m.disp = temp_;
     temp_ += (bytes + 1) & ~1;
     temp_max_ = std::max(temp_max_, temp_);
@@ -495,8 +494,7 @@ class Gen {
   }
   // Static slots that live through a whole routine (DO counts, adjustable extents).
   Mem slot(int bytes) {
-    Mem m;
-    m.sym = slot_name_;
+    Mem m = slots_at_;
     m.disp = slots_;
     slots_ += (bytes + 1) & ~1;
     return m;
@@ -521,9 +519,12 @@ class Gen {
     const Unit& u = *cu.unit;
     P_ = u.name;
     temp_name_ = P_ + "$T";
-    control_words_.sym = cw_name_ = P_ + "$CW";
+    temps_.name(temp_name_);
+    cw_name_ = P_ + "$CW";
+    control_words_.name(cw_name_);
     return_label_ = P_ + "$RET";
     slot_name_ = P_ + "$S";
+    slots_at_.name(slot_name_);
     // The code segment's head, then room for the frame (written last: it depends on
     // what the code uses); what stays empty there is no line at all.
     const std::string segment = code_segment(u);
@@ -691,7 +692,7 @@ class Gen {
 
   Mem static_mem(const Symbol* s) const {
     Mem m;
-    m.sym = s->block;
+    m.name(s->block);
     m.disp = s->offset;
     return m;
   }
@@ -1275,7 +1276,7 @@ class Gen {
   // A constant's bytes in CONST, as memory.
   Mem constant_mem(const Expr& e) {
     Mem k;
-    k.sym = constant_of(e, e.type);
+    k.name(constant_of(e, e.type));
     return k;
   }
 
@@ -1529,7 +1530,7 @@ class Gen {
     switch (e.kind) {
       case Expr::kConstant: {
         Mem m;
-        m.sym = constant_of(e, t);
+        m.name(constant_of(e, t));
         return m;
       }
       case Expr::kName:
@@ -3066,7 +3067,7 @@ class Gen {
     }
     std::string block = P_ + "$IO" + num(++io_count_);
     Mem io_block;
-    io_block.sym = block;
+    io_block.name(block);
     std::string b = block + " DB " + num(kStatement.at(s.io)) + ", " + num(form) + ", " + num(flags) +
                     ", " + num(static_cast<std::int64_t>(specs.size())) + "\n";
     // Every specifier's address is filled at run time; lengths and counts where known.
@@ -3265,6 +3266,7 @@ class Gen {
   CheckedUnit* cu_ = nullptr;
   std::string P_;
   std::string temp_name_, slot_name_;  // the unit's temporaries and slots, which Mems name
+  Mem temps_, slots_at_;               // their first bytes
   std::string cw_name_, return_label_;
   Mem control_words_;  // the caller's control word, then the routine's three
   JumpSizing jump_sizing_;
