@@ -418,10 +418,11 @@ class Assembler {
   // As symbol(), for the names a program repeats from statement to statement: the last
   // symbol found under each hash of a name is kept (with its name, which is its key in
   // symbols_) and tried first. `hash` is program_symbol's hash of the upper-case name.
-  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash);
+  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash);
   struct RecentName {
     std::string_view name;
     Symbol* symbol = nullptr;
+    std::uint64_t hash = 0;
   };
   std::array<RecentName, 512> recent_names_{};
   std::vector<const ProgramLine*> program_;

@@ -118,25 +118,85 @@ std::string source_text(const ProgramLine& line) {
   return text + "\n";
 }
 
-Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash) {
+namespace {
+
+// A name read eight letters at a time rather than letter by letter: the words below cover
+// every letter (the last ones overlapping the ones before), so whether one is lower case
+// can be told from them, and equal names give equal words.
+struct NameWords {
+  std::uint64_t first = 0, last = 0;  // the first and last eight letters (all of a shorter name)
+  std::uint64_t middle = 0;           // a hash of the words between, for names of more than 16
+  bool lower = false;                 // a letter a-z
+};
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+std::uint64_t load4(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether a byte of `w` is one of a-z (bytes of 80h and above are none).
+bool has_lower(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const std::uint64_t low7 = w & ~kHigh;  // no carry leaves a byte below
+  const std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+  const std::uint64_t past_z = low7 + kOnes * (0x80 - 'z' - 1);
+  return (from_a & ~past_z & ~w & kHigh) != 0;
+}
+
+NameWords name_words(std::string_view name) {
+  NameWords words;
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  if (n >= 8) {
+    words.first = load8(p);
+    words.last = load8(p + n - 8);
+    bool lower = has_lower(words.first) || has_lower(words.last);
+    for (std::size_t i = 8; i + 8 < n; i += 8) {
+      const std::uint64_t w = load8(p + i);
+      lower = lower || has_lower(w);
+      words.middle = (words.middle ^ w) * 0x9E3779B97F4A7C15u;
+    }
+    words.lower = lower;
+  } else if (n >= 4) {
+    words.first = load4(p) | load4(p + n - 4) << 32;
+    words.lower = has_lower(words.first);
+  } else if (n > 0) {
+    words.first = static_cast<std::uint8_t>(p[0]) | static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n / 2])) << 8 |
+                  static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n - 1])) << 16;
+    words.lower = has_lower(words.first);
+  }
+  return words;
+}
+
+std::uint64_t name_hash(const NameWords& words, std::size_t size) {
+  std::uint64_t h = (words.first ^ size) * 0x9E3779B97F4A7C15u;
+  h = (h ^ (h >> 29) ^ words.last) * 0xBF58476D1CE4E5B9u;
+  h ^= words.middle;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash) {
   RecentName& recent = recent_names_[hash % recent_names_.size()];
-  if (recent.symbol && recent.name == upper_name) return *recent.symbol;
+  // The same hash and length tell a name apart but for a collision, which the letters rule out.
+  if (recent.symbol && recent.hash == hash && recent.name == upper_name) return *recent.symbol;
   auto it = symbols_.find(upper_name);
   if (it == symbols_.end()) {
     Symbol made;
     made.name = spelling;
     it = symbols_.emplace(upper_name, std::move(made)).first;
   }
-  recent = {it->first, &it->second};
+  recent = {it->first, &it->second, hash};
   return it->second;
 }
-
-namespace {
-
-constexpr std::uint32_t kNameHashStart = 2166136261u;
-constexpr std::uint32_t name_hash_step(std::uint32_t h, char c) { return (h ^ static_cast<std::uint8_t>(c)) * 16777619u; }
-
-}  // namespace
 
 // The value of a symbol as the expression reader gives it, the symbol made known; `known`
 // keeps where it is for the next pass. The value stays valid until the next symbol is made.
@@ -144,19 +204,14 @@ const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) 
   const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
   if (arguments || !known) {
     // Names mostly come in upper case already: those are looked up as they are, their
-    // hash made while they are read for lower-case letters.
-    std::uint32_t hash = kNameHashStart;
-    bool lower = false;
-    for (char c : name) {
-      lower = lower || (c >= 'a' && c <= 'z');
-      hash = name_hash_step(hash, c);
-    }
+    // hash made from the words that show them to be upper case.
     std::string_view upper_name = name;
-    if (lower) {
+    NameWords words = name_words(upper_name);
+    if (words.lower) {
       upper_name = upper_name_ = upper(name);
-      hash = kNameHashStart;
-      for (char c : upper_name) hash = name_hash_step(hash, c);
+      words = name_words(upper_name);
     }
+    const std::uint64_t hash = name_hash(words, upper_name.size());
     if (arguments) {
       const auto& list = procedures_.back().arguments;
       if (auto it = list.find(std::string(upper_name)); it != list.end()) return it->second;
