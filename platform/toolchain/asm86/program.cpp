@@ -184,10 +184,16 @@ std::uint64_t name_hash(const NameWords& words, std::size_t size) {
 
 }  // namespace
 
-Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash) {
+inline Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash) {
   RecentName& recent = recent_names_[hash % recent_names_.size()];
-  // The same hash and length tell a name apart but for a collision, which the letters rule out.
-  if (recent.symbol && recent.hash == hash && recent.name == upper_name) return *recent.symbol;
+  // The same hash tells a name apart but for a collision, which the letters rule out.
+  if (recent.symbol && recent.hash == hash && recent.name == upper_name) [[likely]]
+    return *recent.symbol;
+  return find_recent_symbol(upper_name, spelling, hash, recent);
+}
+
+Symbol& Assembler::find_recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash,
+                                      RecentName& recent) {
   auto it = symbols_.find(upper_name);
   if (it == symbols_.end()) {
     Symbol made;
@@ -200,7 +206,7 @@ Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view s
 
 // The value of a symbol as the expression reader gives it, the symbol made known; `known`
 // keeps where it is for the next pass. The value stays valid until the next symbol is made.
-const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
+inline const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
   const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
   if (arguments || !known) {
     // Names mostly come in upper case already: those are looked up as they are, their
@@ -229,7 +235,7 @@ const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) 
   return kUndefined;
 }
 
-void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& v) {
+inline void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& v) {
   using Kind = ProgramOperand::Kind;
   switch (o.kind) {
     case Kind::kNone: break;
@@ -296,7 +302,7 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
   }
 }
 
-const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& written) {
+inline const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& written) {
   // A Word's letters past its count are zeros and its last byte is the count, so its
   // bytes taken as a number are the same for the same text and differ otherwise.
   static_assert(sizeof(Word) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Word>);
@@ -305,7 +311,13 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& writte
   // A program uses a few dozen mnemonics: the last one under each of a few hashes is
   // tried before the table.
   RecentMnemonic& recent = recent_mnemonics_[(packed * 0x9E3779B97F4A7C15u) >> 58];
-  if (recent.mnemonic && recent.packed == packed) return *recent.mnemonic;
+  if (recent.mnemonic && recent.packed == packed) [[likely]]
+    return *recent.mnemonic;
+  return find_mnemonic(written, packed, recent);
+}
+
+const Assembler::ProgramMnemonic& Assembler::find_mnemonic(const Word& written, std::uint64_t packed,
+                                                           RecentMnemonic& recent) {
   auto [at, added] = mnemonics_.try_emplace(packed);
   recent = {packed, &at->second};
   ProgramMnemonic& mnemonic = at->second;
@@ -353,35 +365,41 @@ bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
   else s.runs.emplace_back(at, end);
   s.location = end;
   s.length = end;
-  const std::uint32_t start = end - kept.size;
-  for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
   return true;
+}
+
+void Assembler::emit_kept_fixups(const ProgramEncoding& kept) {
+  const std::uint32_t start = segments_[static_cast<std::size_t>(kept.segment)].location - kept.size;
+  for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
 }
 
 void Assembler::emit_kept(const ProgramEncoding& kept) {
   Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
-  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ && emit_kept_directly(kept, s)) return;
+  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ && emit_kept_directly(kept, s)) {
+    emit_kept_fixups(kept);
+    return;
+  }
   if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
   emit_encoding(kept_encoding(kept));
 }
 
-void Assembler::pass_over(const ProgramEncoding& encoding) {
+void Assembler::pass_over(const ProgramEncoding& encoding, int segment) {
   // The first pass's bytes and fixups are never the object's (a later pass always
   // follows): what emitting cannot fault only takes its room.
-  const int segment = current_segment();
-  bool faultless = pass_ == 1 && segment >= 0;
-  Segment* s = faultless ? &segments_[static_cast<std::size_t>(segment)] : nullptr;
-  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.size <= kSegmentLimit;
-  for (std::size_t j = 0; j < encoding.fixup_count; ++j) {
-    const FixupValue& v = program_fixups_[encoding.first_fixup + j].value;
-    faultless = faultless && !(v.ref && !v.undefined && (v.number < -0x8000 || v.number > 0xFFFF));
+  if (segment >= 0) {
+    Segment& s = segments_[static_cast<std::size_t>(segment)];
+    bool faultless = s.def.align != omf::Align::kAbsolute && s.location + encoding.size <= kSegmentLimit;
+    for (std::size_t j = 0; j < encoding.fixup_count && faultless; ++j) {
+      const FixupValue& v = program_fixups_[encoding.first_fixup + j].value;
+      faultless = !(v.ref && !v.undefined && (v.number < -0x8000 || v.number > 0xFFFF));
+    }
+    if (faultless) {
+      s.location += encoding.size;
+      s.length = std::max(s.length, s.location);
+      return;
+    }
   }
-  if (!faultless) {
-    emit_encoding(kept_encoding(encoding));
-    return;
-  }
-  s->location += encoding.size;
-  s->length = std::max(s->length, s->location);
+  emit_encoding(kept_encoding(encoding));
 }
 
 std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
@@ -395,6 +413,7 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
   std::uint32_t end = line + 1;
   for (std::uint32_t at = line + 1;; ++at) {
     if (!direct || !emit_kept_directly(*kept, s)) emit_kept(*kept);
+    else if (kept->fixup_count > 0) emit_kept_fixups(*kept);
     for (; at < last; ++at) {
       const int here = program_index_[at];
       if (here >= 0 || !lines[at].no_statement) break;
@@ -419,7 +438,7 @@ bool Assembler::program_statement() {
   const auto k = static_cast<std::size_t>(index);
   focus_column_ = -1;
   operand_columns_.clear();
-  list_location();
+  if (!listing_.empty()) list_location();
   const int segment = current_segment();
   const std::uint32_t location = segment >= 0 ? segments_[static_cast<std::size_t>(segment)].location : 0;
   ProgramEncoding& first = program_encodings_[k];
@@ -482,8 +501,7 @@ bool Assembler::program_statement() {
   if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic);
   const ProgramMnemonic& mnemonic = *known_mnemonic;
   bool framed = false;
-  std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only
-  if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes.emplace());
+  if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes_);
   if (pass_ != 1 || framed || !known) {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;
@@ -494,7 +512,7 @@ bool Assembler::program_statement() {
   std::optional<EncodingShape> shape;
   if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands, plain);
   if (shape && encode_again(*shape, operands, first)) {
-    pass_over(first);
+    pass_over(first, segment);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
   } else {
     Encoding& made = program_encoding_;
