@@ -37,6 +37,7 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"DB 'abc", 3, 4, "string is not closed"},
       {"DB 300", 3, 4, "value 300 does not fit in 1 byte"},
       {"DW 10000h", 3, 4, "value 65536 does not fit in 2 bytes"},
+      {"DW 1, 9223372036854775808", 3, 26, "number too large"},  // the caret after the number
       {"MOV AX, 1 / 0", 3, 11, "division by zero"},
       {"MOV AL, 100h", 3, 9, "value 256 does not fit in a byte"},
       {"MOV AL, 300", 3, 9, "value 300 does not fit in a byte"},

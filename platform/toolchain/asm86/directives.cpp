@@ -14,27 +14,39 @@ namespace {
 
 constexpr int kMaxDupDepth = 32;
 
-// What a directive word asks for: carried out, passed over (the printed listing and the
-// processor choice, which change nothing in the object) or refused.
+// What a directive word asks for: carried out (which one), passed over (the printed
+// listing and the processor choice, which change nothing in the object) or refused.
 enum class DirectiveKind : std::uint8_t { kCarriedOut, kHarmless, kUnsupported };
+enum class Directive : std::uint8_t {
+  kNone, kSegment, kEnds, kGroup, kProc, kEndp, kLabel, kEqu, kDb, kDw, kDd, kDq, kDt, kAssume, kPublic,
+  kExtrn, kComm, kOrg, kEven, kAlign, kEnd, kName, kComment,
+};
+struct DirectiveWord {
+  DirectiveKind kind = DirectiveKind::kCarriedOut;
+  Directive directive = Directive::kNone;
+};
 
 // Every word that starts a directive, looked up once per statement: a quick no on
 // instruction lines.
-const std::unordered_map<std::string_view, DirectiveKind>& directive_words() {
+const std::unordered_map<std::string_view, DirectiveWord>& directive_words() {
   static const auto words = [] {
-    std::unordered_map<std::string_view, DirectiveKind> all;
-    for (std::string_view w :
-         {"SEGMENT", "ENDS", "GROUP", "PROC", "ENDP",   "LABEL",   "EQU",   "DB",
-          "DW",      "DD",   "DQ",    "DT",   "ASSUME", "PUBLIC",  "EXTRN", "EXTERN",
-          "ORG",     "EVEN", "ALIGN", "END",  "NAME",   "COMMENT", "COMM"})
-      all.emplace(w, DirectiveKind::kCarriedOut);
+    std::unordered_map<std::string_view, DirectiveWord> all;
+    using D = Directive;
+    for (auto [w, d] : std::initializer_list<std::pair<std::string_view, Directive>>{
+             {"SEGMENT", D::kSegment}, {"ENDS", D::kEnds},     {"GROUP", D::kGroup},   {"PROC", D::kProc},
+             {"ENDP", D::kEndp},       {"LABEL", D::kLabel},   {"EQU", D::kEqu},       {"DB", D::kDb},
+             {"DW", D::kDw},           {"DD", D::kDd},         {"DQ", D::kDq},         {"DT", D::kDt},
+             {"ASSUME", D::kAssume},   {"PUBLIC", D::kPublic}, {"EXTRN", D::kExtrn},   {"EXTERN", D::kExtrn},
+             {"ORG", D::kOrg},         {"EVEN", D::kEven},     {"ALIGN", D::kAlign},   {"END", D::kEnd},
+             {"NAME", D::kName},       {"COMMENT", D::kComment}, {"COMM", D::kComm}})
+      all.emplace(w, DirectiveWord{DirectiveKind::kCarriedOut, d});
     for (std::string_view w :
          {"TITLE", "SUBTTL", "PAGE", "%OUT", ".8086", ".8087", ".LIST", ".XLIST", ".LALL", ".SALL",
           ".XALL", ".CREF", ".XCREF", ".LFCOND", ".SFCOND", ".TFCOND"})
-      all.emplace(w, DirectiveKind::kHarmless);
+      all.emplace(w, DirectiveWord{DirectiveKind::kHarmless});
     for (std::string_view w : {"INCLUDELIB", ".ALPHA", ".SEQ", ".186", ".286", ".286C", ".286P",
                                ".386", ".386P", ".287", ".387"})
-      all.emplace(w, DirectiveKind::kUnsupported);
+      all.emplace(w, DirectiveWord{DirectiveKind::kUnsupported});
     return all;
   }();
   return words;
@@ -44,14 +56,6 @@ bool one_of(std::string_view word, std::initializer_list<std::string_view> words
   for (auto w : words)
     if (w == word) return true;
   return false;
-}
-
-DataType data_type_of(std::string_view directive) {
-  if (directive == "DB") return DataType::kByte;
-  if (directive == "DW") return DataType::kWord;
-  if (directive == "DD") return DataType::kDword;
-  if (directive == "DQ") return DataType::kQword;
-  return DataType::kTbyte;
 }
 
 // The 80-bit extended format: 64-bit significand with its integer bit, 15-bit exponent.
@@ -118,34 +122,40 @@ class DirectiveRunner : TokenCursor {
     if (d.kind != TokenKind::kIdentifier) return false;
     const auto word = directive_words().find(w);
     if (word == directive_words().end()) return false;
-    if (word->second == DirectiveKind::kHarmless) return true;
-    if (word->second == DirectiveKind::kUnsupported) {
+    if (word->second.kind == DirectiveKind::kHarmless) return true;
+    if (word->second.kind == DirectiveKind::kUnsupported) {
       const bool later_processor = (w.starts_with(".1") || w.starts_with(".2") || w.starts_with(".3"));
       a_.error(d.spelling + " is not supported" +
                (later_processor ? ": the routines run on an 8086 with an 8087" : ""));
       return true;
     }
     ++pos_;
-    if (w == "SEGMENT") return named() && segment();
-    if (w == "ENDS") return named() && ends();
-    if (w == "GROUP") return named() && group();
-    if (w == "PROC") return named() && proc();
-    if (w == "ENDP") return named() && endp();
-    if (w == "LABEL") return named() && label();
-    if (w == "EQU") return equate(false);
-    if (one_of(w, {"DB", "DW", "DD", "DQ", "DT"})) return data(data_type_of(w));
-    if (w == "ASSUME") return assume();
-    if (w == "PUBLIC") return publics();
-    if (w == "EXTRN" || w == "EXTERN") return externs();
-    if (w == "COMM") return communals();
-    if (w == "ORG") return org();
-    if (w == "EVEN") return align(2);
-    if (w == "ALIGN") return align_directive();
-    if (w == "END") return end();
-    if (w == "NAME") return module_name();
-    if (w == "COMMENT") {
-      a_.error("COMMENT needs a delimiter character");
-      return true;
+    switch (word->second.directive) {
+      case Directive::kSegment: return named() && segment();
+      case Directive::kEnds: return named() && ends();
+      case Directive::kGroup: return named() && group();
+      case Directive::kProc: return named() && proc();
+      case Directive::kEndp: return named() && endp();
+      case Directive::kLabel: return named() && label();
+      case Directive::kEqu: return equate(false);
+      case Directive::kDb: return data(DataType::kByte);
+      case Directive::kDw: return data(DataType::kWord);
+      case Directive::kDd: return data(DataType::kDword);
+      case Directive::kDq: return data(DataType::kQword);
+      case Directive::kDt: return data(DataType::kTbyte);
+      case Directive::kAssume: return assume();
+      case Directive::kPublic: return publics();
+      case Directive::kExtrn: return externs();
+      case Directive::kComm: return communals();
+      case Directive::kOrg: return org();
+      case Directive::kEven: return align(2);
+      case Directive::kAlign: return align_directive();
+      case Directive::kEnd: return end();
+      case Directive::kName: return module_name();
+      case Directive::kComment:
+        a_.error("COMMENT needs a delimiter character");
+        return true;
+      case Directive::kNone: break;
     }
     --pos_;
     return false;

@@ -103,7 +103,20 @@ class ExpressionParser {
   ExpressionParser(Assembler& a, const std::vector<Token>& tokens, std::size_t pos)
       : a_(a), t_(tokens), pos_(pos) {}
 
-  Value expression() { return or_expr(); }
+  Value expression() {
+    // A number that stands alone (a data item, a DUP count) is its own value: none of the
+    // levels below would take another token.
+    const Token& t = peek();
+    if (t.kind == TokenKind::kNumber && a_.expression_depth_ == 0 &&
+        t.number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      const Token& after = peek(1);
+      if (after.kind == TokenKind::kEnd || after.is(',') || after.is(')') || after.is("DUP")) {
+        ++pos_;
+        return number(static_cast<std::int64_t>(t.number));
+      }
+    }
+    return or_expr();
+  }
   std::size_t pos() const { return pos_; }
 
  private:

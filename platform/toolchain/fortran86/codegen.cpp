@@ -169,24 +169,29 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
   labels.clear();
   jumps.clear();
   folds.clear();
-  for (std::size_t i = from; i < code.size(); ++i) {
-    const ProgramLine& line = code[i];
-    std::size_t bytes = 0;
+  // Through plain pointers and a running sum: a store into `before` could otherwise be
+  // taken to change the vectors' own sizes and places, read again for every line.
+  const ProgramLine* const lines = code.data();
+  const std::size_t count = code.size();
+  std::size_t* const most = before.data();
+  std::size_t sum = 0;
+  for (std::size_t i = from; i < count; ++i) {
+    const ProgramLine& line = lines[i];
     switch (line.kind) {
       case LineKind::kLabel: labels.push_back({line.text, i}); break;
       case LineKind::kText:
         // A jump left as text would name a label that a fold could take away.
         if (instruction_text(line)) {
           fold = false;
-          bytes = most_bytes(line);
+          sum += most_bytes(line);
         }
         break;
       case LineKind::kInstruction:
-        bytes = instruction_bytes(line);
+        sum += instruction_bytes(line);
         if (!jump_target(line).empty()) jumps.push_back(i);
         break;
     }
-    before[i + 1] = before[i] + bytes;
+    most[i + 1] = sum;
   }
   if (jumps.empty()) return;
   std::sort(labels.begin(), labels.end());
@@ -228,7 +233,8 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
       const Label* target = find(jump_target(line));
       if (target && target->at > i) {
         const bool short_reach = before[target->at] - before[i + 1] <= 127;
-        (short_reach ? line.operands[0].is_short : line.operands[0].near_ptr) = true;
+        if (short_reach) line.operands[0].is_short = true;
+        else line.operands[0].near_ptr = true;
       }
     }
   }
@@ -1405,7 +1411,7 @@ class Gen {
     }
     if (is_fp(n.type)) {
       // A real exponent: 2 ** (N * log2 X) on the 8087.
-      std::vector<ExprPtr> both;
+      ExprList both;
       both.emplace_back(const_cast<Expr*>(e.args[0].get()));
       both.emplace_back(const_cast<Expr*>(&n));
       elementary("FRTPOW", both, e.type);
@@ -2233,7 +2239,7 @@ class Gen {
 
   // A run-time function on the 8087: its arguments on the stack, its result in ST, the
   // values in flight kept across the call; the result rounded to its type.
-  void elementary(const char* entry, const std::vector<ExprPtr>& args, Type type) {
+  void elementary(const char* entry, const ExprList& args, Type type) {
     Mem result = temp(8);
     spill_around([&] {
       for (const auto& arg : args) fp_value(*arg);
@@ -2927,7 +2933,7 @@ class Gen {
     if (!v || v->dummy >= 0 || !v->common.empty() || v->type.size != 4) return 0;
     std::int64_t size = 0;
     bool fits = true;
-    auto passed = [&](const std::vector<ExprPtr>& args) {
+    auto passed = [&](const ExprList& args) {
       for (const auto& a : args)
         if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
     };

@@ -256,9 +256,10 @@ inline Arg offset(const Mem& m, std::int64_t extra = 0) {
       if (x->is == Arg::Is::kNone) continue;
       asm86::ProgramOperand& o = line.operands[line.operand_count++];
       static_cast<asm86::OperandParts&>(o) = x->o;  // the symbol stays empty without one
-      if (const std::string_view symbol = x->symbol(); !symbol.empty()) o.symbol.assign(symbol);
+      // Appended to the new line's empty strings: fewer tests than assign's.
+      if (const std::string_view symbol = x->symbol(); !symbol.empty()) o.symbol.append(symbol);
     }
-    if (!comment.empty()) line.text.assign(comment);
+    if (!comment.empty()) line.text.append(comment);
     return;
   }
   instruction_line_from_text(mnemonic, a, b, comment, out);
