@@ -338,9 +338,12 @@ class Assembler {
   bool encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out);
   void remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding);
   std::unordered_map<EncodingShape, ShapedEncoding, EncodingShapeHash> shapes_;  // of the first pass
+  using ShapeEntry = std::pair<const EncodingShape, ShapedEncoding>;
   // A program repeats a few hundred shapes: the last one found under each of a few
   // hashes is tried before the table.
-  std::array<const std::pair<const EncodingShape, ShapedEncoding>*, 256> recent_shapes_{};
+  std::array<const ShapeEntry*, 256> recent_shapes_{};
+  // The table's part of encode_again(): the shape's entry into `recent`; false when none.
+  bool find_shape(const EncodingShape& shape, const ShapeEntry*& recent) const;
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the

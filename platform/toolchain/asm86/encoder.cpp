@@ -602,17 +602,10 @@ std::uint64_t Assembler::shape_segment(const Value& v) {
   return is_memory(v) ? static_cast<std::uint64_t>(InstructionEncoder(*this, 0).segment_for(v) + 1) : 0;
 }
 
-bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out) {
-  auto& recent = recent_shapes_[shape.hash >> 56];
-  if (!recent || !(recent->first == shape)) {
-    const auto it = shapes_.find(shape);
-    if (it == shapes_.end()) return false;
-    recent = &*it;
-  }
-  const ShapedEncoding& kept = recent->second;
-  keep(out, kept.encoding);
-  for (std::size_t j = 0; j < out.fixup_count; ++j)
-    program_fixups_[out.first_fixup + j].value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
+bool Assembler::find_shape(const EncodingShape& shape, const ShapeEntry*& recent) const {
+  const auto it = shapes_.find(shape);
+  if (it == shapes_.end()) return false;
+  recent = &*it;
   return true;
 }
 

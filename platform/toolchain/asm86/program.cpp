@@ -345,7 +345,7 @@ constexpr std::size_t kKeptRoom = 1 + decltype(Encoding::bytes)::kCapacity;
 
 }  // namespace
 
-bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
+inline bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
   // As emit_byte() and emit_encoding() would, where the bytes fit the segment's buffer
   // at its end; the caller has seen that nothing else wants them (no listing, no
   // capture, no AT segment).
@@ -383,7 +383,7 @@ void Assembler::emit_kept(const ProgramEncoding& kept) {
   emit_encoding(kept_encoding(kept));
 }
 
-void Assembler::pass_over(const ProgramEncoding& encoding, int segment) {
+inline void Assembler::pass_over(const ProgramEncoding& encoding, int segment) {
   // The first pass's bytes and fixups are never the object's (a later pass always
   // follows): what emitting cannot fault only takes its room.
   if (segment >= 0) {
@@ -427,6 +427,17 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
     kept = &next;
     end = at + 1;
   }
+}
+
+inline bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out) {
+  const ShapeEntry*& recent = recent_shapes_[shape.hash >> 56];
+  if (!recent || !(recent->first == shape)) [[unlikely]]
+    if (!find_shape(shape, recent)) return false;
+  const ShapedEncoding& kept = recent->second;
+  keep(out, kept.encoding);
+  for (std::size_t j = 0; j < out.fixup_count; ++j)
+    program_fixups_[out.first_fixup + j].value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
+  return true;
 }
 
 inline void Assembler::shape_operand(const Value& v, bool plain, std::uint64_t (&words)[2]) {
