@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -519,7 +520,13 @@ bool Assembler::program_statement() {
     return true;
   }
   const auto count = static_cast<std::size_t>(line.operand_count);
-  Value values[2];
+  // Only as many values as there are operands are made: a Value is large.
+  union Values {
+    Values() {}
+    Value items[2];
+  } made;
+  static_assert(std::is_trivially_destructible_v<Value>);
+  Value* const values = made.items;
   const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
   if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic);
   const ProgramMnemonic& mnemonic = *known_mnemonic;
@@ -531,6 +538,7 @@ bool Assembler::program_statement() {
   std::uint64_t h = reinterpret_cast<std::uintptr_t>(shape.forms);
   for (std::size_t i = 0; i < count; ++i) {
     const ProgramOperand& o = line.operands[i];
+    new (&values[i]) Value;
     program_operand(o, program_symbols_[2 * k + i], values[i]);
     known = known && !values[i].undefined;
     if (!shaped) continue;
