@@ -216,6 +216,28 @@ TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
   }
 }
 
+// A name is the same symbol in any case and at any length, with a lower-case letter
+// anywhere in it; names that differ only in their middle letters stay apart.
+TEST(Asm86Program, ANameIsFoundInAnyCase) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+  std::vector<std::string> names;
+  for (std::size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 25}) names.push_back(letters.substr(0, n));
+  names.push_back("SAME_START$1_SAME_END_@");
+  names.push_back("SAME_START$2_SAME_END_@");
+  std::string data = "_DATA SEGMENT WORD PUBLIC 'DATA'\n";
+  for (const std::string& name : names) data += name + " DW 0\n";
+  std::vector<ProgramLine> p = {
+      ProgramLine::lines(data + "_DATA ENDS\nCODE SEGMENT BYTE PUBLIC 'CODE'\n        ASSUME CS: CODE, DS: _DATA\n")};
+  for (const std::string& name : names)
+    for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+      std::string written = name;
+      if (written[at] >= 'A' && written[at] <= 'Z') written[at] = static_cast<char>(written[at] - 'A' + 'a');
+      p.push_back(instruction("mov", {reg(RegisterKind::kWord, kAx), memory(DataType::kWord, written, 0)}));
+    }
+  p.push_back(ProgramLine::lines("CODE ENDS\n        END\n"));
+  expect_the_same_object(p);
+}
+
 // A mnemonic kept in the line reads back letter for letter at every length the line
 // holds, and a longer word is cut to that length.
 TEST(Asm86Program, AWordKeepsEveryLengthItHolds) {

@@ -418,11 +418,15 @@ class Assembler {
   // As symbol(), for the names a program repeats from statement to statement: the last
   // symbol found under each hash of a name is kept (with its name, which is its key in
   // symbols_) and tried first. `hash` is program_symbol's hash of the upper-case name.
-  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash);
+  Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash);
   struct RecentName {
     std::string_view name;
     Symbol* symbol = nullptr;
+    std::uint64_t hash = 0;
   };
+  // The table's part of it, where the recent ones do not hold it.
+  Symbol& find_recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash,
+                             RecentName& recent);
   std::array<RecentName, 512> recent_names_{};
   std::vector<const ProgramLine*> program_;
   std::vector<int> program_index_;
@@ -442,6 +446,8 @@ class Assembler {
   };
   std::array<RecentMnemonic, 64> recent_mnemonics_{};
   const ProgramMnemonic& program_mnemonic(const Word& written);
+  // The table's part of it, where the recent ones do not hold it.
+  const ProgramMnemonic& find_mnemonic(const Word& written, std::uint64_t packed, RecentMnemonic& recent);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
   // Small, as there is one per statement: the bytes in place, the fixups (which about
@@ -459,6 +465,7 @@ class Assembler {
   std::vector<ProgramEncoding> program_encodings_;
   std::vector<FixupRequest> program_fixups_;
   Encoding program_encoding_;  // the first pass's encoding of a statement in the making
+  Value argument_bytes_;  // what a RET's operands may come to name (procedure_return)
   // `encoding` into `kept` (inline: the first pass does it for nearly every instruction).
   void keep(ProgramEncoding& kept, const Encoding& encoding) {
     static_assert(sizeof kept.bytes == decltype(Encoding::bytes)::kCapacity);
@@ -473,12 +480,14 @@ class Assembler {
   // instructions that lie one after the other in its segment with nothing but blank and
   // comment lines between them. Returns the line after the run's last.
   std::uint32_t emit_kept_run(std::uint32_t line);
-  // As emit_encoding(), but in the first pass, where no fault can come of it, only moves
-  // the location past the bytes.
-  void pass_over(const ProgramEncoding& encoding);
+  // As emit_encoding() in the first pass (in `segment`, the current one), but where no
+  // fault can come of it only moves the location past the bytes.
+  void pass_over(const ProgramEncoding& encoding, int segment);
   void emit_kept(const ProgramEncoding& kept);  // gives a kept statement's bytes again
   // The same straight into the segment's buffer; false (nothing done) where it cannot.
+  // Its fixups follow with emit_kept_fixups(), right after it.
   bool emit_kept_directly(const ProgramEncoding& kept, Segment& segment);
+  void emit_kept_fixups(const ProgramEncoding& kept);
   Encoding* captured_ = nullptr;  // emit_encoding() keeps a copy of what it emits here
   int captures_ = 0;
 

@@ -118,45 +118,106 @@ std::string source_text(const ProgramLine& line) {
   return text + "\n";
 }
 
-Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint32_t hash) {
+namespace {
+
+// A name read eight letters at a time rather than letter by letter: the words below cover
+// every letter (the last ones overlapping the ones before), so whether one is lower case
+// can be told from them, and equal names give equal words.
+struct NameWords {
+  std::uint64_t first = 0, last = 0;  // the first and last eight letters (all of a shorter name)
+  std::uint64_t middle = 0;           // a hash of the words between, for names of more than 16
+  bool lower = false;                 // a letter a-z
+};
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+std::uint64_t load4(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether a byte of `w` is one of a-z (bytes of 80h and above are none).
+bool has_lower(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const std::uint64_t low7 = w & ~kHigh;  // no carry leaves a byte below
+  const std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+  const std::uint64_t past_z = low7 + kOnes * (0x80 - 'z' - 1);
+  return (from_a & ~past_z & ~w & kHigh) != 0;
+}
+
+NameWords name_words(std::string_view name) {
+  NameWords words;
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  if (n >= 8) {
+    words.first = load8(p);
+    words.last = load8(p + n - 8);
+    bool lower = has_lower(words.first) || has_lower(words.last);
+    for (std::size_t i = 8; i + 8 < n; i += 8) {
+      const std::uint64_t w = load8(p + i);
+      lower = lower || has_lower(w);
+      words.middle = (words.middle ^ w) * 0x9E3779B97F4A7C15u;
+    }
+    words.lower = lower;
+  } else if (n >= 4) {
+    words.first = load4(p) | load4(p + n - 4) << 32;
+    words.lower = has_lower(words.first);
+  } else if (n > 0) {
+    words.first = static_cast<std::uint8_t>(p[0]) | static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n / 2])) << 8 |
+                  static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n - 1])) << 16;
+    words.lower = has_lower(words.first);
+  }
+  return words;
+}
+
+std::uint64_t name_hash(const NameWords& words, std::size_t size) {
+  std::uint64_t h = (words.first ^ size) * 0x9E3779B97F4A7C15u;
+  h = (h ^ (h >> 29) ^ words.last) * 0xBF58476D1CE4E5B9u;
+  h ^= words.middle;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+inline Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash) {
   RecentName& recent = recent_names_[hash % recent_names_.size()];
-  if (recent.symbol && recent.name == upper_name) return *recent.symbol;
+  // The same hash tells a name apart but for a collision, which the letters rule out.
+  if (recent.symbol && recent.hash == hash && recent.name == upper_name) [[likely]]
+    return *recent.symbol;
+  return find_recent_symbol(upper_name, spelling, hash, recent);
+}
+
+Symbol& Assembler::find_recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash,
+                                      RecentName& recent) {
   auto it = symbols_.find(upper_name);
   if (it == symbols_.end()) {
     Symbol made;
     made.name = spelling;
     it = symbols_.emplace(upper_name, std::move(made)).first;
   }
-  recent = {it->first, &it->second};
+  recent = {it->first, &it->second, hash};
   return it->second;
 }
 
-namespace {
-
-constexpr std::uint32_t kNameHashStart = 2166136261u;
-constexpr std::uint32_t name_hash_step(std::uint32_t h, char c) { return (h ^ static_cast<std::uint8_t>(c)) * 16777619u; }
-
-}  // namespace
-
 // The value of a symbol as the expression reader gives it, the symbol made known; `known`
 // keeps where it is for the next pass. The value stays valid until the next symbol is made.
-const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
+inline const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
   const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
   if (arguments || !known) {
     // Names mostly come in upper case already: those are looked up as they are, their
-    // hash made while they are read for lower-case letters.
-    std::uint32_t hash = kNameHashStart;
-    bool lower = false;
-    for (char c : name) {
-      lower = lower || (c >= 'a' && c <= 'z');
-      hash = name_hash_step(hash, c);
-    }
+    // hash made from the words that show them to be upper case.
     std::string_view upper_name = name;
-    if (lower) {
+    NameWords words = name_words(upper_name);
+    if (words.lower) {
       upper_name = upper_name_ = upper(name);
-      hash = kNameHashStart;
-      for (char c : upper_name) hash = name_hash_step(hash, c);
+      words = name_words(upper_name);
     }
+    const std::uint64_t hash = name_hash(words, upper_name.size());
     if (arguments) {
       const auto& list = procedures_.back().arguments;
       if (auto it = list.find(std::string(upper_name)); it != list.end()) return it->second;
@@ -174,7 +235,7 @@ const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) 
   return kUndefined;
 }
 
-void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& v) {
+inline void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& v) {
   using Kind = ProgramOperand::Kind;
   switch (o.kind) {
     case Kind::kNone: break;
@@ -241,7 +302,7 @@ void Assembler::program_operand(const ProgramOperand& o, Symbol*& known, Value& 
   }
 }
 
-const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& written) {
+inline const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& written) {
   // A Word's letters past its count are zeros and its last byte is the count, so its
   // bytes taken as a number are the same for the same text and differ otherwise.
   static_assert(sizeof(Word) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Word>);
@@ -250,7 +311,13 @@ const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word& writte
   // A program uses a few dozen mnemonics: the last one under each of a few hashes is
   // tried before the table.
   RecentMnemonic& recent = recent_mnemonics_[(packed * 0x9E3779B97F4A7C15u) >> 58];
-  if (recent.mnemonic && recent.packed == packed) return *recent.mnemonic;
+  if (recent.mnemonic && recent.packed == packed) [[likely]]
+    return *recent.mnemonic;
+  return find_mnemonic(written, packed, recent);
+}
+
+const Assembler::ProgramMnemonic& Assembler::find_mnemonic(const Word& written, std::uint64_t packed,
+                                                           RecentMnemonic& recent) {
   auto [at, added] = mnemonics_.try_emplace(packed);
   recent = {packed, &at->second};
   ProgramMnemonic& mnemonic = at->second;
@@ -298,35 +365,41 @@ bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
   else s.runs.emplace_back(at, end);
   s.location = end;
   s.length = end;
-  const std::uint32_t start = end - kept.size;
-  for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
   return true;
+}
+
+void Assembler::emit_kept_fixups(const ProgramEncoding& kept) {
+  const std::uint32_t start = segments_[static_cast<std::size_t>(kept.segment)].location - kept.size;
+  for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
 }
 
 void Assembler::emit_kept(const ProgramEncoding& kept) {
   Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
-  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ && emit_kept_directly(kept, s)) return;
+  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ && emit_kept_directly(kept, s)) {
+    emit_kept_fixups(kept);
+    return;
+  }
   if (kept.prefix >= 0) emit_byte(static_cast<std::uint8_t>(kept.prefix));
   emit_encoding(kept_encoding(kept));
 }
 
-void Assembler::pass_over(const ProgramEncoding& encoding) {
+void Assembler::pass_over(const ProgramEncoding& encoding, int segment) {
   // The first pass's bytes and fixups are never the object's (a later pass always
   // follows): what emitting cannot fault only takes its room.
-  const int segment = current_segment();
-  bool faultless = pass_ == 1 && segment >= 0;
-  Segment* s = faultless ? &segments_[static_cast<std::size_t>(segment)] : nullptr;
-  faultless = faultless && s->def.align != omf::Align::kAbsolute && s->location + encoding.size <= kSegmentLimit;
-  for (std::size_t j = 0; j < encoding.fixup_count; ++j) {
-    const FixupValue& v = program_fixups_[encoding.first_fixup + j].value;
-    faultless = faultless && !(v.ref && !v.undefined && (v.number < -0x8000 || v.number > 0xFFFF));
+  if (segment >= 0) {
+    Segment& s = segments_[static_cast<std::size_t>(segment)];
+    bool faultless = s.def.align != omf::Align::kAbsolute && s.location + encoding.size <= kSegmentLimit;
+    for (std::size_t j = 0; j < encoding.fixup_count && faultless; ++j) {
+      const FixupValue& v = program_fixups_[encoding.first_fixup + j].value;
+      faultless = !(v.ref && !v.undefined && (v.number < -0x8000 || v.number > 0xFFFF));
+    }
+    if (faultless) {
+      s.location += encoding.size;
+      s.length = std::max(s.length, s.location);
+      return;
+    }
   }
-  if (!faultless) {
-    emit_encoding(kept_encoding(encoding));
-    return;
-  }
-  s->location += encoding.size;
-  s->length = std::max(s->length, s->location);
+  emit_encoding(kept_encoding(encoding));
 }
 
 std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
@@ -340,6 +413,7 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
   std::uint32_t end = line + 1;
   for (std::uint32_t at = line + 1;; ++at) {
     if (!direct || !emit_kept_directly(*kept, s)) emit_kept(*kept);
+    else if (kept->fixup_count > 0) emit_kept_fixups(*kept);
     for (; at < last; ++at) {
       const int here = program_index_[at];
       if (here >= 0 || !lines[at].no_statement) break;
@@ -364,7 +438,7 @@ bool Assembler::program_statement() {
   const auto k = static_cast<std::size_t>(index);
   focus_column_ = -1;
   operand_columns_.clear();
-  list_location();
+  if (!listing_.empty()) list_location();
   const int segment = current_segment();
   const std::uint32_t location = segment >= 0 ? segments_[static_cast<std::size_t>(segment)].location : 0;
   ProgramEncoding& first = program_encodings_[k];
@@ -427,8 +501,7 @@ bool Assembler::program_statement() {
   if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic);
   const ProgramMnemonic& mnemonic = *known_mnemonic;
   bool framed = false;
-  std::optional<Value> argument_bytes;  // what `operands` may come to name; made for a RET only
-  if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes.emplace());
+  if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes_);
   if (pass_ != 1 || framed || !known) {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;
@@ -439,7 +512,7 @@ bool Assembler::program_statement() {
   std::optional<EncodingShape> shape;
   if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands, plain);
   if (shape && encode_again(*shape, operands, first)) {
-    pass_over(first);
+    pass_over(first, segment);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
   } else {
     Encoding& made = program_encoding_;

@@ -75,7 +75,8 @@ class Word {
   std::uint8_t size_ = 0;
 };
 
-// An operand but for its symbol: plain values, copied as one.
+// An operand but for its symbol: plain values, copied as one (24 bytes: the flags are
+// bits, so that the register and the number follow without padding).
 struct OperandParts {
   enum class Kind : std::uint8_t {
     kNone,
@@ -90,9 +91,9 @@ struct OperandParts {
   DataType type = DataType::kNone;  // written with PTR
   std::int8_t base = -1, index = -1;  // BX or BP, SI or DI in brackets
   std::int8_t segment = -1;           // ES: CS: SS: DS: written before the operand
-  bool brackets = false;
-  bool is_short = false, near_ptr = false;  // kTarget: SHORT, NEAR PTR
-  bool hex = false;  // kNumber: shown in hexadecimal
+  bool brackets : 1 = false;
+  bool is_short : 1 = false, near_ptr : 1 = false;  // kTarget: SHORT, NEAR PTR
+  bool hex : 1 = false;  // kNumber: shown in hexadecimal
   Register reg;
   std::int64_t number = 0;  // a number, or the displacement
 };

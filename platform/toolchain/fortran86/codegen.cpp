@@ -169,24 +169,29 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
   labels.clear();
   jumps.clear();
   folds.clear();
-  for (std::size_t i = from; i < code.size(); ++i) {
-    const ProgramLine& line = code[i];
-    std::size_t bytes = 0;
+  // Through plain pointers and a running sum: a store into `before` could otherwise be
+  // taken to change the vectors' own sizes and places, read again for every line.
+  const ProgramLine* const lines = code.data();
+  const std::size_t count = code.size();
+  std::size_t* const most = before.data();
+  std::size_t sum = 0;
+  for (std::size_t i = from; i < count; ++i) {
+    const ProgramLine& line = lines[i];
     switch (line.kind) {
       case LineKind::kLabel: labels.push_back({line.text, i}); break;
       case LineKind::kText:
         // A jump left as text would name a label that a fold could take away.
         if (instruction_text(line)) {
           fold = false;
-          bytes = most_bytes(line);
+          sum += most_bytes(line);
         }
         break;
       case LineKind::kInstruction:
-        bytes = instruction_bytes(line);
+        sum += instruction_bytes(line);
         if (!jump_target(line).empty()) jumps.push_back(i);
         break;
     }
-    before[i + 1] = before[i] + bytes;
+    most[i + 1] = sum;
   }
   if (jumps.empty()) return;
   std::sort(labels.begin(), labels.end());
@@ -228,7 +233,8 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
       const Label* target = find(jump_target(line));
       if (target && target->at > i) {
         const bool short_reach = before[target->at] - before[i + 1] <= 127;
-        (short_reach ? line.operands[0].is_short : line.operands[0].near_ptr) = true;
+        if (short_reach) line.operands[0].is_short = true;
+        else line.operands[0].near_ptr = true;
       }
     }
   }
@@ -480,8 +486,7 @@ class Gen {
   // ---- temporaries ----
 
   Mem temp(int bytes) {
-    Mem m;
-    m.sym = temp_name_;
+    Mem m = temps_;
     m.disp = temp_;
     temp_ += (bytes + 1) & ~1;
     temp_max_ = std::max(temp_max_, temp_);
@@ -489,8 +494,7 @@ class Gen {
   }
   // Static slots that live through a whole routine (DO counts, adjustable extents).
   Mem slot(int bytes) {
-    Mem m;
-    m.sym = slot_name_;
+    Mem m = slots_at_;
     m.disp = slots_;
     slots_ += (bytes + 1) & ~1;
     return m;
@@ -515,9 +519,12 @@ class Gen {
     const Unit& u = *cu.unit;
     P_ = u.name;
     temp_name_ = P_ + "$T";
-    control_words_.sym = cw_name_ = P_ + "$CW";
+    temps_.name(temp_name_);
+    cw_name_ = P_ + "$CW";
+    control_words_.name(cw_name_);
     return_label_ = P_ + "$RET";
     slot_name_ = P_ + "$S";
+    slots_at_.name(slot_name_);
     // The code segment's head, then room for the frame (written last: it depends on
     // what the code uses); what stays empty there is no line at all.
     const std::string segment = code_segment(u);
@@ -685,7 +692,7 @@ class Gen {
 
   Mem static_mem(const Symbol* s) const {
     Mem m;
-    m.sym = s->block;
+    m.name(s->block);
     m.disp = s->offset;
     return m;
   }
@@ -1269,7 +1276,7 @@ class Gen {
   // A constant's bytes in CONST, as memory.
   Mem constant_mem(const Expr& e) {
     Mem k;
-    k.sym = constant_of(e, e.type);
+    k.name(constant_of(e, e.type));
     return k;
   }
 
@@ -1405,7 +1412,7 @@ class Gen {
     }
     if (is_fp(n.type)) {
       // A real exponent: 2 ** (N * log2 X) on the 8087.
-      std::vector<ExprPtr> both;
+      ExprList both;
       both.emplace_back(const_cast<Expr*>(e.args[0].get()));
       both.emplace_back(const_cast<Expr*>(&n));
       elementary("FRTPOW", both, e.type);
@@ -1523,7 +1530,7 @@ class Gen {
     switch (e.kind) {
       case Expr::kConstant: {
         Mem m;
-        m.sym = constant_of(e, t);
+        m.name(constant_of(e, t));
         return m;
       }
       case Expr::kName:
@@ -2233,7 +2240,7 @@ class Gen {
 
   // A run-time function on the 8087: its arguments on the stack, its result in ST, the
   // values in flight kept across the call; the result rounded to its type.
-  void elementary(const char* entry, const std::vector<ExprPtr>& args, Type type) {
+  void elementary(const char* entry, const ExprList& args, Type type) {
     Mem result = temp(8);
     spill_around([&] {
       for (const auto& arg : args) fp_value(*arg);
@@ -2927,7 +2934,7 @@ class Gen {
     if (!v || v->dummy >= 0 || !v->common.empty() || v->type.size != 4) return 0;
     std::int64_t size = 0;
     bool fits = true;
-    auto passed = [&](const std::vector<ExprPtr>& args) {
+    auto passed = [&](const ExprList& args) {
       for (const auto& a : args)
         if (a->kind == Expr::kName && a->symbol == v) fits = false;  // passed by address
     };
@@ -3060,7 +3067,7 @@ class Gen {
     }
     std::string block = P_ + "$IO" + num(++io_count_);
     Mem io_block;
-    io_block.sym = block;
+    io_block.name(block);
     std::string b = block + " DB " + num(kStatement.at(s.io)) + ", " + num(form) + ", " + num(flags) +
                     ", " + num(static_cast<std::int64_t>(specs.size())) + "\n";
     // Every specifier's address is filled at run time; lengths and counts where known.
@@ -3259,6 +3266,7 @@ class Gen {
   CheckedUnit* cu_ = nullptr;
   std::string P_;
   std::string temp_name_, slot_name_;  // the unit's temporaries and slots, which Mems name
+  Mem temps_, slots_at_;               // their first bytes
   std::string cw_name_, return_label_;
   Mem control_words_;  // the caller's control word, then the routine's three
   JumpSizing jump_sizing_;

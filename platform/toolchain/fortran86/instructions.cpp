@@ -135,8 +135,10 @@ bool operand_of(std::string_view v, bool jump, ProgramOperand& o) {
     o.reg = *r;
     return true;
   }
-  if (auto n = number_of(v, &o.hex)) {
+  bool hex = false;
+  if (auto n = number_of(v, &hex)) {
     o.kind = Kind::kNumber;
+    o.hex = hex;
     o.number = *n;
     return true;
   }

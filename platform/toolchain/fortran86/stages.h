@@ -40,7 +40,7 @@ struct SourceChar {
 struct Statement {
   int label = 0;
   Position pos;  // of the first character of the text
-  std::vector<SourceChar> text;
+  std::vector<SourceChar, NodeAllocator<SourceChar>> text;
   std::string raw;
   std::string shown;  // the statement as written, one line, for the -S comments
   // Where text[i] stands in the source.
@@ -87,6 +87,10 @@ struct Type {
 };
 
 struct Symbol;
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+// A node's operands or a call's arguments.
+using ExprList = std::vector<ExprPtr, NodeAllocator<ExprPtr>>;
 
 struct Expr final {  // final: its storage comes in blocks of its own size (NodePool)
   enum Kind : std::uint8_t {
@@ -102,7 +106,7 @@ struct Expr final {  // final: its storage comes in blocks of its own size (Node
   Kind kind;
   Position pos;
   std::string text;  // name, operator, or the spelling of a constant
-  std::vector<std::unique_ptr<Expr>> args;
+  ExprList args;
   std::unique_ptr<Expr> lo, hi;  // substring bounds
   // Constants (after checking, also folded PARAMETERs):
   std::int64_t ivalue = 0;
@@ -116,7 +120,6 @@ struct Expr final {  // final: its storage comes in blocks of its own size (Node
   static void* operator new(std::size_t) { return NodePool<sizeof(Expr)>::take(); }
   static void operator delete(void* p) { NodePool<sizeof(Expr)>::give(p); }
 };
-using ExprPtr = std::unique_ptr<Expr>;
 
 // An item of an input/output list: an expression or an implied-DO list.
 struct IoItem {
@@ -127,7 +130,7 @@ struct IoItem {
 
 struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
-using Block = std::vector<StmtPtr>;
+using Block = std::vector<StmtPtr, NodeAllocator<StmtPtr>>;
 
 struct Stmt final {  // final: as Expr
   enum Kind : std::uint8_t {
@@ -153,7 +156,7 @@ struct Stmt final {  // final: as Expr
   std::vector<int> labels;
   std::vector<Position> label_pos;
   // kCall: lhs is the name, args in `args`; kIo: control and items
-  std::vector<ExprPtr> args;
+  ExprList args;
   std::string io;  // READ WRITE PRINT OPEN CLOSE ...
   std::vector<std::pair<std::string, ExprPtr>> control;  // keyword (UNIT, FMT...) -> value
   std::string format_text;  // FORMAT statement text from its '('; `FMT=*` is "*"
@@ -210,7 +213,8 @@ struct Unit {
   Position end_pos;
 };
 
-// Each statement's `shown` text moves into its tree node.
+// Each statement's `shown` text moves into its tree node, and its `text` is released once
+// its unit is read.
 std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag);
 

@@ -263,7 +263,7 @@ struct Call {
   bool definition = false;
 };
 
-Call call_of(const std::vector<ExprPtr>& args, Position pos) {
+Call call_of(const ExprList& args, Position pos) {
   Call c;
   c.pos = pos;
   for (const auto& a : args)
