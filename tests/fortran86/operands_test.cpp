@@ -56,7 +56,7 @@ Mem mem(bool es, bool bx, bool si, std::string_view sym, std::int64_t disp) {
   m.es = es;
   m.bx = bx;
   m.si = si;
-  m.sym = sym;
+  m.name(sym);
   m.disp = disp;
   return m;
 }

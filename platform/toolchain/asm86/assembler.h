@@ -670,8 +670,39 @@ class Assembler {
   void finish_module(AssembleResult& result);
   void add_file(std::string name, std::string_view text);
   // Reads the next statement into statements_ and makes it the current one; false at
-  // the end of the source.
-  bool next_statement();
+  // the end of the source. Inline: every line of every pass comes through here.
+  [[gnu::always_inline]] bool next_statement() {
+    Statement s;
+    for (;;) {
+      if (inputs_.empty()) return false;
+      Input& in = inputs_.back();
+      if (in.file >= 0) {
+        const std::vector<SourceLine>& lines = files_[static_cast<std::size_t>(in.file)].lines;
+        if (in.next >= lines.size()) {
+          inputs_.pop_back();
+          continue;
+        }
+        s.file = static_cast<std::uint16_t>(in.file);
+        s.line = static_cast<std::uint32_t>(in.next);
+        s.no_statement = lines[in.next].no_statement;
+      } else if (!expansion_statement(in, s)) {
+        inputs_.pop_back();
+        continue;
+      }
+      s.expansion = in.expansion;
+      s.position = static_cast<std::uint32_t>(in.next);
+      ++in.next;
+      break;
+    }
+    statement_ = static_cast<int>(statements_.size());
+    statements_.push_back(s);
+    if (want_listing_) listing_.emplace_back().expansions = expansion_listing_;
+    if (statements_.size() >= kMaxStatements) too_many_statements();
+    return true;
+  }
+  // The next line of the expansion `in` into `s`, its text kept; false past its end.
+  bool expansion_statement(Input& in, Statement& s);
+  void too_many_statements();  // the error; the pass ends
   // Makes `text` the text of the current statement.
   void set_statement_text(std::string_view text);
   // The tokens of the current statement, valid until the next statement is lexed.

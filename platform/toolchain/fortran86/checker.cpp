@@ -64,6 +64,45 @@ Type common_type(BaseType a, BaseType b) {
 
 std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
+// The unit's symbols by name, in front of its ordered map (whose order the generator
+// reads): open addressing over a table of pointers, twice as large as it is full at
+// least. The checker looks a name up for every reference; most find it.
+class SymbolIndex {
+ public:
+  SymbolIndex() : slots_(kFirstSize, nullptr) {}
+  Symbol* find(std::string_view name) const {
+    for (std::size_t i = hash(name) & mask();; i = (i + 1) & mask())
+      if (Symbol* s = slots_[i]; !s || s->name == name) return s;
+  }
+  void add(Symbol* s) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place(s);
+    ++count_;
+  }
+
+ private:
+  static constexpr std::size_t kFirstSize = 64;
+  std::size_t mask() const { return slots_.size() - 1; }
+  static std::size_t hash(std::string_view name) {
+    std::size_t h = 14695981039346656037u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return h;
+  }
+  void place(Symbol* s) {
+    std::size_t i = hash(s->name) & mask();
+    while (slots_[i]) i = (i + 1) & mask();
+    slots_[i] = s;
+  }
+  void grow() {
+    std::vector<Symbol*> old(2 * slots_.size(), nullptr);
+    old.swap(slots_);
+    for (Symbol* s : old)
+      if (s) place(s);
+  }
+  std::vector<Symbol*> slots_;
+  std::size_t count_ = 0;
+};
+
 class Checker {
  public:
   Checker(Diagnostics& diag, bool warnings) : diag_(diag), warnings_(warnings) {}
@@ -98,22 +137,19 @@ class Checker {
       for (char c = r.from; c <= r.to; ++c) implicit_[c - 'A'] = r.type;
   }
 
-  Symbol* find(const std::string& name) {
-    auto it = cu_->symbols.find(name);
-    return it == cu_->symbols.end() ? nullptr : it->second.get();
-  }
+  Symbol* find(const std::string& name) { return index_.find(name); }
 
   // The symbol of `name`, made (and typed by the implicit rules) on first sight.
   Symbol* symbol(const std::string& name, Position pos, bool implicit_warning = true) {
-    auto [at, made] = cu_->symbols.try_emplace(name);
-    if (!made) return at->second.get();
-    auto& s = at->second;
+    if (Symbol* known = index_.find(name)) return known;
+    auto& s = cu_->symbols.try_emplace(name).first->second;
     s = std::make_unique<Symbol>();
     s->name = name;
     s->pos = pos;
     char first = name.empty() ? 'A' : name[0];
     if (first >= 'A' && first <= 'Z') s->type = implicit_[first - 'A'];
     Symbol* raw = s.get();
+    index_.add(raw);
     order_.push_back(raw);
     (void)implicit_warning;
     return raw;
@@ -1525,6 +1561,7 @@ class Checker {
   bool warnings_;
   Unit* u_ = nullptr;
   CheckedUnit* cu_ = nullptr;
+  SymbolIndex index_;  // of cu_->symbols
   bool storage_refused_ = false;  // this unit's storage or a COMMON block was too large
   std::string block_;
   Type implicit_[26];

@@ -143,13 +143,24 @@ struct JumpSizing {
   // and target label.
   struct Label {
     std::string_view name;
+    std::uint64_t key;  // key_of(name)
     std::size_t at;
     std::size_t jumps = 0;
-    // By length and name (names of another length differ without a look at their
-    // letters); of one name given twice, the later place last.
-    bool operator<(const Label& l) const { return before(name, l.name) || (name == l.name && at < l.at); }
-    static bool before(std::string_view a, std::string_view b) {
-      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    // By length, then by the first eight letters taken as one number, then by the rest:
+    // the generator's labels are short, so that nearly every comparison is of numbers.
+    // Of one name given twice, the later place last.
+    bool operator<(const Label& l) const {
+      return before(name, key, l.name, l.key) || (!before(l.name, l.key, name, key) && at < l.at);
+    }
+    static std::uint64_t key_of(std::string_view v) {
+      std::uint64_t k = 0;
+      for (std::size_t i = 0; i < v.size() && i < 8; ++i) k |= std::uint64_t{static_cast<unsigned char>(v[i])} << (8 * i);
+      return k;
+    }
+    static bool before(std::string_view a, std::uint64_t ka, std::string_view b, std::uint64_t kb) {
+      if (a.size() != b.size()) return a.size() < b.size();
+      if (ka != kb) return ka < kb;
+      return a.size() > 8 && a.substr(8) < b.substr(8);
     }
   };
   std::vector<std::size_t> before;
@@ -178,7 +189,7 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
   for (std::size_t i = from; i < count; ++i) {
     const ProgramLine& line = lines[i];
     switch (line.kind) {
-      case LineKind::kLabel: labels.push_back({line.text, i}); break;
+      case LineKind::kLabel: labels.push_back({line.text, Label::key_of(line.text), i}); break;
       case LineKind::kText:
         // A jump left as text would name a label that a fold could take away.
         if (instruction_text(line)) {
@@ -197,9 +208,10 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
   std::sort(labels.begin(), labels.end());
   // A name given twice keeps its last place, as a later definition would.
   auto find = [&](std::string_view name) -> Label* {
+    const std::uint64_t key = Label::key_of(name);
     auto it = std::partition_point(labels.begin(), labels.end(),
-                                   [&](const Label& l) { return !Label::before(name, l.name); });
-    return it != labels.begin() && (it - 1)->name == name ? &*(it - 1) : nullptr;
+                                   [&](const Label& l) { return !Label::before(name, key, l.name, l.key); });
+    return it != labels.begin() && !Label::before((it - 1)->name, (it - 1)->key, name, key) ? &*(it - 1) : nullptr;
   };
   if (fold)
     for (std::size_t i : jumps)
@@ -486,8 +498,7 @@ class Gen {
   // ---- temporaries ----
 
   Mem temp(int bytes) {
-    Mem m;
-    m.sym = temp_name_;
+    Mem m = temps_;
     m.disp = temp_;
     temp_ += (bytes + 1) & ~1;
     temp_max_ = std::max(temp_max_, temp_);
@@ -495,8 +506,7 @@ class Gen {
   }
   // Static slots that live through a whole routine (DO counts, adjustable extents).
   Mem slot(int bytes) {
-    Mem m;
-    m.sym = slot_name_;
+    Mem m = slots_at_;
     m.disp = slots_;
     slots_ += (bytes + 1) & ~1;
     return m;
@@ -521,9 +531,12 @@ class Gen {
     const Unit& u = *cu.unit;
     P_ = u.name;
     temp_name_ = P_ + "$T";
-    control_words_.sym = cw_name_ = P_ + "$CW";
+    temps_.name(temp_name_);
+    cw_name_ = P_ + "$CW";
+    control_words_.name(cw_name_);
     return_label_ = P_ + "$RET";
     slot_name_ = P_ + "$S";
+    slots_at_.name(slot_name_);
     // The code segment's head, then room for the frame (written last: it depends on
     // what the code uses); what stays empty there is no line at all.
     const std::string segment = code_segment(u);
@@ -691,7 +704,7 @@ class Gen {
 
   Mem static_mem(const Symbol* s) const {
     Mem m;
-    m.sym = s->block;
+    m.name(s->block);
     m.disp = s->offset;
     return m;
   }
@@ -1275,7 +1288,7 @@ class Gen {
   // A constant's bytes in CONST, as memory.
   Mem constant_mem(const Expr& e) {
     Mem k;
-    k.sym = constant_of(e, e.type);
+    k.name(constant_of(e, e.type));
     return k;
   }
 
@@ -1529,7 +1542,7 @@ class Gen {
     switch (e.kind) {
       case Expr::kConstant: {
         Mem m;
-        m.sym = constant_of(e, t);
+        m.name(constant_of(e, t));
         return m;
       }
       case Expr::kName:
@@ -3066,7 +3079,7 @@ class Gen {
     }
     std::string block = P_ + "$IO" + num(++io_count_);
     Mem io_block;
-    io_block.sym = block;
+    io_block.name(block);
     std::string b = block + " DB " + num(kStatement.at(s.io)) + ", " + num(form) + ", " + num(flags) +
                     ", " + num(static_cast<std::int64_t>(specs.size())) + "\n";
     // Every specifier's address is filled at run time; lengths and counts where known.
@@ -3265,6 +3278,7 @@ class Gen {
   CheckedUnit* cu_ = nullptr;
   std::string P_;
   std::string temp_name_, slot_name_;  // the unit's temporaries and slots, which Mems name
+  Mem temps_, slots_at_;               // their first bytes
   std::string cw_name_, return_label_;
   Mem control_words_;  // the caller's control word, then the routine's three
   JumpSizing jump_sizing_;

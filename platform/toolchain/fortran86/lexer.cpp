@@ -40,7 +40,7 @@ bool is_operator_character(char c) { return class_of(c) == kOperatorChar; }
 
 void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostics& diag,
               std::vector<Token>& out) {
-  const std::vector<SourceChar>& text = s.text;
+  const auto& text = s.text;
   out.reserve(out.size() + (end - begin) / 2 + 2);
   auto at = [&](std::size_t i) { return i < end ? text[i].c : '\0'; };
   // The dotted operator starting at i, or an empty view.

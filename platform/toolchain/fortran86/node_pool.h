@@ -76,13 +76,14 @@ class NodePool {
   static inline thread_local Lists lists_;
 };
 
-// Storage of `bytes` bytes for the tree's small vectors: up to 128 bytes from the pool of
+// Storage of `bytes` bytes for the tree's small vectors: up to 256 bytes from the pool of
 // the next size up, larger from the general allocator.
 inline void* take_storage(std::size_t bytes) {
   if (bytes <= 16) return NodePool<16>::take();
   if (bytes <= 32) return NodePool<32>::take();
   if (bytes <= 64) return NodePool<64>::take();
   if (bytes <= 128) return NodePool<128>::take();
+  if (bytes <= 256) return NodePool<256>::take();
   return ::operator new(bytes);
 }
 inline void give_storage(void* p, std::size_t bytes) {
@@ -90,11 +91,12 @@ inline void give_storage(void* p, std::size_t bytes) {
   if (bytes <= 32) return NodePool<32>::give(p);
   if (bytes <= 64) return NodePool<64>::give(p);
   if (bytes <= 128) return NodePool<128>::give(p);
+  if (bytes <= 256) return NodePool<256>::give(p);
   ::operator delete(p);
 }
 
-// The allocator of those vectors (a node's operands, a block's statements): most hold a
-// few pointers, and a compile makes thousands of them.
+// The allocator of those vectors (a node's operands, a block's statements, a statement's
+// characters): most are small, and a compile makes thousands of them.
 template <typename T>
 struct NodeAllocator {
   using value_type = T;

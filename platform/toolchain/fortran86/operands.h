@@ -52,8 +52,14 @@ struct Mem {
   bool es = false;
   bool bx = false;
   bool si = false;
+  bool named = false;    // sym is a symbol: checked once, by name(), not for every operand
   std::string_view sym;  // a name that stays for the module: a symbol's block, a constant's
   std::int64_t disp = 0;
+
+  void name(std::string_view s) {
+    sym = s;
+    named = is_symbol(s);
+  }
 
   std::string at(std::int64_t extra = 0) const { return typed("", extra); }
   std::string w(std::int64_t extra = 0) const { return typed("WORD PTR ", extra); }
@@ -62,7 +68,7 @@ struct Mem {
   // and OFFSET at(), but for the symbol, which is `sym`; false where it reads them as no
   // operand of its forms.
   bool operand(asm86::OperandParts& o, std::int64_t extra = 0) const {
-    if (!(sym.empty() ? es : is_symbol(sym))) return false;
+    if (!(sym.empty() ? es : named)) return false;
     o.kind = OperandKind::kMemory;
     o.number = disp + extra;
     o.brackets = es || bx || si;
@@ -72,7 +78,7 @@ struct Mem {
     return true;
   }
   bool offset(asm86::OperandParts& o, std::int64_t extra = 0) const {
-    if (es || bx || si || !is_symbol(sym)) return false;
+    if (es || bx || si || !named) return false;
     o.kind = OperandKind::kOffset;
     o.number = disp + extra;
     return true;

@@ -66,9 +66,13 @@ class Parser {
   std::vector<Unit> parse_all() {
     std::vector<Unit> units;
     while (next_ < statements_.size()) {
+      const std::size_t first = next_;
       Unit u;
       parse_unit(u);
       units.push_back(std::move(u));
+      // A unit's statements are not read again: their text goes now, while the later
+      // stages can use its storage.
+      for (std::size_t i = first; i < next_; ++i) statements_[i].text = {};
     }
     return units;
   }

@@ -74,6 +74,7 @@ class Reader {
       } else {
         if (open) finish(current, depth, out);
         current = Statement{};
+        chars_.clear();
         pieces_.clear();
         open = true;
         quote = 0;
@@ -104,12 +105,12 @@ class Reader {
       // The text, to column 72 or a ! comment.
       std::size_t end = std::min<std::size_t>(line.size(), kLastColumn);
       std::size_t stop = end;  // where the statement's part of the line ends
-      current.text.reserve(current.text.size() + (end > text_start ? end - text_start : 0));
+      chars_.reserve(chars_.size() + (end > text_start ? end - text_start : 0));
       for (std::size_t i = text_start; i < end; ++i) {
         char c = line[i];
         const auto column = static_cast<std::uint8_t>(i + 1);
         if (quote != 0) {  // a character constant's text as written
-          current.text.push_back({line_no, column, c});
+          chars_.push_back({line_no, column, c});
           if (c == quote) quote = 0;  // a doubled delimiter reopens at once
           continue;
         }
@@ -120,7 +121,7 @@ class Reader {
         }
         if (c == '\'' || c == '"') quote = c;
         else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        current.text.push_back({line_no, column, c});
+        chars_.push_back({line_no, column, c});
       }
       std::size_t first = std::min(text_start, end), last = std::max(stop, first);
       pieces_.push_back({line_no, first, last});
@@ -137,6 +138,7 @@ class Reader {
   // Hands a complete statement on, or reads the file an INCLUDE line names.
   void finish(Statement& s, int depth, std::vector<Statement>& out) {
     static const std::string kInclude = "INCLUDE";
+    s.text.assign(chars_.begin(), chars_.end());  // in storage of its size
     if (s.text.empty()) {
       if (s.label != 0) diag_.error(s.pos, "a label on an empty statement");
       return;
@@ -184,6 +186,9 @@ class Reader {
 
   SourceFiles& files_;
   Diagnostics& diag_;
+  // The text of the statement being read (an INCLUDE's statements use it once the
+  // INCLUDE statement is read whole).
+  std::vector<SourceChar> chars_;
   // The part of each line of the statement being read that is its text as written.
   struct Piece {
     int line;

@@ -40,7 +40,7 @@ struct SourceChar {
 struct Statement {
   int label = 0;
   Position pos;  // of the first character of the text
-  std::vector<SourceChar> text;
+  std::vector<SourceChar, NodeAllocator<SourceChar>> text;
   std::string raw;
   std::string shown;  // the statement as written, one line, for the -S comments
   // Where text[i] stands in the source.
@@ -213,7 +213,8 @@ struct Unit {
   Position end_pos;
 };
 
-// Each statement's `shown` text moves into its tree node.
+// Each statement's `shown` text moves into its tree node, and its `text` is released once
+// its unit is read.
 std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag);
 
