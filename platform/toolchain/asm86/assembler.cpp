@@ -370,8 +370,8 @@ void Assembler::statement(const std::vector<Token>& tokens) {
   }
   if (tokens[pos].kind == TokenKind::kEnd) return;
   // ES: as a prefix on its own.
-  if (auto r = register_named(tokens[pos].text);
-      r && r->kind == RegisterKind::kSegment && tokens[pos + 1].is(':')) {
+  if (std::optional<Register> r;
+      tokens[pos + 1].is(':') && (r = register_named(tokens[pos].text)) && r->kind == RegisterKind::kSegment) {
     emit_byte(static_cast<std::uint8_t>(0x26 + 8 * r->code));
     pos += 2;
     if (tokens[pos].kind == TokenKind::kEnd) return;

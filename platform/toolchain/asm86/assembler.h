@@ -327,17 +327,23 @@ class Assembler {
   };
   // Whether the mnemonic's encodings may be kept by shape.
   static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
-  // Bit i of `plain` set: operand i is a Value{} but for its register or number.
-  EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands, unsigned plain = 0);
+  // An operand's words of a shape; `plain`: it is a Value{} but for its register or number.
+  void shape_operand(const Value& operand, bool plain, std::uint64_t (&words)[2]);
+  // Of a relocatable or framed operand: 1 + the segment register through which it is
+  // reached where it is memory, else 0.
+  std::uint64_t shape_segment(const Value& operand);
   // Gives an encoding of `shape` made before for the operands, into `out` (its fixups
   // into program_fixups_); false when there is none.
   struct ProgramEncoding;
   bool encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out);
   void remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding);
   std::unordered_map<EncodingShape, ShapedEncoding, EncodingShapeHash> shapes_;  // of the first pass
+  using ShapeEntry = std::pair<const EncodingShape, ShapedEncoding>;
   // A program repeats a few hundred shapes: the last one found under each of a few
   // hashes is tried before the table.
-  std::array<const std::pair<const EncodingShape, ShapedEncoding>*, 256> recent_shapes_{};
+  std::array<const ShapeEntry*, 256> recent_shapes_{};
+  // The table's part of encode_again(): the shape's entry into `recent`; false when none.
+  bool find_shape(const EncodingShape& shape, const ShapeEntry*& recent) const;
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the
@@ -664,8 +670,39 @@ class Assembler {
   void finish_module(AssembleResult& result);
   void add_file(std::string name, std::string_view text);
   // Reads the next statement into statements_ and makes it the current one; false at
-  // the end of the source.
-  bool next_statement();
+  // the end of the source. Inline: every line of every pass comes through here.
+  [[gnu::always_inline]] bool next_statement() {
+    Statement s;
+    for (;;) {
+      if (inputs_.empty()) return false;
+      Input& in = inputs_.back();
+      if (in.file >= 0) {
+        const std::vector<SourceLine>& lines = files_[static_cast<std::size_t>(in.file)].lines;
+        if (in.next >= lines.size()) {
+          inputs_.pop_back();
+          continue;
+        }
+        s.file = static_cast<std::uint16_t>(in.file);
+        s.line = static_cast<std::uint32_t>(in.next);
+        s.no_statement = lines[in.next].no_statement;
+      } else if (!expansion_statement(in, s)) {
+        inputs_.pop_back();
+        continue;
+      }
+      s.expansion = in.expansion;
+      s.position = static_cast<std::uint32_t>(in.next);
+      ++in.next;
+      break;
+    }
+    statement_ = static_cast<int>(statements_.size());
+    statements_.push_back(s);
+    if (want_listing_) listing_.emplace_back().expansions = expansion_listing_;
+    if (statements_.size() >= kMaxStatements) too_many_statements();
+    return true;
+  }
+  // The next line of the expansion `in` into `s`, its text kept; false past its end.
+  bool expansion_statement(Input& in, Statement& s);
+  void too_many_statements();  // the error; the pass ends
   // Makes `text` the text of the current statement.
   void set_statement_text(std::string_view text);
   // The tokens of the current statement, valid until the next statement is lexed.

@@ -77,49 +77,23 @@ void Assembler::add_file(std::string name, std::string_view text) {
   }
 }
 
-bool Assembler::next_statement() {
-  Statement s;
-  for (;;) {
-    if (inputs_.empty()) return false;
-    Input& in = inputs_.back();
-    if (in.file >= 0) {
-      const SourceFile& file = files_[static_cast<std::size_t>(in.file)];
-      if (in.next >= file.lines.size()) {
-        inputs_.pop_back();
-        continue;
-      }
-      const SourceLine& line = file.lines[in.next];
-      s.file = static_cast<std::uint16_t>(in.file);
-      s.line = static_cast<std::uint32_t>(in.next);
-      s.no_statement = line.no_statement;
-    } else {
-      if (in.next >= in.lines.size()) {
-        inputs_.pop_back();
-        continue;
-      }
-      const BodyLine& line = in.lines[in.next];
-      s.expanded = true;
-      s.file = line.file;
-      s.line = line.line;
-      expanded_spans_.push_back({static_cast<std::uint32_t>(statements_.size()),
-                                 static_cast<std::uint32_t>(expanded_text_.size()),
-                                 static_cast<std::uint32_t>(line.text.size())});
-      expanded_text_ += line.text;
-    }
-    s.expansion = in.expansion;
-    s.position = static_cast<std::uint32_t>(in.next);
-    ++in.next;
-    break;
-  }
-  statement_ = static_cast<int>(statements_.size());
-  statements_.push_back(s);
-  if (want_listing_) listing_.emplace_back().expansions = expansion_listing_;
-  if (statements_.size() >= kMaxStatements) {
-    error_at(-1, "the expansions make more than " + std::to_string(kMaxStatements) + " lines");
-    inputs_.clear();
-    ended_ = true;
-  }
+bool Assembler::expansion_statement(Input& in, Statement& s) {
+  if (in.next >= in.lines.size()) return false;
+  const BodyLine& line = in.lines[in.next];
+  s.expanded = true;
+  s.file = line.file;
+  s.line = line.line;
+  expanded_spans_.push_back({static_cast<std::uint32_t>(statements_.size()),
+                             static_cast<std::uint32_t>(expanded_text_.size()),
+                             static_cast<std::uint32_t>(line.text.size())});
+  expanded_text_ += line.text;
   return true;
+}
+
+void Assembler::too_many_statements() {
+  error_at(-1, "the expansions make more than " + std::to_string(kMaxStatements) + " lines");
+  inputs_.clear();
+  ended_ = true;
 }
 
 std::uint64_t Assembler::place(std::size_t statement) const {
