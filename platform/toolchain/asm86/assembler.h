@@ -328,17 +328,23 @@ class Assembler {
   };
   // Whether the mnemonic's encodings may be kept by shape.
   static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
-  // Bit i of `plain` set: operand i is a Value{} but for its register or number.
-  EncodingShape shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands, unsigned plain = 0);
+  // An operand's words of a shape; `plain`: it is a Value{} but for its register or number.
+  void shape_operand(const Value& operand, bool plain, std::uint64_t (&words)[2]);
+  // Of a relocatable or framed operand: 1 + the segment register through which it is
+  // reached where it is memory, else 0.
+  std::uint64_t shape_segment(const Value& operand);
   // Gives an encoding of `shape` made before for the operands, into `out` (its fixups
   // into program_fixups_); false when there is none.
   struct ProgramEncoding;
   bool encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out);
   void remember(const EncodingShape& shape, std::span<const Value> operands, const Encoding& encoding);
   std::unordered_map<EncodingShape, ShapedEncoding, EncodingShapeHash> shapes_;  // of the first pass
+  using ShapeEntry = std::pair<const EncodingShape, ShapedEncoding>;
   // A program repeats a few hundred shapes: the last one found under each of a few
   // hashes is tried before the table.
-  std::array<const std::pair<const EncodingShape, ShapedEncoding>*, 256> recent_shapes_{};
+  std::array<const ShapeEntry*, 256> recent_shapes_{};
+  // The table's part of encode_again(): the shape's entry into `recent`; false when none.
+  bool find_shape(const EncodingShape& shape, const ShapeEntry*& recent) const;
 
   // --- directives.cpp ------------------------------------------------------------
   // True when tokens[pos] starts a directive, which it then carries out. `name` is the

@@ -598,52 +598,14 @@ bool Assembler::encodes_by_shape(std::string_view mnemonic, std::span<const Inst
   return true;
 }
 
-Assembler::EncodingShape Assembler::shape_of(std::span<const InstructionForm> forms, std::span<const Value> operands,
-                                             unsigned plain) {
-  EncodingShape shape;
-  shape.forms = forms.data();
-  std::uint64_t h = reinterpret_cast<std::uintptr_t>(shape.forms);
-  const InstructionEncoder encoder(*this, 0);
-  for (std::size_t i = 0; i < operands.size() && i < 2; ++i) {
-    const Value& v = operands[i];
-    using U = std::uint64_t;
-    if (plain & (1u << i)) {
-      // What the words below come to for a Value that holds only a register or a number.
-      shape.operands[i][0] = static_cast<U>(v.number);
-      shape.operands[i][1] = 1 | static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48;
-      for (std::uint64_t x : shape.operands[i]) h = (h ^ x) * 0x9E3779B97F4A7C15u ^ (h >> 32);
-      continue;
-    }
-    const bool relocatable = v.ref.kind != RefKind::kNone;
-    const bool framed = v.frame.kind != RefKind::kNone;
-    // The segment register of a memory operand that names no segment, group or external
-    // follows from its override and base, which the shape holds already.
-    const std::uint64_t segment =
-        (relocatable || framed) && is_memory(v) ? static_cast<std::uint64_t>(encoder.segment_for(v) + 1) : 0;
-    shape.operands[i][0] = relocatable ? 0 : static_cast<U>(v.number);
-    shape.operands[i][1] = 1 | U{relocatable} << 1 | U{framed} << 2 | U{v.segment_value} << 3 |
-                           U{v.memory} << 4 | U{v.type_from_ptr} << 5 | U{v.is_short} << 6 | U{v.undefined} << 7 |
-                           static_cast<U>(v.base + 1) << 8 | static_cast<U>(v.index + 1) << 16 |
-                           static_cast<U>(v.segment_override + 1) << 24 | static_cast<U>(v.type) << 32 |
-                           static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48 |
-                           static_cast<U>(v.part) << 56 | segment << 60;
-    for (std::uint64_t x : shape.operands[i]) h = (h ^ x) * 0x9E3779B97F4A7C15u ^ (h >> 32);
-  }
-  shape.hash = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u;  // the top bits choose a recent_shapes_ entry
-  return shape;
+std::uint64_t Assembler::shape_segment(const Value& v) {
+  return is_memory(v) ? static_cast<std::uint64_t>(InstructionEncoder(*this, 0).segment_for(v) + 1) : 0;
 }
 
-bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out) {
-  auto& recent = recent_shapes_[shape.hash >> 56];
-  if (!recent || !(recent->first == shape)) {
-    const auto it = shapes_.find(shape);
-    if (it == shapes_.end()) return false;
-    recent = &*it;
-  }
-  const ShapedEncoding& kept = recent->second;
-  keep(out, kept.encoding);
-  for (std::size_t j = 0; j < out.fixup_count; ++j)
-    program_fixups_[out.first_fixup + j].value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
+bool Assembler::find_shape(const EncodingShape& shape, const ShapeEntry*& recent) const {
+  const auto it = shapes_.find(shape);
+  if (it == shapes_.end()) return false;
+  recent = &*it;
   return true;
 }
 

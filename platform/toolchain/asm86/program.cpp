@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -345,7 +346,7 @@ constexpr std::size_t kKeptRoom = 1 + decltype(Encoding::bytes)::kCapacity;
 
 }  // namespace
 
-bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
+inline bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& s) {
   // As emit_byte() and emit_encoding() would, where the bytes fit the segment's buffer
   // at its end; the caller has seen that nothing else wants them (no listing, no
   // capture, no AT segment).
@@ -383,7 +384,7 @@ void Assembler::emit_kept(const ProgramEncoding& kept) {
   emit_encoding(kept_encoding(kept));
 }
 
-void Assembler::pass_over(const ProgramEncoding& encoding, int segment) {
+inline void Assembler::pass_over(const ProgramEncoding& encoding, int segment) {
   // The first pass's bytes and fixups are never the object's (a later pass always
   // follows): what emitting cannot fault only takes its room.
   if (segment >= 0) {
@@ -427,6 +428,38 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
     kept = &next;
     end = at + 1;
   }
+}
+
+inline bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out) {
+  const ShapeEntry*& recent = recent_shapes_[shape.hash >> 56];
+  if (!recent || !(recent->first == shape)) [[unlikely]]
+    if (!find_shape(shape, recent)) return false;
+  const ShapedEncoding& kept = recent->second;
+  keep(out, kept.encoding);
+  for (std::size_t j = 0; j < out.fixup_count; ++j)
+    program_fixups_[out.first_fixup + j].value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
+  return true;
+}
+
+inline void Assembler::shape_operand(const Value& v, bool plain, std::uint64_t (&words)[2]) {
+  using U = std::uint64_t;
+  if (plain) {
+    // What the words below come to for such a Value.
+    words[0] = static_cast<U>(v.number);
+    words[1] = 1 | static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48;
+    return;
+  }
+  const bool relocatable = v.ref.kind != RefKind::kNone;
+  const bool framed = v.frame.kind != RefKind::kNone;
+  // The segment register of a memory operand that names no segment, group or external
+  // follows from its override and base, which the shape holds already.
+  const std::uint64_t segment = relocatable || framed ? shape_segment(v) : 0;
+  words[0] = relocatable ? 0 : static_cast<U>(v.number);
+  words[1] = 1 | U{relocatable} << 1 | U{framed} << 2 | U{v.segment_value} << 3 | U{v.memory} << 4 |
+             U{v.type_from_ptr} << 5 | U{v.is_short} << 6 | U{v.undefined} << 7 | static_cast<U>(v.base + 1) << 8 |
+             static_cast<U>(v.index + 1) << 16 | static_cast<U>(v.segment_override + 1) << 24 |
+             static_cast<U>(v.type) << 32 | static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48 |
+             static_cast<U>(v.part) << 56 | segment << 60;
 }
 
 bool Assembler::program_statement() {
@@ -487,19 +520,34 @@ bool Assembler::program_statement() {
     return true;
   }
   const auto count = static_cast<std::size_t>(line.operand_count);
-  Value values[2];
-  bool known = true;
-  unsigned plain = 0;  // the operands that are a register or a number: shape_of's hint
-  for (std::size_t i = 0; i < count; ++i) {
-    const ProgramOperand& o = line.operands[i];
-    program_operand(o, program_symbols_[2 * k + i], values[i]);
-    known = known && !values[i].undefined;
-    if (o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber) plain |= 1u << i;
-  }
-  std::span<const Value> operands(values, count);
+  // Only as many values as there are operands are made: a Value is large.
+  union Values {
+    Values() {}
+    Value items[2];
+  } made;
+  static_assert(std::is_trivially_destructible_v<Value>);
+  Value* const values = made.items;
   const ProgramMnemonic*& known_mnemonic = program_mnemonics_[k];
   if (!known_mnemonic) known_mnemonic = &program_mnemonic(line.mnemonic);
   const ProgramMnemonic& mnemonic = *known_mnemonic;
+  bool known = true;
+  // The shape is made on the way where the first pass may keep the encoding by it.
+  const bool shaped = mnemonic.shaped && pass_ == 1;
+  EncodingShape shape;
+  shape.forms = mnemonic.forms.data();
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(shape.forms);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ProgramOperand& o = line.operands[i];
+    new (&values[i]) Value;
+    program_operand(o, program_symbols_[2 * k + i], values[i]);
+    known = known && !values[i].undefined;
+    if (!shaped) continue;
+    shape_operand(values[i], o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber,
+                  shape.operands[i]);
+    for (std::uint64_t x : shape.operands[i]) h = (h ^ x) * 0x9E3779B97F4A7C15u ^ (h >> 32);
+  }
+  shape.hash = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u;  // the top bits choose a recent_shapes_ entry
+  std::span<const Value> operands(values, count);
   bool framed = false;
   if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes_);
   if (pass_ != 1 || framed || !known) {
@@ -509,9 +557,7 @@ bool Assembler::program_statement() {
   // The first pass keeps what the instruction gives when it gives bytes and no fault;
   // an instruction of a shape met before takes that one's bytes.
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
-  std::optional<EncodingShape> shape;
-  if (mnemonic.shaped) shape = shape_of(mnemonic.forms, operands, plain);
-  if (shape && encode_again(*shape, operands, first)) {
+  if (shaped && encode_again(shape, operands, first)) {
     pass_over(first, segment);
     first.valid = errors_.size() == errors && warnings_.size() == warnings;
   } else {
@@ -521,7 +567,7 @@ bool Assembler::program_statement() {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     captured_ = nullptr;
     first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
-    if (shape && first.valid) remember(*shape, operands, made);
+    if (shaped && first.valid) remember(shape, operands, made);
     if (first.valid) keep(first, made);
   }
   first.segment = segment;

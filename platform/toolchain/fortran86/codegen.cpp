@@ -143,13 +143,24 @@ struct JumpSizing {
   // and target label.
   struct Label {
     std::string_view name;
+    std::uint64_t key;  // key_of(name)
     std::size_t at;
     std::size_t jumps = 0;
-    // By length and name (names of another length differ without a look at their
-    // letters); of one name given twice, the later place last.
-    bool operator<(const Label& l) const { return before(name, l.name) || (name == l.name && at < l.at); }
-    static bool before(std::string_view a, std::string_view b) {
-      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    // By length, then by the first eight letters taken as one number, then by the rest:
+    // the generator's labels are short, so that nearly every comparison is of numbers.
+    // Of one name given twice, the later place last.
+    bool operator<(const Label& l) const {
+      return before(name, key, l.name, l.key) || (!before(l.name, l.key, name, key) && at < l.at);
+    }
+    static std::uint64_t key_of(std::string_view v) {
+      std::uint64_t k = 0;
+      for (std::size_t i = 0; i < v.size() && i < 8; ++i) k |= std::uint64_t{static_cast<unsigned char>(v[i])} << (8 * i);
+      return k;
+    }
+    static bool before(std::string_view a, std::uint64_t ka, std::string_view b, std::uint64_t kb) {
+      if (a.size() != b.size()) return a.size() < b.size();
+      if (ka != kb) return ka < kb;
+      return a.size() > 8 && a.substr(8) < b.substr(8);
     }
   };
   std::vector<std::size_t> before;
@@ -178,7 +189,7 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
   for (std::size_t i = from; i < count; ++i) {
     const ProgramLine& line = lines[i];
     switch (line.kind) {
-      case LineKind::kLabel: labels.push_back({line.text, i}); break;
+      case LineKind::kLabel: labels.push_back({line.text, Label::key_of(line.text), i}); break;
       case LineKind::kText:
         // A jump left as text would name a label that a fold could take away.
         if (instruction_text(line)) {
@@ -197,9 +208,10 @@ void size_forward_jumps(Code& code, std::size_t from, bool fold, std::span<const
   std::sort(labels.begin(), labels.end());
   // A name given twice keeps its last place, as a later definition would.
   auto find = [&](std::string_view name) -> Label* {
+    const std::uint64_t key = Label::key_of(name);
     auto it = std::partition_point(labels.begin(), labels.end(),
-                                   [&](const Label& l) { return !Label::before(name, l.name); });
-    return it != labels.begin() && (it - 1)->name == name ? &*(it - 1) : nullptr;
+                                   [&](const Label& l) { return !Label::before(name, key, l.name, l.key); });
+    return it != labels.begin() && !Label::before((it - 1)->name, (it - 1)->key, name, key) ? &*(it - 1) : nullptr;
   };
   if (fold)
     for (std::size_t i : jumps)
