@@ -325,8 +325,13 @@ class Assembler {
     Encoding encoding;
     int fixup_operand[2] = {-1, -1};
   };
-  // Whether the mnemonic's encodings may be kept by shape.
-  static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
+  // Whether the mnemonic's encodings may be kept by shape: never, always, or (a call) only
+  // where every operand is a fixed_target().
+  enum class ShapeUse : std::uint8_t { kNever, kAlways, kAtFixedTargets };
+  static ShapeUse encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
+  // Whether the operand gives the same bytes wherever the instruction stands: it is no
+  // target whose distance from the instruction a relative row would hold.
+  static bool fixed_target(const Value& operand);
   // An operand's words of a shape; `plain`: it is a Value{} but for its register or number.
   void shape_operand(const Value& operand, bool plain, std::uint64_t (&words)[2]);
   // Of a relocatable or framed operand: 1 + the segment register through which it is
@@ -441,7 +446,7 @@ class Assembler {
     std::string name;  // upper case, empty until made
     std::span<const InstructionForm> forms;
     bool is_return = false;  // RET, RETF or RETN: a procedure's arguments may give the count
-    bool shaped = false;     // its encodings are kept by shape (EncodingShape)
+    ShapeUse shaped = ShapeUse::kNever;  // whether its encodings are kept by shape (EncodingShape)
   };
   std::vector<const ProgramMnemonic*> program_mnemonics_;  // per statement, once found
   // By the mnemonic as written: the bytes of its Word (letters, zeros, the count) as a number.
