@@ -266,9 +266,10 @@ class Assembler {
   AssembleResult run(const AssembleOptions& options = {});
   // program.cpp: statements already taken apart stand for the source's lines where
   // `index` (per line) names one of them.
-  void use_program(std::vector<const ProgramLine*> statements, std::vector<int> index) {
-    program_ = std::move(statements);
-    program_index_ = std::move(index);
+  // Both lie with the caller while the assembler runs.
+  void use_program(std::span<const ProgramLine* const> statements, std::span<const int> index) {
+    program_ = statements;
+    program_index_ = index;
     program_symbols_.assign(2 * program_.size(), nullptr);
     program_mnemonics_.assign(program_.size(), nullptr);
     program_encodings_.assign(program_.size(), ProgramEncoding());
@@ -439,8 +440,8 @@ class Assembler {
   Symbol& find_recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash,
                              RecentName& recent);
   std::array<RecentName, 512> recent_names_{};
-  std::vector<const ProgramLine*> program_;
-  std::vector<int> program_index_;
+  std::span<const ProgramLine* const> program_;
+  std::span<const int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
   struct ProgramMnemonic {
     std::string name;  // upper case, empty until made
@@ -463,12 +464,13 @@ class Assembler {
   // again in the second where it stands at the same place.
   // Small, as there is one per statement: the bytes in place, the fixups (which about
   // half the instructions have) in program_fixups_.
+  // All zeros to begin with (what but `valid` holds counts only once it is set).
   struct ProgramEncoding {
     std::array<std::uint8_t, decltype(Encoding::bytes)::kCapacity> bytes{};
     std::uint32_t location = 0;  // of the statement, its prefix included
-    std::int32_t segment = -1;
+    std::int32_t segment = 0;
     std::uint32_t first_fixup = 0;  // in program_fixups_
-    std::int16_t prefix = -1;       // the prefix byte emitted before the encoding
+    std::int16_t prefix = 0;        // the prefix byte emitted before the encoding, or -1
     std::uint8_t size = 0;          // of `bytes`
     std::uint8_t fixup_count = 0;
     bool valid = false;
