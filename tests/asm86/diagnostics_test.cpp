@@ -84,6 +84,15 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
   }
 }
 
+// A reserved word stays refused as an operand at every use, also where a symbol of its
+// name exists (EXTRN does not refuse the name), while a plain name is found at each.
+TEST(Diagnostics, AReservedWordIsRefusedAtEveryUse) {
+  auto r = assemble(in_code_segment("EXTRN SHL:FAR, X:WORD\nMOV AX, SHL\nMOV AX, X\nMOV BX, SHL\nMOV BX, X"), "bad.asm");
+  ASSERT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.errors[0].to_string(), "bad.asm(4,9): error: unexpected 'SHL'");
+  EXPECT_EQ(r.errors[1].to_string(), "bad.asm(6,9): error: unexpected 'SHL'");
+}
+
 TEST(Diagnostics, StructureFaults) {
   struct {
     const char* source;

@@ -71,6 +71,7 @@ struct Symbol {
   int defined_pass = 0;
   int line = 0;
   bool redefinable = false;  // defined with =
+  bool plain_name = false;   // its name was found to be no reserved word (expression.cpp)
 };
 
 struct Segment {

@@ -521,8 +521,13 @@ class ExpressionParser {
     if (t.text == "?") return fail_at(t.column, "'?' is allowed only in data definitions");
     if (auto reg = Assembler::register_named(t.text)) return register_operand(*reg, t.column);
     if (auto type = Assembler::type_keyword(t.text)) return number(type_value(*type));
-    if (is_operator_word(t.text) || !forms_of(t.text).empty() || prefix_byte(t.text) >= 0)
-      return fail_at(t.column, "unexpected '" + t.spelling + "'");
+    // A symbol whose name was found to be no reserved word is not tested again.
+    Symbol* known = a_.find_symbol(t.text);
+    if (!known || !known->plain_name) {
+      if (is_operator_word(t.text) || !forms_of(t.text).empty() || prefix_byte(t.text) >= 0)
+        return fail_at(t.column, "unexpected '" + t.spelling + "'");
+      if (known) known->plain_name = true;
+    }
     if (t.text == "@F" || t.text == "@B") {
       int n = a_.anonymous_labels_ + (t.text == "@F" ? 1 : 0);
       if (n == 0) return fail_at(t.column, "@B before any @@: label");
@@ -539,7 +544,7 @@ class ExpressionParser {
       const auto& arguments = a_.procedures_.back().arguments;
       if (auto it = arguments.find(t.text); it != arguments.end()) return it->second;
     }
-    Symbol& s = a_.symbol(t);
+    Symbol& s = known ? *known : a_.symbol(t);
     if (s.kind == SymbolKind::kUndefined) {
       if (a_.pass_ > 1) {
         // The run-time's entries all start with FRT; a routine reaches them by EXTRN.

@@ -21,14 +21,21 @@ namespace {
 constexpr int kLastColumn = 72;
 constexpr int kIncludeDepth = 16;
 
-bool is_comment_line(std::string_view line) {
-  if (line.empty()) return true;
-  char c = line[0];
-  if (c == 'C' || c == 'c' || c == '*' || c == '!') return true;
+// Where the first character of `line` to column 72 that is no blank or tab stands (at
+// the end of those columns when there is none).
+std::size_t first_nonblank(std::string_view line) {
   const std::size_t limit = std::min<std::size_t>(line.size(), kLastColumn);
   std::size_t i = 0;
   while (i < limit && (line[i] == ' ' || line[i] == '\t')) ++i;
-  return i == limit || line[i] == '!';
+  return i;
+}
+
+// `first` is first_nonblank(line).
+bool is_comment_line(std::string_view line, std::size_t first) {
+  if (line.empty()) return true;
+  char c = line[0];
+  if (c == 'C' || c == 'c' || c == '*' || c == '!') return true;
+  return first == std::min<std::size_t>(line.size(), kLastColumn) || line[first] == '!';
 }
 
 class Reader {
@@ -45,11 +52,13 @@ class Reader {
     for (std::size_t n = 0; n < lines.size(); ++n) {
       const std::string_view line = lines[n];
       const int line_no = static_cast<int>(n) + 1;
-      if (is_comment_line(line)) continue;
+      // The blanks before `nonblank` are not looked at again below.
+      const std::size_t nonblank = first_nonblank(line);
+      if (is_comment_line(line, nonblank)) continue;
       // Where the text starts and whether the line continues the last one.
       std::size_t text_start = 6;
       bool continuation = false;
-      std::size_t tab = line.find('\t');
+      std::size_t tab = line.substr(0, 6).find('\t');
       if (tab != std::string_view::npos && tab < 6) {
         text_start = tab + 1;
         if (text_start < line.size() && line[text_start] >= '1' && line[text_start] <= '9') {
@@ -65,7 +74,7 @@ class Reader {
           diag_.error({file, line_no, 6}, "continuation line without a statement to continue");
           continue;
         }
-        for (std::size_t i = 0; i < label_end; ++i)
+        for (std::size_t i = std::min(nonblank, label_end); i < label_end; ++i)
           if (line[i] != ' ') {
             diag_.error({file, line_no, static_cast<int>(i) + 1},
                         "a continuation line has no label");
@@ -81,7 +90,7 @@ class Reader {
         // The label: digits, blanks ignored.
         int label = 0;
         bool digits = false;
-        for (std::size_t i = 0; i < label_end; ++i) {
+        for (std::size_t i = std::min(nonblank, label_end); i < label_end; ++i) {
           char c = line[i];
           if (c == ' ') continue;
           if (!std::isdigit(static_cast<unsigned char>(c))) {
@@ -106,7 +115,8 @@ class Reader {
       std::size_t end = std::min<std::size_t>(line.size(), kLastColumn);
       std::size_t stop = end;  // where the statement's part of the line ends
       chars_.reserve(chars_.size() + (end > text_start ? end - text_start : 0));
-      for (std::size_t i = text_start; i < end; ++i) {
+      // Outside a character constant the blanks before `nonblank` mean nothing.
+      for (std::size_t i = quote != 0 ? text_start : std::max(text_start, nonblank); i < end; ++i) {
         char c = line[i];
         const auto column = static_cast<std::uint8_t>(i + 1);
         if (quote != 0) {  // a character constant's text as written

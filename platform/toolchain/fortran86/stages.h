@@ -269,7 +269,9 @@ struct NameOrder {
 
 struct CheckedUnit {
   Unit* unit;
-  std::map<std::string, std::unique_ptr<Symbol>, NameOrder> symbols;
+  std::map<std::string, std::unique_ptr<Symbol>, NameOrder,
+           NodeAllocator<std::pair<const std::string, std::unique_ptr<Symbol>>>>
+      symbols;
   std::vector<Symbol*> dummy_symbols;
   Symbol* result = nullptr;   // a FUNCTION's result variable
   std::int64_t local_size = 0;            // bytes of the unit's static block
