@@ -57,6 +57,15 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
       {"OTHER ENDS", 3, 1, "OTHER ENDS does not match the open segment CODE"},
       {"P PROC\nQ ENDP", 4, 1, "Q ENDP does not match an open procedure"},
       {"MOV AX, (1 + 2", 3, 15, "')' expected"},
+      // An operator word alone: a prefix one still wants its operand.
+      {"MOV AX, OFFSET", 3, 15, "operand expected"},
+      {"MOV AX, NOT", 3, 12, "operand expected"},
+      {"MOV AX, HIGH", 3, 13, "operand expected"},
+      {"MOV AX, THIS", 3, 13, "THIS needs a type"},
+      {"MOV AX, MASK", 3, 13, "MASK needs a record or record field name"},
+      {"DW SHORT, 1", 3, 9, "unexpected ','"},
+      {"DW 2 DUP (LENGTH)", 3, 17, "unexpected ')'"},
+      {"MOV AX, SHL", 3, 9, "unexpected 'SHL'"},
       {"MOV AX, BX,", 3, 11, "operand expected after ','"},
       {"MOV AX, BX, CX", 3, 1, "too many operands for MOV"},
       {"ESC 64, [BX]", 3, 1, "ESC takes an opcode number 0 to 63"},
@@ -82,6 +91,15 @@ TEST(Diagnostics, EachFaultNamesItsLineAndCause) {
               "bad.asm(" + std::to_string(c.line) + "," + std::to_string(c.column) + "): error: " + c.message)
         << c.body;
   }
+}
+
+// A reserved word stays refused as an operand at every use, also where a symbol of its
+// name exists (EXTRN does not refuse the name), while a plain name is found at each.
+TEST(Diagnostics, AReservedWordIsRefusedAtEveryUse) {
+  auto r = assemble(in_code_segment("EXTRN SHL:FAR, X:WORD\nMOV AX, SHL\nMOV AX, X\nMOV BX, SHL\nMOV BX, X"), "bad.asm");
+  ASSERT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.errors[0].to_string(), "bad.asm(4,9): error: unexpected 'SHL'");
+  EXPECT_EQ(r.errors[1].to_string(), "bad.asm(6,9): error: unexpected 'SHL'");
 }
 
 TEST(Diagnostics, StructureFaults) {

@@ -216,6 +216,21 @@ TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
   }
 }
 
+// Calls alike but for their targets: a far or external target gives the same bytes
+// wherever the call stands, a near label of the call's own segment its distance.
+TEST(Asm86Program, CallsOfOneShapeKeepTheirOwnTargets) {
+  const auto call = [](const char* target) { return instruction("call", {symbolic(Kind::kTarget, target)}); };
+  const std::vector<ProgramLine> p = {
+      ProgramLine::lines("        EXTRN FX:FAR, NX:NEAR\nCODE SEGMENT BYTE PUBLIC 'CODE'\n"
+                         "        ASSUME CS: CODE\nLOCALP PROC NEAR\n        ret\nLOCALP ENDP\n"
+                         "FP PROC FAR\n        ret\nFP ENDP\n"),
+      call("FX"), call("NX"), call("LOCALP"), call("FP"),
+      call("NX"), call("LOCALP"), call("FX"), call("FP"), call("LOCALP"),
+      ProgramLine::lines("CODE ENDS\n        END\n"),
+  };
+  expect_the_same_object(p);
+}
+
 // A name is the same symbol in any case and at any length, with a lower-case letter
 // anywhere in it; names that differ only in their middle letters stay apart.
 TEST(Asm86Program, ANameIsFoundInAnyCase) {

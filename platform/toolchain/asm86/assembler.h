@@ -71,6 +71,7 @@ struct Symbol {
   int defined_pass = 0;
   int line = 0;
   bool redefinable = false;  // defined with =
+  bool plain_name = false;   // its name was found to be no reserved word (expression.cpp)
 };
 
 struct Segment {
@@ -266,9 +267,10 @@ class Assembler {
   AssembleResult run(const AssembleOptions& options = {});
   // program.cpp: statements already taken apart stand for the source's lines where
   // `index` (per line) names one of them.
-  void use_program(std::vector<const ProgramLine*> statements, std::vector<int> index) {
-    program_ = std::move(statements);
-    program_index_ = std::move(index);
+  // Both lie with the caller while the assembler runs.
+  void use_program(std::span<const ProgramLine* const> statements, std::span<const int> index) {
+    program_ = statements;
+    program_index_ = index;
     program_symbols_.assign(2 * program_.size(), nullptr);
     program_mnemonics_.assign(program_.size(), nullptr);
     program_encodings_.assign(program_.size(), ProgramEncoding());
@@ -325,8 +327,13 @@ class Assembler {
     Encoding encoding;
     int fixup_operand[2] = {-1, -1};
   };
-  // Whether the mnemonic's encodings may be kept by shape.
-  static bool encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
+  // Whether the mnemonic's encodings may be kept by shape: never, always, or (a call) only
+  // where every operand is a fixed_target().
+  enum class ShapeUse : std::uint8_t { kNever, kAlways, kAtFixedTargets };
+  static ShapeUse encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
+  // Whether the operand gives the same bytes wherever the instruction stands: it is no
+  // target whose distance from the instruction a relative row would hold.
+  static bool fixed_target(const Value& operand);
   // An operand's words of a shape; `plain`: it is a Value{} but for its register or number.
   void shape_operand(const Value& operand, bool plain, std::uint64_t (&words)[2]);
   // Of a relocatable or framed operand: 1 + the segment register through which it is
@@ -434,14 +441,14 @@ class Assembler {
   Symbol& find_recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash,
                              RecentName& recent);
   std::array<RecentName, 512> recent_names_{};
-  std::vector<const ProgramLine*> program_;
-  std::vector<int> program_index_;
+  std::span<const ProgramLine* const> program_;
+  std::span<const int> program_index_;
   std::vector<Symbol*> program_symbols_;  // per operand: the symbol it names, once found
   struct ProgramMnemonic {
     std::string name;  // upper case, empty until made
     std::span<const InstructionForm> forms;
     bool is_return = false;  // RET, RETF or RETN: a procedure's arguments may give the count
-    bool shaped = false;     // its encodings are kept by shape (EncodingShape)
+    ShapeUse shaped = ShapeUse::kNever;  // whether its encodings are kept by shape (EncodingShape)
   };
   std::vector<const ProgramMnemonic*> program_mnemonics_;  // per statement, once found
   // By the mnemonic as written: the bytes of its Word (letters, zeros, the count) as a number.
@@ -458,12 +465,13 @@ class Assembler {
   // again in the second where it stands at the same place.
   // Small, as there is one per statement: the bytes in place, the fixups (which about
   // half the instructions have) in program_fixups_.
+  // All zeros to begin with (what but `valid` holds counts only once it is set).
   struct ProgramEncoding {
     std::array<std::uint8_t, decltype(Encoding::bytes)::kCapacity> bytes{};
     std::uint32_t location = 0;  // of the statement, its prefix included
-    std::int32_t segment = -1;
+    std::int32_t segment = 0;
     std::uint32_t first_fixup = 0;  // in program_fixups_
-    std::int16_t prefix = -1;       // the prefix byte emitted before the encoding
+    std::int16_t prefix = 0;        // the prefix byte emitted before the encoding, or -1
     std::uint8_t size = 0;          // of `bytes`
     std::uint8_t fixup_count = 0;
     bool valid = false;

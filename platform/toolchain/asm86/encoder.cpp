@@ -587,15 +587,25 @@ void Assembler::warn_about(std::string_view mnemonic, std::span<const Value> ops
   }
 }
 
-bool Assembler::encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms) {
+Assembler::ShapeUse Assembler::encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms) {
   // ESC takes its opcode from an operand's value; a RET may be made a RETF by the
   // procedure it stands in.
   if (forms.empty() || mnemonic == "ESC" || mnemonic == "RET" || mnemonic == "RETN" || mnemonic == "RETF")
-    return false;
+    return ShapeUse::kNever;
+  // A short jump's size hangs on its distance; a near call's bytes on its target's
+  // distance only where the target lies in the segment it stands in.
+  ShapeUse use = ShapeUse::kAlways;
   for (const InstructionForm& form : forms)
-    for (Operand o : form.operands)
-      if (o == Operand::kRel8 || o == Operand::kRel16 || o == Operand::kFarPtr) return false;
-  return true;
+    for (Operand o : form.operands) {
+      if (o == Operand::kRel8) return ShapeUse::kNever;
+      if (o == Operand::kRel16 || o == Operand::kFarPtr) use = ShapeUse::kAtFixedTargets;
+    }
+  return use;
+}
+
+bool Assembler::fixed_target(const Value& v) {
+  // A relative row takes a far label never, and an external's distance from a fixup.
+  return !direct_target(v) || v.type == DataType::kFar || v.ref.kind == RefKind::kExternal;
 }
 
 std::uint64_t Assembler::shape_segment(const Value& v) {

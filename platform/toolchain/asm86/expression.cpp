@@ -104,15 +104,19 @@ class ExpressionParser {
       : a_(a), t_(tokens), pos_(pos) {}
 
   Value expression() {
-    // A number that stands alone (a data item, a DUP count) is its own value: none of the
-    // levels below would take another token.
-    const Token& t = peek();
-    if (t.kind == TokenKind::kNumber && a_.expression_depth_ == 0 &&
-        t.number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    // An operand of one token (a register, a name, a number: most operands and data
+    // items) is read without the levels above the primary one, none of which would take
+    // another token; a number is its own value.
+    if (a_.expression_depth_ == 0) {
+      const Token& t = peek();
       const Token& after = peek(1);
       if (after.kind == TokenKind::kEnd || after.is(',') || after.is(')') || after.is("DUP")) {
-        ++pos_;
-        return number(static_cast<std::int64_t>(t.number));
+        if (t.kind == TokenKind::kNumber &&
+            t.number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+          ++pos_;
+          return number(static_cast<std::int64_t>(t.number));
+        }
+        if (t.kind == TokenKind::kIdentifier && !prefix_operator(t.text)) return primary();
       }
     }
     return or_expr();
@@ -158,6 +162,15 @@ class ExpressionParser {
       return false;
     }
     return true;
+  }
+
+  // A word that a level above the primary one reads before its operand.
+  static bool prefix_operator(std::string_view word) {
+    static constexpr std::string_view kWords[] = {"NOT",  "HIGH",  "LOW",   "OFFSET", "SEG",   "TYPE",
+                                                  "LENGTH", "SIZE", "MASK", "WIDTH",  "SHORT", "THIS"};
+    for (std::string_view w : kWords)
+      if (w == word) return true;
+    return false;
   }
 
   static Value number(std::int64_t n) {
@@ -521,8 +534,13 @@ class ExpressionParser {
     if (t.text == "?") return fail_at(t.column, "'?' is allowed only in data definitions");
     if (auto reg = Assembler::register_named(t.text)) return register_operand(*reg, t.column);
     if (auto type = Assembler::type_keyword(t.text)) return number(type_value(*type));
-    if (is_operator_word(t.text) || !forms_of(t.text).empty() || prefix_byte(t.text) >= 0)
-      return fail_at(t.column, "unexpected '" + t.spelling + "'");
+    // A symbol whose name was found to be no reserved word is not tested again.
+    Symbol* known = a_.find_symbol(t.text);
+    if (!known || !known->plain_name) {
+      if (is_operator_word(t.text) || !forms_of(t.text).empty() || prefix_byte(t.text) >= 0)
+        return fail_at(t.column, "unexpected '" + t.spelling + "'");
+      if (known) known->plain_name = true;
+    }
     if (t.text == "@F" || t.text == "@B") {
       int n = a_.anonymous_labels_ + (t.text == "@F" ? 1 : 0);
       if (n == 0) return fail_at(t.column, "@B before any @@: label");
@@ -539,7 +557,7 @@ class ExpressionParser {
       const auto& arguments = a_.procedures_.back().arguments;
       if (auto it = arguments.find(t.text); it != arguments.end()) return it->second;
     }
-    Symbol& s = a_.symbol(t);
+    Symbol& s = known ? *known : a_.symbol(t);
     if (s.kind == SymbolKind::kUndefined) {
       if (a_.pass_ > 1) {
         // The run-time's entries all start with FRT; a routine reaches them by EXTRN.

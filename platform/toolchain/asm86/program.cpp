@@ -532,7 +532,7 @@ bool Assembler::program_statement() {
   const ProgramMnemonic& mnemonic = *known_mnemonic;
   bool known = true;
   // The shape is made on the way where the first pass may keep the encoding by it.
-  const bool shaped = mnemonic.shaped && pass_ == 1;
+  bool shaped = mnemonic.shaped != ShapeUse::kNever && pass_ == 1;
   EncodingShape shape;
   shape.forms = mnemonic.forms.data();
   std::uint64_t h = reinterpret_cast<std::uintptr_t>(shape.forms);
@@ -541,6 +541,7 @@ bool Assembler::program_statement() {
     new (&values[i]) Value;
     program_operand(o, program_symbols_[2 * k + i], values[i]);
     known = known && !values[i].undefined;
+    if (shaped && mnemonic.shaped == ShapeUse::kAtFixedTargets) shaped = fixed_target(values[i]);
     if (!shaped) continue;
     shape_operand(values[i], o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber,
                   shape.operands[i]);

@@ -104,6 +104,9 @@ struct ProgramOperand : OperandParts {
 
 struct ProgramLine {
   enum class Kind : std::uint8_t { kText, kLabel, kInstruction };
+  // Provided, so that a line made in place (emplace_back()) takes only its members'
+  // initial values, without the whole line being cleared to zeros first.
+  ProgramLine() {}
   Kind kind = Kind::kText;
   std::int8_t operand_count = 0;
   Word mnemonic;  // kInstruction
