@@ -327,9 +327,10 @@ class Assembler {
     Encoding encoding;
     int fixup_operand[2] = {-1, -1};
   };
-  // Whether the mnemonic's encodings may be kept by shape: never, always, or (a call) only
-  // where every operand is a fixed_target().
-  enum class ShapeUse : std::uint8_t { kNever, kAlways, kAtFixedTargets };
+  // Whether the mnemonic's encodings may be kept by shape: never, always, (a call) only
+  // where every operand is a fixed_target(), or (a jump) only where every operand is
+  // undefined, which makes the encoding one that stands for the room it takes.
+  enum class ShapeUse : std::uint8_t { kNever, kAlways, kAtFixedTargets, kAtUnknownTargets };
   static ShapeUse encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
   // Whether the operand gives the same bytes wherever the instruction stands: it is no
   // target whose distance from the instruction a relative row would hold.

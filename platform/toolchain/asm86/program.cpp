@@ -542,6 +542,7 @@ bool Assembler::program_statement() {
     program_operand(o, program_symbols_[2 * k + i], values[i]);
     known = known && !values[i].undefined;
     if (shaped && mnemonic.shaped == ShapeUse::kAtFixedTargets) shaped = fixed_target(values[i]);
+    if (shaped && mnemonic.shaped == ShapeUse::kAtUnknownTargets) shaped = values[i].undefined;
     if (!shaped) continue;
     shape_operand(values[i], o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber,
                   shape.operands[i]);
@@ -551,24 +552,26 @@ bool Assembler::program_statement() {
   std::span<const Value> operands(values, count);
   bool framed = false;
   if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes_);
-  if (pass_ != 1 || framed || !known) {
+  if (pass_ != 1 || framed || (!known && !shaped)) {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;
   }
-  // The first pass keeps what the instruction gives when it gives bytes and no fault;
-  // an instruction of a shape met before takes that one's bytes.
+  // The first pass keeps what the instruction gives when it gives bytes and no fault, and
+  // its operands all have their values; an instruction of a shape met before takes that
+  // one's bytes (where an operand has no value yet, only for the room they take).
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
   if (shaped && encode_again(shape, operands, first)) {
     pass_over(first, segment);
-    first.valid = errors_.size() == errors && warnings_.size() == warnings;
+    first.valid = known && errors_.size() == errors && warnings_.size() == warnings;
   } else {
     Encoding& made = program_encoding_;
     captured_ = &made;
     captures_ = 0;
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     captured_ = nullptr;
-    first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
-    if (shaped && first.valid) remember(shape, operands, made);
+    const bool clean = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
+    if (shaped && clean) remember(shape, operands, made);
+    first.valid = known && clean;
     if (first.valid) keep(first, made);
   }
   first.segment = segment;
