@@ -275,6 +275,9 @@ TEST(Asm86Program, ANameIsFoundInAnyCase) {
       if (written[at] >= 'A' && written[at] <= 'Z') written[at] = static_cast<char>(written[at] - 'A' + 'a');
       p.push_back(instruction("mov", {reg(RegisterKind::kWord, kAx), memory(DataType::kWord, written, 0)}));
     }
+  // A label too, written in lower case and reached in upper case.
+  p.push_back(ProgramLine::label("back_Here"));
+  p.push_back(instruction("jmp", {symbolic(Kind::kTarget, "BACK_HERE")}));
   p.push_back(ProgramLine::lines("CODE ENDS\n        END\n"));
   expect_the_same_object(p);
 }

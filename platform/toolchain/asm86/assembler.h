@@ -428,7 +428,10 @@ class Assembler {
   // The operand's value, into `value`, which the caller gives as Value{}.
   void program_operand(const ProgramOperand& operand, Symbol*& known, Value& value);
   const Value& program_symbol(const std::string& name, Symbol*& known);
-  std::string upper_name_;  // program_symbol's copy of a name written in lower case
+  // The name in upper case, its hash into `hash`: `name` itself where it has no lower-case
+  // letter, else upper_name_, valid until the next call.
+  std::string_view program_name(std::string_view name, std::uint64_t& hash);
+  std::string upper_name_;  // program_name's copy of a name written in lower case
   // As symbol(), for the names a program repeats from statement to statement: the last
   // symbol found under each hash of a name is kept (with its name, which is its key in
   // symbols_) and tried first. `hash` is program_symbol's hash of the upper-case name.
