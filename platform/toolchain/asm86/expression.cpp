@@ -104,15 +104,19 @@ class ExpressionParser {
       : a_(a), t_(tokens), pos_(pos) {}
 
   Value expression() {
-    // A number that stands alone (a data item, a DUP count) is its own value: none of the
-    // levels below would take another token.
-    const Token& t = peek();
-    if (t.kind == TokenKind::kNumber && a_.expression_depth_ == 0 &&
-        t.number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    // An operand of one token (a register, a name, a number: most operands and data
+    // items) is read without the levels above the primary one, none of which would take
+    // another token; a number is its own value.
+    if (a_.expression_depth_ == 0) {
+      const Token& t = peek();
       const Token& after = peek(1);
       if (after.kind == TokenKind::kEnd || after.is(',') || after.is(')') || after.is("DUP")) {
-        ++pos_;
-        return number(static_cast<std::int64_t>(t.number));
+        if (t.kind == TokenKind::kNumber &&
+            t.number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+          ++pos_;
+          return number(static_cast<std::int64_t>(t.number));
+        }
+        if (t.kind == TokenKind::kIdentifier && !prefix_operator(t.text)) return primary();
       }
     }
     return or_expr();
@@ -158,6 +162,15 @@ class ExpressionParser {
       return false;
     }
     return true;
+  }
+
+  // A word that a level above the primary one reads before its operand.
+  static bool prefix_operator(std::string_view word) {
+    static constexpr std::string_view kWords[] = {"NOT",  "HIGH",  "LOW",   "OFFSET", "SEG",   "TYPE",
+                                                  "LENGTH", "SIZE", "MASK", "WIDTH",  "SHORT", "THIS"};
+    for (std::string_view w : kWords)
+      if (w == word) return true;
+    return false;
   }
 
   static Value number(std::int64_t n) {

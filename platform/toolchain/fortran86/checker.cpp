@@ -72,7 +72,7 @@ class SymbolIndex {
   SymbolIndex() : slots_(kFirstSize, nullptr) {}
   Symbol* find(std::string_view name) const {
     for (std::size_t i = hash(name) & mask();; i = (i + 1) & mask())
-      if (Symbol* s = slots_[i]; !s || s->name == name) return s;
+      if (Symbol* s = slots_[i]; !s || same(s->name, name)) return s;
   }
   void add(Symbol* s) {
     if (2 * (count_ + 1) > slots_.size()) grow();
@@ -83,6 +83,13 @@ class SymbolIndex {
  private:
   static constexpr std::size_t kFirstSize = 64;
   std::size_t mask() const { return slots_.size() - 1; }
+  // Names are short: compared in line, not through memcmp.
+  static bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   static std::size_t hash(std::string_view name) {
     std::size_t h = 14695981039346656037u;
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
