@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "toolchain/asm86/assembler.h"
@@ -495,6 +496,13 @@ class DirectiveRunner : TokenCursor {
       real(r.text, negative);
       return;
     }
+    // A number standing alone (most items) is its bytes, without an expression's value.
+    if (t.kind == TokenKind::kNumber && ends_item(1) &&
+        t.number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      ++pos_;
+      constant(static_cast<std::int64_t>(t.number));
+      return;
+    }
     Value v = a_.evaluate_part(t_, pos_);
     if (peek().is("DUP")) {
       ++pos_;
@@ -602,10 +610,7 @@ class DirectiveRunner : TokenCursor {
   }
 
   void value(const Value& v) {
-    std::uint8_t bytes[10] = {};
-    auto put = [&](std::int64_t n, int count) {
-      for (int i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF);
-    };
+    const std::uint8_t bytes[10] = {};  // of a value that is not a plain number
     auto emit = [&] { a_.emit(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(unit_))); };
     if (v.undefined) {
       emit();
@@ -639,7 +644,12 @@ class DirectiveRunner : TokenCursor {
       emit();
       return;
     }
-    std::int64_t n = v.number;
+    constant(v.number);
+  }
+
+  // A plain number in the unit's bytes.
+  void constant(std::int64_t n) {
+    std::uint8_t bytes[10] = {};
     bool fits = unit_ == 1 ? (n >= -256 && n <= 255)
                 : unit_ == 2 ? (n >= -32768 && n <= 65535)
                 : unit_ == 4 ? (n >= -2147483648LL && n <= 4294967295LL)
@@ -649,8 +659,9 @@ class DirectiveRunner : TokenCursor {
       a_.warning_at(1, a_.focus_column_, "value " + std::to_string(n) + " is kept as the byte " +
                                              format::hex(static_cast<std::uint32_t>(n & 0xFF), 2, "h"));
     if (unit_ == 10) packed_decimal(n, bytes);
-    else put(n, unit_);
-    emit();
+    else
+      for (int i = 0; i < unit_; ++i) bytes[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF);
+    a_.emit(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(unit_)));
   }
 
   // DT with an integer: 18 packed decimal digits and a sign byte.
