@@ -459,8 +459,6 @@ class Parser {
 
   // One statement of the unit's body; declarations go into the unit and return null.
   StmtPtr statement(const Statement& s, const std::vector<int>& do_labels) {
-    bool equals, comma;
-    scan_level0(equals, comma);
     // IF (...) starts a block, arithmetic or logical IF even with an '=' in the rest.
     if (cur().kind == Tok::kName && spells(cur(), "IF") && peek().kind == Tok::kOperator &&
         spells(peek(), "(")) {
@@ -469,6 +467,8 @@ class Parser {
                                           spells(toks_[close + 1], "=")))
         return if_statement(s, do_labels);
     }
+    bool equals, comma;
+    scan_level0(equals, comma);
     if (equals && !(comma && is_keyword("DO"))) return assignment();
     if (keyword("DOWHILE")) return do_while(s, do_labels);
     if (is_keyword("DO") && !is_keyword("DOUBLE")) return do_statement(s, do_labels);
