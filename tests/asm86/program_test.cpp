@@ -231,6 +231,32 @@ TEST(Asm86Program, CallsOfOneShapeKeepTheirOwnTargets) {
   expect_the_same_object(p);
 }
 
+// Instructions alike whose operands have no value in the first pass (jumps ahead, a
+// constant defined further down): each is encoded once its values are known.
+TEST(Asm86Program, InstructionsOfOneShapeAheadOfTheirValues) {
+  using RK = RegisterKind;
+  ProgramOperand near_ahead = symbolic(Kind::kTarget, "FAR_AHEAD");
+  near_ahead.near_ptr = true;
+  ProgramOperand short_ahead = symbolic(Kind::kTarget, "AHEAD");
+  short_ahead.is_short = true;
+  const std::vector<ProgramLine> p = {
+      ProgramLine::lines("CODE SEGMENT BYTE PUBLIC 'CODE'\n        ASSUME CS: CODE\n"),
+      instruction("jne", {symbolic(Kind::kTarget, "AHEAD")}),
+      instruction("add", {reg(RK::kWord, kAx), memory(DataType::kNone, "LATER", 0)}),
+      instruction("jne", {symbolic(Kind::kTarget, "FAR_AHEAD")}),
+      instruction("jmp", {near_ahead}),
+      instruction("jmp", {short_ahead}),
+      instruction("add", {reg(RK::kWord, kAx), memory(DataType::kNone, "LATER", 0)}),
+      instruction("jne", {symbolic(Kind::kTarget, "AHEAD")}),
+      instruction("jmp", {near_ahead}),
+      ProgramLine::label("AHEAD"),
+      ProgramLine::lines("        DB 100 DUP (90h)\n"),
+      ProgramLine::label("FAR_AHEAD"),
+      ProgramLine::lines("LATER EQU 1000\nCODE ENDS\n        END\n"),
+  };
+  expect_the_same_object(p);
+}
+
 // A name is the same symbol in any case and at any length, with a lower-case letter
 // anywhere in it; names that differ only in their middle letters stay apart.
 TEST(Asm86Program, ANameIsFoundInAnyCase) {
@@ -249,6 +275,9 @@ TEST(Asm86Program, ANameIsFoundInAnyCase) {
       if (written[at] >= 'A' && written[at] <= 'Z') written[at] = static_cast<char>(written[at] - 'A' + 'a');
       p.push_back(instruction("mov", {reg(RegisterKind::kWord, kAx), memory(DataType::kWord, written, 0)}));
     }
+  // A label too, written in lower case and reached in upper case.
+  p.push_back(ProgramLine::label("back_Here"));
+  p.push_back(instruction("jmp", {symbolic(Kind::kTarget, "BACK_HERE")}));
   p.push_back(ProgramLine::lines("CODE ENDS\n        END\n"));
   expect_the_same_object(p);
 }

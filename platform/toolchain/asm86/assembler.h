@@ -327,9 +327,10 @@ class Assembler {
     Encoding encoding;
     int fixup_operand[2] = {-1, -1};
   };
-  // Whether the mnemonic's encodings may be kept by shape: never, always, or (a call) only
-  // where every operand is a fixed_target().
-  enum class ShapeUse : std::uint8_t { kNever, kAlways, kAtFixedTargets };
+  // Whether the mnemonic's encodings may be kept by shape: never, always, (a call) only
+  // where every operand is a fixed_target(), or (a jump) only where every operand is
+  // undefined, which makes the encoding one that stands for the room it takes.
+  enum class ShapeUse : std::uint8_t { kNever, kAlways, kAtFixedTargets, kAtUnknownTargets };
   static ShapeUse encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
   // Whether the operand gives the same bytes wherever the instruction stands: it is no
   // target whose distance from the instruction a relative row would hold.
@@ -427,7 +428,10 @@ class Assembler {
   // The operand's value, into `value`, which the caller gives as Value{}.
   void program_operand(const ProgramOperand& operand, Symbol*& known, Value& value);
   const Value& program_symbol(const std::string& name, Symbol*& known);
-  std::string upper_name_;  // program_symbol's copy of a name written in lower case
+  // The name in upper case, its hash into `hash`: `name` itself where it has no lower-case
+  // letter, else upper_name_, valid until the next call.
+  std::string_view program_name(std::string_view name, std::uint64_t& hash);
+  std::string upper_name_;  // program_name's copy of a name written in lower case
   // As symbol(), for the names a program repeats from statement to statement: the last
   // symbol found under each hash of a name is kept (with its name, which is its key in
   // symbols_) and tried first. `hash` is program_symbol's hash of the upper-case name.

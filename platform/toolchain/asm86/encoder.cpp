@@ -592,12 +592,13 @@ Assembler::ShapeUse Assembler::encodes_by_shape(std::string_view mnemonic, std::
   // procedure it stands in.
   if (forms.empty() || mnemonic == "ESC" || mnemonic == "RET" || mnemonic == "RETN" || mnemonic == "RETF")
     return ShapeUse::kNever;
-  // A short jump's size hangs on its distance; a near call's bytes on its target's
-  // distance only where the target lies in the segment it stands in.
+  // A jump's bytes and size hang on its distance, which is not known yet where its target
+  // is not; a near call's bytes on its target's distance only where the target lies in
+  // the segment it stands in.
   ShapeUse use = ShapeUse::kAlways;
   for (const InstructionForm& form : forms)
     for (Operand o : form.operands) {
-      if (o == Operand::kRel8) return ShapeUse::kNever;
+      if (o == Operand::kRel8) return ShapeUse::kAtUnknownTargets;
       if (o == Operand::kRel16 || o == Operand::kFarPtr) use = ShapeUse::kAtFixedTargets;
     }
   return use;

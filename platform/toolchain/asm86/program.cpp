@@ -205,20 +205,26 @@ Symbol& Assembler::find_recent_symbol(std::string_view upper_name, std::string_v
   return it->second;
 }
 
+inline std::string_view Assembler::program_name(std::string_view name, std::uint64_t& hash) {
+  // Names mostly come in upper case already: those are taken as they are, their hash made
+  // from the words that show them to be upper case.
+  std::string_view upper_name = name;
+  NameWords words = name_words(upper_name);
+  if (words.lower) {
+    upper_name = upper_name_ = upper(name);
+    words = name_words(upper_name);
+  }
+  hash = name_hash(words, upper_name.size());
+  return upper_name;
+}
+
 // The value of a symbol as the expression reader gives it, the symbol made known; `known`
 // keeps where it is for the next pass. The value stays valid until the next symbol is made.
 inline const Value& Assembler::program_symbol(const std::string& name, Symbol*& known) {
   const bool arguments = !procedures_.empty() && !procedures_.back().arguments.empty();
   if (arguments || !known) {
-    // Names mostly come in upper case already: those are looked up as they are, their
-    // hash made from the words that show them to be upper case.
-    std::string_view upper_name = name;
-    NameWords words = name_words(upper_name);
-    if (words.lower) {
-      upper_name = upper_name_ = upper(name);
-      words = name_words(upper_name);
-    }
-    const std::uint64_t hash = name_hash(words, upper_name.size());
+    std::uint64_t hash;
+    const std::string_view upper_name = program_name(name, hash);
     if (arguments) {
       const auto& list = procedures_.back().arguments;
       if (auto it = list.find(std::string(upper_name)); it != list.end()) return it->second;
@@ -495,7 +501,8 @@ bool Assembler::program_statement() {
     // A label has no operands: its symbol is kept where the first operand's would be.
     Symbol*& label = program_symbols_[2 * k];
     if (!label) {
-      const std::string name = upper(line.text);
+      std::uint64_t hash;
+      const std::string_view name = program_name(line.text, hash);
       if (reserved_label(name)) {
         Token t;
         t.kind = TokenKind::kIdentifier;
@@ -504,7 +511,7 @@ bool Assembler::program_statement() {
         define_label(t, DataType::kNear);  // the error
         return true;
       }
-      label = &symbol(name, line.text);
+      label = &recent_symbol(name, line.text, hash);
     }
     if (require_segment()) define_label_symbol(*label, DataType::kNear, location);
     return true;
@@ -542,6 +549,7 @@ bool Assembler::program_statement() {
     program_operand(o, program_symbols_[2 * k + i], values[i]);
     known = known && !values[i].undefined;
     if (shaped && mnemonic.shaped == ShapeUse::kAtFixedTargets) shaped = fixed_target(values[i]);
+    if (shaped && mnemonic.shaped == ShapeUse::kAtUnknownTargets) shaped = values[i].undefined;
     if (!shaped) continue;
     shape_operand(values[i], o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber,
                   shape.operands[i]);
@@ -551,24 +559,26 @@ bool Assembler::program_statement() {
   std::span<const Value> operands(values, count);
   bool framed = false;
   if (mnemonic.is_return) framed = procedure_return(operands, argument_bytes_);
-  if (pass_ != 1 || framed || !known) {
+  if (pass_ != 1 || framed || (!known && !shaped)) {
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     return true;
   }
-  // The first pass keeps what the instruction gives when it gives bytes and no fault;
-  // an instruction of a shape met before takes that one's bytes.
+  // The first pass keeps what the instruction gives when it gives bytes and no fault, and
+  // its operands all have their values; an instruction of a shape met before takes that
+  // one's bytes (where an operand has no value yet, only for the room they take).
   const std::size_t errors = errors_.size(), warnings = warnings_.size();
   if (shaped && encode_again(shape, operands, first)) {
     pass_over(first, segment);
-    first.valid = errors_.size() == errors && warnings_.size() == warnings;
+    first.valid = known && errors_.size() == errors && warnings_.size() == warnings;
   } else {
     Encoding& made = program_encoding_;
     captured_ = &made;
     captures_ = 0;
     assemble_instruction(mnemonic.name, mnemonic.forms, operands);
     captured_ = nullptr;
-    first.valid = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
-    if (shaped && first.valid) remember(shape, operands, made);
+    const bool clean = captures_ == 1 && errors_.size() == errors && warnings_.size() == warnings;
+    if (shaped && clean) remember(shape, operands, made);
+    first.valid = known && clean;
     if (first.valid) keep(first, made);
   }
   first.segment = segment;
