@@ -594,6 +594,11 @@ AssembleResult assemble(std::span<const std::span<const ProgramLine>> pieces, co
   std::string source;
   std::vector<int> index;  // per line: the statement taken apart that stands there, or -1
   std::vector<const ProgramLine*> statements;
+  std::size_t lines = 0;  // at least a line each
+  for (std::span<const ProgramLine> piece : pieces) lines += piece.size();
+  source.reserve(lines);
+  index.reserve(lines);
+  statements.reserve(lines);
   for (std::span<const ProgramLine> piece : pieces)
     for (const ProgramLine& line : piece) {
       if (line.kind != ProgramLine::Kind::kText) {
