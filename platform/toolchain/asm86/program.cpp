@@ -417,6 +417,9 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
   const ProgramEncoding* kept = &program_encodings_[static_cast<std::size_t>(program_index_[line])];
   Segment& s = segments_[static_cast<std::size_t>(kept->segment)];
   const bool direct = s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_;
+  // Room for the segment's fixups at once, not grown a step at a time.
+  if (const auto at = static_cast<std::size_t>(kept->segment); at < kept_fixups_.size())
+    if (s.fixups.capacity() < kept_fixups_[at]) s.fixups.reserve(kept_fixups_[at]);
   std::uint32_t end = line + 1;
   for (std::uint32_t at = line + 1;; ++at) {
     if (!direct || !emit_kept_directly(*kept, s)) emit_kept(*kept);
@@ -584,6 +587,11 @@ bool Assembler::program_statement() {
   first.segment = segment;
   first.location = location;
   first.prefix = static_cast<std::int16_t>(prefix);
+  if (first.valid && first.fixup_count > 0) {
+    const auto at = static_cast<std::size_t>(segment);
+    if (at >= kept_fixups_.size()) kept_fixups_.resize(at + 1);
+    kept_fixups_[at] += first.fixup_count;
+  }
   return true;
 }
 
