@@ -86,6 +86,8 @@ TEST(Data, ConstantExpressionsFollowTheAssemblersPrecedence) {
       {"101B", 5},           {"17O", 15},             {"17Q", 15},
       {"99D", 99},           {"0FFh", 255},           {"'A'", 0x41},
       {"WORD", 2},      {"NOT 1 AND 3", 2},      {"- - 4", 4},
+      {"0ffh", 255},         {"0aBh", 0xAB},          {"101b", 5},
+      {"not 1 and 3", 2},    {"word", 2},
   };
   for (const auto& c : cases) {
     std::string expected = hex({static_cast<std::uint8_t>(c.value & 0xFF),

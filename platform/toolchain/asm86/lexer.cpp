@@ -15,6 +15,7 @@ enum CharClass : std::uint8_t {
   kNameStart = 8,  // letters and _ @ $ ? . %
   kNameChar = 16,  // letters, digits and _ @ $ ?
   kPunctChar = 32,
+  kLower = 64,  // a-z: a name or number that has none is its own upper case
 };
 
 constexpr std::array<std::uint8_t, 256> kClasses = [] {
@@ -23,7 +24,7 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
   for (int d = '0'; d <= '9'; ++d) c[d] |= kDigit | kNameChar;
   for (int l = 'A'; l <= 'Z'; ++l) {
     c[l] |= kLetter | kNameStart | kNameChar;
-    c[l + 'a' - 'A'] |= kLetter | kNameStart | kNameChar;
+    c[l + 'a' - 'A'] |= kLetter | kNameStart | kNameChar | kLower;
   }
   for (char n : std::string_view("_@$?")) c[static_cast<unsigned char>(n)] |= kNameStart | kNameChar;
   for (char n : std::string_view(".%")) c[static_cast<unsigned char>(n)] |= kNameStart;
@@ -76,6 +77,7 @@ struct Extent {
   std::size_t start = 0;
   std::size_t end = 0;  // one past its last character
   bool closed = true;   // a string: its closing quote was found
+  bool lower = false;   // a name or number: it holds a lower-case letter
 };
 
 // Reads a line token by token; the first fault is kept and reading goes on past it.
@@ -121,9 +123,10 @@ inline bool LineReader::scan(Extent& e) {
     token_start_ = i;
     e.start = i;
     e.closed = true;
+    std::uint8_t seen = 0;  // the classes of a name's or number's characters
     if (has(c, kDigit)) {
       e.kind = TokenKind::kNumber;
-      while (i < line.size() && has(line[i], kDigit | kLetter)) ++i;
+      for (; i < line.size() && has(line[i], kDigit | kLetter); ++i) seen |= kClasses[static_cast<unsigned char>(line[i])];
       if (i < line.size() && line[i] == '.') {
         // A decimal real: digits, point, digits, an optional exponent.
         e.kind = TokenKind::kReal;
@@ -152,8 +155,8 @@ inline bool LineReader::scan(Extent& e) {
         ++i;
       }
     } else if (has(c, kNameStart)) {
-      ++i;
-      while (i < line.size() && has(line[i], kNameChar)) ++i;
+      seen = kClasses[static_cast<unsigned char>(c)];
+      for (++i; i < line.size() && has(line[i], kNameChar); ++i) seen |= kClasses[static_cast<unsigned char>(line[i])];
       e.kind = i - e.start == 1 && c == '.' ? TokenKind::kPunct : TokenKind::kIdentifier;
     } else if (has(c, kPunctChar)) {
       e.kind = TokenKind::kPunct;
@@ -164,6 +167,7 @@ inline bool LineReader::scan(Extent& e) {
       continue;
     }
     e.end = i;
+    e.lower = (seen & kLower) != 0;
     return true;
   }
   return false;
@@ -180,7 +184,7 @@ bool LineReader::next(Token& token) {
     case TokenKind::kNumber:
       token.spelling.assign(written);
       token.text = token.spelling;
-      format::upper_in_place(token.text);
+      if (e.lower) format::upper_in_place(token.text);
       if (!parse_number(token.text, radix_, token.number)) fail("bad number '" + token.spelling + "'");
       break;
     case TokenKind::kReal: {
@@ -216,7 +220,7 @@ bool LineReader::next(Token& token) {
       // Object files hold names of up to 255 characters.
       if (token.spelling.size() > 255) fail("name is longer than 255 characters");
       token.text = token.spelling;
-      format::upper_in_place(token.text);
+      if (e.lower) format::upper_in_place(token.text);
       break;
     default:
       token.text.assign(written);

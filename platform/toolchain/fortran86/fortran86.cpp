@@ -77,8 +77,17 @@ CompileResult compile(std::string_view source, const std::string& file_name,
   if (!diag.has_errors() && options.assembly) result.assembly = source_text(code);
 
   if (!diag.has_errors()) {
-    const std::vector<std::span<const asm86::ProgramLine>> pieces(code.begin(), code.end());
-    asm86::AssembleResult a = asm86::assemble(pieces, cg.module + ".ASM");
+    auto assemble = [&] {
+      const std::vector<std::span<const asm86::ProgramLine>> pieces(code.begin(), code.end());
+      return asm86::assemble(pieces, cg.module + ".ASM");
+    };
+    asm86::AssembleResult a = assemble();
+    if (!a.ok() && !cg.comments) {
+      // Its messages name lines of the -S text: the code made again with the comments.
+      cg.comments = true;
+      code = generate(checked, cg, diag, nullptr);
+      a = assemble();
+    }
     if (!a.ok()) {
       for (const auto& e : a.errors) {
         if (e.message.find("larger than 64K") != std::string::npos) {
