@@ -77,8 +77,10 @@ class NodePool {
 };
 
 // Storage of `bytes` bytes for the tree's small vectors: up to 256 bytes from the pool of
-// the next size up, larger from the general allocator.
+// the next size up, larger (and all under the address sanitizer, which then sees the
+// size asked for) from the general allocator.
 inline void* take_storage(std::size_t bytes) {
+  if constexpr (!FORTRAN86_NODE_POOL) return ::operator new(bytes);
   if (bytes <= 16) return NodePool<16>::take();
   if (bytes <= 32) return NodePool<32>::take();
   if (bytes <= 64) return NodePool<64>::take();
@@ -87,6 +89,7 @@ inline void* take_storage(std::size_t bytes) {
   return ::operator new(bytes);
 }
 inline void give_storage(void* p, std::size_t bytes) {
+  if constexpr (!FORTRAN86_NODE_POOL) return ::operator delete(p);
   if (bytes <= 16) return NodePool<16>::give(p);
   if (bytes <= 32) return NodePool<32>::give(p);
   if (bytes <= 64) return NodePool<64>::give(p);

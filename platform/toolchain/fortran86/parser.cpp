@@ -1442,7 +1442,9 @@ ExprPtr clone(const Expr& e) {
 
 std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag) {
-  return Parser(statements, files, diag).parse_all();
+  std::vector<Unit> units = Parser(statements, files, diag).parse_all();
+  std::vector<Statement>().swap(statements);  // read whole: their storage is free for the later stages
+  return units;
 }
 
 }  // namespace toolchain::fortran86

@@ -213,8 +213,8 @@ struct Unit {
   Position end_pos;
 };
 
-// Each statement's `shown` text moves into its tree node, and its `text` is released once
-// its unit is read.
+// Takes the statements: each one's `shown` text moves into its tree node, its `text` is
+// released once its unit is read, and `statements` is left empty.
 std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag);
 
