@@ -93,4 +93,22 @@ TEST(Fortran86DirectObject, CommentLinesNotMadeStillCountInALoopsReach) {
   EXPECT_EQ(toolchain::omf::write_object(object.module), toolchain::omf::write_object(shown.module));
 }
 
+// Where the code does not assemble (two main programs: each is `main`), the messages
+// name the same lines of the -S text whether or not it is asked for.
+TEST(Fortran86DirectObject, MessagesOfCodeThatDoesNotAssembleNameTheLinesOfTheAssemblyText) {
+  const std::string source =
+      "      PROGRAM A\n"
+      "      X = 1.5\n"
+      "      END\n"
+      "      PROGRAM B\n"
+      "      X = 2.5\n"
+      "      END\n";
+  toolchain::fortran86::CompileOptions options;
+  auto object = toolchain::fortran86::compile(source, "t.f", options);
+  options.assembly = true;
+  auto shown = toolchain::fortran86::compile(source, "t.f", options);
+  ASSERT_FALSE(object.ok());
+  EXPECT_EQ(object.diagnostics, shown.diagnostics);
+}
+
 }  // namespace

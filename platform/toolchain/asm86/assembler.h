@@ -482,6 +482,7 @@ class Assembler {
   };
   std::vector<ProgramEncoding> program_encodings_;
   std::vector<FixupRequest> program_fixups_;
+  std::vector<std::uint32_t> kept_fixups_;  // per segment: the fixups of its kept instructions
   Encoding program_encoding_;  // the first pass's encoding of a statement in the making
   Value argument_bytes_;  // what a RET's operands may come to name (procedure_return)
   // `encoding` into `kept` (inline: the first pass does it for nearly every instruction).

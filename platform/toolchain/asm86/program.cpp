@@ -417,6 +417,9 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
   const ProgramEncoding* kept = &program_encodings_[static_cast<std::size_t>(program_index_[line])];
   Segment& s = segments_[static_cast<std::size_t>(kept->segment)];
   const bool direct = s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_;
+  // Room for the segment's fixups at once, not grown a step at a time.
+  if (const auto at = static_cast<std::size_t>(kept->segment); at < kept_fixups_.size())
+    if (s.fixups.capacity() < kept_fixups_[at]) s.fixups.reserve(kept_fixups_[at]);
   std::uint32_t end = line + 1;
   for (std::uint32_t at = line + 1;; ++at) {
     if (!direct || !emit_kept_directly(*kept, s)) emit_kept(*kept);
@@ -584,6 +587,11 @@ bool Assembler::program_statement() {
   first.segment = segment;
   first.location = location;
   first.prefix = static_cast<std::int16_t>(prefix);
+  if (first.valid && first.fixup_count > 0) {
+    const auto at = static_cast<std::size_t>(segment);
+    if (at >= kept_fixups_.size()) kept_fixups_.resize(at + 1);
+    kept_fixups_[at] += first.fixup_count;
+  }
   return true;
 }
 
@@ -594,6 +602,11 @@ AssembleResult assemble(std::span<const std::span<const ProgramLine>> pieces, co
   std::string source;
   std::vector<int> index;  // per line: the statement taken apart that stands there, or -1
   std::vector<const ProgramLine*> statements;
+  std::size_t lines = 0;  // at least a line each
+  for (std::span<const ProgramLine> piece : pieces) lines += piece.size();
+  source.reserve(lines);
+  index.reserve(lines);
+  statements.reserve(lines);
   for (std::span<const ProgramLine> piece : pieces)
     for (const ProgramLine& line : piece) {
       if (line.kind != ProgramLine::Kind::kText) {

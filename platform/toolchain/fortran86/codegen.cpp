@@ -587,7 +587,7 @@ class Gen {
     Code frame;
     frame.reserve(kFrameLines);
     auto put = [this](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
-                  std::string_view comment = {}) { instruction_line(mnemonic, a, b, shown(comment), out); };
+                      std::string_view comment = {}) { instruction_line(mnemonic, a, b, shown(comment), out); };
     frame.push_back(asm86::ProgramLine::lines("\n"));
     frame.push_back(asm86::ProgramLine::lines("; " + routine_heading(cu) + "\n"));
     std::string name = public_name(cu);
