@@ -658,9 +658,12 @@ class DirectiveRunner : TokenCursor {
     else if (unit_ == 1 && n < -128)
       a_.warning_at(1, a_.focus_column_, "value " + std::to_string(n) + " is kept as the byte " +
                                              format::hex(static_cast<std::uint32_t>(n & 0xFF), 2, "h"));
-    if (unit_ == 10) packed_decimal(n, bytes);
-    else
-      for (int i = 0; i < unit_; ++i) bytes[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF);
+    if (unit_ == 10) {
+      packed_decimal(n, bytes);
+    } else {
+      for (int i = 0; i < unit_; ++i)
+        bytes[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF);
+    }
     a_.emit(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(unit_)));
   }
 

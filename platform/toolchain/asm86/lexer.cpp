@@ -126,7 +126,8 @@ inline bool LineReader::scan(Extent& e) {
     std::uint8_t seen = 0;  // the classes of a name's or number's characters
     if (has(c, kDigit)) {
       e.kind = TokenKind::kNumber;
-      for (; i < line.size() && has(line[i], kDigit | kLetter); ++i) seen |= kClasses[static_cast<unsigned char>(line[i])];
+      for (; i < line.size() && has(line[i], kDigit | kLetter); ++i)
+        seen |= kClasses[static_cast<unsigned char>(line[i])];
       if (i < line.size() && line[i] == '.') {
         // A decimal real: digits, point, digits, an optional exponent.
         e.kind = TokenKind::kReal;
@@ -156,7 +157,8 @@ inline bool LineReader::scan(Extent& e) {
       }
     } else if (has(c, kNameStart)) {
       seen = kClasses[static_cast<unsigned char>(c)];
-      for (++i; i < line.size() && has(line[i], kNameChar); ++i) seen |= kClasses[static_cast<unsigned char>(line[i])];
+      for (++i; i < line.size() && has(line[i], kNameChar); ++i)
+        seen |= kClasses[static_cast<unsigned char>(line[i])];
       e.kind = i - e.start == 1 && c == '.' ? TokenKind::kPunct : TokenKind::kIdentifier;
     } else if (has(c, kPunctChar)) {
       e.kind = TokenKind::kPunct;

@@ -40,6 +40,11 @@ void too_large(const std::string& message, const std::vector<Unit>& units, int f
   diag.error({file, 1, 1}, "the data of this source pass the 64K of DGROUP");
 }
 
+asm86::AssembleResult assemble_code(const std::vector<Code>& code, const std::string& module) {
+  const std::vector<std::span<const asm86::ProgramLine>> pieces(code.begin(), code.end());
+  return asm86::assemble(pieces, module + ".ASM");
+}
+
 }  // namespace
 
 CompileResult compile(std::string_view source, const std::string& file_name,
@@ -77,16 +82,12 @@ CompileResult compile(std::string_view source, const std::string& file_name,
   if (!diag.has_errors() && options.assembly) result.assembly = source_text(code);
 
   if (!diag.has_errors()) {
-    auto assemble = [&] {
-      const std::vector<std::span<const asm86::ProgramLine>> pieces(code.begin(), code.end());
-      return asm86::assemble(pieces, cg.module + ".ASM");
-    };
-    asm86::AssembleResult a = assemble();
+    asm86::AssembleResult a = assemble_code(code, cg.module);
     if (!a.ok() && !cg.comments) {
       // Its messages name lines of the -S text: the code made again with the comments.
       cg.comments = true;
       code = generate(checked, cg, diag, nullptr);
-      a = assemble();
+      a = assemble_code(code, cg.module);
     }
     if (!a.ok()) {
       for (const auto& e : a.errors) {
