@@ -43,9 +43,13 @@ void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostic
   const auto& text = s.text;
   out.reserve(out.size() + (end - begin) / 2 + 2);
   auto at = [&](std::size_t i) { return i < end ? text[i].c : '\0'; };
-  // The dotted operator starting at i, or an empty view.
+  // The dotted operator starting at i, or an empty view. No operator's spelling starts
+  // another's, so the first that matches is the one; most differ in their letter after
+  // the point.
   auto dotted = [&](std::size_t i) -> std::string_view {
+    const char letter = at(i + 1);
     for (std::string_view d : kDotted) {
+      if (d[1] != letter) continue;
       bool match = true;
       for (std::size_t k = 0; k < d.size() && match; ++k) match = at(i + k) == d[k];
       if (match) return d;
@@ -65,6 +69,11 @@ void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostic
       char* out_char = t.text.data();
       for (; i < k; ++i) *out_char++ = text[i].c;
       t.kind = Tok::kName;
+    } else if (is_operator_character(c)) {
+      t.kind = Tok::kOperator;
+      t.text.assign(1, c);
+      ++i;
+      if ((c == '*' || c == '/') && at(i) == c) t.text += text[i++].c;
     } else if (is_digit(c) || (c == '.' && is_digit(at(i + 1)))) {
       t.kind = Tok::kInteger;
       while (is_digit(at(i))) t.text += text[i++].c;
@@ -116,15 +125,10 @@ void tokenize(const Statement& s, std::size_t begin, std::size_t end, Diagnostic
       t.text.assign(d);
       i += d.size();
     } else {
-      t.kind = Tok::kOperator;
-      t.text.assign(1, c);
+      diag.error(t.pos, std::string("unexpected character '") + c + "'");
+      out.pop_back();
       ++i;
-      if ((c == '*' || c == '/') && at(i) == c) t.text += text[i++].c;
-      if (!is_operator_character(c)) {
-        diag.error(t.pos, std::string("unexpected character '") + c + "'");
-        out.pop_back();
-        continue;
-      }
+      continue;
     }
     t.end = i;
   }

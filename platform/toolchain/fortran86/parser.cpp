@@ -7,7 +7,6 @@
 // optional part and { } a part that repeats.
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <string_view>
 
 #include "toolchain/fortran86/stages.h"
@@ -47,6 +46,28 @@ enum Level : std::uint8_t {
     default: return kNotBinary;
   }
 }
+
+// The labels a unit has defined so far: a bit for each of 1 to 99999, and the list of
+// those set, to clear them for the next unit.
+class LabelSet {
+ public:
+  // Whether `label` is new.
+  bool insert(int label) {
+    auto bit = bits_[static_cast<std::size_t>(label)];
+    if (bit) return false;
+    bit = true;
+    set_.push_back(label);
+    return true;
+  }
+  void clear() {
+    for (int label : set_) bits_[static_cast<std::size_t>(label)] = false;
+    set_.clear();
+  }
+
+ private:
+  std::vector<bool> bits_ = std::vector<bool>(100000);
+  std::vector<int> set_;
+};
 
 enum class Stop : std::uint8_t { kEnd, kElse, kElseIf, kEndIf, kEndDo, kLabel, kEof };
 
@@ -367,7 +388,7 @@ class Parser {
       e.pos = s.pos;
       e.label = s.label;
       if (s.label != 0) {
-        if (!labels_.insert(s.label).second)
+        if (!labels_.insert(s.label))
           diag_.error(s.pos, "label " + std::to_string(s.label) + " is already defined");
       }
       if (at_end()) continue;
@@ -459,8 +480,6 @@ class Parser {
 
   // One statement of the unit's body; declarations go into the unit and return null.
   StmtPtr statement(const Statement& s, const std::vector<int>& do_labels) {
-    bool equals, comma;
-    scan_level0(equals, comma);
     // IF (...) starts a block, arithmetic or logical IF even with an '=' in the rest.
     if (cur().kind == Tok::kName && spells(cur(), "IF") && peek().kind == Tok::kOperator &&
         spells(peek(), "(")) {
@@ -469,6 +488,8 @@ class Parser {
                                           spells(toks_[close + 1], "=")))
         return if_statement(s, do_labels);
     }
+    bool equals, comma;
+    scan_level0(equals, comma);
     if (equals && !(comma && is_keyword("DO"))) return assignment();
     if (keyword("DOWHILE")) return do_while(s, do_labels);
     if (is_keyword("DO") && !is_keyword("DOUBLE")) return do_statement(s, do_labels);
@@ -1411,7 +1432,7 @@ class Parser {
   bool statement_failed_ = false;
   bool executable_seen_ = false;
   Unit* unit_ = nullptr;
-  std::set<int> labels_;
+  LabelSet labels_;
   std::vector<bool> lexed_;  // per statement: tokenized before (its faults are reported once)
 };
 
