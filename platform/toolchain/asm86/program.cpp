@@ -556,7 +556,7 @@ bool Assembler::program_statement() {
     if (!shaped) continue;
     shape_operand(values[i], o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber,
                   shape.operands[i]);
-    for (std::uint64_t x : shape.operands[i]) h = (h ^ x) * 0x9E3779B97F4A7C15u ^ (h >> 32);
+    for (std::uint64_t x : shape.operands[i]) h = (h ^ x) * 0x9E3779B97F4A7C15u;
   }
   shape.hash = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u;  // the top bits choose a recent_shapes_ entry
   std::span<const Value> operands(values, count);
