@@ -62,7 +62,7 @@ bool opens_body(const std::vector<Token>& t) {
 
 // Whether `t` is one of the words the macro layer acts on, first or second in a line:
 // a quick no for the instructions and directives that make up most lines.
-bool is_macro_word(const Token& t) {
+[[gnu::always_inline]] inline bool is_macro_word(const Token& t) {
   if (t.kind != TokenKind::kIdentifier) return false;
   const std::string_view s = t.text;
   // By length and first letter first: most words are ruled out without a compare.
