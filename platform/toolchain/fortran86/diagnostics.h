@@ -26,6 +26,9 @@ struct SourceFile {
 
 struct SourceFiles {
   std::deque<SourceFile> files;  // adding one (an INCLUDE) leaves the others in place
+  // Statements of several lines as one line each (what -S shows above their code); views
+  // of them, like views of the files' lines, stay good while these live.
+  std::deque<std::string> joined;
   // Adds a file from its text; returns its index.
   int add(const std::string& name, std::string text);
 };

@@ -382,7 +382,7 @@ class Parser {
   // END DO, or (with `do_labels`) a statement carrying the label that ends a DO.
   BlockEnd parse_block(Block& out, const std::vector<int>& do_labels) {
     while (next_ < statements_.size()) {
-      Statement& s = statements_[next_++];
+      const Statement& s = statements_[next_++];
       load(s);
       BlockEnd e;
       e.pos = s.pos;
@@ -428,8 +428,7 @@ class Parser {
       if (stmt) {
         stmt->label = s.label;
         stmt->pos = s.pos;
-        // The statement's own record is not read again once its node is made.
-        if (stmt->shown.empty()) stmt->shown = std::move(s.shown);
+        if (stmt->shown.empty()) stmt->shown = s.shown;
         bool loop_closed = stmt->kind == Stmt::kDo && stmt->do_label != 0;
         int closed_label = loop_closed ? stmt->do_label : 0;
         out.push_back(std::move(stmt));
@@ -453,7 +452,7 @@ class Parser {
   }
 
   static std::string shown_with_label(const Statement& s) {
-    return s.label != 0 ? std::to_string(s.label) + " " + s.shown : s.shown;
+    return s.label != 0 ? std::to_string(s.label) + " " + std::string(s.shown) : std::string(s.shown);
   }
 
   // A label on END, END IF or END DO stands on a CONTINUE at the block's end.

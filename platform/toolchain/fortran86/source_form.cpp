@@ -135,11 +135,18 @@ class Reader {
       }
       std::size_t first = std::min(text_start, end), last = std::max(stop, first);
       pieces_.push_back({line_no, first, last});
-      // The line's part as written, without its surrounding blanks, for the -S comment.
-      if (!current.shown.empty()) current.shown += ' ';
+      // The line's part as written, without its surrounding blanks, for the -S comment: a
+      // view of the line, or, from a statement's second line on, joined in `joining_`.
       while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
       while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) --last;
-      current.shown.append(line.substr(first, last - first));
+      const std::string_view part = line.substr(first, last - first);
+      if (pieces_.size() == 1) {
+        current.shown = part;
+      } else {
+        if (pieces_.size() == 2) joining_.assign(current.shown);
+        if (!joining_.empty()) joining_ += ' ';
+        joining_.append(part);
+      }
     }
     if (open) finish(current, depth, out);
   }
@@ -149,6 +156,7 @@ class Reader {
   void finish(Statement& s, int depth, std::vector<Statement>& out) {
     static const std::string kInclude = "INCLUDE";
     s.text.assign(chars_.begin(), chars_.end());  // in storage of its size
+    if (pieces_.size() > 1) s.shown = files_.joined.emplace_back(joining_);
     if (s.text.empty()) {
       if (s.label != 0) diag_.error(s.pos, "a label on an empty statement");
       return;
@@ -199,6 +207,7 @@ class Reader {
   // The text of the statement being read (an INCLUDE's statements use it once the
   // INCLUDE statement is read whole).
   std::vector<SourceChar> chars_;
+  std::string joining_;  // its -S comment, when it has more than one line
   // The part of each line of the statement being read that is its text as written.
   struct Piece {
     int line;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolchain/asm86/program.h"
@@ -42,7 +43,9 @@ struct Statement {
   Position pos;  // of the first character of the text
   std::vector<SourceChar, NodeAllocator<SourceChar>> text;
   std::string raw;
-  std::string shown;  // the statement as written, one line, for the -S comments
+  // The statement as written, one line, for the -S comments: a view of its line, or of
+  // its lines joined in SourceFiles::joined.
+  std::string_view shown;
   // Where text[i] stands in the source.
   Position position(std::size_t i) const { return {pos.file, text[i].line, text[i].column}; }
 };
@@ -141,7 +144,7 @@ struct Stmt final {  // final: as Expr
   Kind kind;
   int label = 0;
   Position pos;
-  std::string shown;
+  std::string_view shown;  // Statement::shown: good while the SourceFiles live
   ExprPtr lhs, rhs, cond;
   // kBlockIf: one condition and block per IF / ELSE IF, then `else_body`; `else_shown`
   // holds the ELSE IF statements as written, then the ELSE when there is one
@@ -213,8 +216,8 @@ struct Unit {
   Position end_pos;
 };
 
-// Takes the statements: each one's `shown` text moves into its tree node, its `text` is
-// released once its unit is read, and `statements` is left empty.
+// Takes the statements: each one's `text` is released once its unit is read, and
+// `statements` is left empty (the tree keeps their `shown` views).
 std::vector<Unit> parse(std::vector<Statement>& statements, SourceFiles& files,
                         Diagnostics& diag);
 
