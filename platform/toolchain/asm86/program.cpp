@@ -194,12 +194,9 @@ inline Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string
 
 Symbol& Assembler::find_recent_symbol(std::string_view upper_name, std::string_view spelling,
                                       std::uint64_t hash, RecentName& recent) {
-  auto it = symbols_.find(upper_name);
-  if (it == symbols_.end()) {
-    Symbol made;
-    made.name = spelling;
-    it = symbols_.emplace(upper_name, std::move(made)).first;
-  }
+  // One search, finding the symbol or making it.
+  const auto [it, made] = symbols_.try_emplace(std::string(upper_name));
+  if (made) it->second.name = spelling;
   recent = {it->first, &it->second, hash};
   return it->second;
 }
