@@ -219,13 +219,22 @@ TEST(Asm86Program, AFaultNamesItsLineOfTheSourceText) {
 // Calls alike but for their targets: a far or external target gives the same bytes
 // wherever the call stands, a near label of the call's own segment its distance.
 TEST(Asm86Program, CallsOfOneShapeKeepTheirOwnTargets) {
-  const auto call = [](const char* target) { return instruction("call", {symbolic(Kind::kTarget, target)}); };
+  const auto call = [](const char* target) {
+    return instruction("call", {symbolic(Kind::kTarget, target)});
+  };
   const std::vector<ProgramLine> p = {
       ProgramLine::lines("        EXTRN FX:FAR, NX:NEAR\nCODE SEGMENT BYTE PUBLIC 'CODE'\n"
                          "        ASSUME CS: CODE\nLOCALP PROC NEAR\n        ret\nLOCALP ENDP\n"
                          "FP PROC FAR\n        ret\nFP ENDP\n"),
-      call("FX"), call("NX"), call("LOCALP"), call("FP"),
-      call("NX"), call("LOCALP"), call("FX"), call("FP"), call("LOCALP"),
+      call("FX"),
+      call("NX"),
+      call("LOCALP"),
+      call("FP"),
+      call("NX"),
+      call("LOCALP"),
+      call("FX"),
+      call("FP"),
+      call("LOCALP"),
       ProgramLine::lines("CODE ENDS\n        END\n"),
   };
   expect_the_same_object(p);
@@ -262,18 +271,21 @@ TEST(Asm86Program, InstructionsOfOneShapeAheadOfTheirValues) {
 TEST(Asm86Program, ANameIsFoundInAnyCase) {
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXY";
   std::vector<std::string> names;
-  for (std::size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 25}) names.push_back(letters.substr(0, n));
+  for (std::size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 25})
+    names.push_back(letters.substr(0, n));
   names.push_back("SAME_START$1_SAME_END_@");
   names.push_back("SAME_START$2_SAME_END_@");
   std::string data = "_DATA SEGMENT WORD PUBLIC 'DATA'\n";
   for (const std::string& name : names) data += name + " DW 0\n";
-  std::vector<ProgramLine> p = {
-      ProgramLine::lines(data + "_DATA ENDS\nCODE SEGMENT BYTE PUBLIC 'CODE'\n        ASSUME CS: CODE, DS: _DATA\n")};
+  std::vector<ProgramLine> p = {ProgramLine::lines(
+      data + "_DATA ENDS\nCODE SEGMENT BYTE PUBLIC 'CODE'\n        ASSUME CS: CODE, DS: _DATA\n")};
   for (const std::string& name : names)
     for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
       std::string written = name;
-      if (written[at] >= 'A' && written[at] <= 'Z') written[at] = static_cast<char>(written[at] - 'A' + 'a');
-      p.push_back(instruction("mov", {reg(RegisterKind::kWord, kAx), memory(DataType::kWord, written, 0)}));
+      if (written[at] >= 'A' && written[at] <= 'Z')
+        written[at] = static_cast<char>(written[at] - 'A' + 'a');
+      p.push_back(
+          instruction("mov", {reg(RegisterKind::kWord, kAx), memory(DataType::kWord, written, 0)}));
     }
   // A label too, written in lower case and reached in upper case.
   p.push_back(ProgramLine::label("back_Here"));

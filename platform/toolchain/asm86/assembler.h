@@ -331,7 +331,8 @@ class Assembler {
   // where every operand is a fixed_target(), or (a jump) only where every operand is
   // undefined, which makes the encoding one that stands for the room it takes.
   enum class ShapeUse : std::uint8_t { kNever, kAlways, kAtFixedTargets, kAtUnknownTargets };
-  static ShapeUse encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms);
+  static ShapeUse encodes_by_shape(std::string_view mnemonic,
+                                   std::span<const InstructionForm> forms);
   // Whether the operand gives the same bytes wherever the instruction stands: it is no
   // target whose distance from the instruction a relative row would hold.
   static bool fixed_target(const Value& operand);
@@ -442,8 +443,8 @@ class Assembler {
     std::uint64_t hash = 0;
   };
   // The table's part of it, where the recent ones do not hold it.
-  Symbol& find_recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash,
-                             RecentName& recent);
+  Symbol& find_recent_symbol(std::string_view upper_name, std::string_view spelling,
+                             std::uint64_t hash, RecentName& recent);
   std::array<RecentName, 512> recent_names_{};
   std::span<const ProgramLine* const> program_;
   std::span<const int> program_index_;
@@ -464,7 +465,8 @@ class Assembler {
   std::array<RecentMnemonic, 64> recent_mnemonics_{};
   const ProgramMnemonic& program_mnemonic(const Word& written);
   // The table's part of it, where the recent ones do not hold it.
-  const ProgramMnemonic& find_mnemonic(const Word& written, std::uint64_t packed, RecentMnemonic& recent);
+  const ProgramMnemonic& find_mnemonic(const Word& written, std::uint64_t packed,
+                                       RecentMnemonic& recent);
   // What an instruction whose operands all had values gave in the first pass, given
   // again in the second where it stands at the same place.
   // Small, as there is one per statement: the bytes in place, the fixups (which about
@@ -484,7 +486,7 @@ class Assembler {
   std::vector<FixupRequest> program_fixups_;
   std::vector<std::uint32_t> kept_fixups_;  // per segment: the fixups of its kept instructions
   Encoding program_encoding_;  // the first pass's encoding of a statement in the making
-  Value argument_bytes_;  // what a RET's operands may come to name (procedure_return)
+  Value argument_bytes_;       // what a RET's operands may come to name (procedure_return)
   // `encoding` into `kept` (inline: the first pass does it for nearly every instruction).
   void keep(ProgramEncoding& kept, const Encoding& encoding) {
     static_assert(sizeof kept.bytes == decltype(Encoding::bytes)::kCapacity);

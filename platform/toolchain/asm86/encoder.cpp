@@ -587,7 +587,8 @@ void Assembler::warn_about(std::string_view mnemonic, std::span<const Value> ops
   }
 }
 
-Assembler::ShapeUse Assembler::encodes_by_shape(std::string_view mnemonic, std::span<const InstructionForm> forms) {
+Assembler::ShapeUse Assembler::encodes_by_shape(std::string_view mnemonic,
+                                                std::span<const InstructionForm> forms) {
   // ESC takes its opcode from an operand's value; a RET may be made a RETF by the
   // procedure it stands in.
   if (forms.empty() || mnemonic == "ESC" || mnemonic == "RET" || mnemonic == "RETN" || mnemonic == "RETF")
@@ -610,7 +611,8 @@ bool Assembler::fixed_target(const Value& v) {
 }
 
 std::uint64_t Assembler::shape_segment(const Value& v) {
-  return is_memory(v) ? static_cast<std::uint64_t>(InstructionEncoder(*this, 0).segment_for(v) + 1) : 0;
+  return is_memory(v) ? static_cast<std::uint64_t>(InstructionEncoder(*this, 0).segment_for(v) + 1)
+                      : 0;
 }
 
 bool Assembler::find_shape(const EncodingShape& shape, const ShapeEntry*& recent) const {

@@ -30,6 +30,14 @@ struct Token {
     return kind == TokenKind::kPunct && text.size() == 1 && text[0] == punct;
   }
   bool is(std::string_view word) const { return kind == TokenKind::kIdentifier && text == word; }
+  // Against a literal word, letter by letter: no library call for its few letters.
+  template <std::size_t N>
+  bool is(const char (&word)[N]) const {
+    if (kind != TokenKind::kIdentifier || text.size() != N - 1) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+      if (text[i] != word[i]) return false;
+    return true;
+  }
 };
 
 struct LexedLine {

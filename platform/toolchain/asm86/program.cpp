@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <new>
-#include <optional>
-#include <tuple>
 #include <type_traits>
 
 #include "toolchain/asm86/assembler.h"
@@ -169,7 +166,8 @@ NameWords name_words(std::string_view name) {
     words.first = load4(p) | load4(p + n - 4) << 32;
     words.lower = has_lower(words.first);
   } else if (n > 0) {
-    words.first = static_cast<std::uint8_t>(p[0]) | static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n / 2])) << 8 |
+    words.first = static_cast<std::uint8_t>(p[0]) |
+                  static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n / 2])) << 8 |
                   static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[n - 1])) << 16;
     words.lower = has_lower(words.first);
   }
@@ -185,7 +183,8 @@ std::uint64_t name_hash(const NameWords& words, std::size_t size) {
 
 }  // namespace
 
-inline Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash) {
+inline Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string_view spelling,
+                                        std::uint64_t hash) {
   RecentName& recent = recent_names_[hash % recent_names_.size()];
   // The same hash tells a name apart but for a collision, which the letters rule out.
   if (recent.symbol && recent.hash == hash && recent.name == upper_name) [[likely]]
@@ -193,14 +192,11 @@ inline Symbol& Assembler::recent_symbol(std::string_view upper_name, std::string
   return find_recent_symbol(upper_name, spelling, hash, recent);
 }
 
-Symbol& Assembler::find_recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash,
-                                      RecentName& recent) {
-  auto it = symbols_.find(upper_name);
-  if (it == symbols_.end()) {
-    Symbol made;
-    made.name = spelling;
-    it = symbols_.emplace(upper_name, std::move(made)).first;
-  }
+Symbol& Assembler::find_recent_symbol(std::string_view upper_name, std::string_view spelling,
+                                      std::uint64_t hash, RecentName& recent) {
+  // One search, finding the symbol or making it.
+  const auto [it, made] = symbols_.try_emplace(std::string(upper_name));
+  if (made) it->second.name = spelling;
   recent = {it->first, &it->second, hash};
   return it->second;
 }
@@ -323,7 +319,8 @@ inline const Assembler::ProgramMnemonic& Assembler::program_mnemonic(const Word&
   return find_mnemonic(written, packed, recent);
 }
 
-const Assembler::ProgramMnemonic& Assembler::find_mnemonic(const Word& written, std::uint64_t packed,
+const Assembler::ProgramMnemonic& Assembler::find_mnemonic(const Word& written,
+                                                           std::uint64_t packed,
                                                            RecentMnemonic& recent) {
   auto [at, added] = mnemonics_.try_emplace(packed);
   recent = {packed, &at->second};
@@ -360,7 +357,8 @@ inline bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& 
   const std::uint32_t at = s.location;
   if (s.overflowed || at != s.length || at + kKeptRoom > kSegmentLimit || size == 0) return false;
   if (at + kKeptRoom > s.bytes.size())  // grown as emit() grows it
-    s.bytes.resize(std::min<std::size_t>(std::max(at + kKeptRoom, 2 * s.bytes.size()), kSegmentLimit), 0);
+    s.bytes.resize(
+        std::min<std::size_t>(std::max(at + kKeptRoom, 2 * s.bytes.size()), kSegmentLimit), 0);
   std::uint8_t* to = s.bytes.data() + at;
   if (kept.prefix >= 0) *to++ = static_cast<std::uint8_t>(kept.prefix);
   // All the encoding's room at once, one move: nothing lies past the segment's end yet,
@@ -376,13 +374,15 @@ inline bool Assembler::emit_kept_directly(const ProgramEncoding& kept, Segment& 
 }
 
 void Assembler::emit_kept_fixups(const ProgramEncoding& kept) {
-  const std::uint32_t start = segments_[static_cast<std::size_t>(kept.segment)].location - kept.size;
+  const std::uint32_t start =
+      segments_[static_cast<std::size_t>(kept.segment)].location - kept.size;
   for (std::size_t j = 0; j < kept.fixup_count; ++j) emit_fixup(program_fixups_[kept.first_fixup + j], start);
 }
 
 void Assembler::emit_kept(const ProgramEncoding& kept) {
   Segment& s = segments_[static_cast<std::size_t>(kept.segment)];
-  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ && emit_kept_directly(kept, s)) {
+  if (s.def.align != omf::Align::kAbsolute && listing_.empty() && !captured_ &&
+      emit_kept_directly(kept, s)) {
     emit_kept_fixups(kept);
     return;
   }
@@ -395,7 +395,8 @@ inline void Assembler::pass_over(const ProgramEncoding& encoding, int segment) {
   // follows): what emitting cannot fault only takes its room.
   if (segment >= 0) {
     Segment& s = segments_[static_cast<std::size_t>(segment)];
-    bool faultless = s.def.align != omf::Align::kAbsolute && s.location + encoding.size <= kSegmentLimit;
+    bool faultless =
+        s.def.align != omf::Align::kAbsolute && s.location + encoding.size <= kSegmentLimit;
     for (std::size_t j = 0; j < encoding.fixup_count && faultless; ++j) {
       const FixupValue& v = program_fixups_[encoding.first_fixup + j].value;
       faultless = !(v.ref && !v.undefined && (v.number < -0x8000 || v.number > 0xFFFF));
@@ -422,8 +423,10 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
     if (s.fixups.capacity() < kept_fixups_[at]) s.fixups.reserve(kept_fixups_[at]);
   std::uint32_t end = line + 1;
   for (std::uint32_t at = line + 1;; ++at) {
-    if (!direct || !emit_kept_directly(*kept, s)) emit_kept(*kept);
-    else if (kept->fixup_count > 0) emit_kept_fixups(*kept);
+    if (!direct || !emit_kept_directly(*kept, s))
+      emit_kept(*kept);
+    else if (kept->fixup_count > 0)
+      emit_kept_fixups(*kept);
     for (; at < last; ++at) {
       const int here = program_index_[at];
       if (here >= 0 || !lines[at].no_statement) break;
@@ -439,14 +442,16 @@ std::uint32_t Assembler::emit_kept_run(std::uint32_t line) {
   }
 }
 
-inline bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands, ProgramEncoding& out) {
+inline bool Assembler::encode_again(const EncodingShape& shape, std::span<const Value> operands,
+                                    ProgramEncoding& out) {
   const ShapeEntry*& recent = recent_shapes_[shape.hash >> 56];
   if (!recent || !(recent->first == shape)) [[unlikely]]
     if (!find_shape(shape, recent)) return false;
   const ShapedEncoding& kept = recent->second;
   keep(out, kept.encoding);
   for (std::size_t j = 0; j < out.fixup_count; ++j)
-    program_fixups_[out.first_fixup + j].value = operands[static_cast<std::size_t>(kept.fixup_operand[j])];
+    program_fixups_[out.first_fixup + j].value =
+        operands[static_cast<std::size_t>(kept.fixup_operand[j])];
   return true;
 }
 
@@ -465,9 +470,10 @@ inline void Assembler::shape_operand(const Value& v, bool plain, std::uint64_t (
   const std::uint64_t segment = relocatable || framed ? shape_segment(v) : 0;
   words[0] = relocatable ? 0 : static_cast<U>(v.number);
   words[1] = 1 | U{relocatable} << 1 | U{framed} << 2 | U{v.segment_value} << 3 | U{v.memory} << 4 |
-             U{v.type_from_ptr} << 5 | U{v.is_short} << 6 | U{v.undefined} << 7 | static_cast<U>(v.base + 1) << 8 |
-             static_cast<U>(v.index + 1) << 16 | static_cast<U>(v.segment_override + 1) << 24 |
-             static_cast<U>(v.type) << 32 | static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48 |
+             U{v.type_from_ptr} << 5 | U{v.is_short} << 6 | U{v.undefined} << 7 |
+             static_cast<U>(v.base + 1) << 8 | static_cast<U>(v.index + 1) << 16 |
+             static_cast<U>(v.segment_override + 1) << 24 | static_cast<U>(v.type) << 32 |
+             static_cast<U>(v.reg.kind) << 40 | static_cast<U>(v.reg.code & 0xFF) << 48 |
              static_cast<U>(v.part) << 56 | segment << 60;
 }
 
@@ -554,8 +560,8 @@ bool Assembler::program_statement() {
     if (shaped && mnemonic.shaped == ShapeUse::kAtFixedTargets) shaped = fixed_target(values[i]);
     if (shaped && mnemonic.shaped == ShapeUse::kAtUnknownTargets) shaped = values[i].undefined;
     if (!shaped) continue;
-    shape_operand(values[i], o.kind == ProgramOperand::Kind::kRegister || o.kind == ProgramOperand::Kind::kNumber,
-                  shape.operands[i]);
+    using Kind = ProgramOperand::Kind;
+    shape_operand(values[i], o.kind == Kind::kRegister || o.kind == Kind::kNumber, shape.operands[i]);
     for (std::uint64_t x : shape.operands[i]) h = (h ^ x) * 0x9E3779B97F4A7C15u;
   }
   shape.hash = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9u;  // the top bits choose a recent_shapes_ entry
