@@ -1274,7 +1274,6 @@ class Checker {
       }
     }
     // COMMON blocks: members in order, then what EQUIVALENCE hangs on them.
-    std::set<Symbol*> placed;
     for (auto& [block, members] : commons_) {
       std::string seg = common_symbol(block);
       std::int64_t at = 0;
@@ -1283,13 +1282,13 @@ class Checker {
         s->common = block.empty() ? "//" : block;
         s->offset = at;
         at += size_of(s);
-        placed.insert(s);
+        s->placed = true;
       }
       std::int64_t end = at;
       for (Symbol* s : members) {
         Class c = find_class(s);
         for (Symbol* o : order_) {
-          if (placed.count(o)) continue;
+          if (o->placed) continue;
           Class oc = find_class(o);
           if (oc.root != c.root) continue;
           o->block = seg;
@@ -1297,30 +1296,32 @@ class Checker {
           o->offset = s->offset + (oc.rel - c.rel);
           if (o->offset < 0) diag_.error(o->pos, "EQUIVALENCE extends COMMON /" + block + "/ before its start");
           end = std::max(end, o->offset + size_of(o));
-          placed.insert(o);
+          o->placed = true;
         }
       }
       auto& image = cu_->commons[block.empty() ? "//" : block];
       image.size = std::max(image.size, end);
       if (!fits_a_segment(image.size, members.empty() ? u_->pos : members.front()->pos,
-                          "COMMON /" + block + "/")) image.size = 0;
+                          [&] { return "COMMON /" + block + "/"; }))
+        image.size = 0;
       image.bytes.assign(static_cast<std::size_t>(image.size), 0);
       image.set.assign(static_cast<std::size_t>(image.size), false);
     }
     // Locals: each EQUIVALENCE class in one piece, word aligned.
     std::int64_t at = 0;
     for (Symbol* s : order_) {
-      if (placed.count(s) || s->dummy >= 0) continue;
+      if (s->placed || s->dummy >= 0) continue;
       if (s->kind != Symbol::kVariable && s->kind != Symbol::kArray &&
           s->kind != Symbol::kFunctionResult)
         continue;
       if (s->type.base == BaseType::kNone) continue;
       Class c = find_class(s);
-      std::vector<Symbol*> members;
+      std::vector<Symbol*>& members = class_members_;
+      members.clear();
       std::int64_t lo = 0, hi = 0;
       bool first = true;
       for (Symbol* o : order_) {
-        if (placed.count(o) || o->dummy >= 0) continue;
+        if (o->placed || o->dummy >= 0) continue;
         if (o != s && !parent_.count(o) && o != c.root) continue;
         Class oc = find_class(o);
         if (oc.root != c.root) continue;
@@ -1334,12 +1335,12 @@ class Checker {
       for (Symbol* o : members) {
         o->block = block_;
         o->offset = at + (find_class(o).rel - lo);
-        placed.insert(o);
+        o->placed = true;
       }
       at += hi - lo;
       at += at & 1;
     }
-    if (!fits_a_segment(at, u_->pos, "the variables of " + u_->name)) at = 0;
+    if (!fits_a_segment(at, u_->pos, [&] { return "the variables of " + u_->name; })) at = 0;
     cu_->local_size = at;
     cu_->local_image.assign(static_cast<std::size_t>(at), 0);
     cu_->local_initialised.assign(static_cast<std::size_t>(at), false);
@@ -1347,10 +1348,12 @@ class Checker {
 
   // Storage lies in DGROUP, 64K at most, which the code generator checks for the whole
   // source; a block far beyond it is refused here already, before its image is made.
-  bool fits_a_segment(std::int64_t bytes, Position pos, const std::string& what) {
+  // `what` names the block for the message.
+  template <typename Name>
+  bool fits_a_segment(std::int64_t bytes, Position pos, Name what) {
     if (bytes >= 0 && bytes <= (std::int64_t{1} << 20)) return true;
     storage_refused_ = true;
-    diag_.error(pos, what + ": " + (bytes < 0 ? std::string("more") : std::to_string(bytes)) +
+    diag_.error(pos, what() + ": " + (bytes < 0 ? std::string("more") : std::to_string(bytes)) +
                          " bytes, far beyond the 64K of DGROUP");
     return false;
   }
@@ -1569,6 +1572,7 @@ class Checker {
   Unit* u_ = nullptr;
   CheckedUnit* cu_ = nullptr;
   SymbolIndex index_;  // of cu_->symbols
+  std::vector<Symbol*> class_members_;  // storage(): the locals of one EQUIVALENCE class
   bool storage_refused_ = false;  // this unit's storage or a COMMON block was too large
   std::string block_;
   Type implicit_[26];

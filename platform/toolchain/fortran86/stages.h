@@ -251,6 +251,7 @@ struct Symbol final {  // final: as Expr
   std::string block;    // asm symbol of the storage block
   std::int64_t offset = 0;
   std::string common;   // COMMON block name, "" when local
+  bool placed = false;  // given its storage
   const Expr* value = nullptr;     // kParameter
   const Stmt* statement_function = nullptr;
   std::map<std::string, Symbol*> sf_dummies;
