@@ -431,13 +431,13 @@ class Gen {
     out.append(digits, end);
     return out;
   }
-  void call_runtime(const std::string& name, const std::string& comment = "") {
-    externs_.insert(name);
+  void call_runtime(std::string_view name, std::string_view comment = {}) {
+    if (externs_.find(name) == externs_.end()) externs_.emplace(name);
     ins("call", jump_to(name), {}, comment);
   }
 
   // A conditional jump that reaches any distance: the opposite condition skips a JMP.
-  void jump_if(const std::string& cc, const std::string& target) {
+  void jump_if(std::string_view cc, std::string_view target) {
     std::string skip = fresh();
     ins(opposite(cc), jump_to(skip));
     ins("jmp", jump_to(target));
@@ -3271,7 +3271,8 @@ class Gen {
   // made next; in order.
   std::vector<std::size_t> comment_places_;
   std::vector<std::string> publics_;
-  std::set<std::string> externs_, defined_;
+  std::set<std::string, std::less<>> externs_;  // found by the names as written, without a copy
+  std::set<std::string> defined_;
   std::map<std::string, std::string> constants_;
   std::map<std::string, std::int64_t> common_size_;
   std::map<std::string, std::vector<std::uint8_t>> common_image_;

@@ -83,7 +83,7 @@ class Reader {
       } else {
         if (open) finish(current, depth, out);
         current = Statement{};
-        chars_.clear();
+        used_ = 0;
         pieces_.clear();
         open = true;
         quote = 0;
@@ -114,13 +114,17 @@ class Reader {
       // The text, to column 72 or a ! comment.
       std::size_t end = std::min<std::size_t>(line.size(), kLastColumn);
       std::size_t stop = end;  // where the statement's part of the line ends
-      chars_.reserve(chars_.size() + (end > text_start ? end - text_start : 0));
+      // Room for the whole line, written through a local pointer: a store of a character
+      // could change the vector's own end, which push_back would load again each time.
+      const std::size_t room = used_ + (end > text_start ? end - text_start : 0);
+      if (chars_.size() < room) chars_.resize(room + kLastColumn);
+      SourceChar* to = chars_.data() + used_;
       // Outside a character constant the blanks before `nonblank` mean nothing.
       for (std::size_t i = quote != 0 ? text_start : std::max(text_start, nonblank); i < end; ++i) {
         char c = line[i];
         const auto column = static_cast<std::uint8_t>(i + 1);
         if (quote != 0) {  // a character constant's text as written
-          chars_.push_back({line_no, column, c});
+          *to++ = {line_no, column, c};
           if (c == quote) quote = 0;  // a doubled delimiter reopens at once
           continue;
         }
@@ -131,8 +135,9 @@ class Reader {
         }
         if (c == '\'' || c == '"') quote = c;
         else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        chars_.push_back({line_no, column, c});
+        *to++ = {line_no, column, c};
       }
+      used_ = static_cast<std::size_t>(to - chars_.data());
       std::size_t first = std::min(text_start, end), last = std::max(stop, first);
       pieces_.push_back({line_no, first, last});
       // The line's part as written, without its surrounding blanks, for the -S comment: a
@@ -155,7 +160,7 @@ class Reader {
   // Hands a complete statement on, or reads the file an INCLUDE line names.
   void finish(Statement& s, int depth, std::vector<Statement>& out) {
     static const std::string kInclude = "INCLUDE";
-    s.text.assign(chars_.begin(), chars_.end());  // in storage of its size
+    s.text.assign(chars_.data(), chars_.data() + used_);  // in storage of its size
     if (pieces_.size() > 1) s.shown = files_.joined.emplace_back(joining_);
     if (s.text.empty()) {
       if (s.label != 0) diag_.error(s.pos, "a label on an empty statement");
@@ -206,7 +211,8 @@ class Reader {
   Diagnostics& diag_;
   // The text of the statement being read (an INCLUDE's statements use it once the
   // INCLUDE statement is read whole).
-  std::vector<SourceChar> chars_;
+  std::vector<SourceChar> chars_;  // the first used_ of them; the rest is room
+  std::size_t used_ = 0;
   std::string joining_;  // its -S comment, when it has more than one line
   // The part of each line of the statement being read that is its text as written.
   struct Piece {
