@@ -435,7 +435,7 @@ class Assembler {
   std::string upper_name_;  // program_name's copy of a name written in lower case
   // As symbol(), for the names a program repeats from statement to statement: the last
   // symbol found under each hash of a name is kept (with its name, which is its key in
-  // symbols_) and tried first. `hash` is program_symbol's hash of the upper-case name.
+  // symbols_) and tried first. `hash` is program_name()'s hash of it.
   Symbol& recent_symbol(std::string_view upper_name, std::string_view spelling, std::uint64_t hash);
   struct RecentName {
     std::string_view name;
@@ -471,7 +471,7 @@ class Assembler {
   // again in the second where it stands at the same place.
   // Small, as there is one per statement: the bytes in place, the fixups (which about
   // half the instructions have) in program_fixups_.
-  // All zeros to begin with (what but `valid` holds counts only once it is set).
+  // All zeros to begin with: its other fields count only once `valid` is set.
   struct ProgramEncoding {
     std::array<std::uint8_t, decltype(Encoding::bytes)::kCapacity> bytes{};
     std::uint32_t location = 0;  // of the statement, its prefix included
