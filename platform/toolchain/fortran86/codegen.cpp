@@ -152,9 +152,11 @@ struct JumpSizing {
     bool operator<(const Label& l) const {
       return before(name, key, l.name, l.key) || (!before(l.name, l.key, name, key) && at < l.at);
     }
+    // The first eight letters' bytes as they lie (zeros after a shorter name): any
+    // order of the keys serves, so long as one name's is always the same.
     static std::uint64_t key_of(std::string_view v) {
       std::uint64_t k = 0;
-      for (std::size_t i = 0; i < v.size() && i < 8; ++i) k |= std::uint64_t{static_cast<unsigned char>(v[i])} << (8 * i);
+      std::memcpy(&k, v.data(), std::min<std::size_t>(v.size(), 8));
       return k;
     }
     static bool before(std::string_view a, std::uint64_t ka, std::string_view b, std::uint64_t kb) {
@@ -584,7 +586,8 @@ class Gen {
     }
     for (const auto& s : u.body) statement(*s);
     // The routine's header comment and frame.
-    Code frame;
+    Code& frame = frame_;  // kept for its storage: its lines are moved into the code
+    frame.clear();
     frame.reserve(kFrameLines);
     auto put = [this](Code& out, std::string_view mnemonic, const Arg& a = {}, const Arg& b = {},
                       std::string_view comment = {}) { instruction_line(mnemonic, a, b, shown(comment), out); };
@@ -2858,7 +2861,8 @@ class Gen {
     const bool store_at_end = counter_in_cx && (step == 1 || step == -1) && only_si_reads(s, size);
     Mem rounds;
     if (counter_in_cx) {
-      Code loop;
+      Code& loop = loop_head_;  // made apart, then moved into the room before the body
+      loop.clear();
       std::swap(loop, body_);
       rounds = slot(2);
       ins("mov", reg("ax"), word(count, 2));
@@ -3267,6 +3271,8 @@ class Gen {
   std::size_t code_reserve_ = 256;         // statements a unit's code is likely to take
   std::string data_, const_, bss_, io_blocks_;
   Code body_;
+  Code loop_head_;  // do_loop's lines before a counted loop, kept for their storage
+  Code frame_;      // unit()'s frame lines, the same
   // Without comments: where in body_ each comment line would stand, before the line
   // made next; in order.
   std::vector<std::size_t> comment_places_;
