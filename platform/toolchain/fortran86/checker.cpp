@@ -1301,8 +1301,9 @@ class Checker {
       }
       auto& image = cu_->commons[block.empty() ? "//" : block];
       image.size = std::max(image.size, end);
+      const std::string& common = block;  // not every compiler captures a structured binding
       if (!fits_a_segment(image.size, members.empty() ? u_->pos : members.front()->pos,
-                          [&] { return "COMMON /" + block + "/"; }))
+                          [&] { return "COMMON /" + common + "/"; }))
         image.size = 0;
       image.bytes.assign(static_cast<std::size_t>(image.size), 0);
       image.set.assign(static_cast<std::size_t>(image.size), false);
