@@ -73,6 +73,9 @@ const Case kErrors[] = {
     {"      SUBROUTINE S(X)\n      SAVE X\n      END\n", "t.f:2:12: error: a dummy argument cannot be SAVEd"},
     {"      SUBROUTINE S(X, X)\n      END\n", "t.f:1:23: error: X is already a dummy argument"},
     {"      SUBROUTINE S\n      END\n      SUBROUTINE S\n      END\n", "t.f:3:18: error: a second program unit named S"},
+    {"      PROGRAM A\n      END\n      PROGRAM B\n      END\n",
+     "t.f:3:7: error: a second main program (the first, A, begins at line 1)"},
+    {"      X = 1\n      END\n      Y = 2\n      END\n", "t.f:3:7: error: a second main program (the first, MAIN, begins at line 1)"},
     {"      F(X, X) = X\n      Y = F(1.0, 2.0)\n      END\n", "t.f:1:12: error: a statement function names each dummy once"},
     {"      F(X) = X\n      Y = F(1.0, 2.0)\n      END\n", "t.f:2:11: error: F takes 1 argument(s)"},
     // Expressions and statements.

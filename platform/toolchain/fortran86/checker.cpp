@@ -1301,8 +1301,9 @@ class Checker {
       }
       auto& image = cu_->commons[block.empty() ? "//" : block];
       image.size = std::max(image.size, end);
+      const std::string& common = block;  // not every compiler captures a structured binding
       if (!fits_a_segment(image.size, members.empty() ? u_->pos : members.front()->pos,
-                          [&] { return "COMMON /" + block + "/"; }))
+                          [&] { return "COMMON /" + common + "/"; }))
         image.size = 0;
       image.bytes.assign(static_cast<std::size_t>(image.size), 0);
       image.set.assign(static_cast<std::size_t>(image.size), false);
@@ -1608,7 +1609,15 @@ std::vector<CheckedUnit> check(std::vector<Unit>& units, Diagnostics& diag, bool
   if (warnings) warn_constants(units, diag);
   std::vector<CheckedUnit> out(units.size());
   std::set<std::string> names;
+  const Unit* main_program = nullptr;  // a source has one entry for the run-time's start-up
   for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i].kind == Unit::kProgram) {
+      if (main_program)
+        diag.error(units[i].pos, "a second main program (the first, " + main_program->name + ", begins at line " +
+                                     std::to_string(main_program->pos.line) + ")");
+      else
+        main_program = &units[i];
+    }
     if (units[i].kind != Unit::kProgram || units[i].name != "MAIN")
       if (!names.insert(units[i].name).second)
         diag.error(units[i].pos, "a second program unit named " + units[i].name);
