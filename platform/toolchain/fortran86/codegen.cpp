@@ -345,8 +345,10 @@ class Gen {
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
   }
-  // The same of an instruction built from its parts.
-  void ins(std::string_view mnemonic, const Arg& a, const Arg& b = {}, std::string_view comment = {}) {
+  // The same of an instruction built from its parts. Flattened: the new line's making
+  // (the vector's emplace_back) is inlined and its initial values merged with the stores
+  // that follow.
+  [[gnu::flatten]] void ins(std::string_view mnemonic, const Arg& a, const Arg& b = {}, std::string_view comment = {}) {
     instruction_line(mnemonic, a, b, shown(comment), body_);
     forget_pointer_if_changed(body_.back());
     note_cx(body_.back());
