@@ -589,13 +589,28 @@ void Assembler::finish_module(AssembleResult& result) {
   for (std::size_t si = 0; si < segments_.size(); ++si) {
     const Segment& s = segments_[si];
     if (s.hidden) continue;
-    for (const auto& [i, j] : s.merged_runs()) {
+    // Fixups come in offset order unless an ORG went back: then each run scans them all.
+    const bool in_order = std::is_sorted(
+        s.fixups.begin(), s.fixups.end(),
+        [](const omf::Fixup& a, const omf::Fixup& b) { return a.offset < b.offset; });
+    const auto runs = s.merged_runs();
+    m.data.reserve(m.data.size() + runs.size());
+    for (const auto& [i, j] : runs) {
       omf::SegmentData d;
       d.offset = static_cast<std::uint32_t>(i);
       d.bytes.assign(s.bytes.begin() + static_cast<std::ptrdiff_t>(i),
                      s.bytes.begin() + static_cast<std::ptrdiff_t>(j));
       d.segment = number[si];
-      for (omf::Fixup f : s.fixups) {
+      auto first = s.fixups.begin();
+      auto last = s.fixups.end();
+      if (in_order) {
+        auto below = [](const omf::Fixup& f, std::size_t at) { return f.offset < at; };
+        first = std::lower_bound(first, last, i, below);
+        last = std::lower_bound(first, last, j, below);
+        d.fixups.reserve(static_cast<std::size_t>(last - first));
+      }
+      for (auto it = first; it != last; ++it) {
+        omf::Fixup f = *it;
         if (f.offset < i || f.offset >= j) continue;
         if (f.target_kind == omf::TargetKind::kSegment) renumber(f.target_index);
         if (f.frame_kind == omf::FrameKind::kSegment) renumber(f.frame_index);
