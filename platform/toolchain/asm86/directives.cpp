@@ -27,20 +27,11 @@ struct DirectiveWord {
   Directive directive = Directive::kNone;
 };
 
-// Directive words are a few letters: a byte-wise hash is cheaper than the library's.
-struct WordHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-  }
-};
-
 // Every word that starts a directive, looked up once per statement: a quick no on
 // instruction lines.
-const std::unordered_map<std::string_view, DirectiveWord, WordHash>& directive_words() {
+const std::unordered_map<std::string_view, DirectiveWord, ShortWordHash>& directive_words() {
   static const auto words = [] {
-    std::unordered_map<std::string_view, DirectiveWord, WordHash> all;
+    std::unordered_map<std::string_view, DirectiveWord, ShortWordHash> all;
     using D = Directive;
     for (auto [w, d] : std::initializer_list<std::pair<std::string_view, Directive>>{
              {"SEGMENT", D::kSegment}, {"ENDS", D::kEnds},     {"GROUP", D::kGroup},   {"PROC", D::kProc},

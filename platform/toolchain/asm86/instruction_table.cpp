@@ -297,16 +297,8 @@ std::span<const InstructionForm> instruction_forms() { return table(); }
 
 std::span<const InstructionForm> forms_of(std::string_view mnemonic) {
   // The rows of each mnemonic lie together (the table is sorted by mnemonic).
-  // Mnemonics are a few letters: a byte-wise hash is cheaper than the library's.
-  struct MnemonicHash {
-    std::size_t operator()(std::string_view s) const {
-      std::size_t h = 2166136261u;
-      for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-      return h;
-    }
-  };
   static const auto index = [] {
-    std::unordered_map<std::string_view, std::span<const InstructionForm>, MnemonicHash> map;
+    std::unordered_map<std::string_view, std::span<const InstructionForm>, ShortWordHash> map;
     const auto& rows = table();
     for (std::size_t i = 0; i < rows.size();) {
       std::size_t j = i;

@@ -4,6 +4,7 @@
 // giving the shortest bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,6 +26,16 @@ enum class Operand : std::uint8_t {
   kFarPtr,         // a far direct target: offset word, segment word
   kSt0, kSti,      // coprocessor stack top and ST(i)
   kRmEsc,          // ESC: any register or memory
+};
+
+// A hash for the short words the assembler looks up (mnemonics, directive words): a
+// byte-wise one is cheaper than the library's for a few letters.
+struct ShortWordHash {
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
 };
 
 // What stands in the ModRM reg field.
