@@ -7,6 +7,7 @@
 
 #include "format/text.h"
 #include "toolchain/asm86/program.h"
+#include "toolchain/fortran86/node_pool.h"
 #include "toolchain/fortran86/stages.h"
 
 namespace toolchain::fortran86 {
@@ -49,6 +50,7 @@ asm86::AssembleResult assemble_code(const std::vector<Code>& code, const std::st
 
 CompileResult compile(std::string_view source, const std::string& file_name,
                       const CompileOptions& options) {
+  PoolScope pools;  // first, so that it ends after the tree is gone
   CompileResult result;
   SourceFiles files;
   int file = files.add(file_name, std::string(source));

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace toolchain::fortran86 {
 
@@ -23,8 +24,43 @@ namespace toolchain::fortran86 {
 #define FORTRAN86_NODE_POOL 1
 #endif
 
-// A new chunk of `bytes` bytes that is never given back.
-void* node_chunk(std::size_t bytes);
+// One pool's state on one thread: blocks given back, and the chunk being cut into blocks.
+struct PoolFree {
+  PoolFree* next;
+};
+struct PoolLists {
+  PoolFree* free = nullptr;
+  char* next = nullptr;
+  std::size_t left = 0;  // blocks still to cut from `next` on
+  // The thread's chunks of this pool, in the order they were first cut.
+  std::vector<char*> chunks;
+  std::size_t chunk = 0;  // chunks[chunk - 1] is being cut
+};
+
+// Moves `l` on to its next chunk of `bytes` bytes, making one (never given back) when it
+// has cut them all; sets `next` and leaves `left` zero for the caller to fill.
+void next_chunk(PoolLists& l, std::size_t bytes);
+
+// When the outermost one on a thread ends, the thread's pools go back to cutting blocks
+// where they stood when it began, with empty free lists: blocks given back in a tree's
+// order of destruction come back scattered over all the chunks, and the next tree built
+// from them would be spread over as many cache lines and pages. Every node taken on the
+// thread while it lives must have been given back when it ends (a compile's tree); nodes
+// taken before it are left where they are.
+class PoolScope {
+ public:
+  PoolScope();
+  ~PoolScope();
+  PoolScope(const PoolScope&) = delete;
+  PoolScope& operator=(const PoolScope&) = delete;
+
+ private:
+  struct Place {
+    char* next;
+    std::size_t left, chunk;
+  };
+  std::vector<Place> start_;  // of the thread's pools at the outermost scope's start
+};
 
 template <std::size_t kSize>
 class NodePool {
@@ -39,7 +75,7 @@ class NodePool {
       return f;
     }
     if (l.left == 0) {
-      l.next = static_cast<char*>(node_chunk(kPerChunk * kBlock));
+      next_chunk(l, kPerChunk * kBlock);
       l.left = kPerChunk;
     }
     --l.left;
@@ -62,17 +98,11 @@ class NodePool {
   }
 
  private:
-  struct Free {
-    Free* next;
-  };
+  using Free = PoolFree;
   static constexpr std::size_t kBlock =
       (kSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
   static constexpr std::size_t kPerChunk = 256;
-  struct Lists {
-    Free* free = nullptr;
-    char* next = nullptr;
-    std::size_t left = 0;
-  };
+  using Lists = PoolLists;
   static inline thread_local Lists lists_;
 };
 
